@@ -1,0 +1,514 @@
+#include "core/mksetint.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+namespace {
+
+constexpr int32_t MinNode = INT32_MIN / 256;
+constexpr int32_t MaxNode = INT32_MAX / 256;
+
+inline int32_t NodeOf(int32_t v) { return v >> 8; } // arithmetic shift: floor(v / 256)
+inline int BitOf(int32_t v) { return int(uint32_t(v) & 255u); }
+
+[[noreturn]] void CrcError() { throw ESetOfInteger(); }
+
+void ReadExact(std::istream &stream, void *buffer, std::streamsize size)
+{
+  stream.read(static_cast<char *>(buffer), size);
+  if (stream.gcount() != size)
+    CrcError();
+}
+
+int32_t ReadInt32(std::istream &stream)
+{
+  uint8_t b[4];
+  ReadExact(stream, b, 4);
+  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+void WriteInt32(std::ostream &stream, int32_t value)
+{
+  const uint32_t u = uint32_t(value);
+  const char b[4] = {char(u & 255), char(u >> 8 & 255), char(u >> 16 & 255), char(u >> 24 & 255)};
+  stream.write(b, 4);
+}
+
+} // namespace
+
+ESetOfInteger::ESetOfInteger() : std::runtime_error("CRC error") {}
+
+void TIntSetBlock::SetByte(int k, uint8_t value)
+{
+  uint64_t &word = Bits[k >> 3];
+  const int shift = (k & 7) * 8;
+  word = (word & ~(uint64_t(0xff) << shift)) | uint64_t(value) << shift;
+}
+
+TIntSet::TIntSet(std::initializer_list<int32_t> AValues)
+{
+  for (int32_t v : AValues)
+    Include(v);
+}
+
+void TIntSet::Clear()
+{
+  std::vector<TIntSetBlock>().swap(FBlocks);
+}
+
+void TIntSet::Trim()
+{
+  if (FBlocks.capacity() - FBlocks.size() > FBlocks.size() / 4 + 1)
+    FBlocks.shrink_to_fit();
+}
+
+size_t TIntSet::FindBlock(int32_t node) const
+{
+  if (FBlocks.empty())
+    return 0;
+  size_t lo = 0, hi = FBlocks.size() - 1;
+  if (FBlocks[lo].Node >= node)
+    return lo;
+  if (FBlocks[hi].Node == node)
+    return hi;
+  if (FBlocks[hi].Node < node)
+    return hi + 1;
+  // Invariant: FBlocks[lo].Node < node < FBlocks[hi].Node.
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (FBlocks[mid].Node < node)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return hi;
+}
+
+void TIntSet::Include(int32_t i)
+{
+  const int32_t node = NodeOf(i);
+  const int bit = BitOf(i);
+  const size_t pos = FindBlock(node);
+  if (pos < FBlocks.size() && FBlocks[pos].Node == node) {
+    FBlocks[pos].Bits[bit >> 6] |= uint64_t(1) << (bit & 63);
+    return;
+  }
+  TIntSetBlock block;
+  block.Node = node;
+  block.Bits[bit >> 6] = uint64_t(1) << (bit & 63);
+  if (FBlocks.size() == FBlocks.capacity())
+    FBlocks.reserve(FBlocks.size() + std::max<size_t>(1, std::min<size_t>(FBlocks.size(), 32)));
+  FBlocks.insert(FBlocks.begin() + long(pos), block);
+}
+
+void TIntSet::Exclude(int32_t i)
+{
+  const int32_t node = NodeOf(i);
+  const size_t pos = FindBlock(node);
+  if (pos >= FBlocks.size() || FBlocks[pos].Node != node)
+    return;
+  const int bit = BitOf(i);
+  FBlocks[pos].Bits[bit >> 6] &= ~(uint64_t(1) << (bit & 63));
+  if (FBlocks[pos].Empty()) {
+    FBlocks.erase(FBlocks.begin() + long(pos));
+    if (FBlocks.capacity() - FBlocks.size() >= 128)
+      FBlocks.shrink_to_fit();
+  }
+}
+
+void TIntSet::Invert(int32_t i)
+{
+  if (Contains(i))
+    Exclude(i);
+  else
+    Include(i);
+}
+
+void TIntSet::Include(std::span<const int32_t> a)
+{
+  for (int32_t v : a)
+    Include(v);
+}
+
+void TIntSet::Exclude(std::span<const int32_t> a)
+{
+  for (int32_t v : a)
+    Exclude(v);
+}
+
+void TIntSet::Invert(std::span<const int32_t> a)
+{
+  for (int32_t v : a)
+    Invert(v);
+}
+
+void TIntSet::Intersection(const TIntSet &setint)
+{
+  const auto &other = setint.FBlocks;
+  size_t w = 0, j = 0;
+  for (size_t i = 0; i < FBlocks.size(); ++i) {
+    const int32_t node = FBlocks[i].Node;
+    while (j < other.size() && other[j].Node < node)
+      ++j;
+    if (j == other.size())
+      break;
+    if (other[j].Node != node)
+      continue;
+    TIntSetBlock block;
+    block.Node = node;
+    for (int k = 0; k < 4; ++k)
+      block.Bits[k] = FBlocks[i].Bits[k] & other[j].Bits[k];
+    if (!block.Empty())
+      FBlocks[w++] = block;
+  }
+  FBlocks.resize(w);
+  Trim();
+}
+
+void TIntSet::Difference(const TIntSet &setint)
+{
+  const auto &other = setint.FBlocks;
+  size_t w = 0, j = 0;
+  for (size_t i = 0; i < FBlocks.size(); ++i) {
+    TIntSetBlock block = FBlocks[i];
+    while (j < other.size() && other[j].Node < block.Node)
+      ++j;
+    if (j < other.size() && other[j].Node == block.Node) {
+      for (int k = 0; k < 4; ++k)
+        block.Bits[k] &= ~other[j].Bits[k];
+      if (block.Empty())
+        continue;
+    }
+    FBlocks[w++] = block;
+  }
+  FBlocks.resize(w);
+  Trim();
+}
+
+void TIntSet::Union(const TIntSet &setint)
+{
+  const auto &a = FBlocks;
+  const auto &b = setint.FBlocks;
+  if (b.empty())
+    return;
+  if (a.empty()) {
+    FBlocks = b;
+    return;
+  }
+  // Count first so the result gets exactly the storage it needs.
+  size_t count = 0;
+  for (size_t i = 0, j = 0; i < a.size() || j < b.size(); ++count) {
+    if (j == b.size() || (i < a.size() && a[i].Node < b[j].Node))
+      ++i;
+    else if (i == a.size() || b[j].Node < a[i].Node)
+      ++j;
+    else
+      ++i, ++j;
+  }
+  if (count == a.size()) { // no new block: merge masks in place
+    for (size_t i = 0, j = 0; j < b.size(); ++i) {
+      if (a[i].Node == b[j].Node) {
+        for (int k = 0; k < 4; ++k)
+          FBlocks[i].Bits[k] |= b[j].Bits[k];
+        ++j;
+      }
+    }
+    return;
+  }
+  std::vector<TIntSetBlock> merged;
+  merged.reserve(count);
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].Node < b[j].Node)
+      merged.push_back(a[i++]);
+    else if (b[j].Node < a[i].Node)
+      merged.push_back(b[j++]);
+    else {
+      TIntSetBlock block = a[i++];
+      for (int k = 0; k < 4; ++k)
+        block.Bits[k] |= b[j].Bits[k];
+      ++j;
+      merged.push_back(block);
+    }
+  }
+  merged.insert(merged.end(), a.begin() + long(i), a.end());
+  merged.insert(merged.end(), b.begin() + long(j), b.end());
+  FBlocks.swap(merged);
+}
+
+bool TIntSet::Subset(const TIntSet &setint) const
+{
+  const auto &other = setint.FBlocks;
+  if (FBlocks.size() > other.size())
+    return false;
+  size_t j = 0;
+  for (const TIntSetBlock &block : FBlocks) {
+    while (j < other.size() && other[j].Node < block.Node)
+      ++j;
+    if (j == other.size() || other[j].Node != block.Node)
+      return false;
+    for (int k = 0; k < 4; ++k)
+      if (block.Bits[k] & ~other[j].Bits[k])
+        return false;
+  }
+  return true;
+}
+
+bool TIntSet::Disjoint(const TIntSet &setint) const
+{
+  const auto &other = setint.FBlocks;
+  size_t j = 0;
+  for (const TIntSetBlock &block : FBlocks) {
+    while (j < other.size() && other[j].Node < block.Node)
+      ++j;
+    if (j == other.size())
+      return true;
+    if (other[j].Node == block.Node)
+      for (int k = 0; k < 4; ++k)
+        if (block.Bits[k] & other[j].Bits[k])
+          return false;
+  }
+  return true;
+}
+
+bool operator==(const TIntSet &a, const TIntSet &b)
+{
+  if (a.FBlocks.size() != b.FBlocks.size())
+    return false;
+  for (size_t i = 0; i < a.FBlocks.size(); ++i) {
+    const TIntSetBlock &x = a.FBlocks[i], &y = b.FBlocks[i];
+    if (x.Node != y.Node || x.Bits[0] != y.Bits[0] || x.Bits[1] != y.Bits[1] || x.Bits[2] != y.Bits[2] ||
+        x.Bits[3] != y.Bits[3])
+      return false;
+  }
+  return true;
+}
+
+size_t TIntSet::Hash() const
+{
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ FBlocks.size();
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+  };
+  for (const TIntSetBlock &block : FBlocks) {
+    mix(uint32_t(block.Node));
+    for (uint64_t word : block.Bits)
+      mix(word);
+  }
+  return size_t(h ^ (h >> 33));
+}
+
+bool TIntSet::Contains(int32_t i) const
+{
+  const int32_t node = NodeOf(i);
+  const size_t pos = FindBlock(node);
+  return pos < FBlocks.size() && FBlocks[pos].Node == node && FBlocks[pos].Has(BitOf(i));
+}
+
+int32_t TIntSet::Count() const
+{
+  int32_t count = 0;
+  for (const TIntSetBlock &block : FBlocks)
+    for (uint64_t word : block.Bits)
+      count += std::popcount(word);
+  return count;
+}
+
+bool TIntSet::GetFirst(int32_t &i) const
+{
+  if (FBlocks.empty())
+    return false;
+  i = *begin();
+  return true;
+}
+
+TIntArr TIntSet::ExportAsArray() const
+{
+  TIntArr result;
+  result.reserve(size_t(Count()));
+  for (int32_t v : *this)
+    result.push_back(v);
+  return result;
+}
+
+void TIntSet::FillFromZero(int32_t ACount)
+{
+  if (ACount <= 0)
+    return;
+  TIntSet full;
+  const int32_t blocks = (ACount + 255) / 256;
+  full.FBlocks.resize(size_t(blocks));
+  for (int32_t n = 0; n < blocks; ++n) {
+    TIntSetBlock &block = full.FBlocks[size_t(n)];
+    block.Node = n;
+    const int32_t bits = std::min(256, ACount - n * 256);
+    for (int k = 0; k < 4; ++k) {
+      const int inWord = std::clamp(bits - k * 64, 0, 64);
+      block.Bits[k] = inWord == 64 ? ~uint64_t(0) : (uint64_t(1) << inWord) - 1;
+    }
+  }
+  Union(full);
+}
+
+TIntSetEnumerator TIntSet::GetEnumerator() const { return TIntSetEnumerator(*this); }
+
+TIntSet::const_iterator TIntSet::begin() const
+{
+  return const_iterator(FBlocks.data(), FBlocks.data() + FBlocks.size());
+}
+
+TIntSet::const_iterator TIntSet::end() const
+{
+  const TIntSetBlock *last = FBlocks.data() + FBlocks.size();
+  return const_iterator(last, last);
+}
+
+void TIntSet::const_iterator::Seek(int from)
+{
+  while (FBlock != FLast) {
+    for (int k = from >> 6; k < 4; ++k) {
+      uint64_t word = FBlock->Bits[k];
+      if (k == from >> 6)
+        word &= ~uint64_t(0) << (from & 63);
+      if (word) {
+        FBit = k * 64 + std::countr_zero(word);
+        return;
+      }
+    }
+    ++FBlock;
+    from = 0;
+  }
+  FBit = 0;
+}
+
+TIntSetEnumerator::TIntSetEnumerator(const TIntSet &ASet) : FSet(&ASet) {}
+
+bool TIntSetEnumerator::MoveNext()
+{
+  const auto &blocks = FSet->Blocks();
+  while (FBlock < blocks.size()) {
+    const TIntSetBlock &block = blocks[FBlock];
+    for (int k = FBit >> 6; k < 4; ++k) {
+      uint64_t word = block.Bits[k];
+      if (k == FBit >> 6)
+        word &= ~uint64_t(0) << (FBit & 63);
+      if (word) {
+        const int bit = k * 64 + std::countr_zero(word);
+        FCurrent = block.Node * 256 + bit;
+        FBit = bit + 1;
+        if (FBit == 256) {
+          FBit = 0;
+          ++FBlock;
+        }
+        return true;
+      }
+    }
+    ++FBlock;
+    FBit = 0;
+  }
+  return false;
+}
+
+void TIntSet::SaveToStream(std::ostream &stream) const
+{
+  stream.write("INT1", 4);
+  WriteInt32(stream, int32_t(FBlocks.size()));
+  uint32_t checksum = 0;
+  std::string record;
+  for (const TIntSetBlock &block : FBlocks) {
+    record.clear();
+    uint32_t byteMask = 0;
+    for (int k = 0; k < 32; ++k) {
+      const uint8_t b = block.Byte(k);
+      if (b) {
+        byteMask |= uint32_t(1) << k;
+        record.push_back(char(b));
+        checksum += b;
+      }
+    }
+    WriteInt32(stream, block.Node);
+    WriteInt32(stream, int32_t(byteMask));
+    stream.write(record.data(), std::streamsize(record.size()));
+  }
+  WriteInt32(stream, int32_t(checksum));
+}
+
+void TIntSet::LoadFromStream(std::istream &stream)
+{
+  Clear();
+  std::vector<TIntSetBlock> blocks;
+  try {
+    char magic[4];
+    ReadExact(stream, magic, 4);
+    const bool int1 = std::memcmp(magic, "INT1", 4) == 0;
+    int32_t count;
+    if (int1) {
+      count = ReadInt32(stream);
+    } else {
+      uint8_t *b = reinterpret_cast<uint8_t *>(magic);
+      count = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    }
+    if (count < 0)
+      CrcError();
+    // Blocks are appended as they arrive: a huge count in a short stream allocates nothing.
+    uint32_t checksum = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      TIntSetBlock block;
+      block.Node = ReadInt32(stream);
+      if (int1) {
+        const uint32_t byteMask = uint32_t(ReadInt32(stream));
+        for (int i = 0; i < 32; ++i) {
+          if (byteMask & (uint32_t(1) << i)) {
+            uint8_t b;
+            ReadExact(stream, &b, 1);
+            checksum += b;
+            block.SetByte(i, b);
+          }
+        }
+      } else {
+        uint8_t bytes[32];
+        ReadExact(stream, bytes, 32);
+        for (int i = 0; i < 32; ++i)
+          block.SetByte(i, bytes[i]);
+      }
+      // Keys must ascend and stay in range; no stored block may be empty.
+      if (block.Node < MinNode || block.Node > MaxNode || block.Empty() ||
+          (!blocks.empty() && blocks.back().Node >= block.Node))
+        CrcError();
+      blocks.push_back(block);
+    }
+    if (int1 && uint32_t(ReadInt32(stream)) != checksum)
+      CrcError();
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  blocks.shrink_to_fit();
+  FBlocks.swap(blocks);
+}
+
+void TIntSet::SaveToFile(const std::string &FileName) const
+{
+  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+  if (!out)
+    throw std::runtime_error("Cannot create file \"" + FileName + "\"");
+  SaveToStream(out);
+  out.flush();
+  if (!out)
+    throw std::runtime_error("Cannot write file \"" + FileName + "\"");
+}
+
+void TIntSet::LoadFromFile(const std::string &FileName)
+{
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) {
+    Clear();
+    throw std::runtime_error("Cannot open file \"" + FileName + "\"");
+  }
+  LoadFromStream(in);
+}
