@@ -173,7 +173,13 @@ TScriptBase::~TScriptBase() = default;
 void TScriptBase::InitCSCClient(const QString &AFileName)
 {
   FClient = std::make_unique<TSqliteDb>(Utf8(AFileName));
-  FClient->Exec(CreateTableSql);
+  try {
+    FClient->Exec(CreateTableSql);
+  } catch (const ESqliteError &error) {
+    // A write-protected file opens read-only; the table can then not be made.
+    throw ESqliteError("Could not prepare the script database \"" + Utf8(AFileName) + "\": " + error.what(),
+                       error.Code());
+  }
 }
 
 int TScriptBase::SelectFromDialog(TScriptType AType, TDMDWSBase *ADMDWS)
