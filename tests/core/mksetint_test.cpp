@@ -2,8 +2,262 @@
 
 #include <gtest/gtest.h>
 
-TEST(TIntSet, Smoke)
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+TIntArr Members(const TIntSet &s) { return s.ExportAsArray(); }
+
+TIntArr Sorted(const std::set<int32_t> &s) { return TIntArr(s.begin(), s.end()); }
+
+std::string Bytes(std::initializer_list<int> bytes)
 {
-  TIntSet s{255, 256, -1};
-  EXPECT_EQ(s.Count(), 3);
+  std::string s;
+  for (int b : bytes)
+    s += char(b);
+  return s;
+}
+
+std::string Saved(const TIntSet &s)
+{
+  std::ostringstream out;
+  s.SaveToStream(out);
+  return out.str();
+}
+
+TIntSet Loaded(const std::string &data)
+{
+  std::istringstream in(data);
+  TIntSet s;
+  s.LoadFromStream(in);
+  return s;
+}
+
+} // namespace
+
+TEST(TIntSet, EmptySet)
+{
+  const TIntSet empty;
+  const TIntSet other{1, 2, 300};
+  int32_t first = 42;
+  EXPECT_EQ(empty.Count(), 0);
+  EXPECT_TRUE(empty.IsEmpty());
+  EXPECT_FALSE(empty.GetFirst(first));
+  EXPECT_EQ(first, 42);
+  TIntSetEnumerator e = empty.GetEnumerator();
+  EXPECT_FALSE(e.MoveNext());
+  EXPECT_TRUE(empty.ExportAsArray().empty());
+  EXPECT_TRUE(empty.Subset(other));
+  EXPECT_TRUE(other.Superset(empty));
+  EXPECT_TRUE(empty.Subset(empty));
+}
+
+TEST(TIntSet, BlockBoundariesAndNegatives)
+{
+  const struct {
+    TIntArr In;
+    TIntArr Out;
+    int32_t Blocks;
+  } cases[] = {
+      {{255, 256}, {255, 256}, 2},
+      {{256, 255}, {255, 256}, 2},
+      {{0, -1, -256}, {-256, -1, 0}, 2},
+      {{-257, -256}, {-257, -256}, 2},
+      {{INT32_MIN, INT32_MAX, 0}, {INT32_MIN, 0, INT32_MAX}, 3},
+      {{5, 5, 5}, {5}, 1},
+      {{63, 64, 127, 128, 191, 192}, {63, 64, 127, 128, 191, 192}, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.In));
+    TIntSet s;
+    s.Include(c.In);
+    EXPECT_EQ(Members(s), c.Out);
+    EXPECT_EQ(s.BlockCount(), c.Blocks);
+    EXPECT_EQ(s.Count(), int32_t(c.Out.size()));
+    TIntArr walked;
+    TIntSetEnumerator e(s);
+    while (e.MoveNext())
+      walked.push_back(e.Current());
+    EXPECT_EQ(walked, c.Out);
+    EXPECT_FALSE(e.MoveNext());
+  }
+}
+
+TEST(TIntSet, ExcludingLastMemberRemovesBlock)
+{
+  TIntSet once{1, 300, 600};
+  once.Exclude(300);
+  once.Exclude(999); // absent: ignored
+  const TIntSet never{1, 600};
+  EXPECT_EQ(once.BlockCount(), 2);
+  EXPECT_TRUE(once.Equality(never));
+  EXPECT_FALSE(once.Inequality(never));
+  EXPECT_EQ(std::hash<TIntSet>()(once), std::hash<TIntSet>()(never));
+}
+
+TEST(TIntSet, SubsetWithMoreBlocksIsFalse)
+{
+  const TIntSet wide{0, 256, 512};
+  const TIntSet narrow{0, 1, 2};
+  EXPECT_FALSE(wide.Subset(narrow));
+  EXPECT_TRUE(wide.NotSubset(narrow));
+  EXPECT_TRUE(TIntSet({0, 512}).Subset(wide));
+  EXPECT_FALSE(TIntSet({0, 513}).Subset(wide));
+  EXPECT_TRUE(wide.NotSuperset(narrow));
+}
+
+TEST(TIntSet, InvertAndFillFromZero)
+{
+  TIntSet s{3};
+  s.Invert(TIntArr{3, 4, 5, 4});
+  EXPECT_EQ(Members(s), (TIntArr{5}));
+  s.FillFromZero(0);
+  s.FillFromZero(-3);
+  EXPECT_EQ(Members(s), (TIntArr{5}));
+  s.FillFromZero(3);
+  EXPECT_EQ(Members(s), (TIntArr{0, 1, 2, 5}));
+  TIntSet big;
+  big.FillFromZero(700);
+  EXPECT_EQ(big.Count(), 700);
+  EXPECT_TRUE(big.Contains(699));
+  EXPECT_FALSE(big.Contains(700));
+  int32_t first = -5;
+  EXPECT_TRUE(big.GetFirst(first));
+  EXPECT_EQ(first, 0);
+}
+
+// Random operations mirrored on std::set; every result must agree.
+TEST(TIntSet, AgreesWithStdSet)
+{
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    const int range = round % 3 == 0 ? 600 : round % 3 == 1 ? 40 : 5000;
+    auto draw = [&] { return int32_t(rng() % unsigned(range)) - range / 4; };
+    TIntSet a, b;
+    std::set<int32_t> sa, sb;
+    for (int k = int(rng() % 60); k > 0; --k) {
+      const int32_t v = draw();
+      switch (rng() % 4) {
+      case 0:
+      case 1:
+        a.Include(v);
+        sa.insert(v);
+        break;
+      case 2:
+        a.Exclude(v);
+        sa.erase(v);
+        break;
+      default:
+        a.Invert(v);
+        if (!sa.erase(v))
+          sa.insert(v);
+      }
+      const int32_t w = draw();
+      b.Include(w);
+      sb.insert(w);
+    }
+    ASSERT_EQ(Members(a), Sorted(sa));
+    ASSERT_EQ(a.Count(), int32_t(sa.size()));
+
+    std::set<int32_t> inter, uni = sa, diff;
+    uni.insert(sb.begin(), sb.end());
+    for (int32_t v : sa)
+      (sb.count(v) ? inter : diff).insert(v);
+    TIntSet i = a, u = a, d = a;
+    i.Intersection(b);
+    u.Union(b);
+    d.Difference(b);
+    EXPECT_EQ(Members(i), Sorted(inter));
+    EXPECT_EQ(Members(u), Sorted(uni));
+    EXPECT_EQ(Members(d), Sorted(diff));
+    EXPECT_EQ(a.Subset(b), std::includes(sb.begin(), sb.end(), sa.begin(), sa.end()));
+    EXPECT_EQ(i.Subset(b), true);
+    EXPECT_EQ(u.Superset(a) && u.Superset(b), true);
+    EXPECT_EQ(a.Disjoint(b), inter.empty());
+    EXPECT_EQ(a == b, sa == sb);
+    const int32_t probe = draw();
+    EXPECT_EQ(a.Contains(probe), sa.count(probe) == 1);
+    EXPECT_EQ(Members(Loaded(Saved(a))), Sorted(sa));
+  }
+}
+
+TEST(TIntSet, StreamLayout)
+{
+  EXPECT_EQ(Saved(TIntSet()), Bytes({'I', 'N', 'T', '1', 0, 0, 0, 0, 0, 0, 0, 0}));
+  // {1, 9, 256 + 255}: block 0 bytes 0 (0x02) and 1 (0x02); block 1 byte 31 (0x80).
+  const std::string expected = Bytes({'I', 'N', 'T', '1', 2, 0, 0, 0,          //
+                                      0, 0, 0, 0, 3, 0, 0, 0, 0x02, 0x02,       //
+                                      1, 0, 0, 0, 0, 0, 0, 0x80, 0x80,          //
+                                      0x84, 0, 0, 0});
+  EXPECT_EQ(Saved(TIntSet{1, 9, 511}), expected);
+  EXPECT_EQ(Members(Loaded(expected)), (TIntArr{1, 9, 511}));
+  // Negative keys are signed little-endian.
+  EXPECT_EQ(Members(Loaded(Saved(TIntSet{-1, -70000}))), (TIntArr{-70000, -1}));
+}
+
+TEST(TIntSet, RawFormLoads)
+{
+  std::string raw = Bytes({1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff});
+  std::string mask(32, '\0');
+  mask[31] = char(0x80);
+  mask[0] = 1;
+  raw += mask;
+  EXPECT_EQ(Members(Loaded(raw)), (TIntArr{-256, -1}));
+}
+
+TEST(TIntSet, CorruptStreamFailsAndLeavesEmptySet)
+{
+  const std::string good = Saved(TIntSet{1, 9, 511, 70000});
+  std::string badSum = good;
+  badSum[badSum.size() - 4] ^= 1;
+  std::string unsorted = Bytes({'I', 'N', 'T', '1', 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1,
+                                0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 0, 0, 0});
+  std::string emptyBlock = Bytes({'I', 'N', 'T', '1', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  std::string zeroByte = Bytes({'I', 'N', 'T', '1', 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+  std::string keyOutOfRange = Bytes({'I', 'N', 'T', '1', 1, 0, 0, 0, 0, 0, 0, 0x7f, 1, 0, 0, 0, 1, 1, 0, 0, 0});
+  const struct {
+    const char *Name;
+    std::string Data;
+  } cases[] = {
+      {"checksum", badSum},
+      {"truncated", good.substr(0, good.size() - 6)},
+      {"only magic", "INT1"},
+      {"nothing", ""},
+      {"negative count", Bytes({'I', 'N', 'T', '1', 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0})},
+      {"huge count", Bytes({'I', 'N', 'T', '1', 0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0})},
+      {"unsorted", unsorted},
+      {"empty block", emptyBlock},
+      {"all-zero mask bytes", zeroByte},
+      {"key out of range", keyOutOfRange},
+      {"raw negative count", Bytes({0xfe, 0xff, 0xff, 0xff})},
+      {"raw huge count", Bytes({0xff, 0xff, 0xff, 0x7f, 1, 2, 3})},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIntSet s{4, 5, 6};
+    std::istringstream in(c.Data);
+    try {
+      s.LoadFromStream(in);
+      FAIL() << "loaded";
+    } catch (const ESetOfInteger &e) {
+      EXPECT_STREQ(e.what(), "CRC error");
+    }
+    EXPECT_TRUE(s.IsEmpty());
+  }
+}
+
+TEST(TIntSet, Files)
+{
+  const std::string path = std::string(getenv("HOME")) + "/set.int";
+  TIntSet s{0, 255, 256, 100000};
+  s.SaveToFile(path);
+  TIntSet t;
+  t.LoadFromFile(path);
+  EXPECT_EQ(t, s);
+  EXPECT_THROW(t.LoadFromFile(path + ".missing"), std::runtime_error);
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_THROW(s.SaveToFile(std::string(getenv("HOME")) + "/no/such/folder/x"), std::runtime_error);
 }
