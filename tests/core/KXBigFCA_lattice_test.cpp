@@ -12,16 +12,6 @@
 
 namespace {
 
-struct TGenerated
-{
-  TKXLattice Lat;
-  explicit TGenerated(const TKXContext &ACon)
-  {
-    Lat.LoadAsContext(ACon);
-    Lat.Generate();
-  }
-};
-
 std::string Describe(const TKXConcept &C) { return IntSetToText(C.Objs) + IntSetToText(C.Attrs); }
 
 std::vector<std::string> ConceptTexts(const TKXLattice &ALat)
