@@ -69,6 +69,8 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   FArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   FArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   FArea->setBackground(QColor(171, 171, 171));
+  // Only the first child opens maximized; later ones open normal even over a maximized one.
+  FArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(FArea);
   FActivation = new TChildActivation(FArea);
   FrmMain = this;
