@@ -405,7 +405,7 @@ TExpr *TChecker::VarExpr(TSym *ASym, const TSourcePos &APos)
   place.Slot = ASym->Slot;
   place.ByRef = ASym->ByRef;
   if (ASym->Level == 0)
-    place.Where = TVarPlace::Global;
+    place.Where = Level() == 0 ? TVarPlace::Local : TVarPlace::Global; // top-level code runs with FP at the globals
   else if (ASym->Level == Level())
     place.Where = TVarPlace::Local;
   else {

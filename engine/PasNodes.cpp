@@ -269,13 +269,38 @@ struct TNotNode : TExpr {
   bool EvalBool(TExec &AEx) override { return !E->EvalBool(AEx); }
 };
 
-template <TBinOp OP> struct TIntBin : TExpr {
-  TExpr *L, *R;
-  TIntBin(TExpr *AL, TExpr *AR) : L(AL), R(AR) {}
+// Operand access for the specialized operator nodes: a local slot or a constant is read in
+// place, saving one virtual call per operand on the hot paths.
+struct TOpAny {
+  TExpr *E;
+  int64_t I(TExec &AEx) const { return E->EvalInt(AEx); }
+  double F(TExec &AEx) const { return E->EvalFloat(AEx); }
+};
+struct TOpLocal {
+  int Slot;
+  int64_t I(TExec &AEx) const { return AEx.FP[Slot].I; }
+  double F(TExec &AEx) const { return AEx.FP[Slot].F; }
+};
+struct TOpConst {
+  int64_t IV;
+  double FV;
+  int64_t I(TExec &) const { return IV; }
+  double F(TExec &) const { return FV; }
+};
+struct TOpLocalIntAsFloat {
+  int Slot;
+  int64_t I(TExec &AEx) const { return AEx.FP[Slot].I; }
+  double F(TExec &AEx) const { return double(AEx.FP[Slot].I); }
+};
+
+template <TBinOp OP, class TA, class TB> struct TIntBin : TExpr {
+  TA L;
+  TB R;
+  TIntBin(TA AL, TB AR) : L(AL), R(AR) {}
   int64_t EvalInt(TExec &AEx) override
   {
-    const int64_t a = L->EvalInt(AEx);
-    const int64_t b = R->EvalInt(AEx);
+    const int64_t a = L.I(AEx);
+    const int64_t b = R.I(AEx);
     if constexpr (OP == TBinOp::Add)
       return WrapAdd(a, b);
     else if constexpr (OP == TBinOp::Sub)
@@ -303,8 +328,8 @@ template <TBinOp OP> struct TIntBin : TExpr {
   }
   bool EvalBool(TExec &AEx) override
   {
-    const int64_t a = L->EvalInt(AEx);
-    const int64_t b = R->EvalInt(AEx);
+    const int64_t a = L.I(AEx);
+    const int64_t b = R.I(AEx);
     if constexpr (OP == TBinOp::Eq)
       return a == b;
     else if constexpr (OP == TBinOp::Ne)
@@ -322,13 +347,14 @@ template <TBinOp OP> struct TIntBin : TExpr {
   }
 };
 
-template <TBinOp OP> struct TFloatBin : TExpr {
-  TExpr *L, *R;
-  TFloatBin(TExpr *AL, TExpr *AR) : L(AL), R(AR) {}
+template <TBinOp OP, class TA, class TB> struct TFloatBin : TExpr {
+  TA L;
+  TB R;
+  TFloatBin(TA AL, TB AR) : L(AL), R(AR) {}
   double EvalFloat(TExec &AEx) override
   {
-    const double a = L->EvalFloat(AEx);
-    const double b = R->EvalFloat(AEx);
+    const double a = L.F(AEx);
+    const double b = R.F(AEx);
     if constexpr (OP == TBinOp::Add)
       return a + b;
     else if constexpr (OP == TBinOp::Sub)
@@ -344,8 +370,8 @@ template <TBinOp OP> struct TFloatBin : TExpr {
   }
   bool EvalBool(TExec &AEx) override
   {
-    const double a = L->EvalFloat(AEx);
-    const double b = R->EvalFloat(AEx);
+    const double a = L.F(AEx);
+    const double b = R.F(AEx);
     if constexpr (OP == TBinOp::Eq)
       return a == b;
     else if constexpr (OP == TBinOp::Ne)
@@ -1802,35 +1828,83 @@ TExpr *Not(TProgramData &AP, const TSourcePos &APos, TExpr *AExpr)
   return New<TNotNode>(AP, APos, AExpr->Type, AExpr);
 }
 
-template <template <TBinOp> class T>
-TExpr *MakeTyped(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR)
+enum class TOpKind { Any, Local, Const, LocalIntAsFloat };
+
+TOpKind Classify(TExpr *AE, bool AFloat)
+{
+  if (auto *c = dynamic_cast<TConstNode *>(AE))
+    return (void)c, TOpKind::Const;
+  if (dynamic_cast<TVarNode<TLocLocal> *>(AE))
+    return TOpKind::Local;
+  if (auto *conv = dynamic_cast<TIntToFloatNode *>(AE); conv && AFloat && dynamic_cast<TVarNode<TLocLocal> *>(conv->E))
+    return TOpKind::LocalIntAsFloat;
+  return TOpKind::Any;
+}
+
+int LocalSlot(TExpr *AE)
+{
+  if (auto *v = dynamic_cast<TVarNode<TLocLocal> *>(AE))
+    return v->L.Slot;
+  return static_cast<TVarNode<TLocLocal> *>(static_cast<TIntToFloatNode *>(AE)->E)->L.Slot;
+}
+
+template <template <TBinOp, class, class> class T, TBinOp OP, class TA>
+TExpr *MakeRight(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TA AL, TExpr *AR, bool AFloat)
+{
+  switch (Classify(AR, AFloat)) {
+  case TOpKind::Local: return New<T<OP, TA, TOpLocal>>(AP, APos, AType, AL, TOpLocal{LocalSlot(AR)});
+  case TOpKind::Const: {
+    auto *c = static_cast<TConstNode *>(AR);
+    return New<T<OP, TA, TOpConst>>(AP, APos, AType, AL, TOpConst{c->V.I, c->V.F});
+  }
+  case TOpKind::LocalIntAsFloat: return New<T<OP, TA, TOpLocalIntAsFloat>>(AP, APos, AType, AL, TOpLocalIntAsFloat{LocalSlot(AR)});
+  default: return New<T<OP, TA, TOpAny>>(AP, APos, AType, AL, TOpAny{AR});
+  }
+}
+
+template <template <TBinOp, class, class> class T, TBinOp OP>
+TExpr *MakeOp(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AL, TExpr *AR, bool AFloat)
+{
+  switch (Classify(AL, AFloat)) {
+  case TOpKind::Local: return MakeRight<T, OP>(AP, APos, AType, TOpLocal{LocalSlot(AL)}, AR, AFloat);
+  case TOpKind::Const: {
+    auto *c = static_cast<TConstNode *>(AL);
+    return MakeRight<T, OP>(AP, APos, AType, TOpConst{c->V.I, c->V.F}, AR, AFloat);
+  }
+  case TOpKind::LocalIntAsFloat: return MakeRight<T, OP>(AP, APos, AType, TOpLocalIntAsFloat{LocalSlot(AL)}, AR, AFloat);
+  default: return MakeRight<T, OP>(AP, APos, AType, TOpAny{AL}, AR, AFloat);
+  }
+}
+
+template <template <TBinOp, class, class> class T>
+TExpr *MakeTyped(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR, bool AFloat)
 {
   switch (AOp) {
-  case TBinOp::Add: return New<T<TBinOp::Add>>(AP, APos, AType, AL, AR);
-  case TBinOp::Sub: return New<T<TBinOp::Sub>>(AP, APos, AType, AL, AR);
-  case TBinOp::Mul: return New<T<TBinOp::Mul>>(AP, APos, AType, AL, AR);
-  case TBinOp::Div: return New<T<TBinOp::Div>>(AP, APos, AType, AL, AR);
-  case TBinOp::IntDiv: return New<T<TBinOp::IntDiv>>(AP, APos, AType, AL, AR);
-  case TBinOp::Mod: return New<T<TBinOp::Mod>>(AP, APos, AType, AL, AR);
-  case TBinOp::And: return New<T<TBinOp::And>>(AP, APos, AType, AL, AR);
-  case TBinOp::Or: return New<T<TBinOp::Or>>(AP, APos, AType, AL, AR);
-  case TBinOp::Xor: return New<T<TBinOp::Xor>>(AP, APos, AType, AL, AR);
-  case TBinOp::Shl: return New<T<TBinOp::Shl>>(AP, APos, AType, AL, AR);
-  case TBinOp::Shr: return New<T<TBinOp::Shr>>(AP, APos, AType, AL, AR);
-  case TBinOp::Eq: return New<T<TBinOp::Eq>>(AP, APos, AType, AL, AR);
-  case TBinOp::Ne: return New<T<TBinOp::Ne>>(AP, APos, AType, AL, AR);
-  case TBinOp::Lt: return New<T<TBinOp::Lt>>(AP, APos, AType, AL, AR);
-  case TBinOp::Gt: return New<T<TBinOp::Gt>>(AP, APos, AType, AL, AR);
-  case TBinOp::Le: return New<T<TBinOp::Le>>(AP, APos, AType, AL, AR);
-  default: return New<T<TBinOp::Ge>>(AP, APos, AType, AL, AR);
+  case TBinOp::Add: return MakeOp<T, TBinOp::Add>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::Sub: return MakeOp<T, TBinOp::Sub>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::Mul: return MakeOp<T, TBinOp::Mul>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::Div: return MakeOp<T, TBinOp::Div>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::IntDiv: return MakeOp<T, TBinOp::IntDiv>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::Mod: return MakeOp<T, TBinOp::Mod>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::And: return New<T<TBinOp::And, TOpAny, TOpAny>>(AP, APos, AType, TOpAny{AL}, TOpAny{AR});
+  case TBinOp::Or: return New<T<TBinOp::Or, TOpAny, TOpAny>>(AP, APos, AType, TOpAny{AL}, TOpAny{AR});
+  case TBinOp::Xor: return New<T<TBinOp::Xor, TOpAny, TOpAny>>(AP, APos, AType, TOpAny{AL}, TOpAny{AR});
+  case TBinOp::Shl: return New<T<TBinOp::Shl, TOpAny, TOpAny>>(AP, APos, AType, TOpAny{AL}, TOpAny{AR});
+  case TBinOp::Shr: return New<T<TBinOp::Shr, TOpAny, TOpAny>>(AP, APos, AType, TOpAny{AL}, TOpAny{AR});
+  case TBinOp::Eq: return MakeOp<T, TBinOp::Eq>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::Ne: return MakeOp<T, TBinOp::Ne>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::Lt: return MakeOp<T, TBinOp::Lt>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::Gt: return MakeOp<T, TBinOp::Gt>(AP, APos, AType, AL, AR, AFloat);
+  case TBinOp::Le: return MakeOp<T, TBinOp::Le>(AP, APos, AType, AL, AR, AFloat);
+  default: return MakeOp<T, TBinOp::Ge>(AP, APos, AType, AL, AR, AFloat);
   }
 }
 
 TExpr *Binary(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TOperand AKind, TExpr *AL, TExpr *AR)
 {
   switch (AKind) {
-  case TOperand::Int: return MakeTyped<TIntBin>(AP, APos, AType, AOp, AL, AR);
-  case TOperand::Float: return MakeTyped<TFloatBin>(AP, APos, AType, AOp, AL, AR);
+  case TOperand::Int: return MakeTyped<TIntBin>(AP, APos, AType, AOp, AL, AR, false);
+  case TOperand::Float: return MakeTyped<TFloatBin>(AP, APos, AType, AOp, AL, AR, true);
   case TOperand::Str: return New<TStrBin>(AP, APos, AType, AOp, AL, AR);
   case TOperand::Bool: return New<TBoolBin>(AP, APos, AType, AOp, AL, AR);
   case TOperand::Ref: return New<TRefBin>(AP, APos, AType, AOp == TBinOp::Eq, AL, AR);
