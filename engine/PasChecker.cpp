@@ -842,7 +842,7 @@ void TChecker::VarDecl(TAst *A, std::vector<TStmt *> &AOut)
     TExpr *v = VarExpr(s, A->Pos);
     if (init)
       AOut.push_back(PasNodes::Assign(P, A->Pos, v, init));
-    else if (A->Has(AstInline) || FCtx)
+    else if (A->Has(AstInline))
       AOut.push_back(PasNodes::InitVar(P, A->Pos, v, type));
   }
 }
@@ -902,7 +902,7 @@ void TChecker::UnitSource(const TUnitSource &AU)
   std::vector<TPasMessage> msgs;
   TPasLexer lex(AU.Text, AU.Name, msgs);
   TPasParser parser(lex.Tokenize(), msgs);
-  TAstPtr tree = parser.ParseDeclarations();
+  TAstPtr tree = parser.ParseDeclarations(AU.Natives != nullptr && !AU.Implicit);
   for (auto &m : msgs)
     P.Messages.push_back(m);
   const TUnitSource *savedUnit = FUnit;
@@ -1120,53 +1120,62 @@ TStmt *TChecker::AssignStmt(TAst *A)
 {
   TAst *target = A->Kid(0);
   TAst *value = A->Kid(1);
+  TExpr *t = nullptr;
   // properties are written through their setter
-  if (target->Kind == TAstKind::Member || target->Kind == TAstKind::Name || target->Kind == TAstKind::Index) {
-    TRes r;
-    std::vector<TAst *> index;
-    if (target->Kind == TAstKind::Index) {
-      TExpr *obj = nullptr;
-      TRes base = Resolve(target->Kid(0));
-      if (base.Kind == TRes::Property && !base.Prop->Index.empty()) {
-        r = base;
-      } else if (base.Kind != TRes::Type) {
-        obj = ResToValue(std::move(base), target->Kid(0)->Pos);
-        if (obj->Type->Kind == TTypeKind::Class) {
-          if (TPropertyDef *d = DefaultProperty(obj->Type->Class)) {
-            r.Kind = TRes::Property;
-            r.Prop = d;
-            r.E = obj;
+  TRes r;
+  std::vector<TAst *> index;
+  if (target->Kind == TAstKind::Member || target->Kind == TAstKind::Name) {
+    r = Resolve(target);
+    if (r.Kind == TRes::None)
+      return nullptr;
+    if (r.Kind != TRes::Property)
+      t = ResToValue(std::move(r), target->Pos);
+  } else if (target->Kind == TAstKind::Index) {
+    TRes base = Resolve(target->Kid(0));
+    if (base.Kind == TRes::None)
+      return nullptr;
+    if (base.Kind == TRes::Property && !base.Prop->Index.empty()) {
+      r = base;
+    } else {
+      TExpr *obj = ResToValue(std::move(base), target->Kid(0)->Pos);
+      TPropertyDef *d = obj->Type->Kind == TTypeKind::Class ? DefaultProperty(obj->Type->Class) : nullptr;
+      if (d) {
+        r.Kind = TRes::Property;
+        r.Prop = d;
+        r.E = obj;
+      } else {
+        t = obj;
+        for (size_t i = 1; i < target->Kids.size(); ++i) {
+          TAst *ia = target->Kid(i);
+          if (t->Type->Kind == TTypeKind::DynArray || t->Type->Kind == TTypeKind::Array)
+            t = PasNodes::Index(P, ia->Pos, t->Type->Elem, t, OrdinalExpr(ia), t->Type->Kind == TTypeKind::Array ? t->Type->Low : 0);
+          else if (t->Type->IsString())
+            t = PasNodes::StrIndex(P, ia->Pos, FChar, t, Convert(OrdinalExpr(ia), FInt, ia->Pos));
+          else {
+            Error(ia->Pos, QStringLiteral("Array type expected"));
+            return nullptr;
           }
         }
       }
-      if (r.Kind == TRes::Property)
-        for (size_t i = 1; i < target->Kids.size(); ++i)
-          index.push_back(target->Kid(i));
-      else if (obj) {
-        // plain element: fall through to the general path below with the base already checked
-        r.Kind = TRes::None;
-      }
-    } else {
-      r = Resolve(target);
     }
-    if (r.Kind == TRes::Property) {
-      TExpr *v = Expr(value, r.Prop->Type);
-      if (A->Op != u":=") {
-        TExpr *cur = PropertyRead(r.E, r.Prop, index, target->Pos);
-        const TBinOp op = A->Op == u"+=" ? TBinOp::Add : A->Op == u"-=" ? TBinOp::Sub : A->Op == u"*=" ? TBinOp::Mul : TBinOp::Div;
-        const bool str = cur->Type->IsString();
-        const bool flt = cur->Type->Kind == TTypeKind::Float;
-        if (flt)
-          v = Convert(v, FFloat, value->Pos);
-        v = PasNodes::Binary(P, A->Pos, cur->Type, op, str ? TOperand::Str : flt ? TOperand::Float : TOperand::Int, cur, v);
-      }
-      return PropertyWrite(r.E, r.Prop, index, v, A->Pos);
-    }
+    if (r.Kind == TRes::Property)
+      for (size_t i = 1; i < target->Kids.size(); ++i)
+        index.push_back(target->Kid(i));
+  } else {
+    t = Expr(target);
   }
-  TExpr *t = Expr(target);
-  if (!t->IsLValue() && !dynamic_cast<TExpr *>(t)) {
-    Error(target->Pos, QStringLiteral("Variable required"));
-    return nullptr;
+  if (r.Kind == TRes::Property) {
+    TExpr *v = Expr(value, r.Prop->Type);
+    if (A->Op != u":=") {
+      TExpr *cur = PropertyRead(r.E, r.Prop, index, target->Pos);
+      const TBinOp op = A->Op == u"+=" ? TBinOp::Add : A->Op == u"-=" ? TBinOp::Sub : A->Op == u"*=" ? TBinOp::Mul : TBinOp::Div;
+      const bool str = cur->Type->IsString();
+      const bool flt = cur->Type->Kind == TTypeKind::Float;
+      if (flt)
+        v = Convert(v, FFloat, value->Pos);
+      v = PasNodes::Binary(P, A->Pos, cur->Type, op, str ? TOperand::Str : flt ? TOperand::Float : TOperand::Int, cur, v);
+    }
+    return PropertyWrite(r.E, r.Prop, index, v, A->Pos);
   }
   bool strIndex = t->Type->Kind == TTypeKind::Char && target->Kind == TAstKind::Index;
   if (!t->IsLValue() && !strIndex) {

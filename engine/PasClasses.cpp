@@ -221,6 +221,7 @@ TUnitSource ClassesUnit()
     };
     add("Create", [](TNativeCall &C) {
       C.Self->External = new TStrings;
+      C.Self->OwnsExternal = true;
       C.Ex.Instances.Wrappers.insert(C.Self->External, C.Self);
     });
     add("Add", [](TNativeCall &C) { C.Result.I = Data(C).Add(C.Args[0].S); });

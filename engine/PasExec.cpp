@@ -226,7 +226,7 @@ TInstance::~TInstance()
 {
   if (Owner)
     Owner->Remove(this);
-  if (!Destroyed && External && Class)
+  if (!Destroyed && External && OwnsExternal && Class)
     for (TClassInfo *c = Class; c; c = c->Parent)
       if (c->OnDestroy) {
         c->OnDestroy(External);
@@ -413,7 +413,7 @@ void TExec::OnStatement(const TStmt *AStmt)
     throw TScriptAbort{QStringLiteral("Script aborted")};
   if (f & TPasRunControl::FlagTimeout)
     throw TScriptAbort{QStringLiteral("Time limit exceeded")};
-  if ((f & TPasRunControl::FlagHookStatement) && Control.Hook) {
+  if ((f & TPasRunControl::FlagHookStatement) && Control.Hook && AStmt && !AStmt->Silent) {
     FCurStmt = AStmt;
     Control.Hook(PasDebugStatement, TDebugContext(*this, AStmt));
   }

@@ -27,6 +27,7 @@ struct TExpr : TNode {
 };
 
 struct TStmt : TNode {
+  bool Silent = false; // blocks: the debug hook stops at their statements, not at them
   virtual void Exec(TExec &AEx) = 0;
 };
 

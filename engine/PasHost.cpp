@@ -151,6 +151,7 @@ void TPasCall::SetSelf(void *AExternal)
   if (!FCall.Self)
     throw std::logic_error("SetSelf outside of a method");
   FCall.Self->External = AExternal;
+  FCall.Self->OwnsExternal = true;
   if (AExternal)
     FCall.Ex.Instances.Wrappers.insert(AExternal, FCall.Self);
 }

@@ -46,7 +46,9 @@ public:
   void *ArgObject(int AIndex) const; // the host object wrapped by an object argument, or null
   int ArgIndex(const QString &AName) const; // position of a parameter by name, or -1
   void *Self() const;                       // host object of the instance the method runs on
-  void SetSelf(void *AExternal);            // constructors: the host object the new instance wraps
+  // Constructors: the host object the new instance wraps and owns (the unit's OnDestroy runs when
+  // the instance is freed or released); objects handed out by ResultObject are never owned.
+  void SetSelf(void *AExternal);
   void ResultInt(int64_t AValue);
   void ResultFloat(double AValue);
   void ResultStr(const QString &AValue);

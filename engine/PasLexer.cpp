@@ -47,13 +47,8 @@ std::vector<TToken> TPasLexer::Tokenize()
   }
   TToken eof;
   eof.Pos.File = FFile;
-  if (!out.empty()) {
-    eof.Pos = out.back().Pos;
-    eof.Pos.Col += out.back().Text.size();
-  } else {
-    eof.Pos.Line = 1;
-    eof.Pos.Col = 1;
-  }
+  eof.Pos.Line = int(FText.count(u'\n')) + 1;
+  eof.Pos.Col = int(FText.size() - FText.lastIndexOf(u'\n'));
   out.push_back(eof);
   return out;
 }

@@ -712,7 +712,7 @@ void ReleaseInstance(TExec &AEx, TInstance *AInst)
     return;
   AInst->Destroyed = true;
   if (AInst->External && AInst->Class) {
-    for (TClassInfo *c = AInst->Class; c; c = c->Parent)
+    for (TClassInfo *c = AInst->Class; c && AInst->OwnsExternal; c = c->Parent)
       if (c->OnDestroy) {
         c->OnDestroy(AInst->External);
         break;
@@ -1974,7 +1974,9 @@ TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuilt
 
 TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStmts)
 {
-  return New<TBlockNode>(AP, APos, nullptr, std::move(AStmts));
+  TStmt *b = New<TBlockNode>(AP, APos, nullptr, std::move(AStmts));
+  b->Silent = true;
+  return b;
 }
 
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr) { return New<TExprStmtNode>(AP, AExpr->Pos, nullptr, AExpr); }

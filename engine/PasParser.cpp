@@ -144,7 +144,10 @@ TAstPtr TPasParser::ParseProgram()
   } catch (const TFail &) {
     Sync();
   }
-  ParseStatementList(*block, TopEnders, true);
+  try {
+    ParseStatementList(*block, TopEnders, true);
+  } catch (const TFail &) {
+  }
   prog->Kids.push_back(std::move(block));
   return prog;
 }
@@ -173,10 +176,14 @@ TAstPtr TPasParser::ParseUnit()
   return unit;
 }
 
-TAstPtr TPasParser::ParseDeclarations()
+TAstPtr TPasParser::ParseDeclarations(bool ANoBodies)
 {
+  FNoBodies = ANoBodies;
   auto block = Node(TAstKind::Block);
-  ParseStatementList(*block, TopEnders, true);
+  try {
+    ParseStatementList(*block, TopEnders, true);
+  } catch (const TFail &) {
+  }
   return block;
 }
 
@@ -391,6 +398,8 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
       break;
     ExpectSym(";");
   }
+  if (FNoBodies && !AInClass)
+    r->Flags |= AstExternal;
   if (!AInClass && !r->Has(AstForward) && !r->Has(AstExternal)) {
     r->Kids.push_back(ParseRoutineBody());
     ExpectSym(";");

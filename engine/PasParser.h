@@ -11,8 +11,8 @@ public:
   TAstPtr ParseProgram();
   // A unit file: "unit U; interface ... implementation ... [initialization] [finalization] end."
   TAstPtr ParseUnit();
-  // Declarations of a host unit's interface text (no unit header, no bodies needed).
-  TAstPtr ParseDeclarations();
+  // A declaration list without a unit header; with ANoBodies routines are declarations only.
+  TAstPtr ParseDeclarations(bool ANoBodies);
 
   static constexpr int MaxNesting = 200;
 
@@ -66,4 +66,5 @@ private:
   int FDepth = 0;
   int FErrors = 0;
   bool FFatal = false;
+  bool FNoBodies = false;
 };

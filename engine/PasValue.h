@@ -89,6 +89,7 @@ struct TInstance : THeap {
   TClassInfo *Class = nullptr;
   std::vector<TValue> Fields;
   void *External = nullptr; // the host object wrapped, if any
+  bool OwnsExternal = false; // made by a script constructor: the class's clean-up runs on release
   bool Destroyed = false;
   struct TExecList *Owner = nullptr;
   TInstance *Prev = nullptr, *Next = nullptr;
