@@ -1283,7 +1283,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
         std::vector<int32_t>().swap(items[i].Objs);
     k += count;
     if (AProgress)
-      AProgress(int64_t(k), int64_t(FExtents.size()));
+      AProgress(int32_t(k), int32_t(FExtents.size()));
   }
   // The bottom with an empty extent is reached only from one-object concepts; when the walk
   // never met it, it comes last.

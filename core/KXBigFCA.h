@@ -10,12 +10,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("core/KXProgress.h")
 #include "core/KXProgress.h"
-#else
-// Progress of a long operation: current step and maximum; may be empty.
-using TMyProgressProc = std::function<void(int64_t, int64_t)>;
-#endif
 
 // A named element of a context.
 class TKXElement

@@ -287,8 +287,8 @@ TEST(TKXLattice, GenerateReportsProgress)
   std::mt19937 rng(5);
   TKXLattice lat;
   lat.LoadAsContext(RandomContext(rng, 30, 8, 0.5));
-  int64_t last = -1, calls = 0;
-  lat.Generate([&](int64_t ACurrent, int64_t AMaximum) {
+  int32_t last = -1, calls = 0;
+  lat.Generate([&](int32_t ACurrent, int32_t AMaximum) {
     EXPECT_LE(ACurrent, AMaximum);
     EXPECT_GT(ACurrent, last);
     last = ACurrent;
