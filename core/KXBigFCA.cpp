@@ -1448,7 +1448,15 @@ void TKXLattice::Generate(const TMyProgressProc &AProgress)
   LatObjsCount = FContext->ObjsCount();
   LatAttrsCount = FContext->AttrsCount();
   int32_t bottom = 0;
-  Concepts = TLatticeBuilder(this, *FContext).Run(AProgress, bottom);
+  try {
+    Concepts = TLatticeBuilder(this, *FContext).Run(AProgress, bottom);
+  } catch (...) {
+    // The concepts are gone (out of memory, or a failing progress callback): holders of
+    // concept references must hear of it.
+    Clear();
+    DoChange();
+    throw;
+  }
   FRoot = Concepts.front().get();
   FBottom = Concepts[size_t(bottom)].get();
   FReadyLat = true;

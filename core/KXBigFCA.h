@@ -319,7 +319,8 @@ public:
   void FillFullSubs();
   // Computes every concept and its covers, then fires OnChange. The order is the top-down
   // breadth-first walk's: concepts by discovery, children by falling extent size and then by
-  // smallest new attribute, parents in walk order.
+  // smallest new attribute, parents in walk order. On a failure the lattice is left empty,
+  // OnChange fires and the failure propagates.
   void Generate(const TMyProgressProc &AProgress = {});
 
   // Index of the concept with the smallest Level whose intent holds AAttrInd (first in list
