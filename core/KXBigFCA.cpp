@@ -745,14 +745,15 @@ struct TItem
   std::vector<int32_t> Objs;
 };
 
-// Per-thread work space; every array is indexed by attribute and left zeroed between uses.
+// Per-thread work space of Covers. Rank, Start, Fill and Used are indexed by attribute, Member
+// by object; these are left zeroed between concepts.
 struct TScratch
 {
   std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted;
   std::vector<uint8_t> Used;
   std::vector<uint64_t> Keys;
   std::vector<TWord> Y;
-  std::vector<TWord> Member;   // per object, bit f % 64 of plane f / 64: in accepted cover f
+  std::vector<TWord> Member;  // bit f % 64 of plane f / 64: the object is in accepted cover f
 };
 
 // A few worker threads kept for the whole walk: rounds are many and short, and starting
@@ -992,11 +993,10 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     return;
   }
   // Columns restricted to the extent: a bucket of |extent| slots per attribute when that fits,
-  // otherwise a counting sort (ranks first, then the object lists). Narrow rows are walked as
-  // bitsets with the intent masked out, so intent attributes cost nothing.
+  // otherwise a counting sort (ranks first, then the object lists). Rows are walked as bitsets
+  // with the intent masked out (W words per object) or as lists (the whole row).
   int32_t *rank = S.Rank.data();
   S.Touched.clear();
-  // Bit rows cost W words per object and skip the intent; lists cost the whole row.
   int32_t intentSize = 0;
   for (int32_t w = 0; w < W; w++)
     intentSize += std::popcount(intent[w]);
