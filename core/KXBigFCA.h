@@ -354,7 +354,9 @@ public:
   int32_t ObjsCount() const { return LatObjsCount; }
   int32_t AttrsCount() const { return LatAttrsCount; }
   std::vector<int32_t> &SubObjs() { return FContext->SubObjsInds(); }
+  const std::vector<int32_t> &SubObjs() const { return FContext->SubObjsInds(); }
   std::vector<int32_t> &SubAttrs() { return FContext->SubAttrsInds(); }
+  const std::vector<int32_t> &SubAttrs() const { return FContext->SubAttrsInds(); }
   bool ReadyInitCon() const { return FReadyInitialCon; }
   bool ReadyCon() const { return FReadyCon; }
   bool ReadyLat() const { return FReadyLat; }
