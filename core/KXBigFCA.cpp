@@ -564,15 +564,39 @@ bool TKXContext::GenerateRndContext(int32_t AObjsCount, int32_t AAttrsCount, dou
 
 namespace {
 
+// Calls AFn for every member in ascending order, word by word.
+template <typename TFn>
+void ForEachMember(const TIntSet &ASet, TFn &&AFn)
+{
+  for (const TIntSetBlock &block : ASet.Blocks())
+    for (int w = 0; w < 4; w++)
+      for (uint64_t bits = block.Bits[w]; bits; bits &= bits - 1)
+        AFn(int32_t(int64_t(block.Node) * 256 + w * 64 + std::countr_zero(bits)));
+}
+
+// Bit counting without a hardware instruction that a baseline build may lack.
+int32_t MemberCount(const TIntSet &ASet)
+{
+  int32_t count = 0;
+  for (const TIntSetBlock &block : ASet.Blocks())
+    for (uint64_t x : block.Bits) {
+      x -= (x >> 1) & 0x5555555555555555ull;
+      x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+      x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+      count += int32_t((x * 0x0101010101010101ull) >> 56);
+    }
+  return count;
+}
+
 std::string JoinIndices(const TIntSet &ASet)
 {
   std::string text;
   char buf[16];
-  for (int32_t v : ASet) {
+  ForEachMember(ASet, [&](int32_t v) {
     if (!text.empty())
       text += ", ";
     text.append(buf, std::to_chars(buf, buf + sizeof buf, int64_t(v) + 1).ptr);
-  }
+  });
   return text;
 }
 
@@ -593,28 +617,27 @@ std::string JoinNames(const TIntSet &ASet, TName AName)
 } // namespace
 
 TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs)
-  : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat)
+  : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat), FObjsCount(MemberCount(Objs)),
+    FAttrsCount(MemberCount(Attrs))
 {
 }
 
 std::unique_ptr<TKXConcept> TKXConcept::CreateTop(TKXLattice *ALat, const TKXContextBase &ACon)
 {
-  auto top = std::make_unique<TKXConcept>(ALat);
-  top->Objs.FillFromZero(ACon.ObjsCount());
-  top->Attrs = ACon.FullAttrSet();
+  TIntSet objs, attrs = ACon.FullAttrSet();
+  objs.FillFromZero(ACon.ObjsCount());
   for (const TIntSet &row : ACon.Mat())
-    top->Attrs.Intersection(row);
-  return top;
+    attrs.Intersection(row);
+  return std::make_unique<TKXConcept>(ALat, std::move(objs), std::move(attrs));
 }
 
 std::unique_ptr<TKXConcept> TKXConcept::CreateBottom(TKXLattice *ALat, const TKXContextBase &ACon)
 {
-  auto bottom = std::make_unique<TKXConcept>(ALat);
-  bottom->Attrs = ACon.FullAttrSet();
+  TIntSet objs;
   for (int32_t o = 0; o < ACon.ObjsCount(); o++)
     if (ACon.Mat()[size_t(o)].Count() == ACon.AttrsCount())
-      bottom->Objs.Include(o);
-  return bottom;
+      objs.Include(o);
+  return std::make_unique<TKXConcept>(ALat, std::move(objs), ACon.FullAttrSet());
 }
 
 TIntSet TKXConcept::NewAttrs() const
@@ -966,7 +989,7 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
         AFn(R.Attr[size_t(k)]);
   };
   const size_t stride = size_t(extSize);
-  const bool buckets = size_t(R.M) * stride <= (size_t(1) << 20);
+  const bool buckets = size_t(R.M) * stride <= (size_t(1) << 18);
   int32_t *cols = nullptr;
   if (buckets) {
     if (S.Cols.size() < size_t(R.M) * stride)
@@ -1069,18 +1092,18 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
 
 void TLatticeBuilder::MakeConcept(int32_t AIndex)
 {
-  auto c = std::make_unique<TKXConcept>(FLat);
-  c->Index = AIndex;
+  TIntSet objs, attrs;
   for (int32_t o : FExtents[size_t(AIndex)])
-    c->Objs.Include(o);
-  if (c->Objs.Blocks().capacity() > c->Objs.Blocks().size())
-    c->Objs = TIntSet(c->Objs);  // a copy holds no spare blocks
+    objs.Include(o);
+  if (objs.Blocks().capacity() > objs.Blocks().size())
+    objs = TIntSet(objs);  // a copy holds no spare blocks
   const TWord *in = IntentOf(AIndex);
   for (int32_t w = 0; w < R.W; w++)
     for (TWord bits = in[w]; bits; bits &= bits - 1)
-      c->Attrs.Include(w * 64 + std::countr_zero(bits));
+      attrs.Include(w * 64 + std::countr_zero(bits));
   std::vector<int32_t>().swap(FExtents[size_t(AIndex)]);
-  FConcepts[size_t(AIndex)] = std::move(c);
+  FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
+  FConcepts[size_t(AIndex)]->Index = AIndex;
 }
 
 // Links the covers of concepts AFirst.. in list order. Candidates not listed before the round
@@ -1177,6 +1200,13 @@ void TLatticeBuilder::LinkPointers(int32_t ABottom)
   const unsigned parts = n >= 4096 ? FPool->Threads() : 1;
   FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
     const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
+    std::vector<int32_t> count(size_t(hi - lo), 0);
+    for (size_t i = 0; i < n; i++)
+      for (int32_t child : FChildren[i])
+        if (child >= lo && child < hi)
+          count[size_t(child - lo)]++;
+    for (int32_t c = lo; c < hi; c++)
+      FConcepts[size_t(c)]->Parents.reserve(size_t(count[size_t(c - lo)]) + (c == ABottom ? late.size() : 0));
     for (size_t i = 0; i < n; i++)
       for (int32_t child : FChildren[i])
         if (child >= lo && child < hi)
@@ -1236,6 +1266,11 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
       MakeConcept(int32_t(k + i));
     });
     LinkRound(k, count, items);
+    // Item buffers are reused from round to round; large ones from the top levels are not
+    // kept for the rest of the walk.
+    for (size_t i = 0; i < count; i++)
+      if (items[i].Objs.capacity() > 4096)
+        std::vector<int32_t>().swap(items[i].Objs);
     k += count;
     if (AProgress)
       AProgress(int64_t(k), int64_t(FExtents.size()));
