@@ -265,20 +265,19 @@ void TConceptsModel::sort(int AColumn, Qt::SortOrder AOrder)
 {
   if (AColumn < 0 || AColumn > 3 || FOrder.size() != FLattice.Concepts.size())
     return; // rows out of step with the lattice: nothing sensible to order
-  const auto &concepts = FLattice.Concepts;
-  // Ascending keys; NaN properties compare after every number, so the order stays strict weak.
+  // One key per concept read up front: the comparisons then touch no concept.
+  std::vector<double> keys(FOrder.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const TKXConcept &con = *FLattice.Concepts[i];
+    keys[i] = AColumn == 0 ? con.Index : AColumn == 1 ? con.ObjsCount() : AColumn == 2 ? con.AttrsCount() : con.III;
+  }
+  // NaN compares above every number, so the order stays strict weak.
   const auto less = [&](int32_t a, int32_t b) {
-    const TKXConcept &ca = *concepts[size_t(a)];
-    const TKXConcept &cb = *concepts[size_t(b)];
-    switch (AColumn) {
-    case 0: return ca.Index < cb.Index;
-    case 1: return ca.ObjsCount() < cb.ObjsCount();
-    case 2: return ca.AttrsCount() < cb.AttrsCount();
-    default:
-      if (std::isnan(ca.III) || std::isnan(cb.III))
-        return !std::isnan(ca.III) && std::isnan(cb.III);
-      return ca.III < cb.III;
-    }
+    const double ka = keys[size_t(a)];
+    const double kb = keys[size_t(b)];
+    if (std::isnan(ka) || std::isnan(kb))
+      return !std::isnan(ka) && std::isnan(kb);
+    return ka < kb;
   };
 
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
