@@ -229,6 +229,18 @@ private slots:
     QCOMPARE(dlg.GetParams<TSPFolderParam>(6).Value(), applied ? "/data/folder" : "");
   }
 
+  void escapeRightAfterShowing()
+  {
+    TFrmSolverParams dlg;
+    FillSample(dlg);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(!dlg.Insp->IsEditing());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+  }
+
   void escapeWhileEditing()
   {
     TFrmSolverParams dlg;
