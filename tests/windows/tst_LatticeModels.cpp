@@ -117,7 +117,9 @@ private slots:
   {
     TFixture f(Rows(Diamond));
     QSignalSpy spy(f.Models.Attrs, &TInitialElementsModel::ChecksChanged);
-    QVERIFY(f.Models.Attrs->setData(f.Models.Attrs->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+    // Views pass the state as the enumeration.
+    QVERIFY(f.Models.Attrs->setData(f.Models.Attrs->index(1, 0), QVariant::fromValue(Qt::Unchecked),
+                                    Qt::CheckStateRole));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(Ints(f.Lattice.SubAttrs()), QString("0 2"));
     QCOMPARE(Listing(*f.Models.Attrs), QString("1:a1* 2:a2 3:a3*"));
