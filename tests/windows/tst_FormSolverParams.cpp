@@ -189,6 +189,7 @@ private slots:
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
     QTest::newRow("Apply") << "apply" << int(QDialog::Accepted);
+    QTest::newRow("accepted by its caller") << "accept" << int(QDialog::Accepted);
     QTest::newRow("Cancel") << "cancel" << int(QDialog::Rejected);
     QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
     QTest::newRow("close box") << "close" << int(QDialog::Rejected);
@@ -208,6 +209,8 @@ private slots:
 
     if (how == "apply")
       QTest::mouseClick(dlg.ButSelect, Qt::LeftButton);
+    else if (how == "accept")
+      dlg.accept();
     else if (how == "cancel")
       QTest::mouseClick(dlg.ButCancel, Qt::LeftButton);
     else if (how == "escape") {
