@@ -1,0 +1,213 @@
+#include "IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// A line break inside a value would start a new line of the file.
+QString OneLine(const QString &AText)
+{
+  QString result = AText;
+  result.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return result;
+}
+
+bool SameName(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+TIniFile::TIniFile(const QString &AFileName) : FFileName(AFileName)
+{
+  QFile file(AFileName);
+  if (!AFileName.isEmpty() && file.open(QIODevice::ReadOnly))
+    SetText(QString::fromUtf8(file.readAll()));
+}
+
+void TIniFile::SetText(const QString &AText)
+{
+  Clear();
+  QString text = AText;
+  if (text.startsWith(QChar(0xFEFF)))
+    text.remove(0, 1);
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  TSection *current = nullptr;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QString line = lines[i];
+    if (line.endsWith(QLatin1Char('\r')))
+      line.chop(1);
+    if (i == lines.size() - 1 && line.isEmpty())
+      break; // the line end of the last line
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+      const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+      current = FindSection(name);
+      if (!current) {
+        FSections.push_back({name, {}});
+        current = &FSections.back();
+      }
+      continue;
+    }
+    TLine entry;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')) && !line.left(eq).trimmed().isEmpty()) {
+      entry.Key = line.left(eq).trimmed();
+      entry.Value = line.mid(eq + 1).trimmed();
+    } else {
+      entry.Value = line;
+    }
+    (current ? current->Lines : FPreamble).push_back(std::move(entry));
+  }
+}
+
+QString TIniFile::Text() const
+{
+  QString result;
+  for (const TLine &line : FPreamble)
+    result += line.Value + QLatin1Char('\n');
+  for (const TSection &section : FSections) {
+    result += QLatin1Char('[') + section.Name + QLatin1String("]\n");
+    for (const TLine &line : section.Lines) {
+      if (line.Key.isEmpty())
+        result += line.Value + QLatin1Char('\n');
+      else
+        result += line.Key + QLatin1Char('=') + line.Value + QLatin1Char('\n');
+    }
+  }
+  return result;
+}
+
+bool TIniFile::UpdateFile() const
+{
+  QSaveFile file(FFileName);
+  if (!file.open(QIODevice::WriteOnly))
+    return false;
+  file.write(Text().toUtf8());
+  return file.commit();
+}
+
+const TIniFile::TSection *TIniFile::FindSection(const QString &ASection) const
+{
+  for (const TSection &section : FSections)
+    if (SameName(section.Name, ASection))
+      return &section;
+  return nullptr;
+}
+
+TIniFile::TSection *TIniFile::FindSection(const QString &ASection)
+{
+  return const_cast<TSection *>(std::as_const(*this).FindSection(ASection));
+}
+
+const TIniFile::TLine *TIniFile::FindKey(const TSection &ASection, const QString &AKey)
+{
+  for (const TLine &line : ASection.Lines)
+    if (!line.Key.isEmpty() && SameName(line.Key, AKey))
+      return &line;
+  return nullptr;
+}
+
+QString TIniFile::ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const
+{
+  const TSection *section = FindSection(ASection);
+  const TLine *line = section ? FindKey(*section, AKey) : nullptr;
+  return line ? line->Value : ADefault;
+}
+
+void TIniFile::WriteString(const QString &ASection, const QString &AKey, const QString &AValue)
+{
+  const QString sectionName = OneLine(ASection).trimmed();
+  const QString key = OneLine(AKey).trimmed();
+  if (key.isEmpty())
+    return; // an empty key would read back as a comment line
+  TSection *section = FindSection(sectionName);
+  if (!section) {
+    FSections.push_back({sectionName, {}});
+    section = &FSections.back();
+  }
+  const QString value = OneLine(AValue);
+  if (const TLine *line = FindKey(*section, key)) {
+    const_cast<TLine *>(line)->Value = value;
+    return;
+  }
+  // A new key goes after the section's last key, before trailing blank lines and comments.
+  auto pos = section->Lines.end();
+  while (pos != section->Lines.begin() && std::prev(pos)->Key.isEmpty())
+    --pos;
+  section->Lines.insert(pos, {key, value});
+}
+
+int TIniFile::ReadInteger(const QString &ASection, const QString &AKey, int ADefault) const
+{
+  QString text = ReadString(ASection, AKey, QString());
+  bool ok = false;
+  int value = 0;
+  if (text.startsWith(QLatin1Char('$')))
+    value = text.mid(1).toInt(&ok, 16);
+  else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+    value = text.mid(2).toInt(&ok, 16);
+  else
+    value = text.toInt(&ok, 10);
+  return ok ? value : ADefault;
+}
+
+void TIniFile::WriteInteger(const QString &ASection, const QString &AKey, int AValue)
+{
+  WriteString(ASection, AKey, QString::number(AValue));
+}
+
+bool TIniFile::ReadBool(const QString &ASection, const QString &AKey, bool ADefault) const
+{
+  return ReadInteger(ASection, AKey, ADefault ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(const QString &ASection, const QString &AKey, bool AValue)
+{
+  WriteString(ASection, AKey, AValue ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TIniFile::SectionExists(const QString &ASection) const { return FindSection(ASection) != nullptr; }
+
+bool TIniFile::ValueExists(const QString &ASection, const QString &AKey) const
+{
+  const TSection *section = FindSection(ASection);
+  return section && FindKey(*section, AKey);
+}
+
+QStringList TIniFile::Sections() const
+{
+  QStringList result;
+  for (const TSection &section : FSections)
+    result << section.Name;
+  return result;
+}
+
+QStringList TIniFile::Keys(const QString &ASection) const
+{
+  QStringList result;
+  if (const TSection *section = FindSection(ASection))
+    for (const TLine &line : section->Lines)
+      if (!line.Key.isEmpty())
+        result << line.Key;
+  return result;
+}
+
+void TIniFile::DeleteKey(const QString &ASection, const QString &AKey)
+{
+  if (TSection *section = FindSection(ASection))
+    std::erase_if(section->Lines, [&](const TLine &line) { return !line.Key.isEmpty() && SameName(line.Key, AKey); });
+}
+
+void TIniFile::EraseSection(const QString &ASection)
+{
+  std::erase_if(FSections, [&](const TSection &section) { return SameName(section.Name, ASection); });
+}
+
+void TIniFile::Clear()
+{
+  FPreamble.clear();
+  FSections.clear();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// An ini file kept in memory: the file is read once by the constructor, reads and writes then act
+// on memory only, and UpdateFile writes the whole content back. Section and key names compare
+// without regard to case; sections, keys, comments and blank lines keep their order; values are
+// stored as written (no quoting or escaping), only surrounding blanks are dropped when reading.
+// Line breaks inside names and values are turned into blanks so that a value can never start a
+// new line, key or section in the file. Keys must not contain '='.
+class TIniFile
+{
+public:
+  // Reads AFileName when it exists and is readable; otherwise the content starts empty.
+  explicit TIniFile(const QString &AFileName);
+  TIniFile(const TIniFile &) = delete;
+  TIniFile &operator=(const TIniFile &) = delete;
+
+  QString FileName() const { return FFileName; }
+
+  // The value of ASection/AKey, or ADefault when the key is missing.
+  QString ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const;
+  // Sets the value, adding the section (at the end) and the key (at the section's end) when new.
+  void WriteString(const QString &ASection, const QString &AKey, const QString &AValue);
+  // A decimal (or 0x/$ hexadecimal) integer; ADefault when the key is missing, empty or not a number.
+  int ReadInteger(const QString &ASection, const QString &AKey, int ADefault) const;
+  void WriteInteger(const QString &ASection, const QString &AKey, int AValue);
+  // True for any integer other than 0; ADefault when the value is no integer. Written as "1"/"0".
+  bool ReadBool(const QString &ASection, const QString &AKey, bool ADefault) const;
+  void WriteBool(const QString &ASection, const QString &AKey, bool AValue);
+
+  bool SectionExists(const QString &ASection) const;
+  bool ValueExists(const QString &ASection, const QString &AKey) const;
+  // Section names in file order, as first written.
+  QStringList Sections() const;
+  // Key names of ASection in order; empty when the section is missing.
+  QStringList Keys(const QString &ASection) const;
+  void DeleteKey(const QString &ASection, const QString &AKey);
+  void EraseSection(const QString &ASection);
+  void Clear();
+
+  // The content as the file text ("\n" line ends).
+  QString Text() const;
+  // Replaces the content by the parsed AText (the file is not touched).
+  void SetText(const QString &AText);
+  // Writes the content to FileName, replacing the file in one step; false when it cannot be written.
+  bool UpdateFile() const;
+
+private:
+  struct TLine
+  {
+    QString Key;   // empty for comments and other lines that hold no key
+    QString Value; // the value, or the whole line when Key is empty
+  };
+  struct TSection
+  {
+    QString Name;
+    std::vector<TLine> Lines;
+  };
+
+  const TSection *FindSection(const QString &ASection) const;
+  TSection *FindSection(const QString &ASection);
+  static const TLine *FindKey(const TSection &ASection, const QString &AKey);
+
+  QString FFileName;
+  std::vector<TLine> FPreamble; // lines before the first section
+  std::vector<TSection> FSections;
+};

@@ -1,0 +1,172 @@
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An ini file read from text instead of a file.
+struct TTextIni : TIniFile
+{
+  explicit TTextIni(const QString &AText) : TIniFile(QString{}) { SetText(AText); }
+};
+
+void WriteFile(const QString &AFileName, const QByteArray &AContent)
+{
+  QFile file(AFileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(AContent);
+}
+
+} // namespace
+
+TEST(IniFile, ReadsWithoutRegardToCase)
+{
+  TTextIni ini("[Paths]\nScripts=/home/u/QuandelScripts\n");
+  EXPECT_EQ(ini.ReadString("PATHS", "scripts", "-"), "/home/u/QuandelScripts");
+  ini.WriteString("paths", "SCRIPTS", "/x");
+  EXPECT_EQ(ini.Text(), "[Paths]\nScripts=/x\n") << "the first spelling of names stays";
+  EXPECT_TRUE(ini.ValueExists("pAtHs", "ScRiPtS"));
+  EXPECT_FALSE(ini.ValueExists("Paths", "Plugins"));
+}
+
+TEST(IniFile, KeepsOrderCommentsAndBlankLines)
+{
+  const QString text = "; made by hand\n"
+                       "[Zeta]\n"
+                       "b=2\n"
+                       "; about a\n"
+                       "a=1\n"
+                       "\n"
+                       "[Alpha]\n"
+                       "x=\n";
+  TTextIni ini(text);
+  EXPECT_EQ(ini.Text(), text);
+  EXPECT_EQ(ini.Sections(), QStringList({"Zeta", "Alpha"}));
+  EXPECT_EQ(ini.Keys("zeta"), QStringList({"b", "a"}));
+
+  // A new key goes after the section's last key, before the blank line that ends it.
+  ini.WriteString("Zeta", "c", "3");
+  ini.WriteString("Beta", "k", "v");
+  EXPECT_EQ(ini.Text(), "; made by hand\n[Zeta]\nb=2\n; about a\na=1\nc=3\n\n[Alpha]\nx=\n[Beta]\nk=v\n");
+}
+
+TEST(IniFile, OddValuesRoundTripThroughTheFile)
+{
+  struct TRow
+  {
+    const char *Key;
+    QString Written;
+    QString Read;
+  };
+  const TRow rows[] = {
+      {"equals", "a=b=c", "a=b=c"},
+      {"semicolon", ";not a comment", ";not a comment"},
+      {"brackets", "[Section]", "[Section]"},
+      {"quotes", "\"quoted\" 'and' not", "\"quoted\" 'and' not"},
+      {"backslashes", "C:\\Data\\DB\\", "C:\\Data\\DB\\"},
+      {"unicode", QString::fromUtf8("Größe – 概念"), QString::fromUtf8("Größe – 概念")},
+      {"empty", "", ""},
+      {"blanks", "  padded  ", "padded"},
+      {"percent", "%FORM_NAME%\\", "%FORM_NAME%\\"},
+      {"line break", "one\r\n[Injected]\nkey=two", "one  [Injected] key=two"},
+  };
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath("odd.ini");
+  {
+    TIniFile ini(fileName);
+    for (const TRow &row : rows)
+      ini.WriteString("Odd", row.Key, row.Written);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  const TIniFile ini(fileName);
+  EXPECT_EQ(ini.Sections(), QStringList({"Odd"}));
+  for (const TRow &row : rows) {
+    SCOPED_TRACE(row.Key);
+    EXPECT_EQ(ini.ReadString("Odd", row.Key, "missing"), row.Read);
+  }
+}
+
+TEST(IniFile, NumbersAndBooleans)
+{
+  struct TRow
+  {
+    const char *Value;
+    int Integer; // with default -1
+    bool Bool;   // with default true
+  };
+  const TRow rows[] = {
+      {"12", 12, true},  {"-7", -7, true},  {"0", 0, false},     {"$1F", 31, true},
+      {"0x10", 16, true}, {"", -1, true},   {"abc", -1, true},   {"1.5", -1, true},
+      {"99999999999", -1, true},
+  };
+  for (const TRow &row : rows) {
+    SCOPED_TRACE(row.Value);
+    TTextIni ini(QString("[S]\nk=%1\n").arg(row.Value));
+    EXPECT_EQ(ini.ReadInteger("S", "k", -1), row.Integer);
+    EXPECT_EQ(ini.ReadBool("S", "k", true), row.Bool);
+  }
+  TTextIni ini("");
+  ini.WriteBool("S", "on", true);
+  ini.WriteBool("S", "off", false);
+  ini.WriteInteger("S", "n", -42);
+  EXPECT_EQ(ini.Text(), "[S]\non=1\noff=0\nn=-42\n");
+  EXPECT_EQ(ini.ReadInteger("S", "missing", 5), 5);
+}
+
+TEST(IniFile, ReadsOnceAndWritesOnlyWhenAsked)
+{
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath("Quandel.ini");
+  WriteFile(fileName, "\xEF\xBB\xBF[Form]\r\nx=10\r\nw=300\r\n");
+  TIniFile ini(fileName);
+  EXPECT_EQ(ini.ReadInteger("Form", "x", 0), 10) << "a byte-order mark and CR LF line ends are read";
+
+  WriteFile(fileName, "[Form]\nx=99\n");
+  EXPECT_EQ(ini.ReadInteger("Form", "x", 0), 10) << "the file is read once";
+
+  ini.WriteInteger("Form", "h", 200);
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "[Form]\nx=99\n") << "writing acts on memory only";
+  file.close();
+
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(TIniFile(fileName).Text(), "[Form]\nx=10\nw=300\nh=200\n");
+}
+
+TEST(IniFile, MissingOrUnwritableFile)
+{
+  QTemporaryDir dir;
+  TIniFile missing(dir.filePath("none.ini"));
+  EXPECT_TRUE(missing.Sections().isEmpty());
+  EXPECT_EQ(missing.ReadString("A", "b", "default"), "default");
+
+  TIniFile nowhere(dir.filePath("no/such/folder/x.ini"));
+  nowhere.WriteString("A", "b", "c");
+  EXPECT_FALSE(nowhere.UpdateFile());
+}
+
+TEST(IniFile, DeletesKeysAndSections)
+{
+  TTextIni ini("[A]\nx=1\ny=2\n[B]\nz=3\n[C]\n");
+  ini.DeleteKey("a", "X");
+  ini.EraseSection("b");
+  ini.DeleteKey("Missing", "x");
+  EXPECT_EQ(ini.Text(), "[A]\ny=2\n[C]\n");
+  EXPECT_FALSE(ini.SectionExists("B"));
+  EXPECT_TRUE(ini.SectionExists("c"));
+  EXPECT_TRUE(ini.Keys("C").isEmpty());
+}
+
+TEST(IniFile, RepeatedSectionsAndKeysMerge)
+{
+  TTextIni ini("[A]\nx=1\nX=2\n[a]\ny=3\n");
+  EXPECT_EQ(ini.Sections(), QStringList({"A"}));
+  EXPECT_EQ(ini.ReadString("A", "x", ""), "1") << "the first of two equal keys counts";
+  EXPECT_EQ(ini.ReadString("A", "y", ""), "3");
+  ini.WriteString("A", "", "lost");
+  EXPECT_EQ(ini.Keys("A"), QStringList({"x", "X", "y"})) << "an empty key is not written";
+}
