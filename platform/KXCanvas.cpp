@@ -73,6 +73,13 @@ const TKXTextLayout &TKXTextMeasurer::Layout(const QString &AText, double AEm, d
   return *FCache.insert(key, DoLayout(AText, AEm, ABoxWidth));
 }
 
+void TKXTextMeasurer::Reserve(size_t ACount)
+{
+  if (FCache.size() + qsizetype(std::min<size_t>(ACount, MaxCachedLayouts)) >= MaxCachedLayouts)
+    FCache.clear();
+  FCache.reserve(FCache.size() + qsizetype(std::min<size_t>(ACount, MaxCachedLayouts)));
+}
+
 TKXTextLayout TKXTextMeasurer::DoLayout(const QString &AText, double AEm, double ABoxWidth) const
 {
   TKXTextLayout result;
@@ -293,13 +300,30 @@ void TKXPainterCanvas::DoLine(const TKXPen &APen, QPointF AFrom, QPointF ATo)
 
 void TKXPainterCanvas::DoRect(const QRectF &ARect, QRgb ABrush, const TKXPen *APen)
 {
-  if (ABrush)
-    FPainter->fillRect(ARect, QColor::fromRgba(ABrush));
-  if (APen) {
-    SetPen(APen);
-    FPainter->setBrush(Qt::NoBrush);
-    FPainter->drawRect(ARect);
+  // The outline as fills: the same mitred frame as a stroke, drawn several times faster.
+  const QRectF r = ARect.normalized();
+  if (!APen || APen->Width <= 0) {
+    if (ABrush)
+      FPainter->fillRect(r, QColor::fromRgba(ABrush));
+    return;
   }
+  const double h = APen->Width / 2;
+  const QRectF outer = r.adjusted(-h, -h, h, h), inner = r.adjusted(h, h, -h, -h);
+  const QColor pen = QColor::fromRgba(APen->Color);
+  if (ABrush) {
+    FPainter->fillRect(outer, pen);
+    if (inner.width() > 0 && inner.height() > 0)
+      FPainter->fillRect(inner, QColor::fromRgba(ABrush));
+    return;
+  }
+  if (inner.width() <= 0 || inner.height() <= 0) {
+    FPainter->fillRect(outer, pen);
+    return;
+  }
+  FPainter->fillRect(QRectF(outer.left(), outer.top(), outer.width(), 2 * h), pen);
+  FPainter->fillRect(QRectF(outer.left(), inner.bottom(), outer.width(), 2 * h), pen);
+  FPainter->fillRect(QRectF(outer.left(), inner.top(), 2 * h, inner.height()), pen);
+  FPainter->fillRect(QRectF(inner.right(), inner.top(), 2 * h, inner.height()), pen);
 }
 
 void TKXPainterCanvas::DoEllipse(const QRectF &ARect, QRgb ABrush, const TKXPen *APen)

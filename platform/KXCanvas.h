@@ -57,6 +57,8 @@ public:
   // Word-wrapped (anywhere when a word is too long) within ABoxWidth world units; lines kept
   // whole. Empty text gives no lines and an empty size. Needs a QGuiApplication.
   const TKXTextLayout &Layout(const QString &AText, double AEm, double ABoxWidth);
+  // Makes room for ACount new layouts, so that references handed out stay valid until then.
+  void Reserve(size_t ACount);
   // The face used for drawing, at a pixel size to be set by the caller.
   static QFont BaseFont();
 

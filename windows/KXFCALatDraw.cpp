@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +88,35 @@ void QuickSortLevel(std::vector<TKXConcept *> &AList, int lo, int hi)
       QuickSortLevel(AList, lo, j);
     lo = i;
   } while (i < hi);
+}
+
+// Cuts the segment to the rectangle (Liang-Barsky); false when nothing of it is inside.
+bool ClipSegment(const QRectF &ARect, QPointF &a, QPointF &b)
+{
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x() - ARect.left(), ARect.right() - a.x(), a.y() - ARect.top(), ARect.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0)
+        return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1)
+      return false;
+  }
+  if (!(t0 <= t1))  // not finite
+    return false;
+  const QPointF from = a;
+  a = from + QPointF(dx, dy) * t0;
+  b = from + QPointF(dx, dy) * t1;
+  return true;
 }
 
 QRectF Shrunk(const QRectF &r, double d)
@@ -259,6 +290,29 @@ TFloatRect TLatticeDrawOpts::GenMaxObjsRect(float x, float y) const
 
 // ---------------------------------------------------------------------------------------------
 
+enum { kSelected = -1 };
+
+struct TLatticeDrawer::TNodeGeom
+{
+  int Kind = STM_Undef;
+  QRectF UpperBox, LowerBox;  // simple mode: the ellipse in UpperBox
+  double TextInset = 1;
+  // Layouts live in the measurer, which gets no new entry until the page is drawn.
+  const TKXTextLayout *UpperText = nullptr;
+  const TKXTextLayout *LowerText = nullptr;
+};
+
+struct TLatticeDrawer::TPage
+{
+  struct TEdge
+  {
+    QPointF From, To;
+    TKXPen Pen;
+  };
+  std::vector<TEdge> Edges;      // in the order of the walk from the top
+  std::vector<TNodeGeom> Nodes;  // back to front
+};
+
 TLatticeDrawer::TLatticeDrawer(TKXLattice *ALattice) : FLattice(ALattice)
 {
   FLattice->SetOnChange([this](TKXLattice *ASender) { LatticeChanged(ASender); });
@@ -361,41 +415,75 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
     return;
   }
 
-  // Raster destinations get a cached picture of the page around the view, so that scrolling
-  // copies pixels instead of drawing the diagram again.
+  // Raster destinations get a cached picture of the page, so that a scroll step copies pixels
+  // instead of drawing the diagram again. It is drawn anew when anything it shows changed.
   const QSize device = ACan->DeviceSize();
   const QRect view(-x, -y, device.width(), device.height());  // page pixels
   TLatticeDrawOpts opts = DrawOptions;
   opts.FOrigin = {};
   const uint64_t stamp = PictureStamp();
   const bool same = !FPageCache.isNull() && opts == FPageCacheOpts && stamp == FPageCacheStamp;
-  const QRect page(0, 0, std::max(1, DrawOptions.FMaxPixels.X), std::max(1, DrawOptions.FMaxPixels.Y));
-  // Content may reach beyond the page (labels, script coordinates): the cache grows with the view.
-  auto wanted = [&] {
-    const QRect around = view.adjusted(-CacheMargin * view.width(), -CacheMargin * view.height(),
-                                       CacheMargin * view.width(), CacheMargin * view.height());
-    const QRect bounded = page.adjusted(-view.width(), -view.height(), view.width(), view.height());
-    return around.intersected(bounded.united(view));
-  };
-  if (!same || !FPageCacheRect.contains(view)) {
-    const QRect rect = wanted();
-    if (FPageCache.size() != rect.size())
-      FPageCache = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-    const double dpmX = ACan->DpiX() / 0.0254, dpmY = ACan->DpiY() / 0.0254;
-    FPageCache.setDotsPerMeterX(int(std::lround(dpmX)));
-    FPageCache.setDotsPerMeterY(int(std::lround(dpmY)));
-    TKXPainterCanvas cache(&FPageCache);
-    DrawAll(cache, -rect.left(), -rect.top());
-    SetDestinationCanvas(ACan);
+  if (!same || !FPageCacheRect.contains(view.intersected(FPageCacheContent))) {
+    const TPage page = PreparePage();
+    const double sx = double(opts.FScale) / opts.FScalingFactor.X, sy = double(opts.FScale) / opts.FScalingFactor.Y;
+    QRectF content(0, 0, XRange(), YRange());
+    for (const TNodeGeom &node : page.Nodes)
+      if (std::isfinite(node.UpperBox.left()) && std::isfinite(node.UpperBox.top()))
+        content = content.united(node.UpperBox.united(node.LowerBox));
+    const QRect contentPx = QRectF(content.left() * sx, content.top() * sy, content.width() * sx, content.height() * sy)
+                                .toAlignedRect()
+                                .adjusted(-4, -4, 4, 4)
+                                .intersected(QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29));
+    // The whole drawing when it is small enough, else the view and one view around it.
+    constexpr qint64 Budget = 16 << 20;
+    QRect rect = contentPx;
+    if (qint64(rect.width()) * rect.height() > Budget)
+      rect = view.adjusted(-view.width(), -view.height(), view.width(), view.height()).intersected(contentPx);
+    rect = rect.united(view.intersected(contentPx));
+    if (rect.isEmpty())
+      rect = QRect(view.topLeft(), QSize(1, 1));
+    RenderPageCache(page, rect, ACan->DpiX(), ACan->DpiY());
     FPageCacheRect = rect;
+    FPageCacheContent = contentPx;
     FPageCacheOpts = opts;
-    FPageCacheOpts.FScalingFactor = DrawOptions.FScalingFactor;
-    FPageCacheOpts.FMaxPixels = DrawOptions.FMaxPixels;
     FPageCacheStamp = stamp;
   }
   ACan->Begin();
+  if (!FPageCacheRect.contains(view))
+    ACan->Clear(White);
   ACan->DrawImage(FPageCacheRect.topLeft() + QPoint(x, y), FPageCache);
   ACan->End();
+}
+
+void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, double ADpiX, double ADpiY)
+{
+  if (FPageCache.size() != ARect.size())
+    FPageCache = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
+  const int dpmX = int(std::lround(ADpiX / 0.0254)), dpmY = int(std::lround(ADpiY / 0.0254));
+  FPageCache.setDotsPerMeterX(dpmX);
+  FPageCache.setDotsPerMeterY(dpmY);
+  uchar *bits = FPageCache.bits();
+  const qsizetype stride = FPageCache.bytesPerLine();
+  const TLatticeDrawOpts &o = DrawOptions;
+  const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
+  // Horizontal bands of one picture, each with its own painter; the page is only read. More
+  // bands than threads keep every thread busy: the middle levels hold most nodes and lines.
+  const int bands = 3 * std::clamp(QThread::idealThreadCount(), 1, 8);
+  const int bandHeight = std::max(16, (ARect.height() + bands - 1) / bands);
+  std::vector<int> tops;
+  for (int top = 0; top < ARect.height(); top += bandHeight)
+    tops.push_back(top);
+  QtConcurrent::blockingMap(tops, [&](int top) {
+    const int height = std::min(bandHeight, ARect.height() - top);
+    QImage band(bits + stride * top, ARect.width(), height, stride, FPageCache.format());
+    band.setDotsPerMeterX(dpmX);
+    band.setDotsPerMeterY(dpmY);
+    TKXPainterCanvas canvas(&band);
+    canvas.Begin();
+    canvas.SetTransform(sx, sy, -ARect.left() / sx, -(ARect.top() + top) / sy);
+    PaintPage(canvas, APage);
+    canvas.End();
+  });
 }
 
 uint64_t TLatticeDrawer::PictureStamp() const
@@ -425,102 +513,71 @@ void TLatticeDrawer::Redraw()
 
 void TLatticeDrawer::DrawAll(IKXCanvas &ACan, int x, int y)
 {
+  const TPage page = PreparePage();
   ACan.Begin();
   const TLatticeDrawOpts &o = DrawOptions;
   const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
   ACan.SetTransform(sx, sy, x / sx, y / sy);
-  DrawPage(ACan);
+  PaintPage(ACan, page);
   ACan.End();
 }
 
-void TLatticeDrawer::DrawPage(IKXCanvas &ACan)
+TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
 {
-  ACan.Clear(White);
-  ACan.SetAntiAliased(DrawOptions.FIsAntiAliased);
-  ACan.DrawRect({FrameGrey, 1.0}, QRectF(0, 0, XRange(), YRange()));
+  TPage page;
   if (!FConcepts || FConcepts->empty() || !FRootConcept)
-    return;
-  DrawEdges(ACan);
-  DrawNodes(ACan);
-}
-
-struct TLatticeDrawer::TPens
-{
-  TKXPen Plain, Parents, Children, Light;
-};
-
-void TLatticeDrawer::DrawEdges(IKXCanvas &ACan)
-{
+    return page;
   const TLatticeDrawOpts &o = DrawOptions;
-  const TPens pens{{Black, 1.0},
-                   {ColorToRgb(o.FCParentsHL), 2.0},
-                   {ColorToRgb(o.FCChildrenHL), 2.0},
-                   {ColorToRgb(o.FCLightBorder), 1.0}};
+  const TKXPen plain{Black, 1.0}, parents{ColorToRgb(o.FCParentsHL), 2.0}, children{ColorToRgb(o.FCChildrenHL), 2.0},
+      light{ColorToRgb(o.FCLightBorder), 1.0};
   for (const auto &c : *FConcepts)
     c->IsUsed = false;
-  // Lines are culled against the visible area, widened by the thickest pen.
-  const QRectF visible = ACan.VisibleWorld().adjusted(-2, -2, 2, 2);
-  if (FRootConcept) {
-    // An explicit stack: a deep lattice must not exhaust the call stack. The order of lines
-    // is the recursive walk's.
-    struct TFrame
-    {
-      TKXConcept *C;
-      size_t Next;
-    };
-    std::vector<TFrame> stack{{FRootConcept, 0}};
-    while (!stack.empty()) {
-      TFrame &top = stack.back();
-      if (top.Next >= top.C->Children.size()) {
-        stack.pop_back();
-        continue;
-      }
-      TKXConcept *C = top.C;
-      TKXConcept *D = C->Children[top.Next++];
-      DrawEdge(ACan, C, D, pens, visible);
-      if (!D->IsUsed) {
-        D->IsUsed = true;
-        stack.push_back({D, 0});
-      }
+  // The recursive walk's order, on an explicit stack: a deep lattice must not exhaust the call stack.
+  struct TFrame
+  {
+    TKXConcept *C;
+    size_t Next;
+  };
+  std::vector<TFrame> stack{{FRootConcept, 0}};
+  while (!stack.empty()) {
+    TFrame &top = stack.back();
+    if (top.Next >= top.C->Children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TKXConcept *C = top.C;
+    TKXConcept *D = C->Children[top.Next++];
+    const TKXPen *pen;
+    if (FReperVertex < 0)
+      pen = &plain;
+    else if ((C->InSubTree == STM_Reper || C->InSubTree == STM_Child) && D->InSubTree == STM_Child)
+      pen = &children;
+    else if ((D->InSubTree == STM_Reper || D->InSubTree == STM_Parent) && C->InSubTree == STM_Parent)
+      pen = &parents;
+    else
+      pen = &light;
+    page.Edges.push_back({QPointF(C->x, C->y), QPointF(D->x, D->y), *pen});
+    if (!D->IsUsed) {
+      D->IsUsed = true;
+      stack.push_back({D, 0});
     }
   }
   for (const auto &c : *FConcepts)
     c->IsUsed = false;
+
+  FMeasurer.Reserve(2 * FConcepts->size());
+  page.Nodes.reserve(FConceptsTabOrder.size());
+  for (auto p = FConceptsTabOrder.rbegin(); p != FConceptsTabOrder.rend(); ++p)
+    page.Nodes.push_back(NodeGeometry(Concept(*p)));
+  return page;
 }
 
-void TLatticeDrawer::DrawEdge(IKXCanvas &ACan, const TKXConcept *C, const TKXConcept *D, const TPens &APens,
-                              const QRectF &AVisible) const
-{
-  const QPointF a(C->x, C->y), b(D->x, D->y);
-  if (std::max(a.x(), b.x()) < AVisible.left() || std::min(a.x(), b.x()) > AVisible.right() ||
-      std::max(a.y(), b.y()) < AVisible.top() || std::min(a.y(), b.y()) > AVisible.bottom())
-    return;
-  const TKXPen *pen;
-  if (FReperVertex < 0)
-    pen = &APens.Plain;
-  else if ((C->InSubTree == STM_Reper || C->InSubTree == STM_Child) && D->InSubTree == STM_Child)
-    pen = &APens.Children;
-  else if ((D->InSubTree == STM_Reper || D->InSubTree == STM_Parent) && C->InSubTree == STM_Parent)
-    pen = &APens.Parents;
-  else
-    pen = &APens.Light;
-  ACan.DrawLine(*pen, a, b);
-}
-
-void TLatticeDrawer::DrawNodes(IKXCanvas &ACan)
-{
-  const QRectF visible = ACan.VisibleWorld();
-  for (int p = int(FConceptsTabOrder.size()) - 1; p >= 0; --p)
-    DrawNode(ACan, Concept(FConceptsTabOrder[size_t(p)]), visible);
-}
-
-void TLatticeDrawer::DrawNode(IKXCanvas &ACan, TKXConcept *C, const QRectF &AVisible)
+TLatticeDrawer::TNodeGeom TLatticeDrawer::NodeGeometry(TKXConcept *C)
 {
   const TLatticeDrawOpts &o = DrawOptions;
-  enum { kSelected = -1 };
-  const int kind = C->IsSelected ? int(kSelected) : int(C->InSubTree);
-  const QRgb parents = ColorToRgb(o.FCParentsHL), children = ColorToRgb(o.FCChildrenHL);
-  const TKXPen selectionPen{ColorToRgb(SelectionBlue), 2.0};
+  TNodeGeom g;
+  g.Kind = C->IsSelected ? int(kSelected) : int(C->InSubTree);
+  const int kind = g.Kind;
 
   if (o.FIsSimpleDraw) {
     QRectF r = o.GenMinNodeRect(C->x, C->y).ToQRectF();
@@ -528,22 +585,11 @@ void TLatticeDrawer::DrawNode(IKXCanvas &ACan, TKXConcept *C, const QRectF &AVis
       r = Shrunk(r, 1);
     C->w = Single(r.width() / 2);
     C->uh = C->lh = Single(r.height() / 2);
-    if (!r.intersects(AVisible.adjusted(-2, -2, 2, 2)))
-      return;
-    TKXPen pen{Black, 1.0};
-    if (kind == kSelected)
-      pen = selectionPen;
-    else if (kind == STM_Reper || kind == STM_Parent)
-      pen = {parents, 1.0};
-    else if (kind == STM_Child)
-      pen = {children, 1.0};
-    ACan.FillEllipse(FloralWhite, pen, r);
-    if (kind == STM_Reper) {
-      r = Shrunk(r, 1);
-      ACan.FillEllipse(FloralWhite, {children, 1.0}, r);
-    }
-    ACan.DrawText(FMeasurer.Layout(QString::number(C->Index + 1), o.FFontSize, r.width()), r, Black);
-    return;
+    g.UpperBox = r;
+    // The number goes into the last ellipse drawn: the reper's inner one.
+    const double textWidth = kind == STM_Reper ? r.width() - 2 : r.width();
+    g.UpperText = &FMeasurer.Layout(QString::number(C->Index + 1), o.FFontSize, textWidth);
+    return g;
   }
 
   TLatticeNodeRepr upperRepr = o.FNormalNodeAttrsRepr, lowerRepr = o.FNormalNodeObjsRepr;
@@ -557,11 +603,11 @@ void TLatticeDrawer::DrawNode(IKXCanvas &ACan, TKXConcept *C, const QRectF &AVis
   QString upperText, lowerText;
   ConceptLabelTexts(*C, upperRepr, lowerRepr, upperText, lowerText);
   const TFloatRect box = o.GenMaxAttrRect(C->x, C->y);
-  const TKXTextLayout &upper = FMeasurer.Layout(upperText, o.FFontSize, box.Width);
-  const TKXTextLayout &lower = FMeasurer.Layout(lowerText, o.FFontSize, box.Width);
+  g.UpperText = &FMeasurer.Layout(upperText, o.FFontSize, box.Width);
+  g.LowerText = &FMeasurer.Layout(lowerText, o.FFontSize, box.Width);
   const double boxHeight = box.Height;
-  const double aw = upper.Size.width(), ah = std::min(upper.Size.height(), boxHeight);
-  const double ow = lower.Size.width(), oh = std::min(lower.Size.height(), boxHeight);
+  const double aw = g.UpperText->Size.width(), ah = std::min(g.UpperText->Size.height(), boxHeight);
+  const double ow = g.LowerText->Size.width(), oh = std::min(g.LowerText->Size.height(), boxHeight);
   const double quarter = double(YRange()) / 4;
   const float hw = Single(std::max(aw, ow) / 2 + 3);
   const float uh = Single(std::max(double(o.Min_nh), std::min(ah + 2, quarter)));
@@ -571,42 +617,78 @@ void TLatticeDrawer::DrawNode(IKXCanvas &ACan, TKXConcept *C, const QRectF &AVis
   C->lh = lh;
 
   const double x = C->x, y = C->y;
-  QRectF upperBox, lowerBox;
   if (kind == kSelected) {
-    upperBox = QRectF(x - hw - 2, y - uh - 2, 2.0 * hw + 4, uh + 2.0);
-    lowerBox = QRectF(x - hw - 2, y, 2.0 * hw + 4, lh + 2.0);
+    g.UpperBox = QRectF(x - hw - 2, y - uh - 2, 2.0 * hw + 4, uh + 2.0);
+    g.LowerBox = QRectF(x - hw - 2, y, 2.0 * hw + 4, lh + 2.0);
   } else if (kind == STM_Reper) {
-    upperBox = QRectF(x - hw - 1, y - uh - 2, 2.0 * hw + 2, uh + 2.0);
-    lowerBox = QRectF(x - hw - 1, y, 2.0 * hw + 2, lh + 2.0);
+    g.UpperBox = QRectF(x - hw - 1, y - uh - 2, 2.0 * hw + 2, uh + 2.0);
+    g.LowerBox = QRectF(x - hw - 1, y, 2.0 * hw + 2, lh + 2.0);
+    g.TextInset = 2;
   } else {
-    upperBox = QRectF(x - hw, y - uh, 2.0 * hw, uh);
-    lowerBox = QRectF(x - hw, y, 2.0 * hw, lh);
+    g.UpperBox = QRectF(x - hw, y - uh, 2.0 * hw, uh);
+    g.LowerBox = QRectF(x - hw, y, 2.0 * hw, lh);
   }
-  if (!upperBox.united(lowerBox).intersects(AVisible.adjusted(-2, -2, 2, 2)))
+  return g;
+}
+
+void TLatticeDrawer::PaintPage(IKXCanvas &ACan, const TPage &APage) const
+{
+  ACan.Clear(White);
+  ACan.SetAntiAliased(DrawOptions.FIsAntiAliased);
+  ACan.DrawRect({FrameGrey, 1.0}, QRectF(0, 0, XRange(), YRange()));
+  // Raster canvases skip what lies outside them; files keep every shape.
+  const bool cull = ACan.HasFeature(IKXCanvas::cfRaster);
+  const QRectF visible = ACan.VisibleWorld().adjusted(-2, -2, 2, 2);
+  for (const TPage::TEdge &edge : APage.Edges) {
+    if (!cull) {
+      ACan.DrawLine(edge.Pen, edge.From, edge.To);
+      continue;
+    }
+    // Only the visible piece: a band of a picture then strokes a few pixels, not the whole line.
+    QPointF a = edge.From, b = edge.To;
+    if (ClipSegment(visible, a, b))
+      ACan.DrawLine(edge.Pen, a, b);
+  }
+  for (const TNodeGeom &node : APage.Nodes)
+    if (!cull || node.UpperBox.united(node.LowerBox).intersects(visible))
+      PaintNode(ACan, node);
+}
+
+void TLatticeDrawer::PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const
+{
+  const TLatticeDrawOpts &o = DrawOptions;
+  const int kind = AGeom.Kind;
+  const QRgb parents = ColorToRgb(o.FCParentsHL), children = ColorToRgb(o.FCChildrenHL);
+  TKXPen pen{Black, 1.0};
+  if (kind == kSelected)
+    pen = {ColorToRgb(SelectionBlue), 2.0};
+  else if (kind == STM_Reper || kind == STM_Parent)
+    pen = {parents, 1.0};
+  else if (kind == STM_Child)
+    pen = {children, 1.0};
+  else if (kind == STM_NotInSubTree && !o.FIsSimpleDraw)
+    pen = {ColorToRgb(o.FCLightBorder), 1.0};
+
+  if (o.FIsSimpleDraw) {
+    QRectF r = AGeom.UpperBox;
+    ACan.FillEllipse(FloralWhite, pen, r);
+    if (kind == STM_Reper) {
+      r = Shrunk(r, 1);
+      ACan.FillEllipse(FloralWhite, {children, 1.0}, r);
+    }
+    ACan.DrawText(*AGeom.UpperText, r, Black);
     return;
-  const QRgb attrsBk = ColorToRgb(o.FCAttrsBK), objsBk = ColorToRgb(o.FCObjsBK);
-  double textInset = 1;
-  if (kind == STM_Reper) {
-    ACan.FillRect(attrsBk, {parents, 1.0}, upperBox);
-    ACan.FillRect(attrsBk, {children, 1.0}, Shrunk(upperBox, 1));
-    ACan.FillRect(objsBk, {parents, 1.0}, lowerBox);
-    ACan.FillRect(objsBk, {children, 1.0}, Shrunk(lowerBox, 1));
-    textInset = 2;
-  } else {
-    TKXPen pen{Black, 1.0};
-    if (kind == kSelected)
-      pen = selectionPen;
-    else if (kind == STM_Parent)
-      pen = {parents, 1.0};
-    else if (kind == STM_Child)
-      pen = {children, 1.0};
-    else if (kind == STM_NotInSubTree)
-      pen = {ColorToRgb(o.FCLightBorder), 1.0};
-    ACan.FillRect(attrsBk, pen, upperBox);
-    ACan.FillRect(objsBk, pen, lowerBox);
   }
-  ACan.DrawText(upper, Shrunk(upperBox, textInset), Black);
-  ACan.DrawText(lower, Shrunk(lowerBox, textInset), Black);
+
+  const QRgb attrsBk = ColorToRgb(o.FCAttrsBK), objsBk = ColorToRgb(o.FCObjsBK);
+  ACan.FillRect(attrsBk, pen, AGeom.UpperBox);
+  if (kind == STM_Reper)
+    ACan.FillRect(attrsBk, {children, 1.0}, Shrunk(AGeom.UpperBox, 1));
+  ACan.FillRect(objsBk, pen, AGeom.LowerBox);
+  if (kind == STM_Reper)
+    ACan.FillRect(objsBk, {children, 1.0}, Shrunk(AGeom.LowerBox, 1));
+  ACan.DrawText(*AGeom.UpperText, Shrunk(AGeom.UpperBox, AGeom.TextInset), Black);
+  ACan.DrawText(*AGeom.LowerText, Shrunk(AGeom.LowerBox, AGeom.TextInset), Black);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -229,15 +229,18 @@ public:
   TLatticeDrawOpts DrawOptions;
 
 private:
-  struct TPens;
+  struct TNodeGeom;
+  struct TPage;
   TKXConcept *Concept(int AInd) const { return (*FConcepts)[size_t(AInd)].get(); }
   void DrawAll(IKXCanvas &ACan, int x, int y);
-  void DrawPage(IKXCanvas &ACan);
-  void DrawEdges(IKXCanvas &ACan);
-  void DrawEdge(IKXCanvas &ACan, const TKXConcept *C, const TKXConcept *D, const TPens &APens,
-                const QRectF &AVisible) const;
-  void DrawNode(IKXCanvas &ACan, TKXConcept *C, const QRectF &AVisible);
-  void DrawNodes(IKXCanvas &ACan);
+  // Everything a pass draws, measured and in drawing order; sets the concepts' extents.
+  TPage PreparePage();
+  TNodeGeom NodeGeometry(TKXConcept *C);
+  // Draws a prepared page; reads nothing else, so bands of one picture may be drawn at once.
+  void PaintPage(IKXCanvas &ACan, const TPage &APage) const;
+  void PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const;
+  // The page's pixels around the view into FPageCache, in bands drawn side by side.
+  void RenderPageCache(const TPage &APage, const QRect &ARect, double ADpiX, double ADpiY);
   void MarkParents(TKXConcept *C, int &k);
   void MarkChildren(TKXConcept *C, int &k);
   // A fingerprint of everything the picture depends on besides the options.
@@ -260,7 +263,8 @@ private:
   TKXTextMeasurer FMeasurer;
   // The page at the present zoom, or the part of it around the view when the page is large.
   QImage FPageCache;
-  QRect FPageCacheRect;  // in page pixels
+  QRect FPageCacheRect;     // in page pixels
+  QRect FPageCacheContent;  // where anything is drawn, in page pixels
   TLatticeDrawOpts FPageCacheOpts;
   uint64_t FPageCacheStamp = 0;
 };
