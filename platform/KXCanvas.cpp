@@ -13,6 +13,9 @@ namespace {
 // measurement serves every zoom and every back-end.
 constexpr int RefPx = 200;
 constexpr qsizetype MaxCachedLayouts = 200000;
+// The painter caches glyphs up to this pixel size and draws larger ones as paths.
+constexpr double MaxGlyphCachePx = 64;
+constexpr int TextImageMargin = 2;
 // Device coordinates beyond this are cut so that back-ends never overflow their integers.
 constexpr double MaxDevice = 1 << 28;
 
@@ -342,8 +345,6 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
   const double pointSize = AEm * 72.0 / FDevice->logicalDpiY();
   if (FFont.pointSizeF() != pointSize)
     FFont.setPointSizeF(pointSize);
-  FPainter->setFont(FFont);
-  FPainter->setPen(QColor::fromRgba(AColor));
   const bool inside = AOrigin.x() >= AClip.left() && AOrigin.x() + ALine.Width <= AClip.right() &&
                       AOrigin.y() - ALine.Ascent >= AClip.top() &&
                       AOrigin.y() + ALine.Descent <= AClip.bottom();
@@ -351,7 +352,42 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
     FPainter->save();
     FPainter->setClipRect(AClip, Qt::IntersectClip);
   }
-  FPainter->drawText(AOrigin, ALine.Text);
+  if (AEm > MaxGlyphCachePx) {
+    // Beyond this size the painter draws every glyph as a path; a line drawn once into an
+    // image and copied is many times faster, placed to the nearest pixel.
+    const QImage &image = TextImage(ALine, AEm, AColor);
+    const QPoint at(int(std::lround(AOrigin.x())) - TextImageMargin,
+                    int(std::lround(AOrigin.y() - ALine.Ascent)) - TextImageMargin);
+    FPainter->drawImage(at, image);
+  } else {
+    FPainter->setFont(FFont);
+    FPainter->setPen(QColor::fromRgba(AColor));
+    FPainter->drawText(AOrigin, ALine.Text);
+  }
   if (!inside)
     FPainter->restore();
+}
+
+const QImage &TKXPainterCanvas::TextImage(const TKXTextLine &ALine, double AEm, QRgb AColor)
+{
+  const QString key = ALine.Text + QChar(0) + QString::number(AEm, 'g', 10) + QChar(0) + QString::number(AColor, 16);
+  auto it = FTextImages.constFind(key);
+  if (it != FTextImages.constEnd())
+    return *it;
+  if (FTextImages.size() > 4096)
+    FTextImages.clear();
+  const int width = int(std::ceil(ALine.Width)) + 2 * TextImageMargin;
+  const int height = int(std::ceil(ALine.Ascent + ALine.Descent)) + 2 * TextImageMargin;
+  QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+  image.setDotsPerMeterX(int(std::lround(FDevice->logicalDpiX() / 0.0254)));
+  image.setDotsPerMeterY(int(std::lround(FDevice->logicalDpiY() / 0.0254)));
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHints(FPainter->renderHints());
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setFont(FFont);
+  painter.setPen(QColor::fromRgba(AColor));
+  painter.drawText(QPointF(TextImageMargin, TextImageMargin + ALine.Ascent), ALine.Text);
+  painter.end();
+  return *FTextImages.insert(key, image);
 }

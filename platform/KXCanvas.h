@@ -163,9 +163,12 @@ protected:
 
 private:
   void SetPen(const TKXPen *APen);
+  // A line of text drawn once at its size, for sizes the painter would draw as paths.
+  const QImage &TextImage(const TKXTextLine &ALine, double AEm, QRgb AColor);
   QPaintDevice *FDevice;
   QPainter *FPainter;
   bool FExternal;
   std::unique_ptr<QPainter> FOwnPainter;
   QFont FFont;
+  QHash<QString, QImage> FTextImages;
 };

@@ -24,8 +24,6 @@ constexpr QRgb Black = 0xff000000;
 constexpr QRgb FrameGrey = 0xff808080;
 constexpr QRgb FloralWhite = 0xfffffaf0;
 constexpr TColor SelectionBlue = 0xFF0000;  // TColor: blue in the high byte
-// The page cache covers the view and this many view sizes around it on every side.
-constexpr int CacheMargin = 1;
 
 QString LabelText(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper)
 {

@@ -78,6 +78,16 @@ QByteArray Picture(TKXTextMeasurer &AMeasurer)
   return writer.Finish();
 }
 
+bool WritePicture(QFile &AFile, TKXTextMeasurer &AMeasurer)
+{
+  if (!AFile.open(QIODevice::WriteOnly))
+    return false;
+  const QByteArray data = Picture(AMeasurer);
+  const bool written = AFile.write(data) == data.size();
+  AFile.close();
+  return written;
+}
+
 QString Tool(const char *AName)
 {
   return QStandardPaths::findExecutable(QString::fromLatin1(AName));
@@ -200,9 +210,7 @@ void TEmfWriterTest::IndependentReaderDrawsThePicture()
     QSKIP("emf2svg-conv or rsvg-convert is not installed");
   QTemporaryDir dir;
   QFile file(dir.filePath("picture.emf"));
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(Picture(FMeasurer));
-  file.close();
+  QVERIFY(WritePicture(file, FMeasurer));
   QCOMPARE(QProcess::execute(emf2svg, {"-i", file.fileName(), "-o", dir.filePath("picture.svg")}), 0);
   QFile svg(dir.filePath("picture.svg"));
   QVERIFY(svg.open(QIODevice::ReadOnly));
@@ -263,9 +271,7 @@ void TEmfWriterTest::OfficeReaderDrawsThePicture()
     QSKIP("soffice is not installed");
   QTemporaryDir dir;
   QFile file(dir.filePath("picture.emf"));
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(Picture(FMeasurer));
-  file.close();
+  QVERIFY(WritePicture(file, FMeasurer));
   QProcess process;
   process.start(office, {"--headless", "--convert-to", "png", "--outdir", dir.path(), file.fileName()});
   QVERIFY(process.waitForFinished(120000));

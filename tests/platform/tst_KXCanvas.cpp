@@ -119,22 +119,32 @@ void TKXCanvasTest::AntiAliasingFollowsTheSwitch()
 
 void TKXCanvasTest::TextIsCutAtItsBox()
 {
-  QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
-  TKXPainterCanvas canvas(&image);
-  canvas.Begin();
-  canvas.Clear(0xffffffff);
-  const QRectF box(50, 40, 100, 12);
-  canvas.DrawText(FMeasurer.Layout(QStringLiteral("MMMM MMMM MMMM MMMM"), 20, 100), box, 0xff000000);
-  canvas.End();
-  int inside = 0;
-  for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 200; ++x) {
-      const bool ink = qRed(image.pixel(x, y)) < 128;
-      if (ink && !box.adjusted(-1, -1, 1, 1).contains(QPointF(x, y)))
-        QFAIL(qPrintable(QStringLiteral("ink outside the box at %1, %2").arg(x).arg(y)));
-      inside += ink;
-    }
-  QVERIFY(inside > 50);
+  // Small text goes through the glyph cache, large text through line images: both are cut.
+  const struct
+  {
+    double Em;
+    const char *Text;
+    double Height;
+  } rows[] = {{20, "MMMM MMMM MMMM MMMM", 12}, {100, "MMM", 60}};
+  for (const auto &row : rows) {
+    const double em = row.Em;
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    TKXPainterCanvas canvas(&image);
+    canvas.Begin();
+    canvas.Clear(0xffffffff);
+    const QRectF box(50, 20, 100, row.Height);
+    canvas.DrawText(FMeasurer.Layout(QString::fromLatin1(row.Text), em, 100), box, 0xff000000);
+    canvas.End();
+    int inside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const bool ink = qRed(image.pixel(x, y)) < 128;
+        if (ink && !box.adjusted(-1, -1, 1, 1).contains(QPointF(x, y)))
+          QFAIL(qPrintable(QStringLiteral("em %1: ink outside the box at %2, %3").arg(em).arg(x).arg(y)));
+        inside += ink;
+      }
+    QVERIFY(inside > 50);
+  }
 }
 
 int main(int argc, char **argv)
