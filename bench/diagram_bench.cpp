@@ -94,11 +94,18 @@ int main(int argc, char **argv)
       dy = -dy;
     pan.push_back(Ms([&] { box.SetOffsetXY(QPoint(box.HPos() + dx, box.VPos() + dy)); }));
   }
-  // A change that keeps the view: a new selection, repainted at once.
+  // A change that keeps the view: a new selection, repainted at once (only where it shows).
   std::vector<double> redraw;
   for (int i = 0; i < 15; ++i) {
     drawer.SetSelectedVertex((i * 7919) % lattice.VertexCount());
     redraw.push_back(Ms([&] { box.ManualUpdateBuffer(); }));
+  }
+
+  // A change of every node: a new label colour, so the whole page is drawn again.
+  std::vector<double> full;
+  for (int i = 0; i < 7; ++i) {
+    drawer.DrawOptions.FCAttrsBK = i % 2 ? 0xCFC6FF : 0xC0C0FF;
+    full.push_back(Ms([&] { box.ManualUpdateBuffer(); }));
   }
 
   QTemporaryDir dir;
@@ -118,6 +125,7 @@ int main(int argc, char **argv)
   std::printf("pan_ms %.3f\n", Median(pan));
   std::printf("pan_max_ms %.2f\n", Max(pan));
   std::printf("redraw_ms %.2f\n", Median(redraw));
+  std::printf("full_redraw_ms %.2f\n", Median(full));
   std::printf("emf_s %.3f\n", emfS);
   std::printf("emf_written %d\n", saved ? 1 : 0);
   return saved ? 0 : 1;

@@ -248,6 +248,7 @@ QSize TKXPainterCanvas::DeviceSize() const
 
 void TKXPainterCanvas::Begin()
 {
+  FPenValid = false;
   if (FExternal) {
     FPainter->save();
     return;
@@ -287,12 +288,16 @@ void TKXPainterCanvas::DoSetAntiAliased(bool AOn)
 
 void TKXPainterCanvas::SetPen(const TKXPen *APen)
 {
-  if (!APen) {
-    FPainter->setPen(Qt::NoPen);
+  // Lines come in long runs of one pen; a pen change costs the painter more than a short line.
+  const TKXPen wanted = APen ? *APen : TKXPen{0, -1};
+  if (FPenValid && wanted == FPen)
     return;
-  }
-  QPen pen(QColor::fromRgba(APen->Color), APen->Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-  FPainter->setPen(pen);
+  FPen = wanted;
+  FPenValid = true;
+  if (!APen)
+    FPainter->setPen(Qt::NoPen);
+  else
+    FPainter->setPen(QPen(QColor::fromRgba(APen->Color), APen->Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
 void TKXPainterCanvas::DoLine(const TKXPen &APen, QPointF AFrom, QPointF ATo)
@@ -352,16 +357,19 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
     FPainter->save();
     FPainter->setClipRect(AClip, Qt::IntersectClip);
   }
+  FPenValid = FPenValid && inside;  // restore() brings back an older pen
   if (AEm > MaxGlyphCachePx) {
     // Beyond this size the painter draws every glyph as a path; a line drawn once into an
     // image and copied is many times faster, placed to the nearest pixel.
     const QImage &image = TextImage(ALine, AEm, AColor);
-    const QPoint at(int(std::lround(AOrigin.x())) - TextImageMargin,
-                    int(std::lround(AOrigin.y() - ALine.Ascent)) - TextImageMargin);
+    // floor(v + 0.5), not lround: the same pixel whatever whole-pixel shift the device has.
+    const QPoint at(int(std::floor(AOrigin.x() + 0.5)) - TextImageMargin,
+                    int(std::floor(AOrigin.y() - ALine.Ascent + 0.5)) - TextImageMargin);
     FPainter->drawImage(at, image);
   } else {
     FPainter->setFont(FFont);
     FPainter->setPen(QColor::fromRgba(AColor));
+    FPenValid = false;
     FPainter->drawText(AOrigin, ALine.Text);
   }
   if (!inside)

@@ -170,5 +170,7 @@ private:
   bool FExternal;
   std::unique_ptr<QPainter> FOwnPainter;
   QFont FFont;
+  TKXPen FPen;
+  bool FPenValid = false;
   QHash<QString, QImage> FTextImages;
 };

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
@@ -292,6 +293,8 @@ enum { kSelected = -1 };
 
 struct TLatticeDrawer::TNodeGeom
 {
+  int Index = -1;     // of the concept
+  int Position = -1;  // in the drawing order
   int Kind = STM_Undef;
   QRectF UpperBox, LowerBox;  // simple mode: the ellipse in UpperBox
   double TextInset = 1;
@@ -377,6 +380,7 @@ void TLatticeDrawer::AttachLattice()
   FSelectedVertex = -1;
   FReperVertex = -1;
   FPageCache = QImage();
+  FLastPage.reset();
 }
 
 void TLatticeDrawer::SetCanvasSize(int x, int y)
@@ -414,7 +418,8 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
   }
 
   // Raster destinations get a cached picture of the page, so that a scroll step copies pixels
-  // instead of drawing the diagram again. It is drawn anew when anything it shows changed.
+  // instead of drawing the diagram again. It is drawn anew when anything it shows changed, and
+  // only where it changed when the rest stayed as it was.
   const QSize device = ACan->DeviceSize();
   const QRect view(-x, -y, device.width(), device.height());  // page pixels
   TLatticeDrawOpts opts = DrawOptions;
@@ -422,10 +427,10 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
   const uint64_t stamp = PictureStamp();
   const bool same = !FPageCache.isNull() && opts == FPageCacheOpts && stamp == FPageCacheStamp;
   if (!same || !FPageCacheRect.contains(view.intersected(FPageCacheContent))) {
-    const TPage page = PreparePage();
+    auto page = std::make_unique<TPage>(PreparePage());
     const double sx = double(opts.FScale) / opts.FScalingFactor.X, sy = double(opts.FScale) / opts.FScalingFactor.Y;
     QRectF content(0, 0, XRange(), YRange());
-    for (const TNodeGeom &node : page.Nodes)
+    for (const TNodeGeom &node : page->Nodes)
       if (std::isfinite(node.UpperBox.left()) && std::isfinite(node.UpperBox.top()))
         content = content.united(node.UpperBox.united(node.LowerBox));
     const QRect contentPx = QRectF(content.left() * sx, content.top() * sy, content.width() * sx, content.height() * sy)
@@ -440,7 +445,16 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
     rect = rect.united(view.intersected(contentPx));
     if (rect.isEmpty())
       rect = QRect(view.topLeft(), QSize(1, 1));
-    RenderPageCache(page, rect, ACan->DpiX(), ACan->DpiY());
+    QRegion parts(QRect(QPoint(0, 0), rect.size()));
+    if (FLastPage && !FPageCache.isNull() && opts == FPageCacheOpts && rect == FPageCacheRect &&
+        contentPx == FPageCacheContent) {
+      const QRegion dirty = ChangedRegion(*FLastPage, *page, sx, sy).translated(-rect.topLeft()) & parts;
+      if (dirty.boundingRect().width() * qint64(dirty.boundingRect().height()) <
+          qint64(rect.width()) * rect.height() / 2)
+        parts = dirty;
+    }
+    RenderPageCache(*page, rect, parts, ACan->DpiX(), ACan->DpiY());
+    FLastPage = std::move(page);
     FPageCacheRect = rect;
     FPageCacheContent = contentPx;
     FPageCacheOpts = opts;
@@ -453,7 +467,51 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
   ACan->End();
 }
 
-void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, double ADpiX, double ADpiY)
+QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, double sx, double sy) const
+{
+  const QRect everything(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+  if (AOld.Edges.size() != ANew.Edges.size() || AOld.Nodes.size() != ANew.Nodes.size())
+    return everything;
+  // A shape's pixels reach its pen's half width and one pixel of smoothing beyond its geometry.
+  auto pixels = [sx, sy, &everything](const QRectF &AWorld, double AReach) {
+    const QRectF r(AWorld.left() * sx, AWorld.top() * sy, AWorld.width() * sx, AWorld.height() * sy);
+    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+      return QRect();
+    const double reach = AReach * std::max(sx, sy) + 2;
+    return r.adjusted(-reach, -reach, reach, reach).toAlignedRect().intersected(everything);
+  };
+  QRegion dirty;
+  for (size_t i = 0; i < ANew.Edges.size(); ++i) {
+    const TPage::TEdge &a = AOld.Edges[i], &b = ANew.Edges[i];
+    if (a.From == b.From && a.To == b.To && a.Pen == b.Pen)
+      continue;
+    dirty += pixels(QRectF(a.From, a.To).normalized(), a.Pen.Width / 2);
+    dirty += pixels(QRectF(b.From, b.To).normalized(), b.Pen.Width / 2);
+  }
+  // Nodes by concept: a node that changed or moved in the drawing order is drawn anew with all
+  // that overlaps it.
+  std::vector<const TNodeGeom *> old(ANew.Nodes.size(), nullptr);
+  for (const TNodeGeom &node : AOld.Nodes)
+    if (node.Index >= 0 && size_t(node.Index) < old.size())
+      old[size_t(node.Index)] = &node;
+  for (size_t p = 0; p < ANew.Nodes.size(); ++p) {
+    const TNodeGeom &b = ANew.Nodes[p];
+    const TNodeGeom *a = b.Index >= 0 && size_t(b.Index) < old.size() ? old[size_t(b.Index)] : nullptr;
+    if (!a)
+      return everything;
+    if (a->Position == b.Position && a->Kind == b.Kind && a->UpperBox == b.UpperBox && a->LowerBox == b.LowerBox &&
+        a->UpperText == b.UpperText && a->LowerText == b.LowerText)
+      continue;
+    dirty += pixels(a->UpperBox.united(a->LowerBox), 1.0);
+    dirty += pixels(b.UpperBox.united(b.LowerBox), 1.0);
+  }
+  if (dirty.rectCount() > 64)
+    return dirty.boundingRect();
+  return dirty;
+}
+
+void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,
+                                     double ADpiY)
 {
   if (FPageCache.size() != ARect.size())
     FPageCache = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -462,23 +520,28 @@ void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, dou
   FPageCache.setDotsPerMeterY(dpmY);
   uchar *bits = FPageCache.bits();
   const qsizetype stride = FPageCache.bytesPerLine();
+  const int depth = FPageCache.depth() / 8;
   const TLatticeDrawOpts &o = DrawOptions;
   const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
-  // Horizontal bands of one picture, each with its own painter; the page is only read. More
+  // Horizontal bands of each part, each with its own painter; the page is only read. More
   // bands than threads keep every thread busy: the middle levels hold most nodes and lines.
   const int bands = 3 * std::clamp(QThread::idealThreadCount(), 1, 8);
-  const int bandHeight = std::max(16, (ARect.height() + bands - 1) / bands);
-  std::vector<int> tops;
-  for (int top = 0; top < ARect.height(); top += bandHeight)
-    tops.push_back(top);
-  QtConcurrent::blockingMap(tops, [&](int top) {
-    const int height = std::min(bandHeight, ARect.height() - top);
-    QImage band(bits + stride * top, ARect.width(), height, stride, FPageCache.format());
+  std::vector<QRect> pieces;
+  for (const QRect &part : AParts) {
+    // Every piece looks at every shape once, so small parts stay whole.
+    const int wanted = qint64(part.width()) * part.height() < (256 << 10) ? 1 : bands;
+    const int bandHeight = std::max(16, (part.height() + wanted - 1) / wanted);
+    for (int top = part.top(); top <= part.bottom(); top += bandHeight)
+      pieces.push_back(QRect(part.left(), top, part.width(), std::min(bandHeight, part.bottom() + 1 - top)));
+  }
+  QtConcurrent::blockingMap(pieces, [&](const QRect &piece) {
+    QImage band(bits + stride * piece.top() + depth * piece.left(), piece.width(), piece.height(), stride,
+                FPageCache.format());
     band.setDotsPerMeterX(dpmX);
     band.setDotsPerMeterY(dpmY);
     TKXPainterCanvas canvas(&band);
     canvas.Begin();
-    canvas.SetTransform(sx, sy, -ARect.left() / sx, -(ARect.top() + top) / sy);
+    canvas.SetTransform(sx, sy, -(ARect.left() + piece.left()) / sx, -(ARect.top() + piece.top()) / sy);
     PaintPage(canvas, APage);
     canvas.End();
   });
@@ -565,8 +628,11 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
 
   FMeasurer.Reserve(2 * FConcepts->size());
   page.Nodes.reserve(FConceptsTabOrder.size());
-  for (auto p = FConceptsTabOrder.rbegin(); p != FConceptsTabOrder.rend(); ++p)
-    page.Nodes.push_back(NodeGeometry(Concept(*p)));
+  for (int p = int(FConceptsTabOrder.size()) - 1; p >= 0; --p) {
+    page.Nodes.push_back(NodeGeometry(Concept(FConceptsTabOrder[size_t(p)])));
+    page.Nodes.back().Index = FConceptsTabOrder[size_t(p)];
+    page.Nodes.back().Position = p;
+  }
   return page;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 
@@ -239,8 +240,10 @@ private:
   // Draws a prepared page; reads nothing else, so bands of one picture may be drawn at once.
   void PaintPage(IKXCanvas &ACan, const TPage &APage) const;
   void PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const;
-  // The page's pixels around the view into FPageCache, in bands drawn side by side.
-  void RenderPageCache(const TPage &APage, const QRect &ARect, double ADpiX, double ADpiY);
+  // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
+  void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX, double ADpiY);
+  // The page pixels where two prepared pages differ.
+  QRegion ChangedRegion(const TPage &AOld, const TPage &ANew, double sx, double sy) const;
   void MarkParents(TKXConcept *C, int &k);
   void MarkChildren(TKXConcept *C, int &k);
   // A fingerprint of everything the picture depends on besides the options.
@@ -267,4 +270,5 @@ private:
   QRect FPageCacheContent;  // where anything is drawn, in page pixels
   TLatticeDrawOpts FPageCacheOpts;
   uint64_t FPageCacheStamp = 0;
+  std::unique_ptr<TPage> FLastPage;  // what FPageCache shows
 };

@@ -321,11 +321,20 @@ void TLatticeDrawerTest::CachedPageMatchesThePlainPass()
     drawer->DrawToCanvas(&plainCanvas, shift.x(), shift.y());
     QVERIFY2(differing() < 20, qPrintable(QStringLiteral("shift %1, %2: %3").arg(shift.x()).arg(shift.y()).arg(differing())));
   }
-  // A moved node is seen at once, without any call but the next paint.
-  lattice->Concepts[3]->x -= 20;
-  drawer->DrawToCanvas(&cachedCanvas, -120, -300);
-  drawer->DrawToCanvas(&plainCanvas, -120, -300);
-  QVERIFY(differing() < 20);
+  // Changes are seen at once, without any call but the next paint; the cache draws only the
+  // places that changed, which must give the same picture.
+  const std::function<void()> changes[] = {
+      [&] { lattice->Concepts[3]->x -= 20; },
+      [&] { drawer->SetSelectedVertex(6); },
+      [&] { drawer->SetReperVertex(-1); },
+      [&] { drawer->SetSelectedVertex(1); },
+  };
+  for (const auto &change : changes) {
+    change();
+    drawer->DrawToCanvas(&cachedCanvas, -120, -300);
+    drawer->DrawToCanvas(&plainCanvas, -120, -300);
+    QVERIFY2(differing() < 20, qPrintable(QString::number(differing())));
+  }
 }
 
 void TLatticeDrawerTest::NonFiniteCoordinatesAreNeverPainted()
