@@ -120,13 +120,19 @@ void TInspectorItem::SetHint(const QString &AHint)
 void TInspectorItem::MakeEditor()
 {
   QObject *context = FContext.get();
+  const auto numberChanged = [this](double AValue) {
+    if (FShowing)
+      return;
+    FNumber = AValue;
+    UserChanged();
+  };
   switch (FKind) {
   case TInspectorKind::Category: {
     FRow->setFirstColumnSpanned(true);
     QFont font = FRow->font(0);
     font.setBold(true);
     FRow->setFont(0, font);
-    FRow->setBackground(0, FInspector->palette().alternateBase());
+    FRow->setBackground(0, FInspector->palette().window());
     return;
   }
   case TInspectorKind::Text: {
@@ -157,12 +163,7 @@ void TInspectorItem::MakeEditor()
     spin->setFrame(false);
     spin->setRange(INT_MIN, INT_MAX);
     spin->setKeyboardTracking(false);
-    QObject::connect(spin, &QSpinBox::valueChanged, context, [this](int AValue) {
-      if (FShowing)
-        return;
-      FNumber = AValue;
-      UserChanged();
-    });
+    QObject::connect(spin, &QSpinBox::valueChanged, context, numberChanged);
     FEditor = spin;
     break;
   }
@@ -172,12 +173,7 @@ void TInspectorItem::MakeEditor()
     spin->setDecimals(6);
     spin->setRange(-1e12, 1e12);
     spin->setKeyboardTracking(false);
-    QObject::connect(spin, &QDoubleSpinBox::valueChanged, context, [this](double AValue) {
-      if (FShowing)
-        return;
-      FNumber = AValue;
-      UserChanged();
-    });
+    QObject::connect(spin, &QDoubleSpinBox::valueChanged, context, numberChanged);
     FEditor = spin;
     break;
   }
@@ -246,8 +242,10 @@ void TInspectorItem::ShowValue()
   switch (FKind) {
   case TInspectorKind::Category: break;
   case TInspectorKind::Text:
-    if (auto *edit = static_cast<QLineEdit *>(FEditor); edit->text() != FText)
+    if (auto *edit = static_cast<QLineEdit *>(FEditor); edit->text() != FText) {
       edit->setText(FText);
+      edit->setCursorPosition(0); // long paths show their start
+    }
     break;
   case TInspectorKind::Memo:
     if (auto *memo = static_cast<QPlainTextEdit *>(FEditor); memo->toPlainText() != FText)
@@ -289,8 +287,10 @@ void TInspectorItem::ShowValue()
   }
   case TInspectorKind::Folder:
   case TInspectorKind::File:
-    if (auto *edit = static_cast<TBrowseEditor *>(FEditor)->Edit; edit->text() != FText)
+    if (auto *edit = static_cast<TBrowseEditor *>(FEditor)->Edit; edit->text() != FText) {
       edit->setText(FText);
+      edit->setCursorPosition(0);
+    }
     break;
   case TInspectorKind::Button: break;
   }

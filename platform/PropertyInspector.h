@@ -144,6 +144,13 @@ private:
 // A two-column property inspector: captions on the left, editors on the right, rows grouped
 // under categories and other rows, and the hint of the current row below. Owns its rows.
 // Signals come only from the user's edits, never from setters, so filling needs no detaching.
+// Typical use: build the rows once, keep the returned pointers, read them on Changed.
+//   TInspectorItem *canvas = Insp->AddCategory("Canvas");
+//   FWidth = Insp->AddFloat(canvas, "Width", 210);
+//   FWidth->SetSuffix("mm");
+//   TInspectorItem *complex = Insp->AddCheck(canvas, "Complex Draw", true);
+//   Insp->AddChoice(complex, "Attributes style", styleNames, 0); // enabled while checked
+//   connect(Insp, &TPropertyInspector::Changed, this, &TWindow::ApplyOptions);
 class TPropertyInspector : public QWidget
 {
   Q_OBJECT

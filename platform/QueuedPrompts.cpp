@@ -12,13 +12,21 @@ TQueuedPrompts::TAnswer TQueuedPrompts::Next(TRecord ARecord)
   return answer;
 }
 
-TModalResult TQueuedPrompts::Message(const TMessagePrompt &APrompt)
+TQueuedPrompts::TRecord TQueuedPrompts::Record(TKind AKind, const QString &ATitle, const QString &AInstruction,
+                                               const QString &AContent)
 {
   TRecord record;
-  record.Kind = TKind::Message;
-  record.Title = APrompt.Title;
-  record.Instruction = APrompt.Instruction;
-  record.Content = APrompt.Content;
+  record.Kind = AKind;
+  record.Title = ATitle;
+  record.Instruction = AInstruction;
+  record.Content = AContent;
+  record.Icon = TPromptIcon::Question;
+  return record;
+}
+
+TModalResult TQueuedPrompts::Message(const TMessagePrompt &APrompt)
+{
+  TRecord record = Record(TKind::Message, APrompt.Title, APrompt.Instruction, APrompt.Content);
   record.Icon = APrompt.Icon;
   record.Buttons = APrompt.Buttons;
   record.Default = APrompt.Default;
@@ -28,12 +36,7 @@ TModalResult TQueuedPrompts::Message(const TMessagePrompt &APrompt)
 bool TQueuedPrompts::InputText(const QString &ATitle, const QString &AInstruction, const QString &AContent,
                                QString &AText)
 {
-  TRecord record;
-  record.Kind = TKind::InputText;
-  record.Title = ATitle;
-  record.Instruction = AInstruction;
-  record.Content = AContent;
-  record.Icon = TPromptIcon::Question;
+  TRecord record = Record(TKind::InputText, ATitle, AInstruction, AContent);
   record.Text = AText;
   const TAnswer answer = Next(std::move(record));
   if (answer.Result != MR_OK)
@@ -45,12 +48,7 @@ bool TQueuedPrompts::InputText(const QString &ATitle, const QString &AInstructio
 int TQueuedPrompts::SelectItem(const QString &ATitle, const QString &AInstruction, const QString &AContent,
                                const QStringList &AItems, const QString &AQuery)
 {
-  TRecord record;
-  record.Kind = TKind::SelectItem;
-  record.Title = ATitle;
-  record.Instruction = AInstruction;
-  record.Content = AContent;
-  record.Icon = TPromptIcon::Question;
+  TRecord record = Record(TKind::SelectItem, ATitle, AInstruction, AContent);
   record.Items = AItems;
   record.Text = AQuery;
   const TAnswer answer = Next(std::move(record));
@@ -61,9 +59,7 @@ int TQueuedPrompts::SelectItem(const QString &ATitle, const QString &AInstructio
 
 bool TQueuedPrompts::ChooseFolder(const QString &ACaption, QString &AFolder)
 {
-  TRecord record;
-  record.Kind = TKind::ChooseFolder;
-  record.Title = ACaption;
+  TRecord record = Record(TKind::ChooseFolder, ACaption, {}, {});
   record.Text = AFolder;
   const TAnswer answer = Next(std::move(record));
   if (answer.Result != MR_OK)
@@ -74,10 +70,7 @@ bool TQueuedPrompts::ChooseFolder(const QString &ACaption, QString &AFolder)
 
 bool TQueuedPrompts::ChooseFile(const QString &ACaption, const QString &AFilter, QString &AFileName)
 {
-  TRecord record;
-  record.Kind = TKind::ChooseFile;
-  record.Title = ACaption;
-  record.Content = AFilter;
+  TRecord record = Record(TKind::ChooseFile, ACaption, {}, AFilter);
   record.Text = AFileName;
   const TAnswer answer = Next(std::move(record));
   if (answer.Result != MR_OK)
@@ -88,9 +81,7 @@ bool TQueuedPrompts::ChooseFile(const QString &ACaption, const QString &AFilter,
 
 bool TQueuedPrompts::ChooseColour(const QString &ACaption, QColor &AColour)
 {
-  TRecord record;
-  record.Kind = TKind::ChooseColour;
-  record.Title = ACaption;
+  TRecord record = Record(TKind::ChooseColour, ACaption, {}, {});
   record.Colour = AColour;
   const TAnswer answer = Next(std::move(record));
   if (answer.Result != MR_OK || !answer.Colour.isValid())

@@ -53,6 +53,7 @@ public:
   bool ChooseColour(const QString &ACaption, QColor &AColour) override;
 
 private:
+  static TRecord Record(TKind AKind, const QString &ATitle, const QString &AInstruction, const QString &AContent);
   TAnswer Next(TRecord ARecord);
 
   std::deque<TAnswer> FAnswers;
