@@ -257,8 +257,7 @@ void TFrmMain::CreateMenus()
   QAction *showFile = toolbars->addAction("File");
   showFile->setObjectName("MIShowTBFile");
   showFile->setCheckable(true);
-  QAction *analyze = toolbars->addAction("Analyze");
-  analyze->setCheckable(true);
+  toolbars->addAction("Analyze");
   QAction *showScripts = toolbars->addAction("Scripts");
   showScripts->setObjectName("MIShowTBScripts");
   showScripts->setCheckable(true);
