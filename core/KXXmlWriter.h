@@ -40,5 +40,4 @@ private:
 
   std::ostream &FOut;
   std::vector<std::string> FOpen;
-  bool FPendingOpen = false;
 };
