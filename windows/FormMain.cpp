@@ -193,7 +193,7 @@ void TFrmMain::CreateActions()
       {"ActSessLoad", "Load session...", "Session", A::TISessLoad},
       {"ActSessSave", "Save session...", "Session", A::TISessSave},
       {"ActSessSaveAs", "Save session as...", "Session", -1},
-      {"ActSessDefault", "Default session", "Session", -1}, {"ActWSNew", "New workspace", "Session", -1},
+      {"ActSessDefault", "Default session", "Session", A::TISessDefault}, {"ActWSNew", "New workspace", "Session", -1},
       {"ActWSLoad", "Load workspace...", "Session", -1},     {"ActWSValidate", "Validate workspace", "Session", -1},
       {"ActWSSave", "Save workspace...", "Session", -1},     {"ActWSSaveAs", "Save workspace as...", "Session", -1},
       {"ActWSPack", "Pack workspace", "Session", -1},        {"ActWSSaveAll", "Save All workspaces", "Session", -1},

@@ -534,6 +534,7 @@ private slots:
     StartProgram();
     Main().findChild<QToolBar *>("TBFile")->hide();
     Main().findChild<QToolBar *>("TBScripts")->show();
+    QVERIFY(Main().close());
     FProgram.reset();
     QVERIFY(AppSettings().SectionExists("ToolbarFrmMain"));
     for (const QString &section : AppSettings().Sections())
