@@ -23,7 +23,6 @@ const char *const BlockEnders[] = {"end", nullptr};
 const char *const TopEnders[] = {nullptr};
 const char *const RepeatEnders[] = {"until", nullptr};
 const char *const TryEnders[] = {"except", "finally", nullptr};
-const char *const ExceptEnders[] = {"end", "else", nullptr};
 const char *const UnitSectionEnders[] = {"implementation", "initialization", "finalization", "end", nullptr};
 const char *const InitEnders[] = {"finalization", "end", nullptr};
 
