@@ -1,7 +1,6 @@
 #include "services/FormLogs.h"
 
 #include "services/FormReport.h"
-#include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "services/FormReport.h"
 
-#include "services/FormLogs.h"
 #include "platform/Prompts.h"
+#include "services/FormLogs.h"
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 
@@ -49,7 +49,7 @@ QIcon LetterGlyph(const QString &AText, std::function<void(QFont &)> AStyle, con
   });
 }
 
-// Text lines of a paragraph glyph: AIndents[i] and AWidths[i] per line.
+// Text lines of a paragraph glyph, one (indent, width) pair per line.
 QIcon LinesGlyph(std::initializer_list<std::pair<double, double>> ALines)
 {
   std::vector<std::pair<double, double>> lines(ALines);

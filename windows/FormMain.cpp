@@ -3,9 +3,9 @@
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "services/FOptions.h"
+#include "services/FormLogs.h"
 #include "services/FormReport.h"
 #include "services/KXLogs.h"
-#include "services/FormLogs.h"
 #include "services/SideBar.h"
 #include "windows/FormAbout.h"
 #include "windows/damArt.h"
@@ -118,9 +118,7 @@ QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, cons
 
 QAction *TFrmMain::Action(const QString &AName) const
 {
-  for (QAction *action : findChildren<QAction *>(AName, Qt::FindDirectChildrenOnly))
-    return action;
-  return nullptr;
+  return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
 }
 
 void TFrmMain::CreateActions()
@@ -171,8 +169,7 @@ void TFrmMain::CreateActions()
   newArt->setToolTip("Create new artifact in BAXEL");
   newArt->setStatusTip(newArt->toolTip());
   connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
-  QAction *rest = NewAction("ActRESTLattice", "REST query...", "File", -1, false);
-  Q_UNUSED(rest);
+  NewAction("ActRESTLattice", "REST query...", "File", -1, false);
   QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
   ids->setToolTip("Query data from IDS");
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
