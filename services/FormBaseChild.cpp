@@ -308,13 +308,17 @@ TChildActivation::TChildActivation(QMdiArea *AArea) : QObject(AArea)
 // stays what it was, as it does for the user.
 void TChildActivation::SubWindowActivated(QMdiSubWindow *AWindow)
 {
-  auto *child = AWindow ? qobject_cast<TMDIChildBase *>(AWindow->widget()) : nullptr;
-  if (!child || child == FActive)
+  Activate(AWindow ? qobject_cast<TMDIChildBase *>(AWindow->widget()) : nullptr);
+}
+
+void TChildActivation::Activate(TMDIChildBase *AChild)
+{
+  if (!AChild || AChild == FActive)
     return;
   if (TMDIChildBase *old = FActive.data())
     old->FormDeactivate();
-  FActive = child;
-  child->FormActivate();
+  FActive = AChild;
+  AChild->FormActivate();
 }
 
 void TChildActivation::Forget(TMDIChildBase *AChild)

@@ -191,6 +191,9 @@ void TFrmLogs::FormActivate()
 void TFrmLogs::closeEvent(QCloseEvent *AEvent)
 {
   AEvent->ignore();
+  // Hidden, it is no longer the child the main window's commands act on.
+  if (MainHost() && MainHost()->Activation())
+    MainHost()->Activation()->Forget(this);
   if (QMdiSubWindow *sub = SubWindow())
     sub->hide();
 }

@@ -301,10 +301,8 @@ void TFrmMain::FillWindowsMenu()
     item->setCheckable(true);
     item->setChecked(sub == FArea->activeSubWindow());
     connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
-      if (!sub)
-        return;
-      sub->show();
-      FArea->setActiveSubWindow(sub);
+      if (sub)
+        CatsWindsButtonClicked(qobject_cast<TMDIChildBase *>(sub->widget()));
     });
   }
 }
@@ -562,6 +560,8 @@ void TFrmMain::CatsWindsButtonClicked(TMDIChildBase *AWindow)
     if (sub->isMinimized())
       sub->showNormal();
     FArea->setActiveSubWindow(sub);
+    // A hidden window may still be the area's active one, which then reports no change.
+    FActivation->Activate(AWindow);
   }
 }
 
