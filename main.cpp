@@ -1,12 +1,20 @@
+#include "core/KXUtils.h"
+#include "windows/Program.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle("BAXEL");
-  window.resize(1024, 700);
-  window.show();
-  return app.exec();
+  QApplication::setApplicationName("BAXEL");
+  QApplication::setApplicationVersion("0.9.5");
+  KXUtilsInitialize();
+  int result = 0;
+  {
+    TProgram program;
+    program.Start();
+    result = app.exec();
+  }
+  KXUtilsFinalize();
+  return result;
 }

@@ -1,0 +1,312 @@
+#include "services/FormBaseChild.h"
+
+#include "platform/Prompts.h"
+#include "services/KXUtilsUI.h"
+#include "services/SideBar.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+IMainHost *GHost = nullptr;
+
+// The main menu bar's slot between the two separators after "Options".
+constexpr int MergedMenuIndex = 6;
+
+class TWidgetModalDialogs final : public IModalDialogs
+{
+public:
+  int Exec(QDialog &ADialog) override { return ADialog.exec(); }
+
+  bool ChooseFileName(TFileRequest &ARequest) override
+  {
+    QFileDialog dialog(QApplication::activeWindow(), ARequest.Title);
+    dialog.setAcceptMode(ARequest.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(ARequest.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = ARequest.Filter.split(";;", Qt::SkipEmptyParts);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(ARequest.DefaultSuffix);
+    if (ARequest.FilterIndex >= 1 && ARequest.FilterIndex <= filters.size())
+      dialog.selectNameFilter(filters[ARequest.FilterIndex - 1]);
+    if (!ARequest.FileName.isEmpty())
+      dialog.selectFile(ARequest.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return false;
+    ARequest.FileName = dialog.selectedFiles().constFirst();
+    ARequest.FilterIndex = std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+    return true;
+  }
+};
+
+TWidgetModalDialogs GWidgetModalDialogs;
+IModalDialogs *GModalDialogs = &GWidgetModalDialogs;
+
+} // namespace
+
+IModalDialogs &ModalDialogs() { return *GModalDialogs; }
+
+TModalDialogsOverride::TModalDialogsOverride(IModalDialogs &ADialogs) : FPrevious(GModalDialogs)
+{
+  GModalDialogs = &ADialogs;
+}
+
+TModalDialogsOverride::~TModalDialogsOverride() { GModalDialogs = FPrevious; }
+
+QIcon PaintedIcon(int ASize, const std::function<void(QPainter &)> &ADraw)
+{
+  constexpr int Scale = 2;
+  QPixmap pixmap(ASize * Scale, ASize * Scale);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(Scale, Scale);
+    ADraw(painter);
+  }
+  pixmap.setDevicePixelRatio(Scale);
+  return QIcon(pixmap);
+}
+
+void ShowPlainMessage(const QString &AText)
+{
+  TMessagePrompt prompt;
+  prompt.Icon = TPromptIcon::Information;
+  prompt.Instruction = AText;
+  prompt.Buttons = {MR_OK};
+  Prompts().Message(prompt);
+}
+
+IMainHost *MainHost() { return GHost; }
+
+void SetMainHost(IMainHost *AHost) { GHost = AHost; }
+
+TBusyScope::TBusyScope() : FStarted(GHost && GHost->BeginProcess()) {}
+
+TBusyScope::~TBusyScope()
+{
+  if (FStarted && GHost)
+    GHost->EndProcess();
+}
+
+void TBusyScope::Progress(int ACurrent, int AMaximum) const
+{
+  if (FStarted && GHost)
+    GHost->DrawProgress(ACurrent, AMaximum);
+}
+
+TMDIChildBase::TMDIChildBase(QWidget *AParent) : QMainWindow(AParent)
+{
+  setWindowTitle("MDIChildBase");
+  resize(683, 432);
+}
+
+TMDIChildBase::~TMDIChildBase()
+{
+  // A merged submenu belongs to this child: take it out of the main menu bar before it goes.
+  if (FTmpMMSubMenu && GHost && GHost->MainMenuBar())
+    GHost->MainMenuBar()->removeAction(FTmpMMSubMenu->menuAction());
+}
+
+TMDIChildBase *TMDIChildBase::Place(std::unique_ptr<TMDIChildBase> AChild)
+{
+  TMDIChildBase *child = AChild.get();
+  QMdiArea *area = GHost ? GHost->ChildArea() : nullptr;
+  if (!area) {
+    // Without a host the child is a plain top-level window; the caller's unique_ptr gave it up.
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->FGUID = QUuid::createUuid();
+    AChild.release()->show();
+    return child;
+  }
+  QMdiSubWindow *sub = area->addSubWindow(AChild.release());
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowIcon(child->windowIcon());
+  const bool first = area->subWindowList().size() == 1;
+  child->FormCreate();
+  if (first)
+    sub->showMaximized();
+  else
+    sub->show();
+  area->setActiveSubWindow(sub);
+  return child;
+}
+
+QMdiSubWindow *TMDIChildBase::SubWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
+
+bool TMDIChildBase::CloseWindow()
+{
+  if (QMdiSubWindow *sub = SubWindow())
+    return sub->close();
+  return close();
+}
+
+void TMDIChildBase::SetIsModified(bool AValue)
+{
+  if (FIsModified == AValue)
+    return;
+  FIsModified = AValue;
+  UpdateSB();
+}
+
+void TMDIChildBase::GetCloseQuestion(QString &AText) { AText.clear(); }
+int TMDIChildBase::SideBarIInd() { return 0; }
+int TMDIChildBase::SideBarCategory() { return SBCatEditors; }
+
+bool TMDIChildBase::CheckCanClose()
+{
+  if (!IsModified())
+    return true;
+  QString question;
+  GetCloseQuestion(question);
+  switch (AskQuestion(question, "Closing", QString(), true)) {
+  case MR_Cancel:
+    return false;
+  case MR_Yes:
+    DoBeforeClose();
+    Save();
+    return true;
+  case MR_No:
+    SetIsModified(false);
+    return true;
+  default:
+    return true;
+  }
+}
+
+void TMDIChildBase::DoBeforeClose() {}
+void TMDIChildBase::DoSettingsChange() {}
+bool TMDIChildBase::IsSupportClipboard() { return false; }
+bool TMDIChildBase::IsSupportPaste() { return false; }
+bool TMDIChildBase::IsSupportDelete() { return false; }
+bool TMDIChildBase::IsSupportClear() { return false; }
+bool TMDIChildBase::IsSelectionExsist() { return false; }
+QMenu *TMDIChildBase::MainMenuItem() { return nullptr; }
+QMenu *TMDIChildBase::MenuTaskPanes() { return nullptr; }
+QMenu *TMDIChildBase::MenuToolbars() { return nullptr; }
+void TMDIChildBase::SelectionDelete() {}
+void TMDIChildBase::SelectionCopy() {}
+void TMDIChildBase::SelectionCut() {}
+void TMDIChildBase::DoPaste() {}
+void TMDIChildBase::SelectAll() {}
+
+void TMDIChildBase::Rename(const QString &ANewName)
+{
+  setWindowTitle(ANewName);
+  SideBarUpdateWindow(this);
+}
+
+void TMDIChildBase::Rename_UI()
+{
+  QString title = windowTitle();
+  Prompts().InputText("New window title", "Title:", QString(), title);
+  setWindowTitle(title);
+  SideBarUpdateWindow(this);
+}
+
+void TMDIChildBase::Save() {}
+void TMDIChildBase::SaveAs() {}
+void TMDIChildBase::UpdateSB() {}
+
+void TMDIChildBase::FormCreate()
+{
+  FGUID = QUuid::createUuid();
+  SideBarAddWindow(this);
+}
+
+void TMDIChildBase::FormActivate()
+{
+  UpdateSB();
+  QMenu *menu = MainMenuItem();
+  QMenuBar *bar = GHost ? GHost->MainMenuBar() : nullptr;
+  if (menu && bar && !FTmpMMSubMenu) {
+    FTmpMMSubMenu = menu;
+    FTmpMMSubMenuParent = nullptr;
+    for (QObject *holder : menu->menuAction()->associatedObjects())
+      if (auto *widget = qobject_cast<QWidget *>(holder); widget && widget != bar) {
+        FTmpMMSubMenuParent = widget;
+        break;
+      }
+    if (FTmpMMSubMenuParent)
+      FTmpMMSubMenuParent->removeAction(menu->menuAction());
+    const QList<QAction *> items = bar->actions();
+    if (items.size() > MergedMenuIndex)
+      bar->insertAction(items[MergedMenuIndex], menu->menuAction());
+    else
+      bar->addAction(menu->menuAction());
+  }
+  if (GHost)
+    GHost->UpdateCopyPaste();
+}
+
+void TMDIChildBase::FormDeactivate()
+{
+  if (!FTmpMMSubMenu)
+    return;
+  if (GHost && GHost->MainMenuBar())
+    GHost->MainMenuBar()->removeAction(FTmpMMSubMenu->menuAction());
+  if (FTmpMMSubMenuParent)
+    FTmpMMSubMenuParent->addAction(FTmpMMSubMenu->menuAction());
+  FTmpMMSubMenu = nullptr;
+  FTmpMMSubMenuParent = nullptr;
+}
+
+void TMDIChildBase::FormCloseQuery(bool &ACanClose) { ACanClose = CheckCanClose(); }
+
+void TMDIChildBase::FormClose()
+{
+  if (GHost && GHost->Activation())
+    GHost->Activation()->Forget(this);
+  SideBarRemoveWindow(this);
+}
+
+void TMDIChildBase::closeEvent(QCloseEvent *AEvent)
+{
+  // A long operation may be running inside this very window: it must not be freed under it.
+  if (GHost && GHost->IsBusy()) {
+    AEvent->ignore();
+    return;
+  }
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (!canClose) {
+    AEvent->ignore();
+    return;
+  }
+  FormClose();
+  AEvent->accept();
+}
+
+TChildActivation::TChildActivation(QMdiArea *AArea) : QObject(AArea)
+{
+  connect(AArea, &QMdiArea::subWindowActivated, this, &TChildActivation::SubWindowActivated);
+}
+
+// A null window means the whole program lost focus (a dialog, another program): the active child
+// stays what it was, as it does for the user.
+void TChildActivation::SubWindowActivated(QMdiSubWindow *AWindow)
+{
+  auto *child = AWindow ? qobject_cast<TMDIChildBase *>(AWindow->widget()) : nullptr;
+  if (!child || child == FActive)
+    return;
+  if (TMDIChildBase *old = FActive.data())
+    old->FormDeactivate();
+  FActive = child;
+  child->FormActivate();
+}
+
+void TChildActivation::Forget(TMDIChildBase *AChild)
+{
+  if (!AChild || AChild != FActive)
+    return;
+  AChild->FormDeactivate();
+  FActive = nullptr;
+}

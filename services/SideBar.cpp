@@ -1,0 +1,173 @@
+#include "services/SideBar.h"
+
+#include "services/FormBaseChild.h"
+#include "services/FormReport.h"
+#include "services/KXUtilsUI.h"
+
+#include <QHeaderView>
+#include <QPointer>
+
+namespace {
+
+QPointer<TCategoryButtons> GSideBar;
+
+struct TCategoryLook
+{
+  const char *Caption;
+  QColor Colour;
+};
+
+const TCategoryLook CategoryLooks[SBCatCount] = {
+    {"Editors", QColor(244, 244, 244)},
+    {"Vizualizers", QColor(234, 255, 255)},
+    {"Reports", QColor(255, 235, 234)},
+    {"Logs", QColor(234, 255, 235)},
+};
+
+constexpr int ButtonHeight = 28;
+
+} // namespace
+
+TCategoryButtons::TCategoryButtons(QWidget *AParent) : QTreeWidget(AParent)
+{
+  setObjectName("CatsWinds");
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setRootIsDecorated(true);
+  setIndentation(12);
+  setUniformRowHeights(false);
+  setIconSize(QSize(16, 16));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  setStyleSheet("QTreeWidget::item:selected { background: rgb(230,230,230); color: black; }");
+  QFont bold = font();
+  bold.setBold(true);
+  for (const TCategoryLook &look : CategoryLooks) {
+    auto *group = new QTreeWidgetItem(this, QStringList(QString::fromLatin1(look.Caption)));
+    group->setFont(0, bold);
+    group->setBackground(0, look.Colour);
+    group->setFlags(Qt::ItemIsEnabled);
+    group->setSizeHint(0, QSize(0, 22));
+    group->setExpanded(true);
+  }
+  connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *AItem, int) {
+    if (TMDIChildBase *window = WindowOf(AItem))
+      emit ButtonClicked(window);
+  });
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &APos) { emit ContextPopup(viewport()->mapToGlobal(APos), WindowAt(APos)); });
+}
+
+QTreeWidgetItem *TCategoryButtons::Category(int ACategory) const
+{
+  return (ACategory >= 0 && ACategory < topLevelItemCount()) ? topLevelItem(ACategory) : nullptr;
+}
+
+TMDIChildBase *TCategoryButtons::WindowOf(const QTreeWidgetItem *AItem)
+{
+  if (!AItem || !AItem->parent())
+    return nullptr;
+  return qobject_cast<TMDIChildBase *>(AItem->data(0, Qt::UserRole).value<QObject *>());
+}
+
+QList<TMDIChildBase *> TCategoryButtons::Windows(int ACategory) const
+{
+  QList<TMDIChildBase *> result;
+  if (QTreeWidgetItem *group = Category(ACategory))
+    for (int i = 0; i < group->childCount(); ++i)
+      result.append(WindowOf(group->child(i)));
+  return result;
+}
+
+QTreeWidgetItem *TCategoryButtons::ButtonOf(const TMDIChildBase *AWindow) const
+{
+  for (int c = 0; c < topLevelItemCount(); ++c) {
+    QTreeWidgetItem *group = topLevelItem(c);
+    for (int i = 0; i < group->childCount(); ++i)
+      if (group->child(i)->data(0, Qt::UserRole).value<QObject *>() == AWindow)
+        return group->child(i);
+  }
+  return nullptr;
+}
+
+TMDIChildBase *TCategoryButtons::WindowAt(const QPoint &APos) const { return WindowOf(itemAt(APos)); }
+
+void TCategoryButtons::SetImages(const QList<QIcon> &AImages) { FImages = AImages; }
+
+QIcon TCategoryButtons::Image(int AIndex) const
+{
+  return (AIndex >= 0 && AIndex < FImages.size()) ? FImages[AIndex] : QIcon();
+}
+
+// Compares pointers only: AWindow may be half destroyed when this runs.
+void TCategoryButtons::DropButtonsOf(const QObject *AWindow)
+{
+  for (int c = 0; c < topLevelItemCount(); ++c) {
+    QTreeWidgetItem *group = topLevelItem(c);
+    for (int i = group->childCount() - 1; i >= 0; --i)
+      if (group->child(i)->data(0, Qt::UserRole).value<QObject *>() == AWindow)
+        delete group->takeChild(i);
+  }
+}
+
+void SideBarInit(TCategoryButtons *AControl) { GSideBar = AControl; }
+
+TCategoryButtons *SideBarControl() { return GSideBar.data(); }
+
+void SideBarAddWindow(TMDIChildBase *AChild)
+{
+  TCategoryButtons *bar = GSideBar.data();
+  if (!bar || !AChild)
+    return;
+  QTreeWidgetItem *group = bar->Category(AChild->SideBarCategory());
+  if (!group)
+    group = bar->Category(SBCatEditors);
+  auto *button = new QTreeWidgetItem(group, QStringList(AChild->windowTitle()));
+  QFont bold = bar->font();
+  bold.setBold(true);
+  button->setFont(0, bold);
+  button->setIcon(0, bar->Image(AChild->SideBarIInd()));
+  button->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(AChild));
+  button->setSizeHint(0, QSize(0, ButtonHeight));
+  group->setExpanded(true);
+  bar->scrollToItem(button);
+  QObject::connect(AChild, &QObject::destroyed, bar,
+                   [bar = QPointer<TCategoryButtons>(bar)](QObject *AGone) {
+                     if (bar)
+                       bar->DropButtonsOf(AGone);
+                   });
+}
+
+void SideBarRemoveWindow(TMDIChildBase *AChild)
+{
+  if (TCategoryButtons *bar = GSideBar.data())
+    delete bar->ButtonOf(AChild);
+}
+
+void SideBarUpdateWindow(TMDIChildBase *AChild)
+{
+  TCategoryButtons *bar = GSideBar.data();
+  if (!bar)
+    return;
+  if (QTreeWidgetItem *button = bar->ButtonOf(AChild)) {
+    button->setText(0, AChild->windowTitle());
+    button->setIcon(0, bar->Image(AChild->SideBarIInd()));
+  }
+}
+
+TMDIReport *SideBarSelectReport()
+{
+  TCategoryButtons *bar = GSideBar.data();
+  const QList<TMDIChildBase *> reports = bar ? bar->Windows(SBCatReports) : QList<TMDIChildBase *>();
+  if (reports.isEmpty()) {
+    ShowWarningMsg("This session has no reports!", QString(), QString());
+    return nullptr;
+  }
+  QStringList captions;
+  for (TMDIChildBase *report : reports)
+    captions.append(report ? report->windowTitle() : QString());
+  const int chosen = SelectFromList("Select one of the session reports.", "Reports:", captions.join("\r\n"), QString());
+  if (chosen < 0 || chosen >= reports.size())
+    return nullptr;
+  return qobject_cast<TMDIReport *>(reports[chosen]);
+}

@@ -1,0 +1,586 @@
+#include "TestDialogs_support.h"
+#include "common/TestHome.h"
+#include "core/KXUtils.h"
+#include "platform/IniFile.h"
+#include "platform/QueuedPrompts.h"
+#include "services/FOptions.h"
+#include "services/FormLogs.h"
+#include "services/FormReport.h"
+#include "services/KXLogs.h"
+#include "services/SideBar.h"
+#include "windows/FormMain.h"
+#include "windows/Program.h"
+#include "windows/damDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A child that says what the frame asked of it.
+class TProbeChild : public TMDIChildBase
+{
+public:
+  explicit TProbeChild(QList<TProbeChild *> *ASettingsLog = nullptr) : FSettingsLog(ASettingsLog)
+  {
+    setWindowTitle("Probe");
+  }
+
+  int Saves = 0;
+  int BeforeCloses = 0;
+  bool Clipboard = false;
+  bool Paste = false;
+  bool Delete = false;
+  QMenu *OwnMenu = nullptr;
+
+  void GetCloseQuestion(QString &AText) override { AText = "Save the probe?"; }
+  void DoBeforeClose() override { ++BeforeCloses; }
+  void Save() override { ++Saves; }
+  void DoSettingsChange() override
+  {
+    if (FSettingsLog)
+      FSettingsLog->append(this);
+  }
+  bool IsSupportClipboard() override { return Clipboard; }
+  bool IsSupportPaste() override { return Paste; }
+  bool IsSupportDelete() override { return Delete; }
+  QMenu *MainMenuItem() override { return OwnMenu; }
+
+  // Gives the child a menu bar of its own holding one submenu, as lattice windows have.
+  void AddOwnMenu(const QString &ATitle)
+  {
+    OwnMenu = menuBar()->addMenu(ATitle);
+    OwnMenu->addAction("Own item");
+  }
+
+private:
+  QList<TProbeChild *> *FSettingsLog;
+};
+
+} // namespace
+
+class TFormMainTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  TTestHome FHome;
+  std::unique_ptr<TQueuedPrompts> FPrompts;
+  std::unique_ptr<TPromptsOverride> FPromptsUse;
+  std::unique_ptr<TTestDialogs> FDialogs;
+  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
+  std::unique_ptr<TProgram> FProgram;
+
+  TFrmMain &Main() { return FProgram->Main(); }
+
+  void StartProgram(bool AWithSettings = true)
+  {
+    if (AWithSettings) {
+      QFile settings(TProgram::SettingsFileName());
+      QVERIFY(settings.open(QIODevice::WriteOnly));
+      settings.write("[Paths]\n");
+    } else {
+      QFile::remove(TProgram::SettingsFileName());
+    }
+    FProgram = std::make_unique<TProgram>();
+    FProgram->Start();
+    QApplication::setActiveWindow(&Main());
+  }
+
+  QList<TMDIChildBase *> Children()
+  {
+    QList<TMDIChildBase *> result;
+    for (QMdiSubWindow *sub : Main().ChildArea()->subWindowList())
+      result.append(qobject_cast<TMDIChildBase *>(sub->widget()));
+    return result;
+  }
+
+  void Activate(TMDIChildBase *AChild) { Main().ChildArea()->setActiveSubWindow(AChild->SubWindow()); }
+
+  QStringList Enabled(const QStringList &ANames)
+  {
+    QStringList result;
+    for (const QString &name : ANames)
+      if (Main().Action(name)->isEnabled())
+        result.append(name);
+    return result;
+  }
+
+private slots:
+  void initTestCase() { QVERIFY(KXUtilsInitialize()); }
+
+  void init()
+  {
+    FPrompts = std::make_unique<TQueuedPrompts>();
+    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
+    FDialogs = std::make_unique<TTestDialogs>();
+    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
+  }
+
+  void cleanup()
+  {
+    FProgram.reset();
+    FDialogsUse.reset();
+    FDialogs.reset();
+    FPromptsUse.reset();
+    FPrompts.reset();
+  }
+
+  void startsWithOrWithoutSettings_data()
+  {
+    QTest::addColumn<bool>("withSettings");
+    QTest::newRow("first start: no Settings.ini") << false;
+    QTest::newRow("later start") << true;
+  }
+
+  void startsWithOrWithoutSettings()
+  {
+    QFETCH(bool, withSettings);
+    StartProgram(withSettings);
+    QCOMPARE(FProgram->OptionsShownAtStart(), !withSettings);
+    QCOMPARE(FDialogs->Shown, withSettings ? QStringList() : QStringList{"FrmOptions"});
+    QVERIFY(Main().isVisible());
+    QCOMPARE(FrmMain, &Main());
+    QCOMPARE(FrmOptions, &FProgram->Options());
+    // The options were cancelled: nothing saved, so the getters give the bare names.
+    QCOMPARE(FrmOptions->GetScriptsPath(), QString("Scripts"));
+    FProgram.reset();
+    QVERIFY(QFile::exists(TProgram::SettingsFileName()));
+  }
+
+  void logWindowIsFirstChildMaximized()
+  {
+    StartProgram();
+    const QList<TMDIChildBase *> children = Children();
+    QCOMPARE(children.size(), 1);
+    auto *log = qobject_cast<TFrmLogs *>(children[0]);
+    QVERIFY(log);
+    QCOMPARE(log->windowTitle(), QString("Logs"));
+    QVERIFY(log->SubWindow()->isMaximized());
+    QCOMPARE(Main().LogMan(), LogManager);
+    QCOMPARE(LogManager->FrmLog(), log);
+    TMDIReport *report = Main().ActReportsExecute();
+    QVERIFY(!report->SubWindow()->isMaximized());
+  }
+
+  void frameTextsAndStates()
+  {
+    StartProgram();
+    // The maximized log adds its caption, as multiple-document windows do.
+    QCOMPARE(Main().windowTitle(), QString("BAXEL - [Logs]"));
+    QStringList menus;
+    for (QAction *item : Main().menuBar()->actions())
+      menus.append(item->isSeparator() ? "-" : item->text());
+    QCOMPARE(menus, (QStringList{"File", "Sessions", "Tools", "Extensions", "Options", "-", "-", "View", "Windows",
+                                 "-", "Help"}));
+    QVERIFY(!Main().menuBar()->actions()[3]->isEnabled());
+    QCOMPARE(Main().findChild<QToolBar *>("TBFile")->windowTitle(), QString("Main modes"));
+    QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
+    QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
+    // Windows that come later exist as disabled actions with their texts.
+    const QStringList later{"ActIndepLattice", "ActNewArtBinCon", "ActScriptEditorRun", "ActQuandelLattice",
+                            "ActRESTLattice", "ActLDSQuery", "ActProfileEditor"};
+    QCOMPARE(Enabled(later), QStringList());
+    QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
+    QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
+    QCOMPARE(Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade"}).size(), 6);
+  }
+
+  void sideBarCategoryPerWindowKind()
+  {
+    StartProgram();
+    TMDIReport *report = Main().ActReportsExecute();
+    auto *editor = CreateChild<TProbeChild>();
+    TCategoryButtons *bar = Main().CatsWinds();
+    QCOMPARE(bar->Windows(SBCatLogs), QList<TMDIChildBase *>{LogManager->FrmLog()});
+    QCOMPARE(bar->Windows(SBCatReports), QList<TMDIChildBase *>{report});
+    QCOMPARE(bar->Windows(SBCatEditors), QList<TMDIChildBase *>{editor});
+    QCOMPARE(bar->Windows(SBCatVisualizers), QList<TMDIChildBase *>());
+    QCOMPARE(bar->Category(SBCatVisualizers)->text(0), QString("Vizualizers"));
+    QCOMPARE(bar->Category(SBCatReports)->background(0).color(), QColor(255, 235, 234));
+    QCOMPARE(bar->ButtonOf(report)->text(0), QString("Report"));
+
+    report->Rename("Findings");
+    QCOMPARE(bar->ButtonOf(report)->text(0), QString("Findings"));
+    QVERIFY(editor->CloseWindow());
+    QCOMPARE(bar->Windows(SBCatEditors), QList<TMDIChildBase *>());
+  }
+
+  void closeQuestion_data()
+  {
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<bool>("modifiedAfter");
+    QTest::newRow("not modified: no question") << false << int(MR_None) << true << 0 << false;
+    QTest::newRow("Yes saves and closes") << true << int(MR_Yes) << true << 1 << true;
+    QTest::newRow("No closes without saving") << true << int(MR_No) << true << 0 << false;
+    QTest::newRow("Cancel keeps it open and modified") << true << int(MR_Cancel) << false << 0 << true;
+  }
+
+  void closeQuestion()
+  {
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(int, saves);
+    QFETCH(bool, modifiedAfter);
+    StartProgram();
+    auto *child = CreateChild<TProbeChild>();
+    QPointer<TProbeChild> alive(child);
+    child->SetIsModified(modified);
+    if (answer != MR_None)
+      FPrompts->Push(TQueuedPrompts::Button(TModalResult(answer)));
+    QCOMPARE(child->CloseWindow(), closes);
+    QCOMPARE(FPrompts->Asked().size(), size_t(modified ? 1 : 0));
+    if (modified) {
+      const auto &asked = FPrompts->Asked().front();
+      QCOMPARE(asked.Title, QString("Closing"));
+      QCOMPARE(asked.Instruction, QString("Save the probe?"));
+      QVERIFY(std::find(asked.Buttons.begin(), asked.Buttons.end(), MR_Cancel) != asked.Buttons.end());
+    }
+    QCOMPARE(child->Saves, saves);
+    QCOMPARE(child->BeforeCloses, saves);
+    QCOMPARE(child->IsModified(), modifiedAfter);
+    QCOMPARE(Main().CatsWinds()->ButtonOf(child) != nullptr, !closes);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(alive.isNull(), closes);
+  }
+
+  void mainCloseAsksEveryChild()
+  {
+    StartProgram();
+    auto *child = CreateChild<TProbeChild>();
+    child->SetIsModified(true);
+    FPrompts->Push(TQueuedPrompts::Cancel());
+    QVERIFY(!Main().close());
+    QVERIFY(Main().isVisible());
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
+    QVERIFY(Main().close());
+    // The log is not closed by the frame's close; it lives until the main window goes.
+    QVERIFY(LogManager->FrmLog());
+  }
+
+  void menuMergingInAndOut()
+  {
+    StartProgram();
+    auto *lattice = CreateChild<TProbeChild>();
+    lattice->AddOwnMenu("Lattice");
+    QMenuBar *bar = Main().menuBar();
+    TMDIReport *report = Main().ActReportsExecute();
+    QVERIFY(!bar->actions().contains(lattice->OwnMenu->menuAction()));
+
+    Activate(lattice);
+    QCOMPARE(bar->actions().size(), 12);
+    QCOMPARE(bar->actions()[6], lattice->OwnMenu->menuAction());
+    QVERIFY(bar->actions()[5]->isSeparator());
+    QVERIFY(bar->actions()[7]->isSeparator());
+    QVERIFY(!lattice->menuBar()->actions().contains(lattice->OwnMenu->menuAction()));
+
+    Activate(report);
+    QCOMPARE(bar->actions().size(), 11);
+    QVERIFY(!bar->actions().contains(lattice->OwnMenu->menuAction()));
+    QVERIFY(lattice->menuBar()->actions().contains(lattice->OwnMenu->menuAction()));
+
+    Activate(lattice);
+    QCOMPARE(bar->actions()[6], lattice->OwnMenu->menuAction());
+    QVERIFY(lattice->CloseWindow());
+    QCOMPARE(bar->actions().size(), 11);
+  }
+
+  void updateCopyPaste_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("clipboardFilled");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::newRow("no clipboard support") << "plain" << true << QStringList();
+    QTest::newRow("report: cut and copy, never the main paste") << "report" << true << QStringList{"ActCut", "ActCopy"};
+    QTest::newRow("log: copy only") << "log" << true << QStringList{"ActCopy"};
+    QTest::newRow("paste with clipboard content") << "paste" << true << QStringList{"ActCopy", "ActPaste"};
+    QTest::newRow("paste with an empty clipboard") << "paste" << false << QStringList{"ActCopy"};
+  }
+
+  void updateCopyPaste()
+  {
+    QFETCH(QString, kind);
+    QFETCH(bool, clipboardFilled);
+    QFETCH(QStringList, enabled);
+    const QStringList edit{"ActCut", "ActCopy", "ActPaste"};
+    if (clipboardFilled)
+      QGuiApplication::clipboard()->setText("x");
+    else
+      QGuiApplication::clipboard()->clear();
+    FProgram = std::make_unique<TProgram>();
+    QCOMPARE(Enabled(edit), QStringList()); // no child yet
+    FProgram->Start();
+    QApplication::setActiveWindow(&Main());
+    TMDIChildBase *child = nullptr;
+    if (kind == "report") {
+      child = Main().ActReportsExecute();
+    } else if (kind == "log") {
+      child = LogManager->FrmLog();
+      Activate(Main().ActReportsExecute());
+    } else {
+      auto *probe = CreateChild<TProbeChild>();
+      probe->Clipboard = kind == "paste";
+      probe->Paste = kind == "paste";
+      child = probe;
+      Activate(Main().ActReportsExecute());
+    }
+    Activate(child);
+    QCOMPARE(Main().ActiveChild(), child);
+    QCOMPARE(Enabled(edit), enabled);
+  }
+
+  void copyActsOnTheActiveChildOnly()
+  {
+    StartProgram();
+    TMDIReport *report = Main().ActReportsExecute();
+    report->GetEditor()->setPlainText("copied text");
+    report->GetEditor()->selectAll();
+    QGuiApplication::clipboard()->clear();
+    Main().Action("ActCopy")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("copied text"));
+    Main().Action("ActCut")->trigger();
+    QCOMPARE(report->GetEditor()->toPlainText(), QString());
+  }
+
+  void busyWindowRefusesCloseAndSecondOperation()
+  {
+    StartProgram();
+    auto *child = CreateChild<TProbeChild>();
+    bool secondStarted = true;
+    bool closedMeanwhile = true;
+    {
+      TBusyScope busy;
+      QVERIFY(busy.Started());
+      QVERIFY(Main().IsBusy());
+      QVERIFY(Main().findChild<QLabel *>("SBItLed")->property("Busy").toBool());
+      // What the user does while progress is drawn: start another operation, close things.
+      QTimer::singleShot(0, &Main(), [&] {
+        TBusyScope second;
+        secondStarted = second.Started();
+        closedMeanwhile = child->CloseWindow() || Main().close();
+      });
+      busy.Progress(5, 10);
+      QCOMPARE(Main().findChild<QProgressBar *>("ProgressBottom")->value(), 5);
+      QCOMPARE(Main().TaskbarProgress().ProgressMaximum(), 10);
+      TBusyScope nested; // a step of the same operation
+      QVERIFY(nested.Started());
+    }
+    QVERIFY(!secondStarted);
+    QVERIFY(!closedMeanwhile);
+    QVERIFY(!Main().IsBusy());
+    QVERIFY(!Main().findChild<QLabel *>("SBItLed")->property("Busy").toBool());
+    QCOMPARE(Main().findChild<QProgressBar *>("ProgressBottom")->value(), 0);
+    QCOMPARE(Main().TaskbarProgress().ProgressMaximum(), 100);
+    QVERIFY(child->CloseWindow());
+  }
+
+  void logWindowCannotBeLost()
+  {
+    StartProgram();
+    TFrmLogs *log = LogManager->FrmLog();
+    QVERIFY(!log->CloseWindow());
+    QVERIFY(log->SubWindow()->isHidden());
+    LogManager->AddEvent("after closing");
+    QCOMPARE(LogManager->FrmLog(), log);
+    QVERIFY(log->RVViewLog()->toPlainText().contains("after closing"));
+    Main().CatsWindsButtonClicked(log);
+    QVERIFY(!log->SubWindow()->isHidden());
+
+    // Even a log window destroyed behind the manager's back is made anew, not written to.
+    delete log->SubWindow();
+    LogManager->AddEvent("recreated");
+    TFrmLogs *again = LogManager->FrmLog();
+    QVERIFY(again);
+    QVERIFY(again->RVViewLog()->toPlainText().contains("recreated"));
+    QCOMPARE(Main().CatsWinds()->Windows(SBCatLogs), QList<TMDIChildBase *>{again});
+  }
+
+  void logCountsItemsAndClears()
+  {
+    StartProgram();
+    TFrmLogs *log = LogManager->FrmLog();
+    Activate(Main().ActReportsExecute());
+    LogManager->AddEvent("first");
+    LogManager->AddEvent("second");
+    Activate(log);
+    QCOMPARE(log->RVViewLog()->document()->blockCount(), 2);
+    QVERIFY(log->RVViewLog()->document()->findBlockByNumber(1).text().endsWith(" second"));
+    QCOMPARE(Main().findChild<QLabel *>("SBItemCount")->text(), QString("Items - 2"));
+    log->ActLogClearExecute();
+    QCOMPARE(log->RVViewLog()->toPlainText(), QString());
+    QCOMPARE(Main().findChild<QLabel *>("SBItemCount")->text(), QString("Items - 0"));
+  }
+
+  void copyLogSelectionToReport()
+  {
+    StartProgram();
+    TFrmLogs *log = LogManager->FrmLog();
+    // Empty selection: a message, no report picker.
+    log->ActLogCopyToRepExecute();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked()[0].Instruction, QString("Selection is empty!"));
+
+    LogManager->AddEvent("lattice generated");
+    log->ActLogSelectAllExecute();
+    // No report open: the picker warns and nothing is copied.
+    log->ActLogCopyToRepExecute();
+    QCOMPARE(FPrompts->Asked().size(), size_t(2));
+    QCOMPARE(FPrompts->Asked()[1].Instruction, QString("This session has no reports!"));
+
+    TMDIReport *first = Main().ActReportsExecute();
+    first->Rename("First");
+    TMDIReport *second = Main().ActReportsExecute();
+    second->Rename("Second");
+    Activate(first);
+    FPrompts->Push(TQueuedPrompts::Index(1));
+    log->ActLogCopyToRepExecute();
+    const auto &picker = FPrompts->Asked()[2];
+    QCOMPARE(picker.Instruction, QString("Select one of the session reports."));
+    QCOMPARE(picker.Items, (QStringList{"First", "Second"}));
+    QCOMPARE(first->GetEditor()->toPlainText(), QString());
+    QTextDocument *doc = second->GetEditor()->document();
+    QVERIFY(doc->toPlainText().endsWith(" lattice generated"));
+    // The stamp keeps its style (text style 2: bold navy), the event text the default one.
+    QTextCursor stamp(doc);
+    stamp.setPosition(1);
+    QCOMPARE(stamp.charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(stamp.charFormat().foreground().color(), QColor(0, 0, 128));
+    QTextCursor text(doc);
+    text.movePosition(QTextCursor::End);
+    QCOMPARE(text.charFormat().fontWeight(), int(QFont::Normal));
+    // One editing step: one undo takes it all back.
+    doc->undo();
+    QCOMPARE(doc->toPlainText(), QString());
+  }
+
+  void renameFromTheSideBar()
+  {
+    StartProgram();
+    TMDIReport *report = Main().ActReportsExecute();
+    Main().CatsWindsContextPopup(QPoint(0, 0), nullptr);
+    QVERIFY(!Main().ChildWinTarget());
+    Main().PopUpWindowsPopup();
+    QVERIFY(!Main().Action("actWinRename")->isEnabled());
+
+    Main().CatsWindsContextPopup(QPoint(0, 0), report);
+    Main().findChild<QMenu *>("PopUpWindows")->close();
+    Main().PopUpWindowsPopup();
+    QVERIFY(Main().Action("actWinRename")->isEnabled());
+    FPrompts->Push(TQueuedPrompts::Cancel());
+    Main().Action("actWinRename")->trigger();
+    QCOMPARE(report->windowTitle(), QString("Report"));
+    FPrompts->Push(TQueuedPrompts::Text("Summary"));
+    Main().Action("actWinRename")->trigger();
+    QCOMPARE(FPrompts->Asked().back().Title, QString("New window title"));
+    QCOMPARE(FPrompts->Asked().back().Text, QString("Report"));
+    QCOMPARE(report->windowTitle(), QString("Summary"));
+    QCOMPARE(Main().CatsWinds()->ButtonOf(report)->text(0), QString("Summary"));
+  }
+
+  void newArtifactWithoutEarlierChoice()
+  {
+    StartProgram();
+    auto *button = Main().findChild<QToolButton *>("TBINewArtifact");
+    Main().ActNewArtifactExecute();
+    QVERIFY(button->menu()->isVisible());
+    button->menu()->close();
+    QVERIFY(FPrompts->Asked().empty());
+    Main().findChild<QToolBar *>("TBFile")->hide();
+    Main().ActNewArtifactExecute();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked()[0].Instruction, QString("Please select one of the artefacts"));
+  }
+
+  void optionsThenEveryChildFromLastToFirst()
+  {
+    StartProgram();
+    QList<TProbeChild *> order;
+    auto *a = CreateChild<TProbeChild>(&order);
+    auto *b = CreateChild<TProbeChild>(&order);
+    Main().ActOptionsExecute();
+    QCOMPARE(FDialogs->Shown, QStringList{"FrmOptions"});
+    QCOMPARE(order, (QList<TProbeChild *>{b, a}));
+  }
+
+  void aboutBox()
+  {
+    StartProgram();
+    Main().ActAboutExecute();
+    QCOMPARE(FDialogs->Shown, QStringList{"FrmAbout"});
+  }
+
+  void toolbarLayoutKeptInQuandelIni()
+  {
+    StartProgram();
+    Main().findChild<QToolBar *>("TBFile")->hide();
+    Main().findChild<QToolBar *>("TBScripts")->show();
+    FProgram.reset();
+    QVERIFY(AppSettings().SectionExists("ToolbarFrmMain"));
+    for (const QString &section : AppSettings().Sections())
+      QVERIFY2(section.startsWith("Toolbar") || section.compare("FrmMain", Qt::CaseInsensitive) != 0,
+               qPrintable(section));
+    StartProgram();
+    QVERIFY(Main().findChild<QToolBar *>("TBFile")->isHidden());
+    QVERIFY(!Main().findChild<QToolBar *>("TBScripts")->isHidden());
+  }
+
+  void sharedDialogFilters_data()
+  {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qtFilter");
+    QTest::newRow("contexts") << damDialogsFilter(0) << "CXT File (*.cxt);;CSV File (*.csv)";
+    QTest::newRow("lattice") << damDialogsFilter(1) << "XGMML File (*.xml);;Enhanced metafile (*.emf)";
+    QTest::newRow("name without pattern") << "Texts|*.txt;*.text" << "Texts (*.txt *.text)";
+  }
+
+  void sharedDialogFilters()
+  {
+    QFETCH(QString, filter);
+    QFETCH(QString, qtFilter);
+    TFileDialog dialog(TFileDialog::DMOpen, "t", filter);
+    QCOMPARE(dialog.QtFilter(), qtFilter);
+  }
+
+  void fileDialogReportsTheChosenKind()
+  {
+    TdamDialogs dialogs;
+    FDialogs->Files.push_back("/tmp/a.csv");
+    // The test double keeps the filter index it is given; a real dialog sets the chosen one.
+    dialogs.OpenDMatrix.FilterIndex = 2;
+    QVERIFY(dialogs.OpenDMatrix.Execute());
+    QCOMPARE(dialogs.OpenDMatrix.FileName, QString("/tmp/a.csv"));
+    QCOMPARE(FDialogs->Requests[0].Title, QString("Open Context"));
+    QCOMPARE(FDialogs->Requests[0].FilterIndex, 2);
+    QVERIFY(!dialogs.SaveDTxt.Execute());
+  }
+
+private:
+  static QString damDialogsFilter(int AWhich)
+  {
+    TdamDialogs dialogs;
+    return AWhich == 0 ? dialogs.OpenDMatrix.Filter : dialogs.SaveDGraph.Filter;
+  }
+};
+
+QTEST_MAIN(TFormMainTest)
+#include "tst_FormMain.moc"

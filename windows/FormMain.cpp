@@ -1,0 +1,664 @@
+#include "windows/FormMain.h"
+
+#include "core/KXUtils.h"
+#include "platform/IniFile.h"
+#include "services/FOptions.h"
+#include "services/FormReport.h"
+#include "services/KXLogs.h"
+#include "services/FormLogs.h"
+#include "services/SideBar.h"
+#include "windows/FormAbout.h"
+#include "windows/damArt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TFrmMain *FrmMain = nullptr;
+
+namespace {
+
+// "Quandel.ini": one section per window whose toolbars and panels are laid out, named with the
+// "Toolbar" prefix.
+const QString LayoutSection = QStringLiteral("ToolbarFrmMain");
+constexpr int LayoutVersion = 1;
+// Events are processed at most this often while a long operation reports progress: a loop that
+// reports every step would otherwise spend its time repainting.
+constexpr int ProgressEventsMs = 15;
+
+QIcon ToolImage(int AIndex) { return damArt && AIndex >= 0 && AIndex < damArt->ilTools.size() ? damArt->ilTools[AIndex] : QIcon(); }
+
+QIcon SmallImage(int AIndex)
+{
+  return damArt && AIndex >= 0 && AIndex < damArt->ilSmallGlyphs.size() ? damArt->ilSmallGlyphs[AIndex] : QIcon();
+}
+
+QFrame *StatusSeparator(QWidget *AParent)
+{
+  auto *line = new QFrame(AParent);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent), FSettings(ASettings)
+{
+  setObjectName("FrmMain");
+  setWindowTitle("BAXEL");
+  resize(905, 652);
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+  FArea = new QMdiArea(this);
+  FArea->setObjectName("ChildArea");
+  FArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  FArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  FArea->setBackground(QColor(171, 171, 171));
+  // Only the first child opens maximized; later ones open normal even over a maximized one.
+  FArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+  setCentralWidget(FArea);
+  FActivation = new TChildActivation(FArea);
+  FrmMain = this;
+  SetMainHost(this);
+
+  CreateActions();
+  CreateMenus();
+  CreateToolbars();
+  CreateDocks();
+  CreateStatusBar();
+  ResetProgress();
+  UpdateCopyPaste();
+  SideBarInit(FCatsWinds);
+}
+
+TFrmMain::~TFrmMain()
+{
+  SaveLayout();
+  // Children that log while they go must find no manager rather than a half-destroyed one.
+  LogManager = nullptr;
+  FLogMan.reset();
+  // The children go with the area, without their close handlers. Nothing may activate them
+  // while they go, and they must not reach this window as their host once it is half gone.
+  delete FActivation;
+  FActivation = nullptr;
+  delete FArea;
+  FArea = nullptr;
+  if (MainHost() == this)
+    SetMainHost(nullptr);
+  if (FrmMain == this)
+    FrmMain = nullptr;
+}
+
+QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory, int AImage,
+                             bool AEnabled)
+{
+  auto *action = new QAction(ToolImage(AImage), ACaption, this);
+  action->setObjectName(AName);
+  action->setProperty("Category", ACategory);
+  action->setEnabled(AEnabled);
+  return action;
+}
+
+QAction *TFrmMain::Action(const QString &AName) const
+{
+  for (QAction *action : findChildren<QAction *>(AName, Qt::FindDirectChildrenOnly))
+    return action;
+  return nullptr;
+}
+
+void TFrmMain::CreateActions()
+{
+  using A = TdamArt;
+  QAction *cut = NewAction("ActCut", "Cut", "Edit", A::TICut);
+  connect(cut, &QAction::triggered, this, [this] {
+    if (TMDIChildBase *child = ActiveChild())
+      child->SelectionCut();
+  });
+  QAction *copy = NewAction("ActCopy", "Copy", "Edit", A::TICopy);
+  connect(copy, &QAction::triggered, this, [this] {
+    if (TMDIChildBase *child = ActiveChild())
+      child->SelectionCopy();
+  });
+  QAction *paste = NewAction("ActPaste", "Paste", "Edit", A::TIPaste);
+  connect(paste, &QAction::triggered, this, [this] {
+    if (TMDIChildBase *child = ActiveChild())
+      child->DoPaste();
+  });
+  connect(NewAction("ActOptions", "Options...", "File", A::TIOptions), &QAction::triggered, this,
+          &TFrmMain::ActOptionsExecute);
+  connect(NewAction("ActExit", "Exit", "File", A::TIExit), &QAction::triggered, this, &QWidget::close);
+  NewAction("ActShowOntology", "Show Ontology Editor", "File", -1, false);
+  connect(NewAction("ActAbout", "About", "File", A::TIAbout), &QAction::triggered, this, &TFrmMain::ActAboutExecute);
+  QAction *local = NewAction("ActIndepLattice", "Local artifacts", "File", A::TIOpen, false);
+  local->setToolTip("Open existing artifact from file");
+  local->setStatusTip(local->toolTip());
+  connect(NewAction("ActWinTile", "Tile", "Windows", A::TITile), &QAction::triggered, FArea, &QMdiArea::tileSubWindows);
+  connect(NewAction("ActWinCascade", "Cascade", "Windows", A::TICascade), &QAction::triggered, FArea,
+          &QMdiArea::cascadeSubWindows);
+  NewAction("ActGroupLattice", "Query with grouping...", "File", -1, false);
+  NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery, false);
+  NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript, false);
+  NewAction("ActDynAnal", "Dynamic analysis", "File", -1, false);
+  NewAction("ActProfileEditor", "Profile Editor...", "File", -1, false);
+  NewAction("ActSessNew", "New session", "Session", A::TISessNew, false);
+  connect(NewAction("ActReports", "Report Builder", "File", A::TIReport), &QAction::triggered, this,
+          [this] { ActReportsExecute(); });
+  QAction *rename = NewAction("actWinRename", "Rename window", "Windows");
+  connect(rename, &QAction::triggered, this, [this] {
+    if (TMDIChildBase *target = FChildWinTarget.data())
+      target->Rename_UI();
+  });
+  NewAction("ActPlugsSysInit", "Init Plugs", "Plugs", -1, false);
+  NewAction("ActPlugManage", "Manage plugins...", "Plugs", -1, false);
+  QAction *newArt = NewAction("ActNewArtifact", "New artifact", "File", A::TINewArtifact);
+  newArt->setToolTip("Create new artifact in BAXEL");
+  newArt->setStatusTip(newArt->toolTip());
+  connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
+  QAction *rest = NewAction("ActRESTLattice", "REST query...", "File", -1, false);
+  Q_UNUSED(rest);
+  QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
+  ids->setToolTip("Query data from IDS");
+  NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
+  QAction *binCon = NewAction("ActNewArtBinCon", "Binary context...", "File", A::TIBinCon, false);
+  connect(binCon, &QAction::triggered, this, [this, binCon] { FLastArtAct = binCon; });
+
+  // Actions without a handler: shown, but there is nothing for them to do.
+  const struct
+  {
+    const char *Name, *Caption, *Category;
+    int Image;
+  } inert[] = {
+      {"ActBaseOpen", "Open XML Reports DB", "Base", -1}, {"ActBaseReindex", "Reindex XML DB", "Base", -1},
+      {"ActFileOpen", "Open...", "File", -1},             {"ActFileSave", "ActFileSave", "File", -1},
+      {"ActSaveAll", "Save All", "File", -1},             {"ActBaseLogin", "Login", "Base", A::TILogin},
+      {"ActRepBack", "ActRepBack", "Reports", -1},        {"ActRepForward", "ActRepForward", "Reports", -1},
+      {"ActHelp", "Help", "File", -1},                    {"ActNewArtLast", "ActNewArtLast", "File", -1},
+      {"ActSessLoad", "Load session...", "Session", A::TISessLoad},
+      {"ActSessSave", "Save session...", "Session", A::TISessSave},
+      {"ActSessSaveAs", "Save session as...", "Session", -1},
+      {"ActSessDefault", "Default session", "Session", -1}, {"ActWSNew", "New workspace", "Session", -1},
+      {"ActWSLoad", "Load workspace...", "Session", -1},     {"ActWSValidate", "Validate workspace", "Session", -1},
+      {"ActWSSave", "Save workspace...", "Session", -1},     {"ActWSSaveAs", "Save workspace as...", "Session", -1},
+      {"ActWSPack", "Pack workspace", "Session", -1},        {"ActWSSaveAll", "Save All workspaces", "Session", -1},
+  };
+  for (const auto &item : inert)
+    NewAction(item.Name, item.Caption, item.Category, item.Image, false);
+  Action("ActBaseOpen")->setToolTip("Open XML Reports Base");
+}
+
+QMenuBar *TFrmMain::MainMenuBar() { return menuBar(); }
+
+void TFrmMain::CreateMenus()
+{
+  QMenuBar *bar = menuBar();
+  bar->setObjectName("TBMainMenu");
+
+  QMenu *file = bar->addMenu("File");
+  file->setObjectName("MIFile");
+  FNewArtMenu = file->addMenu(ToolImage(TdamArt::TINewArtifact), "New artifact");
+  FNewArtMenu->setObjectName("MINewArtifact");
+  FNewArtMenu->addAction(Action("ActNewArtBinCon"));
+  file->addAction(Action("ActShowOntology"));
+  file->addAction(Action("ActProfileEditor"));
+  file->addAction(Action("ActReports"));
+  QMenu *xmlDb = file->addMenu("Local XML DB");
+  xmlDb->addAction(Action("ActBaseOpen"));
+  xmlDb->addAction(Action("ActBaseReindex"));
+  file->addSeparator();
+  QMenu *recent = file->addMenu("Recently used queries");
+  recent->setObjectName("MIRecentQueries");
+  recent->setEnabled(false);
+  file->addSeparator();
+  file->addAction(Action("ActExit"));
+
+  QMenu *sessions = bar->addMenu("Sessions");
+  sessions->addAction(Action("ActSessNew"));
+  sessions->addSeparator();
+  sessions->addAction(Action("ActSessLoad"));
+  sessions->addAction(Action("ActSessSave"));
+  sessions->addAction(Action("ActSessSaveAs"));
+
+  bar->addMenu("Tools")->setObjectName("MITools");
+
+  QMenu *extensions = bar->addMenu("Extensions");
+  extensions->addAction(Action("ActPlugsSysInit"));
+  extensions->addAction(Action("ActPlugManage"));
+  extensions->addSeparator();
+  extensions->addMenu("Plugins");
+  extensions->menuAction()->setEnabled(false);
+
+  QMenu *options = bar->addMenu("Options");
+  options->addAction(Action("ActOptions"));
+
+  // A child's own menu goes between these two separators (index 6).
+  bar->addSeparator();
+  bar->addSeparator();
+
+  FViewMenu = bar->addMenu("View");
+  FViewMenu->setObjectName("MIView");
+  QMenu *toolbars = FViewMenu->addMenu("&Toolbars");
+  QAction *showFile = toolbars->addAction("File");
+  showFile->setObjectName("MIShowTBFile");
+  showFile->setCheckable(true);
+  QAction *analyze = toolbars->addAction("Analyze");
+  analyze->setCheckable(true);
+  QAction *showScripts = toolbars->addAction("Scripts");
+  showScripts->setObjectName("MIShowTBScripts");
+  showScripts->setCheckable(true);
+  connect(showFile, &QAction::triggered, this, [this](bool AOn) { FTBFile->setVisible(AOn); });
+  connect(showScripts, &QAction::triggered, this, [this](bool AOn) { FTBScripts->setVisible(AOn); });
+  QMenu *panes = FViewMenu->addMenu("Task &panes");
+  QAction *showWindows = panes->addAction("Windows browser");
+  showWindows->setObjectName("MIShowDPWindows");
+  showWindows->setCheckable(true);
+  QAction *showSession = panes->addAction("Session manager");
+  showSession->setObjectName("MIShowDPSession");
+  showSession->setCheckable(true);
+  connect(showWindows, &QAction::triggered, this, [this](bool AOn) { FDPWindows->setVisible(AOn); });
+  connect(showSession, &QAction::triggered, this, [this](bool AOn) { FDPSession->setVisible(AOn); });
+  FViewMenu->addSeparator();
+  FActiveToolbarsMenu = FViewMenu->addMenu("Active window toolba&rs");
+  FActiveToolbarsMenu->setObjectName("MIActiveToolbars");
+  FActivePanesMenu = FViewMenu->addMenu("&Active window task panes");
+  FActivePanesMenu->setObjectName("MIActivePanes");
+  connect(FViewMenu, &QMenu::aboutToShow, this, &TFrmMain::MIViewPopup);
+
+  FWindowsMenu = bar->addMenu("Windows");
+  FWindowsMenu->setObjectName("MIWindows");
+  connect(FWindowsMenu, &QMenu::aboutToShow, this, &TFrmMain::FillWindowsMenu);
+  FillWindowsMenu();
+
+  bar->addSeparator();
+  QMenu *help = bar->addMenu("Help");
+  help->addAction(Action("ActHelp"));
+  help->addSeparator();
+  help->addAction(Action("ActAbout"));
+}
+
+void TFrmMain::FillWindowsMenu()
+{
+  FWindowsMenu->clear();
+  FWindowsMenu->addAction(Action("ActWinTile"));
+  FWindowsMenu->addAction(Action("ActWinCascade"));
+  FWindowsMenu->addSeparator();
+  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow *sub = windows[i];
+    QAction *item = FWindowsMenu->addAction(QString("&%1 %2").arg(i + 1).arg(sub->windowTitle()));
+    item->setCheckable(true);
+    item->setChecked(sub == FArea->activeSubWindow());
+    connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+      if (!sub)
+        return;
+      sub->show();
+      FArea->setActiveSubWindow(sub);
+    });
+  }
+}
+
+void TFrmMain::CreateToolbars()
+{
+  FTBFile = addToolBar("Main modes");
+  FTBFile->setObjectName("TBFile");
+  FTBFile->setIconSize(QSize(24, 24));
+  FTBFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  FTBFile->addAction(Action("ActBaseLogin"));
+  FTBFile->addSeparator();
+  FNewArtButton = new QToolButton(FTBFile);
+  FNewArtButton->setObjectName("TBINewArtifact");
+  FNewArtButton->setDefaultAction(Action("ActNewArtifact"));
+  FNewArtButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  FNewArtButton->setPopupMode(QToolButton::MenuButtonPopup);
+  auto *newArtDrop = new QMenu(FNewArtButton);
+  newArtDrop->setObjectName("PopNewArtifact");
+  newArtDrop->addAction(Action("ActNewArtBinCon"));
+  FNewArtButton->setMenu(newArtDrop);
+  FTBFile->addWidget(FNewArtButton);
+
+  auto *queryButton = new QToolButton(FTBFile);
+  queryButton->setObjectName("TBIQueryArtifact");
+  queryButton->setText("Query artifact");
+  queryButton->setIcon(ToolImage(TdamArt::TIQuery));
+  queryButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  queryButton->setPopupMode(QToolButton::InstantPopup);
+  auto *queryMenu = new QMenu(queryButton);
+  queryMenu->addAction(Action("ActLDSQuery"));
+  queryMenu->addAction(Action("ActRESTLattice"));
+  QAction *quandel = queryMenu->addAction("Quandel query");
+  quandel->setEnabled(false);
+  connect(quandel, &QAction::triggered, Action("ActQuandelLattice"), &QAction::trigger);
+  QAction *grouping = queryMenu->addAction(Action("ActGroupLattice")->text());
+  grouping->setVisible(false);
+  queryButton->setMenu(queryMenu);
+  FTBFile->addWidget(queryButton);
+  FTBFile->addAction(Action("ActIndepLattice"));
+  QAction *dynAnal = Action("ActDynAnal");
+  FTBFile->addAction(dynAnal);
+  FTBFile->widgetForAction(dynAnal)->setVisible(false);
+  FTBFile->addAction(Action("ActReports"));
+  FTBFile->addSeparator();
+  QAction *testExe = Action("ActTestEXE");
+  FTBFile->addAction(testExe);
+  FTBFile->widgetForAction(testExe)->setVisible(false);
+
+  FTBEdit = addToolBar("Edit");
+  FTBEdit->setObjectName("TBEdit");
+  FTBEdit->setIconSize(QSize(24, 24));
+  FTBEdit->addAction(Action("ActCut"));
+  FTBEdit->addAction(Action("ActCopy"));
+  FTBEdit->addAction(Action("ActPaste"));
+
+  FTBScripts = new QToolBar("Scripts", this);
+  FTBScripts->setObjectName("TBScripts");
+  FTBScripts->setIconSize(QSize(24, 24));
+  FTBScripts->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  FTBScripts->addAction(Action("ActScriptEditorRun"));
+  addToolBar(Qt::BottomToolBarArea, FTBScripts);
+  FTBScripts->hide();
+}
+
+void TFrmMain::CreateDocks()
+{
+  FDPSession = new QDockWidget("Session structure", this);
+  FDPSession->setObjectName("DPSession");
+  auto *sessionPanel = new QWidget(FDPSession);
+  auto *sessionLayout = new QVBoxLayout(sessionPanel);
+  sessionLayout->setContentsMargins(0, 0, 0, 0);
+  sessionLayout->setSpacing(0);
+  auto *sessionBar = new QToolBar(sessionPanel);
+  sessionBar->setObjectName("TBSession");
+  sessionBar->setIconSize(QSize(16, 16));
+  sessionBar->addAction(Action("ActSessDefault"));
+  QAction *sessionImage = sessionBar->addAction(SmallImage(TdamArt::SGSession), QString());
+  sessionImage->setEnabled(false);
+  sessionBar->addSeparator();
+  sessionBar->addAction(Action("ActSessNew"));
+  sessionBar->addAction(Action("ActSessLoad"));
+  sessionBar->addAction(Action("ActSessSave"));
+  sessionLayout->addWidget(sessionBar);
+  FSessionTree = new QTreeWidget(sessionPanel);
+  FSessionTree->setObjectName("TVSession");
+  FSessionTree->setHeaderHidden(true);
+  sessionLayout->addWidget(FSessionTree);
+  FDPSession->setWidget(sessionPanel);
+  addDockWidget(Qt::LeftDockWidgetArea, FDPSession);
+
+  FDPWindows = new QDockWidget("Windows", this);
+  FDPWindows->setObjectName("DPWindows");
+  FCatsWinds = new TCategoryButtons(FDPWindows);
+  if (damArt)
+    FCatsWinds->SetImages(damArt->ilWindows);
+  FDPWindows->setWidget(FCatsWinds);
+  addDockWidget(Qt::LeftDockWidgetArea, FDPWindows);
+  resizeDocks({FDPSession, FDPWindows}, {180, 180}, Qt::Horizontal);
+  resizeDocks({FDPSession, FDPWindows}, {160, 420}, Qt::Vertical);
+
+  FPopUpWindows = new QMenu(this);
+  FPopUpWindows->setObjectName("PopUpWindows");
+  FPopUpWindows->addAction(Action("actWinRename"));
+  connect(FPopUpWindows, &QMenu::aboutToShow, this, &TFrmMain::PopUpWindowsPopup);
+  connect(FCatsWinds, &TCategoryButtons::ButtonClicked, this, &TFrmMain::CatsWindsButtonClicked);
+  connect(FCatsWinds, &TCategoryButtons::ContextPopup, this, &TFrmMain::CatsWindsContextPopup);
+}
+
+void TFrmMain::CreateStatusBar()
+{
+  QStatusBar *bar = statusBar();
+  bar->setObjectName("SBar");
+  bar->setSizeGripEnabled(true);
+  FSBItemMode = new QLabel("Edit", bar);
+  FSBItemMode->setObjectName("SBItemMode");
+  FSBItemMode->setMinimumWidth(70);
+  FLIIsChanged = new QLabel(bar);
+  FLIIsChanged->setObjectName("LIIsChanged");
+  FLIIsChanged->setMinimumWidth(58);
+  FSBItemCount = new QLabel(bar);
+  FSBItemCount->setObjectName("SBItemCount");
+  FSBItLed = new QLabel(bar);
+  FSBItLed->setObjectName("SBItLed");
+  FSBItLed->setFixedSize(18, 18);
+  FProgressBottom = new QProgressBar(bar);
+  FProgressBottom->setObjectName("ProgressBottom");
+  FProgressBottom->setFixedWidth(160);
+  FProgressBottom->setMaximumHeight(16);
+  FProgressBottom->setTextVisible(true);
+  FProgressBottom->setFormat("%p%");
+  FProgressBottom->setAlignment(Qt::AlignCenter);
+  QFont bold = FProgressBottom->font();
+  bold.setBold(true);
+  FProgressBottom->setFont(bold);
+  bar->addWidget(FSBItemMode);
+  bar->addWidget(StatusSeparator(bar));
+  bar->addWidget(FLIIsChanged);
+  bar->addWidget(StatusSeparator(bar));
+  bar->addWidget(FSBItemCount, 1);
+  bar->addPermanentWidget(StatusSeparator(bar));
+  bar->addPermanentWidget(FSBItLed);
+  bar->addPermanentWidget(FProgressBottom);
+  SetLed(false);
+}
+
+void TFrmMain::SetLed(bool ABusy)
+{
+  FSBItLed->setPixmap(SmallImage(ABusy ? TdamArt::SGLedBusy : TdamArt::SGLedIdle).pixmap(16, 16));
+  FSBItLed->setProperty("Busy", ABusy);
+}
+
+void TFrmMain::ResetProgress()
+{
+  FTaskbar.SetProgressMaximum(100);
+  FTaskbar.SetProgressValue(0);
+  FProgressBottom->setMaximum(100);
+  FProgressBottom->setValue(0);
+}
+
+bool TFrmMain::BeginProcess()
+{
+  // Asked from an event that a running operation's DrawProgress let through: a second long
+  // operation on top of the first would run inside it and could free what the first works on.
+  if (FInProgressEvents)
+    return false;
+  if (FBusyDepth++ == 0) {
+    SetLed(true);
+    FSinceEvents.invalidate();
+  }
+  return true;
+}
+
+void TFrmMain::DrawProgress(int ACurrent, int AMaximum)
+{
+  FTaskbar.SetProgressMaximum(AMaximum);
+  FTaskbar.SetProgressValue(ACurrent);
+  const int maximum = std::max(AMaximum, 1);
+  FProgressBottom->setMaximum(maximum);
+  FProgressBottom->setValue(std::clamp(ACurrent, 0, maximum));
+  if (FInProgressEvents)
+    return;
+  if (FSinceEvents.isValid() && FSinceEvents.elapsed() < ProgressEventsMs && ACurrent < AMaximum)
+    return;
+  FInProgressEvents = true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FInProgressEvents = false;
+  FSinceEvents.start();
+}
+
+void TFrmMain::EndProcess()
+{
+  if (FBusyDepth > 0)
+    --FBusyDepth;
+  if (FBusyDepth > 0)
+    return;
+  SetLed(false);
+  ResetProgress();
+}
+
+TMDIReport *TFrmMain::SelectReportByUI() { return nullptr; }
+
+TMDIChildBase *TFrmMain::ActiveChild() const { return FActivation->Active(); }
+
+void TFrmMain::UpdateCopyPaste()
+{
+  QAction *cut = Action("ActCut");
+  QAction *copy = Action("ActCopy");
+  QAction *paste = Action("ActPaste");
+  cut->setEnabled(false);
+  copy->setEnabled(false);
+  paste->setEnabled(false);
+  TMDIChildBase *child = ActiveChild();
+  if (!child || !child->IsSupportClipboard())
+    return;
+  copy->setEnabled(true);
+  if (child->IsSupportDelete())
+    cut->setEnabled(true);
+  if (child->IsSupportPaste()) {
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    paste->setEnabled(data && !data->formats().isEmpty());
+  }
+}
+
+void TFrmMain::SetItemCountText(const QString &AText) { FSBItemCount->setText(AText); }
+
+void TFrmMain::MIViewPopup()
+{
+  findChild<QAction *>("MIShowTBFile")->setChecked(!FTBFile->isHidden());
+  findChild<QAction *>("MIShowTBScripts")->setChecked(!FTBScripts->isHidden());
+  findChild<QAction *>("MIShowDPWindows")->setChecked(!FDPWindows->isHidden());
+  findChild<QAction *>("MIShowDPSession")->setChecked(!FDPSession->isHidden());
+  FActiveToolbarsMenu->clear();
+  FActivePanesMenu->clear();
+  TMDIChildBase *child = ActiveChild();
+  FActiveToolbarsMenu->setEnabled(child != nullptr);
+  FActivePanesMenu->setEnabled(child != nullptr);
+  if (!child)
+    return;
+  if (QMenu *toolbars = child->MenuToolbars())
+    FActiveToolbarsMenu->addActions(toolbars->actions());
+  if (QMenu *panes = child->MenuTaskPanes())
+    FActivePanesMenu->addActions(panes->actions());
+}
+
+void TFrmMain::CatsWindsButtonClicked(TMDIChildBase *AWindow)
+{
+  if (!AWindow)
+    return;
+  if (QMdiSubWindow *sub = AWindow->SubWindow()) {
+    // The log may be hidden: its button is how it comes back.
+    if (sub->isHidden())
+      sub->show();
+    if (sub->isMinimized())
+      sub->showNormal();
+    FArea->setActiveSubWindow(sub);
+  }
+}
+
+void TFrmMain::CatsWindsContextPopup(const QPoint &AGlobalPos, TMDIChildBase *AWindow)
+{
+  FChildWinTarget = AWindow;
+  if (AWindow)
+    FPopUpWindows->popup(AGlobalPos);
+}
+
+void TFrmMain::PopUpWindowsPopup() { Action("actWinRename")->setEnabled(!FChildWinTarget.isNull()); }
+
+void TFrmMain::ActOptionsExecute()
+{
+  if (FrmOptions)
+    ModalDialogs().Exec(*FrmOptions);
+  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  for (int i = windows.size() - 1; i >= 0; --i)
+    if (auto *child = qobject_cast<TMDIChildBase *>(windows[i]->widget()))
+      child->DoSettingsChange();
+}
+
+void TFrmMain::ActAboutExecute()
+{
+  TFrmAbout about(this);
+  ModalDialogs().Exec(about);
+}
+
+void TFrmMain::ActNewArtifactExecute()
+{
+  if (QAction *last = FLastArtAct.data()) {
+    last->trigger();
+    return;
+  }
+  if (!FTBFile->isHidden() && FNewArtButton->isVisible()) {
+    FNewArtButton->menu()->popup(FNewArtButton->mapToGlobal(FNewArtButton->rect().bottomRight()));
+    return;
+  }
+  ShowPlainMessage("Please select one of the artefacts");
+}
+
+TMDIReport *TFrmMain::ActReportsExecute() { return CreateChild<TMDIReport>(); }
+
+void TFrmMain::FormActivate()
+{
+  if (!FIsFirstAct)
+    return;
+  FIsFirstAct = false;
+  FLogMan = std::make_unique<TLogManager>();
+  LogManager = FLogMan.get();
+}
+
+void TFrmMain::showEvent(QShowEvent *AEvent)
+{
+  QMainWindow::showEvent(AEvent);
+  FormActivate();
+}
+
+void TFrmMain::closeEvent(QCloseEvent *AEvent)
+{
+  if (IsBusy()) {
+    AEvent->ignore();
+    return;
+  }
+  // Every child answers its close question first; the log only hides and stays for the end.
+  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  for (QMdiSubWindow *sub : windows) {
+    if (qobject_cast<TFrmLogs *>(sub->widget()))
+      continue;
+    if (!sub->close()) {
+      AEvent->ignore();
+      return;
+    }
+  }
+  AEvent->accept();
+}
+
+void TFrmMain::LoadLayout()
+{
+  TIniFile &layout = AppSettings();
+  if (layout.ReadInteger(LayoutSection, "Version", 0) == LayoutVersion) {
+    const QByteArray state = QByteArray::fromBase64(layout.ReadString(LayoutSection, "State", QString()).toLatin1());
+    if (!state.isEmpty())
+      restoreState(state, LayoutVersion);
+  }
+  const QByteArray placement =
+      QByteArray::fromBase64(FSettings.ReadString(objectName(), "Placement", QString()).toLatin1());
+  if (!placement.isEmpty())
+    restoreGeometry(placement);
+}
+
+void TFrmMain::SaveLayout()
+{
+  TIniFile &layout = AppSettings();
+  layout.WriteInteger(LayoutSection, "Version", LayoutVersion);
+  layout.WriteString(LayoutSection, "State", QString::fromLatin1(saveState(LayoutVersion).toBase64()));
+  FSettings.WriteString(objectName(), "Placement", QString::fromLatin1(saveGeometry().toBase64()));
+  FSettings.UpdateFile();
+}

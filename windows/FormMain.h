@@ -1,0 +1,143 @@
+#pragma once
+
+#include "services/FormBaseChild.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class TCategoryButtons;
+class TIniFile;
+class TLogManager;
+class TMDIReport;
+
+// Progress on the taskbar button. No taskbar here takes it: the values are only kept.
+class TTaskbarProgress
+{
+public:
+  void SetProgressMaximum(qint64 AValue) { FMaximum = AValue; }
+  void SetProgressValue(qint64 AValue) { FValue = AValue; }
+  qint64 ProgressMaximum() const { return FMaximum; }
+  qint64 ProgressValue() const { return FValue; }
+
+private:
+  qint64 FMaximum = 100;
+  qint64 FValue = 0;
+};
+
+// The main window: menus, toolbars, the "Windows" side bar and the session panel, the status bar
+// with the busy lamp and progress, and the area of the child windows. Registers itself as the
+// children's host for its lifetime. ASettings is "Settings.ini" (its placement goes there).
+class TFrmMain : public QMainWindow, public IMainHost
+{
+  Q_OBJECT
+public:
+  explicit TFrmMain(TIniFile &ASettings, QWidget *AParent = nullptr);
+  ~TFrmMain() override;
+
+  QMdiArea *ChildArea() override { return FArea; }
+  QMenuBar *MainMenuBar() override;
+  void UpdateCopyPaste() override;
+  void SetItemCountText(const QString &AText) override;
+  // Starts a long operation; refused (false) when asked from an event handled while another
+  // long operation shows its progress. Nested calls of one operation are counted.
+  bool BeginProcess() override;
+  void DrawProgress(int ACurrent, int AMaximum) override;
+  void EndProcess() override;
+  bool IsBusy() const override { return FBusyDepth > 0; }
+  TChildActivation *Activation() override { return FActivation; }
+
+  // Taskbar and status-bar progress back to 0 of 100.
+  void ResetProgress();
+  // Nothing in this version picks a report this way; always none.
+  TMDIReport *SelectReportByUI();
+
+  // The log manager; none before the first activation.
+  TLogManager *LogMan() const { return FLogMan.get(); }
+  TIniFile &SettingsStore() const { return FSettings; }
+  // The action with this object name ("ActCopy", "ActIndepLattice", ...), or none.
+  QAction *Action(const QString &AName) const;
+  TCategoryButtons *CatsWinds() const { return FCatsWinds; }
+  // The child activated last and still open, or none.
+  TMDIChildBase *ActiveChild() const;
+  TMDIChildBase *ChildWinTarget() const { return FChildWinTarget.data(); }
+  const TTaskbarProgress &TaskbarProgress() const { return FTaskbar; }
+
+  // Restores placement, toolbar and panel layout (called once before the first show).
+  void LoadLayout();
+  // Writes the toolbar and panel layout into "Quandel.ini" and the placement into "Settings.ini".
+  void SaveLayout();
+
+  // First activation: opens the log (as the first child, maximized). Later calls do nothing.
+  void FormActivate();
+  void MIViewPopup();
+  void CatsWindsButtonClicked(TMDIChildBase *AWindow);
+  void CatsWindsContextPopup(const QPoint &AGlobalPos, TMDIChildBase *AWindow);
+  void PopUpWindowsPopup();
+  void ActOptionsExecute();
+  void ActAboutExecute();
+  void ActNewArtifactExecute();
+  TMDIReport *ActReportsExecute();
+
+protected:
+  void showEvent(QShowEvent *AEvent) override;
+  void closeEvent(QCloseEvent *AEvent) override;
+
+private:
+  QAction *NewAction(const QString &AName, const QString &ACaption, const QString &ACategory, int AImage = -1,
+                     bool AEnabled = true);
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolbars();
+  void CreateStatusBar();
+  void CreateDocks();
+  void FillWindowsMenu();
+  void SetLed(bool ABusy);
+
+  TIniFile &FSettings;
+  QMdiArea *FArea;
+  TChildActivation *FActivation;
+  TCategoryButtons *FCatsWinds = nullptr;
+  QTreeWidget *FSessionTree = nullptr;
+  QDockWidget *FDPSession = nullptr;
+  QDockWidget *FDPWindows = nullptr;
+  QToolBar *FTBFile = nullptr;
+  QToolBar *FTBEdit = nullptr;
+  QToolBar *FTBScripts = nullptr;
+  QToolButton *FNewArtButton = nullptr;
+  QMenu *FNewArtMenu = nullptr;
+  QMenu *FWindowsMenu = nullptr;
+  QMenu *FViewMenu = nullptr;
+  QMenu *FActiveToolbarsMenu = nullptr;
+  QMenu *FActivePanesMenu = nullptr;
+  QMenu *FPopUpWindows = nullptr;
+  QLabel *FSBItemMode = nullptr;
+  QLabel *FLIIsChanged = nullptr;
+  QLabel *FSBItemCount = nullptr;
+  QLabel *FSBItLed = nullptr;
+  QProgressBar *FProgressBottom = nullptr;
+  TTaskbarProgress FTaskbar;
+
+  std::unique_ptr<TLogManager> FLogMan;
+  bool FIsFirstAct = true;
+  QPointer<QAction> FLastArtAct;
+  QPointer<TMDIChildBase> FChildWinTarget;
+
+  int FBusyDepth = 0;
+  bool FInProgressEvents = false;
+  QElapsedTimer FSinceEvents;
+};
+
+// The main window of the run; none before it is made and after it is gone.
+extern TFrmMain *FrmMain;

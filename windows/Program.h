@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class TdamArt;
+class TdamDialogs;
+class TFrmMain;
+class TFrmOptions;
+class TIniFile;
+
+// The program's long-lived objects, made in start order (image lists, shared dialogs,
+// "Settings.ini", main window, options dialog) and freed in reverse. The client folder and
+// "Quandel.ini" (KXUtilsInitialize) must be ready before, and are written back after.
+class TProgram
+{
+public:
+  TProgram();
+  ~TProgram();
+  TProgram(const TProgram &) = delete;
+  TProgram &operator=(const TProgram &) = delete;
+
+  // Shows the options dialog first when "Settings.ini" does not exist, then the main window.
+  void Start();
+  // The title of the application: product and version.
+  static QString Title();
+  // Where "Settings.ini" lives.
+  static QString SettingsFileName();
+
+  TFrmMain &Main() const { return *FMain; }
+  TFrmOptions &Options() const { return *FOptions; }
+  // Whether Start showed the options dialog.
+  bool OptionsShownAtStart() const { return FOptionsShown; }
+
+private:
+  std::unique_ptr<TdamArt> FArt;
+  std::unique_ptr<TdamDialogs> FDialogs;
+  std::unique_ptr<TIniFile> FSettings;
+  std::unique_ptr<TFrmMain> FMain;
+  std::unique_ptr<TFrmOptions> FOptions;
+  bool FOptionsShown = false;
+};
