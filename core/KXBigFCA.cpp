@@ -3,9 +3,17 @@
 #include "core/KXContextFiles.h"
 #include "core/KXXmlWriter.h"
 
+#include "core/RndNum.h"
+
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -472,4 +480,896 @@ std::string IntSetToShortText(const TIntSet &ASet)
   }
   text.back() = '}';
   return text;
+}
+
+// ---- Random contexts
+
+namespace {
+
+// Sets up to q random cells of lo..hi: one drawn cell, the rest shared between the two sides
+// in proportion to their sizes, the smaller side first. An explicit stack keeps the draw order
+// of the recursive form without its depth.
+void RandomFillRange(TIntSetMat &AMat, int64_t AAttrs, int64_t lo, int64_t hi, int64_t q)
+{
+  struct TRange
+  {
+    int64_t Lo, Hi, Q;
+  };
+  std::vector<TRange> stack{{lo, hi, q}};
+  while (!stack.empty()) {
+    const TRange r = stack.back();
+    stack.pop_back();
+    if (r.Hi < r.Lo || r.Q <= 0)
+      continue;
+    const int64_t len = r.Hi - r.Lo + 1;
+    const int64_t d = GenBelow(len);
+    const int64_t e = r.Lo + d;
+    AMat[size_t(e / AAttrs)].Include(int32_t(e % AAttrs));
+    const int64_t rest = r.Q - 1;
+    const int64_t f = int64_t(std::nearbyint(double(d) / double(len) * double(rest)));
+    const TRange left{r.Lo, e - 1, f}, right{e + 1, r.Hi, rest - f};
+    if (d < r.Hi - e) {
+      stack.push_back(right);
+      stack.push_back(left);
+    } else {
+      stack.push_back(left);
+      stack.push_back(right);
+    }
+  }
+}
+
+} // namespace
+
+void TKXContextBase::RandomFillMat(double ADens)
+{
+  const int64_t cells = int64_t(FObjsCount) * int64_t(FAttrsCount);
+  // Rounded half to even, plus one; clamped before the conversion so that no density overflows.
+  const double wanted = std::nearbyint(double(cells) * ADens);
+  const int64_t q = wanted >= double(cells) ? cells : !(wanted > -1) ? 0 : int64_t(wanted) + 1;
+  if (q >= cells) {
+    for (TIntSet &row : FMat) {
+      row.Clear();
+      row.FillFromZero(FAttrsCount);
+    }
+    return;
+  }
+  for (TIntSet &row : FMat)
+    row.Clear();
+  if (q <= 0)
+    return;
+  GenStart(-1);
+  try {
+    RandomFillRange(FMat, FAttrsCount, 0, cells - 1, q);
+  } catch (...) {
+    GenFinish();
+    throw;
+  }
+  GenFinish();
+}
+
+bool TKXContext::GenerateRndContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens)
+{
+  GenerateStdObjsAttrs(AObjsCount, AAttrsCount);
+  if (ADens > 0)
+    RandomFillMat(ADens);
+  return true;
+}
+
+// ---- Concepts
+
+namespace {
+
+std::string JoinIndices(const TIntSet &ASet)
+{
+  std::string text;
+  for (int32_t v : ASet) {
+    if (!text.empty())
+      text += ", ";
+    text += std::to_string(int64_t(v) + 1);
+  }
+  return text;
+}
+
+template <typename TName>
+std::string JoinNames(const TIntSet &ASet, TName AName)
+{
+  std::string text;
+  bool first = true;
+  for (int32_t v : ASet) {
+    if (!first)
+      text += ", ";
+    first = false;
+    text += AName(v);
+  }
+  return text;
+}
+
+} // namespace
+
+TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs)
+  : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat)
+{
+}
+
+std::unique_ptr<TKXConcept> TKXConcept::CreateTop(TKXLattice *ALat, const TKXContextBase &ACon)
+{
+  auto top = std::make_unique<TKXConcept>(ALat);
+  top->Objs.FillFromZero(ACon.ObjsCount());
+  top->Attrs = ACon.FullAttrSet();
+  for (const TIntSet &row : ACon.Mat())
+    top->Attrs.Intersection(row);
+  return top;
+}
+
+std::unique_ptr<TKXConcept> TKXConcept::CreateBottom(TKXLattice *ALat, const TKXContextBase &ACon)
+{
+  auto bottom = std::make_unique<TKXConcept>(ALat);
+  bottom->Attrs = ACon.FullAttrSet();
+  for (int32_t o = 0; o < ACon.ObjsCount(); o++)
+    if (ACon.Mat()[size_t(o)].Count() == ACon.AttrsCount())
+      bottom->Objs.Include(o);
+  return bottom;
+}
+
+TIntSet TKXConcept::NewAttrs() const
+{
+  TIntSet result = Attrs;
+  for (const TKXConcept *parent : Parents)
+    result.Difference(parent->Attrs);
+  return result;
+}
+
+TIntSet TKXConcept::NewObjs() const
+{
+  TIntSet result = Objs;
+  for (const TKXConcept *child : Children)
+    result.Difference(child->Objs);
+  return result;
+}
+
+std::string TKXConcept::AttrsIndsToString() const { return JoinIndices(Attrs); }
+std::string TKXConcept::ObjsIndsToString() const { return JoinIndices(Objs); }
+std::string TKXConcept::NewAttrsIndsToString() const { return JoinIndices(NewAttrs()); }
+std::string TKXConcept::NewObjsIndsToString() const { return JoinIndices(NewObjs()); }
+
+std::string TKXConcept::AttrsNamesToString() const
+{
+  return JoinNames(Attrs, [this](int32_t a) { return FLattice->GetAttr(a); });
+}
+
+std::string TKXConcept::ObjsNamesToString() const
+{
+  return JoinNames(Objs, [this](int32_t o) { return FLattice->GetObj(o); });
+}
+
+std::string TKXConcept::NewAttrsNamesToString() const
+{
+  return JoinNames(NewAttrs(), [this](int32_t a) { return FLattice->GetAttr(a); });
+}
+
+std::string TKXConcept::NewObjsNamesToString() const
+{
+  return JoinNames(NewObjs(), [this](int32_t o) { return FLattice->GetObj(o); });
+}
+
+// ---- Lattice construction
+
+namespace {
+
+using TWord = uint64_t;
+
+// The sub-context in the two shapes the walk needs: attribute lists per object to count ranks,
+// attribute bitsets per object to intersect rows.
+struct TRows
+{
+  int32_t N = 0, M = 0;
+  int32_t W = 1;   // words of an attribute bitset
+  int32_t NW = 1;  // words of an object bitset
+  std::vector<int32_t> Start;
+  std::vector<int32_t> Attr;
+  std::vector<TWord> Bits;
+
+  explicit TRows(const TKXContextBase &ACon);
+  const TWord *Row(int32_t o) const { return Bits.data() + size_t(o) * size_t(W); }
+  int32_t RowSize(int32_t o) const { return Start[size_t(o) + 1] - Start[size_t(o)]; }
+};
+
+TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCount())
+{
+  W = std::max(1, (M + 63) / 64);
+  NW = std::max(1, (N + 63) / 64);
+  Start.resize(size_t(N) + 1);
+  Bits.assign(size_t(N) * size_t(W), 0);
+  for (int32_t o = 0; o < N; o++) {
+    Start[size_t(o)] = int32_t(Attr.size());
+    for (int32_t a : ACon.Mat()[size_t(o)])
+      if (a >= 0 && a < M) {
+        Attr.push_back(a);
+        Bits[size_t(o) * size_t(W) + size_t(a / 64)] |= TWord(1) << (a % 64);
+      }
+  }
+  Start[size_t(N)] = int32_t(Attr.size());
+}
+
+uint64_t HashWords(const TWord *AWords, int32_t ACount)
+{
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  for (int32_t i = 0; i < ACount; i++) {
+    h = (h ^ AWords[i]) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  return h;
+}
+
+// A lower cover found for one concept: a concept listed before the round, or a new one whose
+// extent lies in the owning item's object buffer.
+struct TCand
+{
+  int32_t Existing;
+  uint32_t ObjsAt, ObjsCount;
+  uint64_t Hash;
+};
+
+// The lower covers of one concept of a round; reused from round to round.
+struct TItem
+{
+  std::vector<TCand> Cands;
+  std::vector<TWord> Intents;  // W words per candidate
+  std::vector<int32_t> Objs;
+};
+
+// Per-thread work space; every array is indexed by attribute and left zeroed between uses.
+struct TScratch
+{
+  std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted;
+  std::vector<uint8_t> Used;
+  std::vector<TWord> Y;
+  std::vector<TWord> AccBits;  // NW words per accepted cover: its extent
+};
+
+// Runs AFn(i, thread) for every i below ACount on up to AThreads threads, in small batches.
+template <class TFn>
+void ParallelFor(size_t ACount, unsigned AThreads, size_t AMinPerThread, TFn &&AFn)
+{
+  const unsigned threads = unsigned(std::min<size_t>(AThreads, std::max<size_t>(1, ACount / AMinPerThread)));
+  if (threads <= 1) {
+    for (size_t i = 0; i < ACount; i++)
+      AFn(i, 0u);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  const size_t batch = std::max<size_t>(1, std::min<size_t>(64, ACount / (size_t(threads) * 16)));
+  auto run = [&](unsigned t) {
+    for (size_t lo; (lo = next.fetch_add(batch, std::memory_order_relaxed)) < ACount;)
+      for (size_t i = lo, hi = std::min(ACount, lo + batch); i < hi; i++)
+        AFn(i, t);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; t++)
+    pool.emplace_back(run, t);
+  run(0);
+  for (std::thread &th : pool)
+    th.join();
+}
+
+// The top-down breadth-first walk with the same result as computing each concept's lower
+// covers in turn and appending unseen ones: covers of a round of concepts are computed in
+// parallel, then linked in list order. Concepts are found by intent (equal intents, equal
+// extents) through a hash table instead of a scan of the list.
+class TLatticeBuilder
+{
+public:
+  TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon) : FLat(ALat), R(ACon) {}
+  // The concepts in walk order and the index of the bottom.
+  std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom);
+
+private:
+  int32_t Find(const TWord *AIntent, uint64_t AHash) const;
+  void Insert(int32_t AIndex, uint64_t AHash);
+  int32_t Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount);
+  void Covers(int32_t AIndex, TScratch &S, TItem &AItem) const;
+  void MakeConcept(int32_t AIndex);
+  void LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems);
+  void LinkPointers(int32_t ABottom);
+  const TWord *IntentOf(int32_t i) const { return FIntents.data() + size_t(i) * size_t(R.W); }
+
+  TKXLattice *FLat;
+  const TRows R;
+  unsigned FThreads = 1;
+  int32_t FBottomSize = 0;
+  std::vector<std::vector<int32_t>> FExtents;  // released once the concept is walked
+  std::vector<std::vector<int32_t>> FChildren;
+  std::vector<TWord> FIntents;
+  // Open addressing: the concept index in the low half, the hash's high half above it.
+  std::vector<uint64_t> FTable;
+  size_t FMask = 0;
+  std::vector<std::unique_ptr<TKXConcept>> FConcepts;
+  // Round linking state, kept to reuse its storage.
+  std::vector<uint32_t> FFirstOrd, FCandSlot, FFresh;
+  std::vector<uint64_t> FRoundTable;
+  std::vector<int32_t> FSlotIndex;
+};
+
+constexpr uint64_t EmptySlot = ~uint64_t(0);
+
+int32_t TLatticeBuilder::Find(const TWord *AIntent, uint64_t AHash) const
+{
+  const uint32_t tag = uint32_t(AHash >> 32);
+  for (size_t s = AHash & FMask;; s = (s + 1) & FMask) {
+    const uint64_t slot = FTable[s];
+    if (slot == EmptySlot)
+      return -1;
+    const int32_t i = int32_t(uint32_t(slot));
+    if (uint32_t(slot >> 32) == tag && std::memcmp(IntentOf(i), AIntent, size_t(R.W) * sizeof(TWord)) == 0)
+      return i;
+  }
+}
+
+void TLatticeBuilder::Insert(int32_t AIndex, uint64_t AHash)
+{
+  if ((size_t(AIndex) + 1) * 2 > FTable.size()) {
+    std::vector<uint64_t> old(std::max<size_t>(1024, FTable.size() * 2), EmptySlot);
+    old.swap(FTable);
+    FMask = FTable.size() - 1;
+    for (uint64_t slot : old)
+      if (slot != EmptySlot) {
+        size_t s = HashWords(IntentOf(int32_t(uint32_t(slot))), R.W) & FMask;
+        while (FTable[s] != EmptySlot)
+          s = (s + 1) & FMask;
+        FTable[s] = slot;
+      }
+  }
+  size_t s = AHash & FMask;
+  while (FTable[s] != EmptySlot)
+    s = (s + 1) & FMask;
+  FTable[s] = (AHash >> 32) << 32 | uint32_t(AIndex);
+}
+
+int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount)
+{
+  const int32_t idx = int32_t(FExtents.size());
+  FExtents.emplace_back(AObjs, AObjs + ACount);
+  FChildren.emplace_back();
+  FIntents.insert(FIntents.end(), AIntent, AIntent + R.W);
+  FConcepts.emplace_back();
+  Insert(idx, HashWords(AIntent, R.W));
+  return idx;
+}
+
+// Lower covers of one concept in the walk's order: falling rank, then smallest attribute of
+// the group. Attributes with equal columns on the extent form one group; a group's extent is
+// a cover unless it lies inside a cover of larger rank accepted before.
+void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
+{
+  const std::vector<int32_t> &ext = FExtents[size_t(AIndex)];
+  const TWord *intent = IntentOf(AIndex);
+  const int32_t W = R.W;
+  AItem.Cands.clear();
+  AItem.Intents.clear();
+  AItem.Objs.clear();
+  auto emit = [&](const TWord *AIntentWords, const int32_t *AObjs, size_t ACount) {
+    const uint64_t hash = HashWords(AIntentWords, W);
+    TCand cand{Find(AIntentWords, hash), uint32_t(AItem.Objs.size()), 0, hash};
+    if (cand.Existing < 0) {
+      cand.ObjsCount = uint32_t(ACount);
+      AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount);
+    }
+    AItem.Cands.push_back(cand);
+    AItem.Intents.insert(AItem.Intents.end(), AIntentWords, AIntentWords + W);
+  };
+  const int32_t extSize = int32_t(ext.size());
+  if (extSize == FBottomSize + 1) {
+    // Only the bottom lies below: the objects that have every attribute.
+    S.Touched.clear();
+    for (int32_t o : ext)
+      if (R.RowSize(o) == R.M)
+        S.Touched.push_back(o);
+    S.Y.assign(size_t(W), 0);
+    for (int32_t a = 0; a < R.M; a++)
+      S.Y[size_t(a / 64)] |= TWord(1) << (a % 64);
+    emit(S.Y.data(), S.Touched.data(), S.Touched.size());
+    S.Touched.clear();
+    return;
+  }
+  // Columns restricted to the extent: a bucket of |extent| slots per attribute when that fits,
+  // otherwise a counting sort (ranks first, then the object lists).
+  int32_t *rank = S.Rank.data();
+  S.Touched.clear();
+  const size_t stride = size_t(extSize);
+  const bool buckets = size_t(R.M) * stride <= (size_t(1) << 20);
+  int32_t *cols = nullptr;
+  if (buckets) {
+    if (S.Cols.size() < size_t(R.M) * stride)
+      S.Cols.resize(size_t(R.M) * stride);
+    cols = S.Cols.data();
+    for (int32_t o : ext)
+      for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++) {
+        const int32_t a = R.Attr[size_t(k)];
+        const int32_t c = rank[a]++;
+        if (c == 0)
+          S.Touched.push_back(a);
+        cols[size_t(a) * stride + size_t(c)] = o;
+      }
+  } else {
+    for (int32_t o : ext)
+      for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++) {
+        const int32_t a = R.Attr[size_t(k)];
+        if (rank[a]++ == 0)
+          S.Touched.push_back(a);
+      }
+  }
+  // Intent attributes have full rank and form no group.
+  S.Touched.erase(std::remove_if(S.Touched.begin(), S.Touched.end(),
+                                 [&](int32_t a) {
+                                   if (rank[a] < extSize)
+                                     return false;
+                                   rank[a] = 0;
+                                   return true;
+                                 }),
+                  S.Touched.end());
+  std::sort(S.Touched.begin(), S.Touched.end(),
+            [rank](int32_t x, int32_t y) { return rank[x] != rank[y] ? rank[x] > rank[y] : x < y; });
+  if (!buckets) {
+    int32_t total = 0;
+    for (int32_t a : S.Touched) {
+      S.Start[size_t(a)] = total;
+      S.Fill[size_t(a)] = total;
+      total += rank[a];
+    }
+    if (S.Cols.size() < size_t(total))
+      S.Cols.resize(size_t(total));
+    cols = S.Cols.data();
+    int32_t *fill = S.Fill.data();
+    for (int32_t o : ext)
+      for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++) {
+        const int32_t a = R.Attr[size_t(k)];
+        if (rank[a] > 0)
+          cols[fill[a]++] = o;
+      }
+  }
+  auto column = [&](int32_t a) { return buckets ? cols + size_t(a) * stride : cols + S.Start[size_t(a)]; };
+  S.Y.resize(size_t(W));
+  TWord *y = S.Y.data();
+  S.Accepted.clear();
+  const size_t touched = S.Touched.size();
+  for (size_t t = 0; t < touched; t++) {
+    const int32_t g = S.Touched[t];
+    if (S.Used[size_t(g)])
+      continue;
+    const int32_t r = rank[g];
+    const int32_t *E = column(g);
+    bool inside = false;
+    for (size_t f = 0; f < S.Accepted.size() && !inside; f++) {
+      const TWord *bits = S.AccBits.data() + f * size_t(R.NW);
+      int32_t k = 0;
+      while (k < r && (bits[E[k] / 64] >> (E[k] % 64) & 1))
+        k++;
+      inside = k == r;
+    }
+    if (inside)
+      continue;
+    std::memcpy(y, intent, size_t(W) * sizeof(TWord));
+    y[g / 64] |= TWord(1) << (g % 64);
+    for (size_t u = t + 1; u < touched && rank[S.Touched[u]] == r; u++) {
+      const int32_t a = S.Touched[u];
+      if (!S.Used[size_t(a)] && std::memcmp(column(a), E, size_t(r) * sizeof(int32_t)) == 0) {
+        S.Used[size_t(a)] = 1;
+        y[a / 64] |= TWord(1) << (a % 64);
+      }
+    }
+    const size_t f = S.Accepted.size();
+    S.Accepted.push_back(g);
+    if (S.AccBits.size() < (f + 1) * size_t(R.NW))
+      S.AccBits.resize((f + 1) * size_t(R.NW), 0);
+    TWord *bits = S.AccBits.data() + f * size_t(R.NW);
+    for (int32_t k = 0; k < r; k++)
+      bits[E[k] / 64] |= TWord(1) << (E[k] % 64);
+    emit(y, E, size_t(r));
+  }
+  for (size_t f = 0; f < S.Accepted.size(); f++) {
+    TWord *bits = S.AccBits.data() + f * size_t(R.NW);
+    const int32_t *E = column(S.Accepted[f]);
+    for (int32_t k = 0, r = rank[S.Accepted[f]]; k < r; k++)
+      bits[E[k] / 64] = 0;
+  }
+  for (int32_t a : S.Touched) {
+    rank[a] = 0;
+    S.Used[size_t(a)] = 0;
+  }
+}
+
+void TLatticeBuilder::MakeConcept(int32_t AIndex)
+{
+  auto c = std::make_unique<TKXConcept>(FLat);
+  c->Index = AIndex;
+  for (int32_t o : FExtents[size_t(AIndex)])
+    c->Objs.Include(o);
+  if (c->Objs.Blocks().capacity() > c->Objs.Blocks().size())
+    c->Objs = TIntSet(c->Objs);  // a copy holds no spare blocks
+  const TWord *in = IntentOf(AIndex);
+  for (int32_t w = 0; w < R.W; w++)
+    for (TWord bits = in[w]; bits; bits &= bits - 1)
+      c->Attrs.Include(w * 64 + std::countr_zero(bits));
+  std::vector<int32_t>().swap(FExtents[size_t(AIndex)]);
+  FConcepts[size_t(AIndex)] = std::move(c);
+}
+
+// Links the covers of concepts AFirst.. in list order. Candidates not listed before the round
+// meet in a concurrent table that keeps the smallest ordinal of equal ones, so the first in
+// walk order becomes the new concept, as in the serial walk.
+void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems)
+{
+  const int32_t W = R.W;
+  FFirstOrd.resize(ACount + 1);
+  size_t pending = 0;
+  for (size_t i = 0; i < ACount; i++) {
+    FFirstOrd[i] = uint32_t(pending);
+    pending += AItems[i].Cands.size();
+  }
+  FFirstOrd[ACount] = uint32_t(pending);
+  auto itemOf = [&](uint32_t AOrd) {
+    return size_t(std::upper_bound(FFirstOrd.begin(), FFirstOrd.begin() + long(ACount) + 1, AOrd) - FFirstOrd.begin()) - 1;
+  };
+  size_t tableSize = 64;
+  while (tableSize < pending * 2)
+    tableSize *= 2;
+  FRoundTable.assign(tableSize, 0);
+  FCandSlot.assign(pending, UINT32_MAX);
+  const size_t mask = tableSize - 1;
+  ParallelFor(ACount, FThreads, 64, [&](size_t i, unsigned) {
+    const TItem &item = AItems[i];
+    for (size_t c = 0; c < item.Cands.size(); c++) {
+      if (item.Cands[c].Existing >= 0)
+        continue;
+      const uint64_t ord = FFirstOrd[i] + c;
+      const TWord *in = item.Intents.data() + c * size_t(W);
+      for (size_t sl = item.Cands[c].Hash & mask;; sl = (sl + 1) & mask) {
+        std::atomic_ref<uint64_t> slot(FRoundTable[sl]);
+        uint64_t v = slot.load(std::memory_order_acquire);
+        if (v == 0 && slot.compare_exchange_strong(v, ord + 1, std::memory_order_acq_rel)) {
+          FCandSlot[ord] = uint32_t(sl);
+          break;
+        }
+        // A slot once taken keeps candidates of one intent only; its ordinal only falls.
+        const size_t j = itemOf(uint32_t(v - 1));
+        const TWord *other = AItems[j].Intents.data() + size_t(v - 1 - FFirstOrd[j]) * size_t(W);
+        if (std::memcmp(other, in, size_t(W) * sizeof(TWord)) == 0) {
+          while (v > ord + 1 && !slot.compare_exchange_weak(v, ord + 1, std::memory_order_acq_rel))
+            ;
+          FCandSlot[ord] = uint32_t(sl);
+          break;
+        }
+      }
+    }
+  });
+  FFresh.clear();
+  FSlotIndex.resize(tableSize);
+  const size_t base = FExtents.size();
+  for (uint32_t ord = 0; ord < pending; ord++)
+    if (FCandSlot[ord] != UINT32_MAX && FRoundTable[FCandSlot[ord]] == ord + 1) {
+      FSlotIndex[FCandSlot[ord]] = int32_t(base + FFresh.size());
+      FFresh.push_back(ord);
+    }
+  FExtents.resize(base + FFresh.size());
+  FChildren.resize(base + FFresh.size());
+  FIntents.resize((base + FFresh.size()) * size_t(W));
+  FConcepts.resize(base + FFresh.size());
+  ParallelFor(FFresh.size(), FThreads, 256, [&](size_t f, unsigned) {
+    const uint32_t ord = FFresh[f];
+    const size_t i = itemOf(ord);
+    const TItem &item = AItems[i];
+    const size_t c = ord - FFirstOrd[i];
+    const TCand &cand = item.Cands[c];
+    FExtents[base + f].assign(item.Objs.begin() + cand.ObjsAt, item.Objs.begin() + cand.ObjsAt + cand.ObjsCount);
+    std::memcpy(FIntents.data() + (base + f) * size_t(W), item.Intents.data() + c * size_t(W), size_t(W) * sizeof(TWord));
+  });
+  for (size_t f = 0; f < FFresh.size(); f++) {
+    const size_t i = itemOf(FFresh[f]);
+    Insert(int32_t(base + f), AItems[i].Cands[FFresh[f] - FFirstOrd[i]].Hash);
+  }
+  ParallelFor(ACount, FThreads, 64, [&](size_t i, unsigned) {
+    const TItem &item = AItems[i];
+    std::vector<int32_t> &children = FChildren[AFirst + i];
+    children.resize(item.Cands.size());
+    for (size_t c = 0; c < item.Cands.size(); c++)
+      children[c] = item.Cands[c].Existing >= 0 ? item.Cands[c].Existing : FSlotIndex[FCandSlot[FFirstOrd[i] + c]];
+  });
+}
+
+// Children per concept; Parents filled by ranges of the child while scanning parents in list
+// order, so each Parents list keeps the walk's order. The bottom's late parents come last.
+void TLatticeBuilder::LinkPointers(int32_t ABottom)
+{
+  const size_t n = FConcepts.size();
+  std::vector<int32_t> late;
+  for (size_t i = 0; i < n; i++)
+    if (int32_t(i) != ABottom && FChildren[i].empty()) {
+      FChildren[i].push_back(ABottom);
+      late.push_back(int32_t(i));
+    }
+  ParallelFor(n, FThreads, 1024, [&](size_t i, unsigned) {
+    TKXConcept &c = *FConcepts[i];
+    c.Children.reserve(FChildren[i].size());
+    for (int32_t ch : FChildren[i])
+      c.Children.push_back(FConcepts[size_t(ch)].get());
+    std::vector<int32_t>().swap(FChildren[i]);
+  });
+  const unsigned parts = n >= 4096 ? FThreads : 1;
+  ParallelFor(parts, parts, 1, [&](size_t t, unsigned) {
+    const size_t lo = n * t / parts, hi = n * (t + 1) / parts;
+    size_t next = 0;
+    for (size_t i = 0; i < n; i++) {
+      const bool isLate = next < late.size() && late[next] == int32_t(i);
+      if (isLate)
+        next++;
+      TKXConcept *parent = FConcepts[i].get();
+      for (TKXConcept *child : parent->Children)
+        if (size_t(child->Index) >= lo && size_t(child->Index) < hi && !(isLate && child->Index == ABottom))
+          child->Parents.push_back(parent);
+    }
+  });
+  for (int32_t p : late)
+    FConcepts[size_t(ABottom)]->Parents.push_back(FConcepts[size_t(p)].get());
+}
+
+std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress, int32_t &ABottom)
+{
+  const int32_t W = R.W;
+  FThreads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<TWord> full(size_t(W), 0);
+  for (int32_t a = 0; a < R.M; a++)
+    full[size_t(a / 64)] |= TWord(1) << (a % 64);
+  std::vector<TWord> top = full;
+  for (int32_t o = 0; o < R.N; o++)
+    for (int32_t w = 0; w < W; w++)
+      top[size_t(w)] &= R.Row(o)[w];
+  std::vector<int32_t> bottomObjs;
+  for (int32_t o = 0; o < R.N; o++)
+    if (R.RowSize(o) == R.M)
+      bottomObjs.push_back(o);
+  FBottomSize = int32_t(bottomObjs.size());
+  {
+    std::vector<int32_t> all(size_t(R.N));
+    for (int32_t o = 0; o < R.N; o++)
+      all[size_t(o)] = o;
+    Add(top.data(), all.data(), all.size());
+  }
+  std::vector<TScratch> scratch(FThreads);
+  for (TScratch &s : scratch) {
+    s.Rank.assign(size_t(R.M), 0);
+    s.Start.assign(size_t(R.M), 0);
+    s.Fill.assign(size_t(R.M), 0);
+    s.Used.assign(size_t(R.M), 0);
+  }
+  std::vector<TItem> items;
+  const size_t maxRound = 8192;
+  for (size_t k = 0; k < FExtents.size();) {
+    const size_t count = std::min(FExtents.size() - k, maxRound);
+    if (items.size() < count)
+      items.resize(count);
+    ParallelFor(count, FThreads, 16, [&](size_t i, unsigned t) {
+      Covers(int32_t(k + i), scratch[t], items[i]);
+      MakeConcept(int32_t(k + i));
+    });
+    LinkRound(k, count, items);
+    k += count;
+    if (AProgress)
+      AProgress(int64_t(k), int64_t(FExtents.size()));
+  }
+  // The bottom with an empty extent is reached only from one-object concepts; when the walk
+  // never met it, it comes last.
+  ABottom = Find(full.data(), HashWords(full.data(), W));
+  if (ABottom < 0) {
+    ABottom = Add(full.data(), bottomObjs.data(), bottomObjs.size());
+    MakeConcept(ABottom);
+  }
+  LinkPointers(ABottom);
+  return std::move(FConcepts);
+}
+
+} // namespace
+
+// ---- Lattice
+
+TKXLattice::TKXLattice()
+  : FInitialContext(std::make_unique<TKXContext>()), FContext(std::make_unique<TKXSubContext>(FInitialContext.get()))
+{
+}
+
+TKXLattice::~TKXLattice() = default;
+
+void TKXLattice::Clear()
+{
+  Concepts.clear();
+  FRoot = nullptr;
+  FBottom = nullptr;
+}
+
+void TKXLattice::DoChange()
+{
+  if (FOnChange)
+    FOnChange(this);
+}
+
+void TKXLattice::InstallInitialContext(TKXContext &&ACon, const TMyProgressProc &AProgress)
+{
+  *FInitialContext = std::move(ACon);
+  FReadyInitialCon = true;
+  FContext->Clear();
+  FillFullSubs();
+  ChangeContext(AProgress);
+}
+
+void TKXLattice::LoadConFromFile(const std::string &Path, TContextFileType AConFileType, const TMyProgressProc &AProgress)
+{
+  if (AConFileType != CFT_CXT && AConFileType != CFT_CSV)
+    return;
+  TKXContext con;
+  if (AConFileType == CFT_CXT)
+    con.LoadFromCXT(Path);
+  else
+    con.LoadFromCSV(Path);
+  InstallInitialContext(std::move(con), AProgress);
+}
+
+void TKXLattice::LoadConFromQueryFile(const std::string &Path, const TMyProgressProc &AProgress)
+{
+  LoadConFromFile(Path, CFT_CXT, AProgress);
+}
+
+void TKXLattice::GenerateRandomContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens,
+                                       const TMyProgressProc &AProgress)
+{
+  TKXContext con;
+  con.GenerateRndContext(AObjsCount, AAttrsCount, ADens);
+  InstallInitialContext(std::move(con), AProgress);
+}
+
+void TKXLattice::LoadAsContext(const TKXContext &ACon, const TMyProgressProc &AProgress)
+{
+  TKXContext con(ACon);
+  Clear();
+  InstallInitialContext(std::move(con), AProgress);
+}
+
+void TKXLattice::LoadAsSubContext(const TKXContext &ACon, const TIntSet &AAttrsSet, const TIntSet &AObjsSet,
+                                  const TMyProgressProc &AProgress)
+{
+  TKXContext con;
+  con.LoadAsSubContext(ACon, AAttrsSet, AObjsSet);
+  Clear();
+  InstallInitialContext(std::move(con), AProgress);
+}
+
+void TKXLattice::SaveConToFile(const std::string &Path) const
+{
+  FInitialContext->SaveToFile(Path);
+}
+
+void TKXLattice::SaveLatToFile(const std::string &Path, TLatticeFileType ALatFileType) const
+{
+  if (ALatFileType == LFT_XGMML)
+    SaveLatToXGMML(Path);
+  else if (ALatFileType == LFT_EMF)
+    SaveLatToEMF(Path);
+}
+
+void TKXLattice::ChangeContext(const TMyProgressProc &AProgress)
+{
+  if (!FReadyInitialCon) {
+    FContext->Clear();
+    return;
+  }
+  FContext->Update();
+  ContextChanged(AProgress);
+}
+
+void TKXLattice::ContextChanged(const TMyProgressProc &AProgress)
+{
+  LatObjsCount = FContext->ObjsCount();
+  LatAttrsCount = FContext->AttrsCount();
+  FReadyCon = FReadyInitialCon;
+  if (FReadyLat)
+    Generate(AProgress);
+  DoChange();
+}
+
+void TKXLattice::FillFullSubs()
+{
+  for (int32_t a = 0; a < FInitialContext->AttrsCount(); a++)
+    FContext->SubAttrsInds().push_back(a);
+  for (int32_t o = 0; o < FInitialContext->ObjsCount(); o++)
+    FContext->SubObjsInds().push_back(o);
+}
+
+void TKXLattice::Generate(const TMyProgressProc &AProgress)
+{
+  Clear();
+  LatObjsCount = FContext->ObjsCount();
+  LatAttrsCount = FContext->AttrsCount();
+  int32_t bottom = 0;
+  Concepts = TLatticeBuilder(this, *FContext).Run(AProgress, bottom);
+  FRoot = Concepts.front().get();
+  FBottom = Concepts[size_t(bottom)].get();
+  FReadyLat = true;
+  DoChange();
+}
+
+int32_t TKXLattice::FindConceptByAttr(int32_t AAttrInd) const
+{
+  const TKXConcept *best = nullptr;
+  for (const auto &c : Concepts)
+    if ((!best || c->Level < best->Level) && c->Attrs.Contains(AAttrInd))
+      best = c.get();
+  return best ? best->Index : -1;
+}
+
+int32_t TKXLattice::FindConceptByObj(int32_t AObjInd) const
+{
+  const TKXConcept *best = nullptr;
+  for (const auto &c : Concepts)
+    if ((!best || c->Level > best->Level) && c->Objs.Contains(AObjInd))
+      best = c.get();
+  return best ? best->Index : -1;
+}
+
+std::string TKXLattice::AttrsSetToStrNames(const TIntSet &ASet) const
+{
+  return JoinNames(ASet, [this](int32_t a) { return GetAttr(a); });
+}
+
+std::string TKXLattice::GetObj(int32_t Ind) const
+{
+  return FContext->GetObj(Ind)->Name();
+}
+
+std::string TKXLattice::GetAttr(int32_t Ind) const
+{
+  return FContext->GetAttr(Ind)->Name();
+}
+
+// ---- Lattice output
+
+void TKXLattice::WriteXGMML(std::ostream &AOut) const
+{
+  TKXXmlWriter xml(AOut);
+  xml.Declaration("UTF-8");
+  xml.RawLine("<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
+              "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">");
+  if (Concepts.empty()) {
+    xml.Empty("graph", {{"directed", "1"}});
+    return;
+  }
+  xml.Open("graph", {{"directed", "1"}});
+  for (const auto &c : Concepts) {
+    xml.Open("node", {{"id", std::to_string(c->Index)}});
+    const std::string extent = c->ObjsIndsToString();
+    const std::string intent = c->AttrsIndsToString();
+    xml.Empty("att", {{"name", "extent"}, {"value", extent}});
+    xml.Empty("att", {{"name", "intent"}, {"value", intent}});
+    xml.Close();
+  }
+  for (const auto &c : Concepts) {
+    const std::string source = std::to_string(c->Index);
+    for (const TKXConcept *child : c->Children)
+      xml.Empty("edge", {{"source", source}, {"target", std::to_string(child->Index)}});
+  }
+  xml.Finish();
+}
+
+std::string TKXLattice::AsXML() const
+{
+  std::ostringstream out;
+  WriteXGMML(out);
+  return std::move(out).str();
+}
+
+void TKXLattice::SaveLatToXGMML(const std::string &Path) const
+{
+  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+  if (!out)
+    throw std::runtime_error("Cannot create file " + Path);
+  out.exceptions(std::ios::badbit | std::ios::failbit);
+  WriteXGMML(out);
+  out.flush();
 }

@@ -2,10 +2,20 @@
 
 #include "core/mksetint.h"
 
+#include <any>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if __has_include("core/KXProgress.h")
+#include "core/KXProgress.h"
+#else
+// Progress of a long operation: current step and maximum; may be empty.
+using TMyProgressProc = std::function<void(int64_t, int64_t)>;
+#endif
 
 // A named element of a context.
 class TKXElement
@@ -93,6 +103,9 @@ public:
   TIntSet GenObjsForAttrsInExtent(const TIntSet &AExtent, const TIntSet &Attrs) const;
   // ARanks[a] = number of objects of AObjs that have attribute a; length AttrsCount.
   void CalcRanksForObjs(const TIntSet &AObjs, TIntArr &ARanks) const;
+  // Replaces the incidence by round(cells * ADens) + 1 random cells (every cell when that
+  // reaches the cell count); the generator is seeded from the clock.
+  void RandomFillMat(double ADens);
 
 protected:
   int32_t FObjsCount = 0;
@@ -137,6 +150,8 @@ public:
   void LoadAsSubContext(const TKXContext &ACon, const TIntSet &AAttrsSet, const TIntSet &AObjsSet);
   // Names "o1".."oN" and "a1".."aM", no incidence.
   void GenerateStdObjsAttrs(int32_t AObjsCount, int32_t AAttrsCount);
+  // Standard names, then RandomFillMat(ADens) when ADens > 0; always true.
+  bool GenerateRndContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens);
 
   // Context files. Each returns true or throws (std::runtime_error) and then leaves the
   // context as it was before the call.
@@ -192,3 +207,175 @@ private:
 std::string IntSetToText(const TIntSet &ASet);
 // As IntSetToText, cut after a whole member once longer than 252 characters, ending "...}".
 std::string IntSetToShortText(const TIntSet &ASet);
+
+enum TContextFileType { CFT_CXT, CFT_CSV };
+enum TLatticeFileType { LFT_XGMML, LFT_EMF };
+enum TConceptSubTreeMark { STM_Undef, STM_Reper, STM_Parent, STM_Child, STM_NotInSubTree };
+
+class TKXLattice;
+
+// A formal concept of a lattice's sub-context. The model sets Objs, Attrs, the covers and
+// Index; the other fields belong to the layout, the drawer and scripts.
+class TKXConcept
+{
+public:
+  // Empty extent, intent and covers.
+  explicit TKXConcept(TKXLattice *ALat) : FLattice(ALat) {}
+  TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs);
+  TKXConcept(const TKXConcept &) = delete;
+  TKXConcept &operator=(const TKXConcept &) = delete;
+  // All objects; the attributes every object has (all attributes when there is no object).
+  static std::unique_ptr<TKXConcept> CreateTop(TKXLattice *ALat, const TKXContextBase &ACon);
+  // All attributes; the objects that have every attribute.
+  static std::unique_ptr<TKXConcept> CreateBottom(TKXLattice *ALat, const TKXContextBase &ACon);
+
+  TKXLattice *Lattice() const { return FLattice; }
+  int32_t ObjsCount() const { return Objs.Count(); }
+  int32_t AttrsCount() const { return Attrs.Count(); }
+
+  // Equal extents (concept identity).
+  bool IsEqual(const TKXConcept &Other) const { return Objs == Other.Objs; }
+  // Other lies below this concept or is it.
+  bool Contains(const TKXConcept &Other) const { return Other.Objs.Subset(Objs); }
+  // Attributes introduced here: the intent minus the intents of the upper covers.
+  int32_t NewAttrsCount() const { return NewAttrs().Count(); }
+  // Objects introduced here: the extent minus the extents of the lower covers.
+  int32_t NewObjsCount() const { return NewObjs().Count(); }
+  TIntSet NewAttrs() const;
+  TIntSet NewObjs() const;
+
+  // 1-based indices or names joined by ", "; empty text for an empty set. Names come from
+  // the lattice's sub-context.
+  std::string AttrsIndsToString() const;
+  std::string ObjsIndsToString() const;
+  std::string AttrsNamesToString() const;
+  std::string ObjsNamesToString() const;
+  std::string NewAttrsIndsToString() const;
+  std::string NewObjsIndsToString() const;
+  std::string NewAttrsNamesToString() const;
+  std::string NewObjsNamesToString() const;
+
+  TIntSet Objs;
+  TIntSet Attrs;
+  std::vector<TKXConcept *> Children;
+  std::vector<TKXConcept *> Parents;
+  bool IsUsed = false;
+  int32_t Level = 0;
+  int32_t Index = 0;
+  int32_t IndexOnLevel = 0;
+  TConceptSubTreeMark InSubTree = STM_Undef;
+  bool IsSelected = false;
+  int32_t UpperValue = 0;
+  int32_t LowerValue = 0;
+  float x = 0;
+  float y = 0;
+  float w = 0;
+  float uh = 0;
+  float lh = 0;
+  std::any FScriptObj;
+  double III = 0;
+
+private:
+  TKXLattice *FLattice;
+};
+
+// The concept lattice of a sub-context of an initial context. Owns both contexts and the
+// concepts; Children, Parents and Index link concepts without owning them.
+class TKXLattice
+{
+public:
+  using TNotifyEvent = std::function<void(TKXLattice *ASender)>;
+
+  TKXLattice();
+  ~TKXLattice();
+  TKXLattice(const TKXLattice &) = delete;
+  TKXLattice &operator=(const TKXLattice &) = delete;
+
+  // Frees every concept; the ready flags stay.
+  void Clear();
+
+  // Loaders replace the initial context, select all of it and apply it (regenerating when a
+  // lattice was generated before). A failed load throws and changes nothing.
+  void LoadConFromFile(const std::string &Path, TContextFileType AConFileType, const TMyProgressProc &AProgress = {});
+  void LoadConFromQueryFile(const std::string &Path, const TMyProgressProc &AProgress = {});
+  void GenerateRandomContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens, const TMyProgressProc &AProgress = {});
+  void LoadAsContext(const TKXContext &ACon, const TMyProgressProc &AProgress = {});
+  void LoadAsSubContext(const TKXContext &ACon, const TIntSet &AAttrsSet, const TIntSet &AObjsSet,
+                        const TMyProgressProc &AProgress = {});
+
+  // The initial context (not the selection) as CXT; throws std::runtime_error on failure.
+  void SaveConToFile(const std::string &Path) const;
+  // LFT_XGMML writes the graph; LFT_EMF is the drawer's job and writes nothing here.
+  void SaveLatToFile(const std::string &Path, TLatticeFileType ALatFileType) const;
+  // Streams the XGMML graph into the file; throws std::runtime_error when it cannot be written.
+  void SaveLatToXGMML(const std::string &Path) const;
+  // Streams the XGMML graph.
+  void WriteXGMML(std::ostream &AOut) const;
+  // The XGMML graph as text.
+  std::string AsXML() const;
+
+  // Applies a changed initial context or selection; regenerates a generated lattice.
+  void ChangeContext(const TMyProgressProc &AProgress = {});
+  // Appends every initial attribute, then every initial object, to the index lists.
+  void FillFullSubs();
+  // Computes every concept and its covers, then fires OnChange. The order is the top-down
+  // breadth-first walk's: concepts by discovery, children by falling extent size and then by
+  // smallest new attribute, parents in walk order.
+  void Generate(const TMyProgressProc &AProgress = {});
+
+  // Index of the concept with the smallest Level whose intent holds AAttrInd (first in list
+  // order among equals), -1 when none.
+  int32_t FindConceptByAttr(int32_t AAttrInd) const;
+  // Index of the concept with the largest Level whose extent holds AObjInd, -1 when none.
+  int32_t FindConceptByObj(int32_t AObjInd) const;
+  // Names of the sub-context attributes in ASet, ascending, joined by ", ".
+  std::string AttrsSetToStrNames(const TIntSet &ASet) const;
+  // Name of the initial element behind a sub-context index; std::out_of_range when invalid.
+  std::string GetObj(int32_t Ind) const;
+  std::string GetAttr(int32_t Ind) const;
+  std::string Objects(int32_t Ind) const { return GetObj(Ind); }
+  std::string Attributes(int32_t Ind) const { return GetAttr(Ind); }
+
+  // Kept for callers; they have no effect.
+  void LoadLatFromFile(const std::string &) {}
+  void SaveLatToEMF(const std::string &) const {}
+  void ResetInitialContext() {}
+  void ReorderLevels() {}
+  void ResortConcepts() {}
+  void UpdateSubInds(const TIntArr &) {}
+
+  TKXContext &InitialContext() { return *FInitialContext; }
+  const TKXContext &InitialContext() const { return *FInitialContext; }
+  TKXSubContext &FormalContext() { return *FContext; }
+  const TKXSubContext &FormalContext() const { return *FContext; }
+  TKXConcept *RootConcept() const { return FRoot; }
+  TKXConcept *BottomConcept() const { return FBottom; }
+  int32_t VertexCount() const { return int32_t(Concepts.size()); }
+  int32_t ObjsCount() const { return LatObjsCount; }
+  int32_t AttrsCount() const { return LatAttrsCount; }
+  std::vector<int32_t> &SubObjs() { return FContext->SubObjsInds(); }
+  std::vector<int32_t> &SubAttrs() { return FContext->SubAttrsInds(); }
+  bool ReadyInitCon() const { return FReadyInitialCon; }
+  bool ReadyCon() const { return FReadyCon; }
+  bool ReadyLat() const { return FReadyLat; }
+  const TNotifyEvent &OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent AEvent) { FOnChange = std::move(AEvent); }
+
+  std::vector<std::unique_ptr<TKXConcept>> Concepts;
+  int32_t LatObjsCount = 0;
+  int32_t LatAttrsCount = 0;
+
+private:
+  void InstallInitialContext(TKXContext &&ACon, const TMyProgressProc &AProgress);
+  void ContextChanged(const TMyProgressProc &AProgress);
+  void DoChange();
+
+  TNotifyEvent FOnChange;
+  std::unique_ptr<TKXContext> FInitialContext;
+  std::unique_ptr<TKXSubContext> FContext;
+  TKXConcept *FRoot = nullptr;
+  TKXConcept *FBottom = nullptr;
+  bool FReadyCon = false;
+  bool FReadyLat = false;
+  bool FReadyInitialCon = false;
+};

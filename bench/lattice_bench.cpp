@@ -1,0 +1,87 @@
+// Concept lattice of a real context: load, Generate, the rule walk with its text lines and the
+// XGMML output. Run: build/bench/lattice_bench FILE (a .cxt or a .cxt.gz)
+// Prints one "name value" pair a line.
+#include "core/KXBigFCA.h"
+#include "core/KXFCAUtils.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point AFrom)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AFrom).count();
+}
+
+// Unpacks a .gz file with the gzip tool into a temporary file.
+std::string Unpacked(const std::string &APath, const std::filesystem::path &ATemp)
+{
+  if (APath.size() < 3 || APath.compare(APath.size() - 3, 3, ".gz") != 0)
+    return APath;
+  const std::string out = (ATemp / "context.cxt").string();
+  const std::string command = "gzip -dc '" + APath + "' > '" + out + "'";
+  if (std::system(command.c_str()) != 0)
+    throw std::runtime_error("cannot unpack " + APath);
+  return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (argc != 2) {
+    std::cerr << "usage: lattice_bench FILE.cxt[.gz]\n";
+    return 2;
+  }
+  try {
+    const std::filesystem::path temp = std::filesystem::temp_directory_path() / ("lattice_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(temp);
+    const std::string path = Unpacked(argv[1], temp);
+
+    TKXLattice lat;
+    auto t = std::chrono::steady_clock::now();
+    lat.LoadConFromFile(path, CFT_CXT);
+    const double load = Seconds(t);
+
+    t = std::chrono::steady_clock::now();
+    lat.Generate();
+    const double generate = Seconds(t);
+    size_t covers = 0;
+    for (const auto &c : lat.Concepts)
+      covers += c->Children.size();
+
+    t = std::chrono::steady_clock::now();
+    size_t rules = 0, textBytes = 0;
+    WalkAssociationRules(lat, [&](const TKXConcept &C, const TKXConcept &D) {
+      rules++;
+      textBytes += AssocRuleText(lat, C, D, true, ".").size();
+    }, 1);
+    const double rulesTime = Seconds(t);
+
+    t = std::chrono::steady_clock::now();
+    const std::string xgmml = (temp / "lattice.xml").string();
+    lat.SaveLatToXGMML(xgmml);
+    const double xgmmlTime = Seconds(t);
+    const auto xgmmlBytes = std::filesystem::file_size(xgmml);
+    std::filesystem::remove_all(temp);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("objects %d\nattributes %d\n", lat.ObjsCount(), lat.AttrsCount());
+    std::printf("concepts %d\ncovers %zu\n", lat.VertexCount(), covers);
+    std::printf("rules %zu\nrule_text_mb %.1f\nxgmml_mb %.1f\n", rules, double(textBytes) / 1e6, double(xgmmlBytes) / 1e6);
+    std::printf("load_s %.3f\ngenerate_s %.3f\nrules_s %.3f\nxgmml_s %.3f\n", load, generate, rulesTime, xgmmlTime);
+    std::printf("peak_mb %.1f\n", double(usage.ru_maxrss) / 1024.0);
+  } catch (const std::exception &e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

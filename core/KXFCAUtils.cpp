@@ -1,0 +1,254 @@
+#include "core/KXFCAUtils.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <locale>
+#include <random>
+
+namespace {
+
+std::mt19937_64 &RandomSource()
+{
+  static std::mt19937_64 source(uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                                uint64_t(std::random_device{}()));
+  return source;
+}
+
+std::string FixedFour(double AValue, std::string_view ASeparator)
+{
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::fixed, 4);
+  std::string text(buf, res.ptr);
+  if (const size_t dot = text.find('.'); dot != std::string::npos)
+    text.replace(dot, 1, ASeparator);
+  return text;
+}
+
+} // namespace
+
+void WalkAssociationRules(const TKXLattice &ALat, const TAssocRuleProc &AProc, int32_t AMinSupport)
+{
+  const TKXConcept *top = ALat.RootConcept();
+  if (!top)
+    return;
+  std::vector<bool> visited(ALat.Concepts.size(), false);
+  // Depth first with an explicit stack (a concept and the next child to descend into), so
+  // deep lattices cannot exhaust the call stack; the order is the recursive walk's.
+  struct TFrame
+  {
+    const TKXConcept *Concept;
+    size_t Next;
+  };
+  std::vector<TFrame> stack;
+  auto enter = [&](const TKXConcept *C) {
+    for (const TKXConcept *D : C->Children)
+      if (D->ObjsCount() >= AMinSupport)
+        AProc(*C, *D);
+    stack.push_back({C, 0});
+  };
+  enter(top);
+  while (!stack.empty()) {
+    TFrame &frame = stack.back();
+    if (frame.Next >= frame.Concept->Children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TKXConcept *D = frame.Concept->Children[frame.Next++];
+    if (visited[size_t(D->Index)])
+      continue;
+    visited[size_t(D->Index)] = true;
+    enter(D);
+  }
+}
+
+void RandomAttrSet(TIntSet &ASet, int32_t ACount)
+{
+  ASet.Clear();
+  std::mt19937_64 &source = RandomSource();
+  for (int32_t i = 0; i < ACount; i++)
+    if (source() >> 63)
+      ASet.Include(i);
+}
+
+TIntSet CloseUnderImplications(const TImplicationList &AImpls, const TIntSet &ASet)
+{
+  if (AImpls.empty())
+    return ASet;
+  const int32_t n = std::max(0, AImpls.front().FullAttrsCount);
+  std::vector<uint8_t> marked(size_t(n), 0);
+  std::vector<int32_t> counter(AImpls.size());
+  std::vector<std::vector<int32_t>> uses(static_cast<size_t>(n));
+  std::vector<int32_t> work;
+  for (size_t i = 0; i < AImpls.size(); i++) {
+    int32_t count = 0;
+    for (int32_t a : AImpls[i].Left)
+      if (a >= 0 && a < n) {
+        uses[size_t(a)].push_back(int32_t(i));
+        count++;
+      }
+    counter[i] = count;
+    if (count == 0)
+      work.push_back(int32_t(i));
+  }
+  auto mark = [&](int32_t a) {
+    if (a < 0 || a >= n || marked[size_t(a)])
+      return;
+    marked[size_t(a)] = 1;
+    for (int32_t i : uses[size_t(a)])
+      if (--counter[size_t(i)] == 0)
+        work.push_back(i);
+  };
+  for (int32_t a : ASet)
+    mark(a);
+  while (!work.empty()) {
+    const int32_t i = work.back();
+    work.pop_back();
+    for (int32_t b : AImpls[size_t(i)].Right)
+      mark(b);
+  }
+  TIntSet result;
+  for (int32_t a : ASet)
+    if (a < 0 || a >= n)
+      result.Include(a);
+  for (int32_t a = 0; a < n; a++)
+    if (marked[size_t(a)])
+      result.Include(a);
+  return result;
+}
+
+TIntSet RandomClosedSet(const TImplicationList &AImpls, int32_t ACount)
+{
+  TIntSet sample;
+  RandomAttrSet(sample, ACount);
+  return CloseUnderImplications(AImpls, sample);
+}
+
+TClosureOperator::TClosureOperator(const TKXContextBase &ACon)
+  : FObjs(ACon.ObjsCount()), FAttrs(ACon.AttrsCount()), FRowWords(std::max(1, (FAttrs + 63) / 64)),
+    FColWords(std::max(1, (FObjs + 63) / 64))
+{
+  FRows.assign(size_t(FObjs) * size_t(FRowWords), 0);
+  FCols.assign(size_t(FAttrs) * size_t(FColWords), 0);
+  for (int32_t o = 0; o < FObjs; o++)
+    for (int32_t a : ACon.Mat()[size_t(o)])
+      if (a >= 0 && a < FAttrs) {
+        FRows[size_t(o) * size_t(FRowWords) + size_t(a / 64)] |= uint64_t(1) << (a % 64);
+        FCols[size_t(a) * size_t(FColWords) + size_t(o / 64)] |= uint64_t(1) << (o % 64);
+      }
+}
+
+// X' as the intersection of the columns of X, then X'' as the intersection of the rows of X'
+// (all attributes when X' is empty): no pass over every row.
+TIntSet TClosureOperator::Closure(const TIntSet &AAttrs) const
+{
+  std::vector<uint64_t> ext(size_t(FColWords), ~uint64_t(0));
+  if (FObjs % 64)
+    ext.back() = (uint64_t(1) << (FObjs % 64)) - 1;
+  if (FObjs == 0)
+    ext.back() = 0;
+  bool any = true;
+  for (int32_t a : AAttrs) {
+    if (a < 0 || a >= FAttrs) {
+      any = false;
+      break;
+    }
+    const uint64_t *col = FCols.data() + size_t(a) * size_t(FColWords);
+    uint64_t seen = 0;
+    for (int32_t w = 0; w < FColWords; w++)
+      seen |= ext[size_t(w)] &= col[w];
+    if (!seen) {
+      any = false;
+      break;
+    }
+  }
+  std::vector<uint64_t> intent(size_t(FRowWords), ~uint64_t(0));
+  bool empty = true;
+  if (any)
+    for (int32_t w = 0; w < FColWords; w++)
+      for (uint64_t bits = ext[size_t(w)]; bits; bits &= bits - 1) {
+        const int32_t o = w * 64 + std::countr_zero(bits);
+        const uint64_t *row = FRows.data() + size_t(o) * size_t(FRowWords);
+        for (int32_t k = 0; k < FRowWords; k++)
+          intent[size_t(k)] &= row[k];
+        empty = false;
+      }
+  TIntSet result;
+  if (empty) {
+    result.FillFromZero(FAttrs);
+    return result;
+  }
+  for (int32_t k = 0; k < FRowWords; k++)
+    for (uint64_t bits = intent[size_t(k)]; bits; bits &= bits - 1) {
+      const int32_t a = k * 64 + std::countr_zero(bits);
+      if (a < FAttrs)
+        result.Include(a);
+    }
+  return result;
+}
+
+void RefineWithCounterexample(const TIntSet &X, TImplicationList &AImpls, const TClosureOperator &AClosure)
+{
+  for (TImplication &impl : AImpls) {
+    // A premise inside X cannot shrink: skipping only those keeps the basis learning.
+    if (impl.Left.Subset(X))
+      continue;
+    TIntSet c = X;
+    c.Intersection(impl.Left);
+    TIntSet d = AClosure.Closure(c);
+    if (!(c == d)) {
+      impl = TImplication(std::move(c), std::move(d), AClosure.AttrsCount());
+      return;
+    }
+  }
+  AImpls.emplace_back(X, AClosure.Closure(X), AClosure.AttrsCount());
+}
+
+void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations)
+{
+  TImplicationList impls;
+  const TClosureOperator closure(ACon);
+  for (int32_t i = 0; i < AIterations; i++) {
+    const TIntSet x = RandomClosedSet(impls, ACon.AttrsCount());
+    const TIntSet y = closure.Closure(x);
+    if (!(x == y))
+      RefineWithCounterexample(x, impls, closure);
+  }
+  for (const TImplication &impl : impls)
+    AProc(impl);
+}
+
+std::string AssocRuleText(const TKXLattice &ALat, const TKXConcept &AUpper, const TKXConcept &ALower,
+                          bool AOutputIndices, std::string_view ADecimalSeparator)
+{
+  const double lower = ALower.ObjsCount();
+  const double support = ALat.ObjsCount() > 0 ? lower / ALat.ObjsCount() : 0;
+  const double confidence = AUpper.ObjsCount() > 0 ? lower / AUpper.ObjsCount() : 0;
+  std::string text = "{";
+  text += AOutputIndices ? AUpper.AttrsIndsToString() : AUpper.AttrsNamesToString();
+  text += "} -> {";
+  text += AOutputIndices ? ALower.AttrsIndsToString() : ALower.AttrsNamesToString();
+  text += "}  (supp: ";
+  text += FixedFour(support, ADecimalSeparator);
+  text += ", conf: ";
+  text += FixedFour(confidence, ADecimalSeparator);
+  text += ")";
+  return text;
+}
+
+std::string ImplicationText(const TKXLattice &ALat, const TImplication &AImpl, bool AOutputIndices)
+{
+  auto side = [&](const TIntSet &ASet) {
+    if (!AOutputIndices)
+      return ALat.AttrsSetToStrNames(ASet);
+    const std::string text = IntSetToText(ASet);
+    return text.substr(1, text.size() - 2);
+  };
+  return "{" + side(AImpl.Left) + "} -> {" + side(AImpl.Right) + "}";
+}
+
+std::string LocaleDecimalSeparator()
+{
+  return std::string(1, std::use_facet<std::numpunct<char>>(std::locale()).decimal_point());
+}

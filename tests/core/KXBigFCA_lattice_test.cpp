@@ -1,0 +1,397 @@
+#include "KXBigFCA_support.h"
+
+#include "core/KXBigFCA.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TGenerated
+{
+  TKXLattice Lat;
+  explicit TGenerated(const TKXContext &ACon)
+  {
+    Lat.LoadAsContext(ACon);
+    Lat.Generate();
+  }
+};
+
+std::string Describe(const TKXConcept &C) { return IntSetToText(C.Objs) + IntSetToText(C.Attrs); }
+
+std::vector<std::string> ConceptTexts(const TKXLattice &ALat)
+{
+  std::vector<std::string> out;
+  for (const auto &c : ALat.Concepts)
+    out.push_back(Describe(*c));
+  return out;
+}
+
+} // namespace
+
+TEST(TKXLattice, SmallContextsGiveTheDocumentedConceptsInOrder)
+{
+  const struct
+  {
+    const char *Name;
+    std::vector<std::string> Rows;
+    int32_t Attrs;
+    std::vector<std::string> Concepts;
+    std::vector<std::vector<int32_t>> Children;
+  } rows[] = {
+    {"two objects, shared a", {"XX.", "X.X"}, 3, {"{1,2}{1}", "{1}{1,2}", "{2}{1,3}", "{}{1,2,3}"}, {{1, 2}, {3}, {3}, {}}},
+    {"bottom only linked afterwards", {"X.", "X."}, 2, {"{1,2}{1}", "{}{1,2}"}, {{1}, {}}},
+    {"no attributes", {"", "", ""}, 0, {"{1,2,3}{}"}, {{}}},
+    {"no objects", {}, 3, {"{}{1,2,3}"}, {{}}},
+    {"one full object", {"XX"}, 2, {"{1}{1,2}"}, {{}}},
+    {"chain", {"X..", "XX.", "XXX"}, 3, {"{1,2,3}{1}", "{2,3}{1,2}", "{3}{1,2,3}"}, {{1}, {2}, {}}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TKXContext con = ContextFromRows(row.Rows);
+    con.SetAttrsCount(row.Attrs);
+    while (int32_t(con.Attributes().size()) < row.Attrs)
+      con.AddAttribute("a" + std::to_string(con.Attributes().size() + 1));
+    TGenerated g(con);
+    EXPECT_EQ(ConceptTexts(g.Lat), row.Concepts);
+    std::vector<std::vector<int32_t>> children;
+    for (const auto &c : g.Lat.Concepts) {
+      children.emplace_back();
+      for (const TKXConcept *ch : c->Children)
+        children.back().push_back(ch->Index);
+    }
+    EXPECT_EQ(children, row.Children);
+    EXPECT_EQ(g.Lat.RootConcept(), g.Lat.Concepts.front().get());
+    EXPECT_EQ(g.Lat.BottomConcept()->AttrsCount(), row.Attrs);
+  }
+}
+
+TEST(TKXLattice, GenerateEqualsTheLiteralWalkOnRandomContexts)
+{
+  std::mt19937 rng(20261212);
+  for (int run = 0; run < 1500; run++) {
+    const int32_t objs = int32_t(rng() % 41), attrs = int32_t(rng() % 13);
+    const double dens = std::uniform_real_distribution<double>(0.05, 0.95)(rng);
+    const TKXContext con = RandomContext(rng, objs, attrs, dens);
+    TGenerated g(con);
+    const std::string diff = LatticeDifference(LiteralWalk(*&g.Lat.FormalContext()), PlainOf(g.Lat));
+    ASSERT_EQ(diff, "") << "run " << run << " (" << objs << " x " << attrs << ", density " << dens << ")";
+    for (size_t k = 0; k < g.Lat.Concepts.size(); k++)
+      ASSERT_EQ(g.Lat.Concepts[k]->Index, int32_t(k));
+  }
+}
+
+TEST(TKXLattice, GenerateEqualsTheBruteForceLatticeInWalkOrder)
+{
+  std::mt19937 rng(7);
+  for (int run = 0; run < 300; run++) {
+    const int32_t objs = int32_t(rng() % 12), attrs = int32_t(rng() % 8);
+    const TKXContext con = RandomContext(rng, objs, attrs, std::uniform_real_distribution<double>(0.1, 0.9)(rng));
+    TGenerated g(con);
+    const std::string diff = LatticeDifference(WalkOrderOf(BruteForceLattice(con), attrs), PlainOf(g.Lat));
+    ASSERT_EQ(diff, "") << "run " << run;
+  }
+}
+
+TEST(TKXLattice, RowsOfManyBlocksAndWideIntents)
+{
+  // Objects beyond 256 and attributes beyond 64 cross set blocks and bit words.
+  std::mt19937 rng(3);
+  const TKXContext con = RandomContext(rng, 300, 70, 0.03);
+  TGenerated g(con);
+  EXPECT_EQ(LatticeDifference(LiteralWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+}
+
+TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
+{
+  // Thousands of concepts take several linking rounds; 2200 x 480 makes the top's columns
+  // too large for one bucket per attribute. Each concept's covers are checked against the
+  // walk's own computation, the order against the order derived from the lattice.
+  std::mt19937 rng(99);
+  const TKXContext con = RandomContext(rng, 2200, 480, 0.016);
+  TGenerated g(con);
+  ASSERT_GT(g.Lat.VertexCount(), 8192 + 100);
+  const TPlainLattice plain = PlainOf(g.Lat);
+  EXPECT_EQ(LatticeDifference(WalkOrderOf(plain, con.AttrsCount()), plain), "");
+  const TKXSubContext &sub = g.Lat.FormalContext();
+  for (size_t k = 0; k < g.Lat.Concepts.size(); k += 7) {
+    const TKXConcept &c = *g.Lat.Concepts[k];
+    const auto covers = LiteralCovers(sub, c.Objs, c.Attrs);
+    if (c.Children.size() == 1 && c.Children[0] == g.Lat.BottomConcept() && covers.empty())
+      continue;  // linked to the empty bottom after the walk
+    ASSERT_EQ(covers.size(), c.Children.size()) << "concept " << k;
+    for (size_t i = 0; i < covers.size(); i++) {
+      ASSERT_TRUE(covers[i].first == c.Children[i]->Objs) << "concept " << k << " child " << i;
+      ASSERT_TRUE(covers[i].second == c.Children[i]->Attrs) << "concept " << k << " child " << i;
+    }
+  }
+}
+
+TEST(TKXLattice, InvariantsAndRepeatability)
+{
+  std::mt19937 rng(11);
+  const TKXContext con = RandomContext(rng, 60, 10, 0.4);
+  TGenerated g(con);
+  const TPlainLattice first = PlainOf(g.Lat);
+  for (const auto &c : g.Lat.Concepts) {
+    for (const TKXConcept *ch : c->Children)
+      EXPECT_NE(std::find(ch->Parents.begin(), ch->Parents.end(), c.get()), ch->Parents.end());
+    EXPECT_EQ(c->Lattice(), &g.Lat);
+    EXPECT_TRUE(c->Attrs == g.Lat.FormalContext().GenClosureAttrs(c->Attrs));
+  }
+  g.Lat.Generate();
+  EXPECT_EQ(LatticeDifference(first, PlainOf(g.Lat)), "");
+}
+
+TEST(TKXLattice, IdenticalRowsShareEveryExtent)
+{
+  TGenerated g(ContextFromRows({"X.X.", "XX..", "X.X.", "..XX"}));
+  for (const auto &c : g.Lat.Concepts)
+    EXPECT_EQ(c->Objs.Contains(0), c->Objs.Contains(2)) << Describe(*c);
+}
+
+TEST(TKXConcept, IntroducedElementsAndTexts)
+{
+  TKXContext con = ContextFromRows({"XX.", "X.X"});
+  con.Attributes()[0]->SetName("big");
+  con.Objects()[1]->SetName("dog");
+  TGenerated g(con);
+  const TKXConcept &top = *g.Lat.Concepts[0], &left = *g.Lat.Concepts[1], &right = *g.Lat.Concepts[2],
+                   &bottom = *g.Lat.Concepts[3];
+  EXPECT_EQ(top.ObjsIndsToString(), "1, 2");
+  EXPECT_EQ(top.AttrsNamesToString(), "big");
+  EXPECT_EQ(top.NewAttrsIndsToString(), "1");
+  EXPECT_EQ(top.NewObjsIndsToString(), "");
+  EXPECT_EQ(right.NewAttrsNamesToString(), "a3");
+  EXPECT_EQ(right.NewObjsNamesToString(), "dog");
+  EXPECT_EQ(right.ObjsNamesToString(), "dog");
+  EXPECT_EQ(left.NewAttrsCount(), 1);
+  EXPECT_EQ(left.NewObjsCount(), 1);
+  EXPECT_EQ(bottom.ObjsIndsToString(), "");
+  EXPECT_EQ(bottom.AttrsIndsToString(), "1, 2, 3");
+  EXPECT_EQ(bottom.NewAttrsCount(), 0);
+  EXPECT_TRUE(top.Contains(left));
+  EXPECT_FALSE(left.Contains(right));
+  EXPECT_TRUE(left.IsEqual(left));
+  EXPECT_FALSE(left.IsEqual(right));
+  EXPECT_EQ(g.Lat.AttrsSetToStrNames(TIntSet{0, 2}), "big, a3");
+  EXPECT_EQ(g.Lat.AttrsSetToStrNames(TIntSet{}), "");
+}
+
+TEST(TKXConcept, TopAndBottomOfAContext)
+{
+  const TKXContext con = ContextFromRows({"XX.", "XXX", "X.X"});
+  const auto top = TKXConcept::CreateTop(nullptr, con);
+  const auto bottom = TKXConcept::CreateBottom(nullptr, con);
+  EXPECT_EQ(IntSetToText(top->Objs) + IntSetToText(top->Attrs), "{1,2,3}{1}");
+  EXPECT_EQ(IntSetToText(bottom->Objs) + IntSetToText(bottom->Attrs), "{2}{1,2,3}");
+  const auto none = TKXConcept::CreateTop(nullptr, TKXContext{});
+  EXPECT_TRUE(none->Objs.IsEmpty());
+}
+
+TEST(TKXLattice, FindConceptByAttrAndObj)
+{
+  TKXLattice lat;
+  EXPECT_EQ(lat.FindConceptByAttr(0), -1);
+  EXPECT_EQ(lat.FindConceptByObj(0), -1);
+  lat.LoadAsContext(ContextFromRows({"XX.", "X.X"}));
+  EXPECT_EQ(lat.FindConceptByAttr(0), -1);  // not generated yet
+  lat.Generate();
+  EXPECT_EQ(lat.FindConceptByAttr(0), 0);
+  EXPECT_EQ(lat.FindConceptByAttr(2), 2);
+  EXPECT_EQ(lat.FindConceptByObj(1), 0);  // all levels 0: the first in list order
+  lat.Concepts[2]->Level = 1;
+  lat.Concepts[3]->Level = 2;
+  EXPECT_EQ(lat.FindConceptByObj(1), 2);
+  lat.Concepts[1]->Level = 1;
+  EXPECT_EQ(lat.FindConceptByAttr(1), 1);
+}
+
+TEST(TKXLattice, ChangingTheSelectionRegeneratesAndNotifies)
+{
+  TKXLattice lat;
+  int changes = 0;
+  lat.SetOnChange([&](TKXLattice *ASender) {
+    EXPECT_EQ(ASender, &lat);
+    changes++;
+  });
+  lat.LoadAsContext(ContextFromRows({"XX.", "X.X", "..X"}));
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(lat.ReadyInitCon());
+  EXPECT_TRUE(lat.ReadyCon());
+  EXPECT_FALSE(lat.ReadyLat());
+  lat.Generate();
+  EXPECT_EQ(changes, 2);
+  lat.SubObjs().pop_back();
+  lat.ChangeContext();
+  EXPECT_EQ(changes, 4);  // the regeneration and the change itself
+  EXPECT_EQ(lat.ObjsCount(), 2);
+  EXPECT_EQ(lat.VertexCount(), 4);
+  lat.SubAttrs() = {0};
+  lat.ChangeContext();
+  EXPECT_EQ(lat.AttrsCount(), 1);
+  EXPECT_EQ(ConceptTexts(lat), (std::vector<std::string>{"{1,2}{1}"}));
+}
+
+TEST(TKXLattice, LoadsSelectEverythingAndApplyIt)
+{
+  TKXLattice lat;
+  TKXContext con = ContextFromRows({"XX.", "X.X", "..X"});
+  lat.LoadAsSubContext(con, TIntSet{0, 2}, TIntSet{1, 2});
+  EXPECT_EQ(lat.ObjsCount(), 2);
+  EXPECT_EQ(lat.AttrsCount(), 2);
+  EXPECT_EQ(lat.GetObj(0), "o2");
+  EXPECT_EQ(lat.GetAttr(1), "a3");
+  EXPECT_EQ(lat.SubObjs(), (std::vector<int32_t>{0, 1}));
+  lat.GenerateRandomContext(7, 5, 0.5);
+  EXPECT_EQ(lat.InitialContext().ObjsCount(), 7);
+  EXPECT_EQ(lat.ObjsCount(), 7);
+  EXPECT_EQ(lat.AttrsCount(), 5);
+  EXPECT_EQ(lat.GetAttr(4), "a5");
+}
+
+TEST(TKXLattice, AFailedLoadChangesNothing)
+{
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "baxel_lattice_load";
+  std::filesystem::create_directories(dir);
+  const std::string bad = (dir / "bad.cxt").string();
+  std::ofstream(bad) << "B\n\nmany\n3\n\n";
+  TKXLattice lat;
+  lat.LoadAsContext(ContextFromRows({"XX.", "X.X"}));
+  lat.Generate();
+  const TPlainLattice before = PlainOf(lat);
+  int changes = 0;
+  lat.SetOnChange([&](TKXLattice *) { changes++; });
+  EXPECT_ANY_THROW(lat.LoadConFromFile(bad, CFT_CXT));
+  EXPECT_ANY_THROW(lat.LoadConFromFile((dir / "missing.cxt").string(), CFT_CSV));
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(lat.InitialContext().ObjsCount(), 2);
+  EXPECT_EQ(lat.FormalContext().ObjsCount(), 2);
+  EXPECT_EQ(lat.SubAttrs().size(), 3u);
+  EXPECT_EQ(LatticeDifference(before, PlainOf(lat)), "");
+  // A good file afterwards replaces everything and regenerates.
+  const std::string good = (dir / "good.cxt").string();
+  std::ofstream(good) << "B\n\n1\n2\n\nx\np\nq\nX.\n";
+  lat.LoadConFromFile(good, CFT_CXT);
+  EXPECT_EQ(ConceptTexts(lat), (std::vector<std::string>{"{1}{1}", "{}{1,2}"}));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TKXLattice, GenerateReportsProgress)
+{
+  std::mt19937 rng(5);
+  TKXLattice lat;
+  lat.LoadAsContext(RandomContext(rng, 30, 8, 0.5));
+  int64_t last = -1, calls = 0;
+  lat.Generate([&](int64_t ACurrent, int64_t AMaximum) {
+    EXPECT_LE(ACurrent, AMaximum);
+    EXPECT_GT(ACurrent, last);
+    last = ACurrent;
+    calls++;
+  });
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(last, lat.VertexCount());
+}
+
+TEST(TKXLattice, XgmmlOfTheFourConceptExample)
+{
+  TGenerated g(ContextFromRows({"XX.", "X.X"}));
+  EXPECT_EQ(g.Lat.AsXML(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
+            "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n"
+            "<graph directed=\"1\">\n"
+            "  <node id=\"0\">\n"
+            "    <att name=\"extent\" value=\"1, 2\"/>\n"
+            "    <att name=\"intent\" value=\"1\"/>\n"
+            "  </node>\n"
+            "  <node id=\"1\">\n"
+            "    <att name=\"extent\" value=\"1\"/>\n"
+            "    <att name=\"intent\" value=\"1, 2\"/>\n"
+            "  </node>\n"
+            "  <node id=\"2\">\n"
+            "    <att name=\"extent\" value=\"2\"/>\n"
+            "    <att name=\"intent\" value=\"1, 3\"/>\n"
+            "  </node>\n"
+            "  <node id=\"3\">\n"
+            "    <att name=\"extent\" value=\"\"/>\n"
+            "    <att name=\"intent\" value=\"1, 2, 3\"/>\n"
+            "  </node>\n"
+            "  <edge source=\"0\" target=\"1\"/>\n"
+            "  <edge source=\"0\" target=\"2\"/>\n"
+            "  <edge source=\"1\" target=\"3\"/>\n"
+            "  <edge source=\"2\" target=\"3\"/>\n"
+            "</graph>\n");
+}
+
+TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)
+{
+  TKXLattice lat;
+  const std::string empty = lat.AsXML();
+  EXPECT_NE(empty.find("<!DOCTYPE graph"), std::string::npos);
+  EXPECT_NE(empty.find("<graph directed=\"1\"/>"), std::string::npos);
+  lat.LoadAsContext(ContextFromRows({"X."}));
+  lat.Generate();
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "baxel_lattice.xml";
+  lat.SaveLatToFile(file.string(), LFT_XGMML);
+  std::ifstream in(file, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, lat.AsXML());
+  std::filesystem::remove(file);
+  EXPECT_ANY_THROW(lat.SaveLatToXGMML("/nonexistent-dir/x.xml"));
+}
+
+TEST(TKXContext, RandomFillCellCounts)
+{
+  const struct
+  {
+    int32_t Objs, Attrs;
+    double Dens;
+    int64_t Cells;  // -1: at most the asked count, checked separately
+  } rows[] = {
+    {10, 10, 0.004, 1}, {10, 10, 0.99, 100}, {10, 10, 1.0, 100}, {10, 10, 7.5, 100},
+    {10, 10, 0.0, 0}, {10, 10, -1.0, 0}, {0, 5, 0.5, 0}, {5, 0, 0.5, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.Objs << "x" << row.Attrs << " " << row.Dens);
+    TKXContext con;
+    EXPECT_TRUE(con.GenerateRndContext(row.Objs, row.Attrs, row.Dens));
+    EXPECT_EQ(con.ObjsCount(), row.Objs);
+    EXPECT_EQ(int32_t(con.Attributes().size()), row.Attrs);
+    int64_t cells = 0;
+    for (const TIntSet &r : con.Mat())
+      cells += r.Count();
+    EXPECT_EQ(cells, row.Cells);
+  }
+  TKXContext half;
+  half.GenerateRndContext(10, 10, 0.5);
+  int64_t cells = 0;
+  for (const TIntSet &r : half.Mat())
+    cells += r.Count();
+  EXPECT_LE(cells, 51);
+  EXPECT_GE(cells, 40);
+}
+
+TEST(TKXContext, RandomFillBeyondThirtyBitCellCounts)
+{
+  // 2^31 cells: the cell range no longer fits one draw or 32-bit arithmetic.
+  TKXContextBase con;
+  con.SetObjsCount(1 << 16);
+  con.SetAttrsCount(1 << 15);
+  con.RandomFillMat(1e-6);
+  int64_t cells = 0;
+  int32_t lastRow = 0;
+  for (int32_t o = 0; o < con.ObjsCount(); o++) {
+    cells += con.Mat()[size_t(o)].Count();
+    if (!con.Mat()[size_t(o)].IsEmpty())
+      lastRow = o;
+  }
+  EXPECT_GT(cells, 1900);
+  EXPECT_LE(cells, 2149);
+  EXPECT_GT(lastRow, 1 << 15);  // cells reach the upper half of the range
+}
