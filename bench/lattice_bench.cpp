@@ -1,6 +1,6 @@
 // Concept lattice of a real context: load, Generate, the rule walk with its text lines and the
 // XGMML output. Run: build/bench/lattice_bench FILE (a .cxt or a .cxt.gz)
-// Prints one "name value" pair a line.
+// Prints one "name value" pair a line. With --generate-only it stops after Generate (profiling).
 #include "core/KXBigFCA.h"
 #include "core/KXFCAUtils.h"
 
@@ -36,8 +36,9 @@ std::string Unpacked(const std::string &APath, const std::filesystem::path &ATem
 
 int main(int argc, char **argv)
 {
-  if (argc != 2) {
-    std::cerr << "usage: lattice_bench FILE.cxt[.gz]\n";
+  const bool generateOnly = argc == 3 && std::string(argv[2]) == "--generate-only";
+  if (argc != 2 && !generateOnly) {
+    std::cerr << "usage: lattice_bench FILE.cxt[.gz] [--generate-only]\n";
     return 2;
   }
   try {
@@ -56,6 +57,12 @@ int main(int argc, char **argv)
     size_t covers = 0;
     for (const auto &c : lat.Concepts)
       covers += c->Children.size();
+
+    if (generateOnly) {
+      std::filesystem::remove_all(temp);
+      std::printf("concepts %d\ncovers %zu\ngenerate_s %.3f\n", lat.VertexCount(), covers, generate);
+      return 0;
+    }
 
     t = std::chrono::steady_clock::now();
     size_t rules = 0, textBytes = 0;

@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -559,14 +564,39 @@ bool TKXContext::GenerateRndContext(int32_t AObjsCount, int32_t AAttrsCount, dou
 
 namespace {
 
+// Calls AFn for every member in ascending order, word by word.
+template <typename TFn>
+void ForEachMember(const TIntSet &ASet, TFn &&AFn)
+{
+  for (const TIntSetBlock &block : ASet.Blocks())
+    for (int w = 0; w < 4; w++)
+      for (uint64_t bits = block.Bits[w]; bits; bits &= bits - 1)
+        AFn(int32_t(int64_t(block.Node) * 256 + w * 64 + std::countr_zero(bits)));
+}
+
+// Bit counting without a hardware instruction that a baseline build may lack.
+int32_t MemberCount(const TIntSet &ASet)
+{
+  int32_t count = 0;
+  for (const TIntSetBlock &block : ASet.Blocks())
+    for (uint64_t x : block.Bits) {
+      x -= (x >> 1) & 0x5555555555555555ull;
+      x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+      x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+      count += int32_t((x * 0x0101010101010101ull) >> 56);
+    }
+  return count;
+}
+
 std::string JoinIndices(const TIntSet &ASet)
 {
   std::string text;
-  for (int32_t v : ASet) {
+  char buf[16];
+  ForEachMember(ASet, [&](int32_t v) {
     if (!text.empty())
       text += ", ";
-    text += std::to_string(int64_t(v) + 1);
-  }
+    text.append(buf, std::to_chars(buf, buf + sizeof buf, int64_t(v) + 1).ptr);
+  });
   return text;
 }
 
@@ -587,28 +617,27 @@ std::string JoinNames(const TIntSet &ASet, TName AName)
 } // namespace
 
 TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs)
-  : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat)
+  : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat), FObjsCount(MemberCount(Objs)),
+    FAttrsCount(MemberCount(Attrs))
 {
 }
 
 std::unique_ptr<TKXConcept> TKXConcept::CreateTop(TKXLattice *ALat, const TKXContextBase &ACon)
 {
-  auto top = std::make_unique<TKXConcept>(ALat);
-  top->Objs.FillFromZero(ACon.ObjsCount());
-  top->Attrs = ACon.FullAttrSet();
+  TIntSet objs, attrs = ACon.FullAttrSet();
+  objs.FillFromZero(ACon.ObjsCount());
   for (const TIntSet &row : ACon.Mat())
-    top->Attrs.Intersection(row);
-  return top;
+    attrs.Intersection(row);
+  return std::make_unique<TKXConcept>(ALat, std::move(objs), std::move(attrs));
 }
 
 std::unique_ptr<TKXConcept> TKXConcept::CreateBottom(TKXLattice *ALat, const TKXContextBase &ACon)
 {
-  auto bottom = std::make_unique<TKXConcept>(ALat);
-  bottom->Attrs = ACon.FullAttrSet();
+  TIntSet objs;
   for (int32_t o = 0; o < ACon.ObjsCount(); o++)
     if (ACon.Mat()[size_t(o)].Count() == ACon.AttrsCount())
-      bottom->Objs.Include(o);
-  return bottom;
+      objs.Include(o);
+  return std::make_unique<TKXConcept>(ALat, std::move(objs), ACon.FullAttrSet());
 }
 
 TIntSet TKXConcept::NewAttrs() const
@@ -664,7 +693,6 @@ struct TRows
 {
   int32_t N = 0, M = 0;
   int32_t W = 1;   // words of an attribute bitset
-  int32_t NW = 1;  // words of an object bitset
   std::vector<int32_t> Start;
   std::vector<int32_t> Attr;
   std::vector<TWord> Bits;
@@ -677,7 +705,6 @@ struct TRows
 TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCount())
 {
   W = std::max(1, (M + 63) / 64);
-  NW = std::max(1, (N + 63) / 64);
   Start.resize(size_t(N) + 1);
   Bits.assign(size_t(N) * size_t(W), 0);
   for (int32_t o = 0; o < N; o++) {
@@ -724,33 +751,107 @@ struct TScratch
   std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted;
   std::vector<uint8_t> Used;
   std::vector<TWord> Y;
-  std::vector<TWord> AccBits;  // NW words per accepted cover: its extent
+  std::vector<TWord> Member;   // per object, bit f % 64 of plane f / 64: in accepted cover f
 };
 
-// Runs AFn(i, thread) for every i below ACount on up to AThreads threads, in small batches.
-template <class TFn>
-void ParallelFor(size_t ACount, unsigned AThreads, size_t AMinPerThread, TFn &&AFn)
+// A few worker threads kept for the whole walk: rounds are many and short, and starting
+// threads for each would cost more than some rounds do.
+class TWorkPool
 {
-  const unsigned threads = unsigned(std::min<size_t>(AThreads, std::max<size_t>(1, ACount / AMinPerThread)));
-  if (threads <= 1) {
-    for (size_t i = 0; i < ACount; i++)
-      AFn(i, 0u);
-    return;
+public:
+  explicit TWorkPool(unsigned AThreads) : FThreads(std::max(1u, AThreads))
+  {
+    for (unsigned t = 1; t < FThreads; t++)
+      FWorkers.emplace_back([this, t] { Work(t); });
   }
-  std::atomic<size_t> next{0};
-  const size_t batch = std::max<size_t>(1, std::min<size_t>(64, ACount / (size_t(threads) * 16)));
-  auto run = [&](unsigned t) {
-    for (size_t lo; (lo = next.fetch_add(batch, std::memory_order_relaxed)) < ACount;)
-      for (size_t i = lo, hi = std::min(ACount, lo + batch); i < hi; i++)
-        AFn(i, t);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; t++)
-    pool.emplace_back(run, t);
-  run(0);
-  for (std::thread &th : pool)
-    th.join();
-}
+  ~TWorkPool()
+  {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
+    }
+    FWake.notify_all();
+    for (std::thread &th : FWorkers)
+      th.join();
+  }
+  TWorkPool(const TWorkPool &) = delete;
+  TWorkPool &operator=(const TWorkPool &) = delete;
+
+  unsigned Threads() const { return FThreads; }
+
+  // Runs AFn(i, thread) for every i below ACount, in small batches; alone when ACount is
+  // below two batches of AMinPerThread.
+  template <class TFn>
+  void For(size_t ACount, size_t AMinPerThread, TFn &&AFn)
+  {
+    if (FThreads == 1 || ACount < 2 * AMinPerThread) {
+      for (size_t i = 0; i < ACount; i++)
+        AFn(i, 0u);
+      return;
+    }
+    FCount = ACount;
+    FBatch = std::max<size_t>(1, std::min<size_t>(64, ACount / (size_t(FThreads) * 16)));
+    FNext.store(0, std::memory_order_relaxed);
+    FJob = [&AFn](size_t i, unsigned t) { AFn(i, t); };
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FActive = FThreads - 1;
+      FGeneration++;
+    }
+    FWake.notify_all();
+    Run(0);
+    std::unique_lock<std::mutex> lock(FMutex);
+    FDone.wait(lock, [this] { return FActive == 0; });
+    FJob = nullptr;
+    if (FFailure)
+      std::rethrow_exception(std::exchange(FFailure, nullptr));
+  }
+
+private:
+  // A failure (out of memory) stops the job and is rethrown by the caller's thread.
+  void Run(unsigned t)
+  {
+    try {
+      for (size_t lo; (lo = FNext.fetch_add(FBatch, std::memory_order_relaxed)) < FCount;)
+        for (size_t i = lo, hi = std::min(FCount, lo + FBatch); i < hi; i++)
+          FJob(i, t);
+    } catch (...) {
+      FNext.store(FCount, std::memory_order_relaxed);
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (!FFailure)
+        FFailure = std::current_exception();
+    }
+  }
+  void Work(unsigned t)
+  {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FWake.wait(lock, [&] { return FStop || FGeneration != seen; });
+        if (FStop)
+          return;
+        seen = FGeneration;
+      }
+      Run(t);
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (--FActive == 0)
+        FDone.notify_one();
+    }
+  }
+
+  const unsigned FThreads;
+  std::vector<std::thread> FWorkers;
+  std::mutex FMutex;
+  std::condition_variable FWake, FDone;
+  uint64_t FGeneration = 0;
+  unsigned FActive = 0;
+  bool FStop = false;
+  std::function<void(size_t, unsigned)> FJob;
+  std::exception_ptr FFailure;
+  std::atomic<size_t> FNext{0};
+  size_t FCount = 0, FBatch = 1;
+};
 
 // The top-down breadth-first walk with the same result as computing each concept's lower
 // covers in turn and appending unseen ones: covers of a round of concepts are computed in
@@ -775,7 +876,7 @@ private:
 
   TKXLattice *FLat;
   const TRows R;
-  unsigned FThreads = 1;
+  TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
   std::vector<std::vector<int32_t>> FExtents;  // released once the concept is walked
   std::vector<std::vector<int32_t>> FChildren;
@@ -872,41 +973,52 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     return;
   }
   // Columns restricted to the extent: a bucket of |extent| slots per attribute when that fits,
-  // otherwise a counting sort (ranks first, then the object lists).
+  // otherwise a counting sort (ranks first, then the object lists). Narrow rows are walked as
+  // bitsets with the intent masked out, so intent attributes cost nothing.
   int32_t *rank = S.Rank.data();
   S.Touched.clear();
+  const bool bitRows = W <= 4;
+  auto forOutside = [&](int32_t o, auto &&AFn) {
+    if (bitRows) {
+      const TWord *row = R.Row(o);
+      for (int32_t w = 0; w < W; w++)
+        for (TWord bits = row[w] & ~intent[w]; bits; bits &= bits - 1)
+          AFn(w * 64 + std::countr_zero(bits));
+    } else
+      for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++)
+        AFn(R.Attr[size_t(k)]);
+  };
   const size_t stride = size_t(extSize);
-  const bool buckets = size_t(R.M) * stride <= (size_t(1) << 20);
+  const bool buckets = size_t(R.M) * stride <= (size_t(1) << 18);
   int32_t *cols = nullptr;
   if (buckets) {
     if (S.Cols.size() < size_t(R.M) * stride)
       S.Cols.resize(size_t(R.M) * stride);
     cols = S.Cols.data();
     for (int32_t o : ext)
-      for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++) {
-        const int32_t a = R.Attr[size_t(k)];
+      forOutside(o, [&](int32_t a) {
         const int32_t c = rank[a]++;
         if (c == 0)
           S.Touched.push_back(a);
         cols[size_t(a) * stride + size_t(c)] = o;
-      }
+      });
   } else {
     for (int32_t o : ext)
-      for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++) {
-        const int32_t a = R.Attr[size_t(k)];
+      forOutside(o, [&](int32_t a) {
         if (rank[a]++ == 0)
           S.Touched.push_back(a);
-      }
+      });
   }
   // Intent attributes have full rank and form no group.
-  S.Touched.erase(std::remove_if(S.Touched.begin(), S.Touched.end(),
-                                 [&](int32_t a) {
-                                   if (rank[a] < extSize)
-                                     return false;
-                                   rank[a] = 0;
-                                   return true;
-                                 }),
-                  S.Touched.end());
+  if (!bitRows)
+    S.Touched.erase(std::remove_if(S.Touched.begin(), S.Touched.end(),
+                                   [&](int32_t a) {
+                                     if (rank[a] < extSize)
+                                       return false;
+                                     rank[a] = 0;
+                                     return true;
+                                   }),
+                    S.Touched.end());
   std::sort(S.Touched.begin(), S.Touched.end(),
             [rank](int32_t x, int32_t y) { return rank[x] != rank[y] ? rank[x] > rank[y] : x < y; });
   if (!buckets) {
@@ -921,11 +1033,10 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     cols = S.Cols.data();
     int32_t *fill = S.Fill.data();
     for (int32_t o : ext)
-      for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++) {
-        const int32_t a = R.Attr[size_t(k)];
+      forOutside(o, [&](int32_t a) {
         if (rank[a] > 0)
           cols[fill[a]++] = o;
-      }
+      });
   }
   auto column = [&](int32_t a) { return buckets ? cols + size_t(a) * stride : cols + S.Start[size_t(a)]; };
   S.Y.resize(size_t(W));
@@ -938,13 +1049,14 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
       continue;
     const int32_t r = rank[g];
     const int32_t *E = column(g);
+    // Inside an accepted cover: the objects' membership masks still share a bit at the end.
     bool inside = false;
-    for (size_t f = 0; f < S.Accepted.size() && !inside; f++) {
-      const TWord *bits = S.AccBits.data() + f * size_t(R.NW);
-      int32_t k = 0;
-      while (k < r && (bits[E[k] / 64] >> (E[k] % 64) & 1))
-        k++;
-      inside = k == r;
+    for (size_t plane = 0; plane * 64 < S.Accepted.size() && !inside; plane++) {
+      const TWord *member = S.Member.data() + plane * size_t(R.N);
+      TWord common = ~TWord(0);
+      for (int32_t k = 0; k < r && common; k++)
+        common &= member[E[k]];
+      inside = common != 0;
     }
     if (inside)
       continue;
@@ -959,18 +1071,18 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     }
     const size_t f = S.Accepted.size();
     S.Accepted.push_back(g);
-    if (S.AccBits.size() < (f + 1) * size_t(R.NW))
-      S.AccBits.resize((f + 1) * size_t(R.NW), 0);
-    TWord *bits = S.AccBits.data() + f * size_t(R.NW);
+    if (S.Member.size() < (f / 64 + 1) * size_t(R.N))
+      S.Member.resize((f / 64 + 1) * size_t(R.N), 0);
+    TWord *member = S.Member.data() + (f / 64) * size_t(R.N);
     for (int32_t k = 0; k < r; k++)
-      bits[E[k] / 64] |= TWord(1) << (E[k] % 64);
+      member[E[k]] |= TWord(1) << (f % 64);
     emit(y, E, size_t(r));
   }
   for (size_t f = 0; f < S.Accepted.size(); f++) {
-    TWord *bits = S.AccBits.data() + f * size_t(R.NW);
+    TWord *member = S.Member.data() + (f / 64) * size_t(R.N);
     const int32_t *E = column(S.Accepted[f]);
     for (int32_t k = 0, r = rank[S.Accepted[f]]; k < r; k++)
-      bits[E[k] / 64] = 0;
+      member[E[k]] = 0;
   }
   for (int32_t a : S.Touched) {
     rank[a] = 0;
@@ -980,18 +1092,18 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
 
 void TLatticeBuilder::MakeConcept(int32_t AIndex)
 {
-  auto c = std::make_unique<TKXConcept>(FLat);
-  c->Index = AIndex;
+  TIntSet objs, attrs;
   for (int32_t o : FExtents[size_t(AIndex)])
-    c->Objs.Include(o);
-  if (c->Objs.Blocks().capacity() > c->Objs.Blocks().size())
-    c->Objs = TIntSet(c->Objs);  // a copy holds no spare blocks
+    objs.Include(o);
+  if (objs.Blocks().capacity() > objs.Blocks().size())
+    objs = TIntSet(objs);  // a copy holds no spare blocks
   const TWord *in = IntentOf(AIndex);
   for (int32_t w = 0; w < R.W; w++)
     for (TWord bits = in[w]; bits; bits &= bits - 1)
-      c->Attrs.Include(w * 64 + std::countr_zero(bits));
+      attrs.Include(w * 64 + std::countr_zero(bits));
   std::vector<int32_t>().swap(FExtents[size_t(AIndex)]);
-  FConcepts[size_t(AIndex)] = std::move(c);
+  FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
+  FConcepts[size_t(AIndex)]->Index = AIndex;
 }
 
 // Links the covers of concepts AFirst.. in list order. Candidates not listed before the round
@@ -1016,7 +1128,7 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
   FRoundTable.assign(tableSize, 0);
   FCandSlot.assign(pending, UINT32_MAX);
   const size_t mask = tableSize - 1;
-  ParallelFor(ACount, FThreads, 64, [&](size_t i, unsigned) {
+  FPool->For(ACount, 64, [&](size_t i, unsigned) {
     const TItem &item = AItems[i];
     for (size_t c = 0; c < item.Cands.size(); c++) {
       if (item.Cands[c].Existing >= 0)
@@ -1054,7 +1166,7 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
   FChildren.resize(base + FFresh.size());
   FIntents.resize((base + FFresh.size()) * size_t(W));
   FConcepts.resize(base + FFresh.size());
-  ParallelFor(FFresh.size(), FThreads, 256, [&](size_t f, unsigned) {
+  FPool->For(FFresh.size(), 256, [&](size_t f, unsigned) {
     const uint32_t ord = FFresh[f];
     const size_t i = itemOf(ord);
     const TItem &item = AItems[i];
@@ -1067,7 +1179,7 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
     const size_t i = itemOf(FFresh[f]);
     Insert(int32_t(base + f), AItems[i].Cands[FFresh[f] - FFirstOrd[i]].Hash);
   }
-  ParallelFor(ACount, FThreads, 64, [&](size_t i, unsigned) {
+  FPool->For(ACount, 64, [&](size_t i, unsigned) {
     const TItem &item = AItems[i];
     std::vector<int32_t> &children = FChildren[AFirst + i];
     children.resize(item.Cands.size());
@@ -1076,46 +1188,48 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
   });
 }
 
-// Children per concept; Parents filled by ranges of the child while scanning parents in list
-// order, so each Parents list keeps the walk's order. The bottom's late parents come last.
+// Parents are filled by ranges of the child while every thread scans the index lists in list
+// order, so each Parents list keeps the walk's order; the bottom's late parents come last.
 void TLatticeBuilder::LinkPointers(int32_t ABottom)
 {
   const size_t n = FConcepts.size();
   std::vector<int32_t> late;
   for (size_t i = 0; i < n; i++)
-    if (int32_t(i) != ABottom && FChildren[i].empty()) {
-      FChildren[i].push_back(ABottom);
+    if (int32_t(i) != ABottom && FChildren[i].empty())
       late.push_back(int32_t(i));
-    }
-  ParallelFor(n, FThreads, 1024, [&](size_t i, unsigned) {
+  const unsigned parts = n >= 4096 ? FPool->Threads() : 1;
+  FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
+    const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
+    std::vector<int32_t> count(size_t(hi - lo), 0);
+    for (size_t i = 0; i < n; i++)
+      for (int32_t child : FChildren[i])
+        if (child >= lo && child < hi)
+          count[size_t(child - lo)]++;
+    for (int32_t c = lo; c < hi; c++)
+      FConcepts[size_t(c)]->Parents.reserve(size_t(count[size_t(c - lo)]) + (c == ABottom ? late.size() : 0));
+    for (size_t i = 0; i < n; i++)
+      for (int32_t child : FChildren[i])
+        if (child >= lo && child < hi)
+          FConcepts[size_t(child)]->Parents.push_back(FConcepts[i].get());
+  });
+  for (int32_t p : late) {
+    FChildren[size_t(p)].push_back(ABottom);
+    FConcepts[size_t(ABottom)]->Parents.push_back(FConcepts[size_t(p)].get());
+  }
+  FPool->For(n, 1024, [&](size_t i, unsigned) {
     TKXConcept &c = *FConcepts[i];
     c.Children.reserve(FChildren[i].size());
-    for (int32_t ch : FChildren[i])
-      c.Children.push_back(FConcepts[size_t(ch)].get());
+    for (int32_t child : FChildren[i])
+      c.Children.push_back(FConcepts[size_t(child)].get());
     std::vector<int32_t>().swap(FChildren[i]);
   });
-  const unsigned parts = n >= 4096 ? FThreads : 1;
-  ParallelFor(parts, parts, 1, [&](size_t t, unsigned) {
-    const size_t lo = n * t / parts, hi = n * (t + 1) / parts;
-    size_t next = 0;
-    for (size_t i = 0; i < n; i++) {
-      const bool isLate = next < late.size() && late[next] == int32_t(i);
-      if (isLate)
-        next++;
-      TKXConcept *parent = FConcepts[i].get();
-      for (TKXConcept *child : parent->Children)
-        if (size_t(child->Index) >= lo && size_t(child->Index) < hi && !(isLate && child->Index == ABottom))
-          child->Parents.push_back(parent);
-    }
-  });
-  for (int32_t p : late)
-    FConcepts[size_t(ABottom)]->Parents.push_back(FConcepts[size_t(p)].get());
 }
 
 std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress, int32_t &ABottom)
 {
   const int32_t W = R.W;
-  FThreads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  FPool = &pool;
   std::vector<TWord> full(size_t(W), 0);
   for (int32_t a = 0; a < R.M; a++)
     full[size_t(a / 64)] |= TWord(1) << (a % 64);
@@ -1134,7 +1248,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
       all[size_t(o)] = o;
     Add(top.data(), all.data(), all.size());
   }
-  std::vector<TScratch> scratch(FThreads);
+  std::vector<TScratch> scratch(pool.Threads());
   for (TScratch &s : scratch) {
     s.Rank.assign(size_t(R.M), 0);
     s.Start.assign(size_t(R.M), 0);
@@ -1147,11 +1261,16 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     const size_t count = std::min(FExtents.size() - k, maxRound);
     if (items.size() < count)
       items.resize(count);
-    ParallelFor(count, FThreads, 16, [&](size_t i, unsigned t) {
+    FPool->For(count, 16, [&](size_t i, unsigned t) {
       Covers(int32_t(k + i), scratch[t], items[i]);
       MakeConcept(int32_t(k + i));
     });
     LinkRound(k, count, items);
+    // Item buffers are reused from round to round; large ones from the top levels are not
+    // kept for the rest of the walk.
+    for (size_t i = 0; i < count; i++)
+      if (items[i].Objs.capacity() > 4096)
+        std::vector<int32_t>().swap(items[i].Objs);
     k += count;
     if (AProgress)
       AProgress(int64_t(k), int64_t(FExtents.size()));
@@ -1330,31 +1449,52 @@ std::string TKXLattice::GetAttr(int32_t Ind) const
 
 // ---- Lattice output
 
+// Written directly, element by element: the values are digits, commas and blanks and need no
+// escaping, so the lattice of a million concepts streams without a tree or per-value work.
 void TKXLattice::WriteXGMML(std::ostream &AOut) const
 {
-  TKXXmlWriter xml(AOut);
-  xml.Declaration("UTF-8");
-  xml.RawLine("<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
-              "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">");
+  std::string buf;
+  buf.reserve(1 << 16);
+  auto flush = [&]() {
+    AOut.write(buf.data(), std::streamsize(buf.size()));
+    buf.clear();
+  };
+  auto number = [&](int64_t v) {
+    char digits[24];
+    buf.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
+  buf += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
+         "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n";
   if (Concepts.empty()) {
-    xml.Empty("graph", {{"directed", "1"}});
+    buf += "<graph directed=\"1\"/>\n";
+    flush();
     return;
   }
-  xml.Open("graph", {{"directed", "1"}});
+  buf += "<graph directed=\"1\">\n";
   for (const auto &c : Concepts) {
-    xml.Open("node", {{"id", std::to_string(c->Index)}});
-    const std::string extent = c->ObjsIndsToString();
-    const std::string intent = c->AttrsIndsToString();
-    xml.Empty("att", {{"name", "extent"}, {"value", extent}});
-    xml.Empty("att", {{"name", "intent"}, {"value", intent}});
-    xml.Close();
+    buf += "  <node id=\"";
+    number(c->Index);
+    buf += "\">\n    <att name=\"extent\" value=\"";
+    buf += c->ObjsIndsToString();
+    buf += "\"/>\n    <att name=\"intent\" value=\"";
+    buf += c->AttrsIndsToString();
+    buf += "\"/>\n  </node>\n";
+    if (buf.size() >= (1 << 16))
+      flush();
   }
-  for (const auto &c : Concepts) {
-    const std::string source = std::to_string(c->Index);
-    for (const TKXConcept *child : c->Children)
-      xml.Empty("edge", {{"source", source}, {"target", std::to_string(child->Index)}});
-  }
-  xml.Finish();
+  for (const auto &c : Concepts)
+    for (const TKXConcept *child : c->Children) {
+      buf += "  <edge source=\"";
+      number(c->Index);
+      buf += "\" target=\"";
+      number(child->Index);
+      buf += "\"/>\n";
+      if (buf.size() >= (1 << 16))
+        flush();
+    }
+  buf += "</graph>\n";
+  flush();
 }
 
 std::string TKXLattice::AsXML() const

@@ -214,13 +214,15 @@ enum TConceptSubTreeMark { STM_Undef, STM_Reper, STM_Parent, STM_Child, STM_NotI
 
 class TKXLattice;
 
-// A formal concept of a lattice's sub-context. The model sets Objs, Attrs, the covers and
-// Index; the other fields belong to the layout, the drawer and scripts.
+// A formal concept of a lattice's sub-context. Extent and intent are fixed when it is made;
+// the model sets the covers and Index, the other fields belong to the layout, the drawer and
+// scripts.
 class TKXConcept
 {
 public:
   // Empty extent, intent and covers.
   explicit TKXConcept(TKXLattice *ALat) : FLattice(ALat) {}
+  // Takes the two sets over as extent and intent.
   TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs);
   TKXConcept(const TKXConcept &) = delete;
   TKXConcept &operator=(const TKXConcept &) = delete;
@@ -230,8 +232,8 @@ public:
   static std::unique_ptr<TKXConcept> CreateBottom(TKXLattice *ALat, const TKXContextBase &ACon);
 
   TKXLattice *Lattice() const { return FLattice; }
-  int32_t ObjsCount() const { return Objs.Count(); }
-  int32_t AttrsCount() const { return Attrs.Count(); }
+  int32_t ObjsCount() const { return FObjsCount; }
+  int32_t AttrsCount() const { return FAttrsCount; }
 
   // Equal extents (concept identity).
   bool IsEqual(const TKXConcept &Other) const { return Objs == Other.Objs; }
@@ -255,8 +257,8 @@ public:
   std::string NewAttrsNamesToString() const;
   std::string NewObjsNamesToString() const;
 
-  TIntSet Objs;
-  TIntSet Attrs;
+  const TIntSet Objs;
+  const TIntSet Attrs;
   std::vector<TKXConcept *> Children;
   std::vector<TKXConcept *> Parents;
   bool IsUsed = false;
@@ -277,6 +279,8 @@ public:
 
 private:
   TKXLattice *FLattice;
+  int32_t FObjsCount = 0;
+  int32_t FAttrsCount = 0;
 };
 
 // The concept lattice of a sub-context of an initial context. Owns both contexts and the
