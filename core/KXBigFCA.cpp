@@ -750,6 +750,7 @@ struct TScratch
 {
   std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted;
   std::vector<uint8_t> Used;
+  std::vector<uint64_t> Keys;
   std::vector<TWord> Y;
   std::vector<TWord> Member;   // per object, bit f % 64 of plane f / 64: in accepted cover f
 };
@@ -977,7 +978,11 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
   // bitsets with the intent masked out, so intent attributes cost nothing.
   int32_t *rank = S.Rank.data();
   S.Touched.clear();
-  const bool bitRows = W <= 4;
+  // Bit rows cost W words per object and skip the intent; lists cost the whole row.
+  int32_t intentSize = 0;
+  for (int32_t w = 0; w < W; w++)
+    intentSize += std::popcount(intent[w]);
+  const bool bitRows = W <= 4 || W <= intentSize;
   auto forOutside = [&](int32_t o, auto &&AFn) {
     if (bitRows) {
       const TWord *row = R.Row(o);
@@ -1019,8 +1024,13 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
                                      return true;
                                    }),
                     S.Touched.end());
-  std::sort(S.Touched.begin(), S.Touched.end(),
-            [rank](int32_t x, int32_t y) { return rank[x] != rank[y] ? rank[x] > rank[y] : x < y; });
+  // Falling rank, then attribute: one packed key per attribute sorts without indirection.
+  S.Keys.clear();
+  for (int32_t a : S.Touched)
+    S.Keys.push_back(uint64_t(uint32_t(extSize - rank[a])) << 32 | uint32_t(a));
+  std::sort(S.Keys.begin(), S.Keys.end());
+  for (size_t t = 0; t < S.Keys.size(); t++)
+    S.Touched[t] = int32_t(uint32_t(S.Keys[t]));
   if (!buckets) {
     int32_t total = 0;
     for (int32_t a : S.Touched) {

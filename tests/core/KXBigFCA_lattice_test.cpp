@@ -12,16 +12,6 @@
 
 namespace {
 
-struct TGenerated
-{
-  TKXLattice Lat;
-  explicit TGenerated(const TKXContext &ACon)
-  {
-    Lat.LoadAsContext(ACon);
-    Lat.Generate();
-  }
-};
-
 std::string Describe(const TKXConcept &C) { return IntSetToText(C.Objs) + IntSetToText(C.Attrs); }
 
 std::vector<std::string> ConceptTexts(const TKXLattice &ALat)
@@ -109,25 +99,35 @@ TEST(TKXLattice, RowsOfManyBlocksAndWideIntents)
 
 TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
 {
-  // Thousands of concepts take several linking rounds; 2200 x 480 makes the top's columns
-  // too large for one bucket per attribute. Each concept's covers are checked against the
-  // walk's own computation, the order against the order derived from the lattice.
+  // Thousands of concepts take several linking rounds, and large extents of many attributes
+  // are counted without one bucket per attribute (narrow and wide rows). Each concept's covers
+  // are checked against the walk's own computation, the order against the order derived from
+  // the lattice alone.
+  const struct
+  {
+    int32_t Objs, Attrs;
+    double Dens;
+    int32_t MinConcepts;
+  } rows[] = {{2200, 480, 0.016, 8192 + 100}, {1300, 230, 0.03, 1000}};
   std::mt19937 rng(99);
-  const TKXContext con = RandomContext(rng, 2200, 480, 0.016);
-  TGenerated g(con);
-  ASSERT_GT(g.Lat.VertexCount(), 8192 + 100);
-  const TPlainLattice plain = PlainOf(g.Lat);
-  EXPECT_EQ(LatticeDifference(WalkOrderOf(plain, con.AttrsCount()), plain), "");
-  const TKXSubContext &sub = g.Lat.FormalContext();
-  for (size_t k = 0; k < g.Lat.Concepts.size(); k += 7) {
-    const TKXConcept &c = *g.Lat.Concepts[k];
-    const auto covers = LiteralCovers(sub, c.Objs, c.Attrs);
-    if (c.Children.size() == 1 && c.Children[0] == g.Lat.BottomConcept() && covers.empty())
-      continue;  // linked to the empty bottom after the walk
-    ASSERT_EQ(covers.size(), c.Children.size()) << "concept " << k;
-    for (size_t i = 0; i < covers.size(); i++) {
-      ASSERT_TRUE(covers[i].first == c.Children[i]->Objs) << "concept " << k << " child " << i;
-      ASSERT_TRUE(covers[i].second == c.Children[i]->Attrs) << "concept " << k << " child " << i;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.Objs << " x " << row.Attrs);
+    const TKXContext con = RandomContext(rng, row.Objs, row.Attrs, row.Dens);
+    TGenerated g(con);
+    ASSERT_GT(g.Lat.VertexCount(), row.MinConcepts);
+    const TPlainLattice plain = PlainOf(g.Lat);
+    EXPECT_EQ(LatticeDifference(WalkOrderOf(plain, con.AttrsCount()), plain), "");
+    const TKXSubContext &sub = g.Lat.FormalContext();
+    for (size_t k = 0; k < g.Lat.Concepts.size(); k += 7) {
+      const TKXConcept &c = *g.Lat.Concepts[k];
+      const auto covers = LiteralCovers(sub, c.Objs, c.Attrs);
+      if (c.Children.size() == 1 && c.Children[0] == g.Lat.BottomConcept() && covers.empty())
+        continue;  // linked to the empty bottom after the walk
+      ASSERT_EQ(covers.size(), c.Children.size()) << "concept " << k;
+      for (size_t i = 0; i < covers.size(); i++) {
+        ASSERT_TRUE(covers[i].first == c.Children[i]->Objs) << "concept " << k << " child " << i;
+        ASSERT_TRUE(covers[i].second == c.Children[i]->Attrs) << "concept " << k << " child " << i;
+      }
     }
   }
 }

@@ -15,6 +15,17 @@ struct TPlainConcept
 };
 using TPlainLattice = std::vector<TPlainConcept>;
 
+// A lattice generated over a copy of a context.
+struct TGenerated
+{
+  TKXLattice Lat;
+  explicit TGenerated(const TKXContext &ACon)
+  {
+    Lat.LoadAsContext(ACon);
+    Lat.Generate();
+  }
+};
+
 // Rows drawn as text: "X.X" is an object with attributes 0 and 2.
 TKXContext ContextFromRows(const std::vector<std::string> &ARows);
 // A context of the given size, each cell set with probability ADens.

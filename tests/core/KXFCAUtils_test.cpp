@@ -12,16 +12,6 @@
 
 namespace {
 
-struct TGenerated
-{
-  TKXLattice Lat;
-  explicit TGenerated(const TKXContext &ACon)
-  {
-    Lat.LoadAsContext(ACon);
-    Lat.Generate();
-  }
-};
-
 std::vector<std::string> RuleLines(const TKXLattice &ALat, int32_t AMinSupport, bool AIndices = true,
                                    std::string_view ASeparator = ".")
 {
