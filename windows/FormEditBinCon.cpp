@@ -6,6 +6,7 @@
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 #include "windows/BinConModel.h"
+#include "windows/FormSolverParams.h"
 #include "windows/damDialogs.h"
 
 #include <QAction>
@@ -601,8 +602,20 @@ bool TFrmEditBinCon::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 bool TFrmEditBinCon::AskNewContext(TNewContextParams &AParams)
 {
-  Q_UNUSED(AParams);
-  return false;
+  TFrmSolverParams dialog;
+  dialog.SetCurrentGroup("Contex size");
+  dialog.AddIntegerParam("ObjsCount", "Objects Count", "Number of objects in context", AParams.ObjsCount);
+  dialog.AddIntegerParam("AttrsCount", "Attributes Count", "Number of attributes in context", AParams.AttrsCount);
+  dialog.SetCurrentGroup("Filling");
+  dialog.AddCheckParam("IsFilled", "Fill context", "Set some random attributes", AParams.IsFilled);
+  dialog.AddFloatParam("Density", "Density of context", "Density of context", AParams.Density);
+  if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
+    return false;
+  AParams.ObjsCount = dialog.GetParams<TSPIntParam>(0).Value();
+  AParams.AttrsCount = dialog.GetParams<TSPIntParam>(1).Value();
+  AParams.IsFilled = dialog.GetParams<TSPCheckParam>(2).Value();
+  AParams.Density = dialog.GetParams<TSPFloatParam>(3).Value();
+  return true;
 }
 
 void TFrmEditBinCon::ActNewContextExecute()

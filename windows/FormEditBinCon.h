@@ -103,11 +103,11 @@ public:
   void FormCreate() override;
 
 protected:
-  // Asks for the size and filling of a new context; false when cancelled.
-  virtual bool AskNewContext(TNewContextParams &AParams);
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+  // Asks for the size and filling of a new context, starting from AParams; false when cancelled.
+  static bool AskNewContext(TNewContextParams &AParams);
   QAction *NewAction(const QString &AName, const QString &ACaption, const QString &AHint);
   void BuildActions();
   void BuildGrid();

@@ -1,9 +1,13 @@
-#include "TestDialogs_support.h"
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
+#include "core/KXUtils.h"
 #include "platform/QueuedPrompts.h"
+#include "services/SideBar.h"
 #include "windows/BinConModel.h"
 #include "windows/FormEditBinCon.h"
+#include "windows/FormSolverParams.h"
+#include "windows/FormMain.h"
+#include "windows/Program.h"
 #include "windows/damDialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -13,32 +17,62 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// An editor whose new-context question is answered by the test.
-class TTestEditor : public TFrmEditBinCon
+// File dialogs answered from a queue; the parameters dialog records what it was asked and is
+// applied with NewAnswer's values (cancelled when there is none).
+class TEditorDialogs final : public IModalDialogs
 {
 public:
+  std::deque<QString> Files; // an empty entry cancels
+  QList<TFileRequest> Requests;
   std::optional<TNewContextParams> NewAnswer;
-  int NewAsked = 0;
+  QStringList Declared; // "group/name/caption/hint/value" per parameter
 
-protected:
-  bool AskNewContext(TNewContextParams &AParams) override
+  int Exec(QDialog &ADialog) override
   {
-    ++NewAsked;
+    auto &dialog = dynamic_cast<TFrmSolverParams &>(ADialog);
+    for (int i = 0; i < dialog.ParamCount(); ++i) {
+      const TSPItemParam *param = dialog.GetParams(i);
+      Declared.append(QStringList{QString::fromStdString(param->ParamName()), param->Caption(), param->Hint(),
+                                  param->TypeName(), param->ValueAsString()}
+                          .join('/'));
+    }
     if (!NewAnswer)
+      return QDialog::Rejected;
+    dialog.GetParams<TSPIntParam>(0).SetValue(NewAnswer->ObjsCount);
+    dialog.GetParams<TSPIntParam>(1).SetValue(NewAnswer->AttrsCount);
+    dialog.GetParams<TSPCheckParam>(2).SetValue(NewAnswer->IsFilled);
+    dialog.GetParams<TSPFloatParam>(3).SetValue(NewAnswer->Density);
+    // Into the rows, then Apply reads them back, as when the user typed them.
+    dialog.UpdateEditorItems();
+    dialog.ButSelect->click();
+    return dialog.result();
+  }
+
+  bool ChooseFileName(TFileRequest &ARequest) override
+  {
+    Requests.append(ARequest);
+    if (Files.empty())
       return false;
-    AParams = *NewAnswer;
-    return true;
+    ARequest.FileName = Files.front();
+    Files.pop_front();
+    return !ARequest.FileName.isEmpty();
   }
 };
 
@@ -133,13 +167,13 @@ private:
   TTestHome FHome;
   std::unique_ptr<TQueuedPrompts> FPrompts;
   std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TTestDialogs> FDialogs;
+  std::unique_ptr<TEditorDialogs> FDialogs;
   std::unique_ptr<TModalDialogsOverride> FDialogsUse;
   std::unique_ptr<TdamDialogs> FDamDialogs;
-  std::unique_ptr<TTestEditor> FEditor;
+  std::unique_ptr<TFrmEditBinCon> FEditor;
   std::vector<std::unique_ptr<QAbstractItemModelTester>> FTesters;
 
-  TTestEditor &Editor() { return *FEditor; }
+  TFrmEditBinCon &Editor() { return *FEditor; }
   const TKXContext &Con() { return FEditor->Con(); }
 
 private slots:
@@ -147,11 +181,11 @@ private slots:
   {
     FPrompts = std::make_unique<TQueuedPrompts>();
     FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TTestDialogs>();
+    FDialogs = std::make_unique<TEditorDialogs>();
     FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
     FDamDialogs = std::make_unique<TdamDialogs>();
     damDialogs = FDamDialogs.get();
-    FEditor = std::make_unique<TTestEditor>();
+    FEditor = std::make_unique<TFrmEditBinCon>();
     // Every edit below is also checked for signals that tell the views the truth.
     FTesters.push_back(std::make_unique<QAbstractItemModelTester>(FEditor->Model()));
     FTesters.push_back(std::make_unique<QAbstractItemModelTester>(FEditor->AttrsList()->model()));
@@ -646,9 +680,13 @@ private slots:
     Editor().Model()->SetName(Qt::Vertical, 0, "kept");
     Editor().SetIsModified(false);
     if (answered)
-      Editor().NewAnswer = TNewContextParams{objs, attrs, filled, 0.5};
+      FDialogs->NewAnswer = TNewContextParams{objs, attrs, filled, 0.5};
     Editor().Action("ActNewContext")->trigger();
-    QCOMPARE(Editor().NewAsked, 1);
+    QCOMPARE(FDialogs->Declared,
+             (QStringList{"ObjsCount/Objects Count/Number of objects in context/Int/10",
+                          "AttrsCount/Attributes Count/Number of attributes in context/Int/10",
+                          "IsFilled/Fill context/Set some random attributes/Opt/True",
+                          "Density/Density of context/Density of context/Float/" + QLocale().toString(0.15)}));
     QCOMPARE(Editor().IsModified(), changed);
     if (!changed) {
       QCOMPARE(Names(Con(), Qt::Vertical), (QStringList{"kept", "o2"}));
@@ -818,6 +856,44 @@ private slots:
     menu->hide();
     QCOMPARE(Names(Con(), orientation), names);
     QCOMPARE(Editor().SelectionRect(), selection);
+  }
+
+  void insideTheMainWindow()
+  {
+    QVERIFY(KXUtilsInitialize());
+    {
+      QFile settings(TProgram::SettingsFileName());
+      QVERIFY(settings.open(QIODevice::WriteOnly));
+      settings.write("[Paths]\n");
+    }
+    TProgram program;
+    program.Start();
+    TFrmMain &main = program.Main();
+    auto *editor = CreateChild<TFrmEditBinCon>();
+    QPointer<TFrmEditBinCon> alive(editor);
+    main.ChildArea()->setActiveSubWindow(editor->SubWindow());
+    QCOMPARE(main.CatsWinds()->Windows(SBCatEditors), QList<TMDIChildBase *>{editor});
+    QCOMPARE(main.menuBar()->actions().at(6)->text(), QString("Binary context"));
+    QVERIFY(editor->menuBar()->isHidden());
+
+    Fill(*editor, {"X.", ".X", "XX"});
+    editor->Model()->SetName(Qt::Vertical, 0, "a \"b\"");
+    Select(*editor, Cells(1, 2, 2, 3));
+    QCOMPARE(main.findChild<QLabel *>("SBItemCount")->text(),
+             QString("Objects - 3 (Selected - 2), Attributes - 2 (Selected - 2)"));
+    // The main window's Copy copies the whole context, as Copy as CSV does.
+    QVERIFY(main.Action("ActCopy")->isEnabled());
+    main.Action("ActCopy")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString(";\"a1\";\"a2\"\r\n\"a \"\"b\"\"\";1;0\r\n\"o2\";0;1\r\n\"o3\";1;1\r\n"));
+
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
+    QVERIFY(editor->CloseWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive);
+    QCOMPARE(FPrompts->Asked().front().Instruction, QString("Save changes to binary context?"));
+    for (QAction *item : main.menuBar()->actions())
+      QVERIFY(item->text() != "Binary context");
   }
 
   void largeContextOpens()
