@@ -9,9 +9,6 @@ namespace {
 // Guards the views: the begin/end calls below must describe exactly what the context then does.
 bool InRange(int AInd, int ACount) { return AInd >= 0 && AInd < ACount; }
 
-// The destination row Qt's move signals expect for "move AInd so that it ends at ANewInd".
-int MoveDestination(int AInd, int ANewInd) { return ANewInd > AInd ? ANewInd + 1 : ANewInd; }
-
 } // namespace
 
 TBinConModel::TBinConModel(TKXContext &ACon, QObject *AParent) : QAbstractTableModel(AParent), FCon(ACon) {}
@@ -45,8 +42,7 @@ QVariant TBinConModel::data(const QModelIndex &AIndex, int ARole) const
 
 QVariant TBinConModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
 {
-  const int count = AOrientation == Qt::Vertical ? FCon.ObjsCount() : FCon.AttrsCount();
-  if (!InRange(ASection, count))
+  if (!InRange(ASection, Count(AOrientation)))
     return {};
   switch (ARole) {
   case Qt::DisplayRole:
@@ -99,8 +95,7 @@ QString TBinConModel::Name(Qt::Orientation AKind, int AIndex) const
 
 bool TBinConModel::SetName(Qt::Orientation AKind, int AIndex, const QString &AName)
 {
-  const int count = AKind == Qt::Vertical ? FCon.ObjsCount() : FCon.AttrsCount();
-  if (!InRange(AIndex, count) || Name(AKind, AIndex) == AName)
+  if (!InRange(AIndex, Count(AKind)) || Name(AKind, AIndex) == AName)
     return false;
   TKXElement &element = AKind == Qt::Vertical ? static_cast<TKXElement &>(*FCon.Objects()[size_t(AIndex)])
                                               : static_cast<TKXElement &>(*FCon.Attributes()[size_t(AIndex)]);
@@ -111,68 +106,59 @@ bool TBinConModel::SetName(Qt::Orientation AKind, int AIndex, const QString &ANa
   return true;
 }
 
-bool TBinConModel::InsertObj(int AInd)
+int TBinConModel::Count(Qt::Orientation AKind) const
 {
-  if (AInd < 0 || AInd > FCon.ObjsCount())
+  return AKind == Qt::Vertical ? FCon.ObjsCount() : FCon.AttrsCount();
+}
+
+bool TBinConModel::Insert(Qt::Orientation AKind, int AInd)
+{
+  if (AInd < 0 || AInd > Count(AKind))
     return false;
-  beginInsertRows({}, AInd, AInd);
-  FCon.InsertObj(AInd);
-  endInsertRows();
+  if (AKind == Qt::Vertical) {
+    beginInsertRows({}, AInd, AInd);
+    FCon.InsertObj(AInd);
+    endInsertRows();
+  } else {
+    beginInsertColumns({}, AInd, AInd);
+    FCon.InsertAttr(AInd);
+    endInsertColumns();
+  }
   emit ContextEdited();
   return true;
 }
 
-bool TBinConModel::InsertAttr(int AInd)
+bool TBinConModel::Remove(Qt::Orientation AKind, int AInd)
 {
-  if (AInd < 0 || AInd > FCon.AttrsCount())
+  if (!InRange(AInd, Count(AKind)))
     return false;
-  beginInsertColumns({}, AInd, AInd);
-  FCon.InsertAttr(AInd);
-  endInsertColumns();
+  if (AKind == Qt::Vertical) {
+    beginRemoveRows({}, AInd, AInd);
+    FCon.RemoveObj(AInd);
+    endRemoveRows();
+  } else {
+    beginRemoveColumns({}, AInd, AInd);
+    FCon.RemoveAttr(AInd);
+    endRemoveColumns();
+  }
   emit ContextEdited();
   return true;
 }
 
-bool TBinConModel::RemoveObj(int AInd)
+bool TBinConModel::Move(Qt::Orientation AKind, int AInd, int ANewInd)
 {
-  if (!InRange(AInd, FCon.ObjsCount()))
+  if (!InRange(AInd, Count(AKind)) || !InRange(ANewInd, Count(AKind)) || AInd == ANewInd)
     return false;
-  beginRemoveRows({}, AInd, AInd);
-  FCon.RemoveObj(AInd);
-  endRemoveRows();
-  emit ContextEdited();
-  return true;
-}
-
-bool TBinConModel::RemoveAttr(int AInd)
-{
-  if (!InRange(AInd, FCon.AttrsCount()))
-    return false;
-  beginRemoveColumns({}, AInd, AInd);
-  FCon.RemoveAttr(AInd);
-  endRemoveColumns();
-  emit ContextEdited();
-  return true;
-}
-
-bool TBinConModel::MoveObj(int AInd, int ANewInd)
-{
-  if (!InRange(AInd, FCon.ObjsCount()) || !InRange(ANewInd, FCon.ObjsCount()) || AInd == ANewInd)
-    return false;
-  beginMoveRows({}, AInd, AInd, {}, MoveDestination(AInd, ANewInd));
-  FCon.MoveObj(AInd, ANewInd);
-  endMoveRows();
-  emit ContextEdited();
-  return true;
-}
-
-bool TBinConModel::MoveAttr(int AInd, int ANewInd)
-{
-  if (!InRange(AInd, FCon.AttrsCount()) || !InRange(ANewInd, FCon.AttrsCount()) || AInd == ANewInd)
-    return false;
-  beginMoveColumns({}, AInd, AInd, {}, MoveDestination(AInd, ANewInd));
-  FCon.MoveAttr(AInd, ANewInd);
-  endMoveColumns();
+  const int destination = ANewInd > AInd ? ANewInd + 1 : ANewInd;
+  if (AKind == Qt::Vertical) {
+    beginMoveRows({}, AInd, AInd, {}, destination);
+    FCon.MoveObj(AInd, ANewInd);
+    endMoveRows();
+  } else {
+    beginMoveColumns({}, AInd, AInd, {}, destination);
+    FCon.MoveAttr(AInd, ANewInd);
+    endMoveColumns();
+  }
   emit ContextEdited();
   return true;
 }
@@ -227,7 +213,7 @@ int TBinConNamesModel::rowCount(const QModelIndex &AParent) const
 {
   if (AParent.isValid())
     return 0;
-  return FKind == Qt::Vertical ? FGrid.rowCount() : FGrid.columnCount();
+  return FGrid.Count(FKind);
 }
 
 int TBinConNamesModel::columnCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : 2; }

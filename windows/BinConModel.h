@@ -39,13 +39,13 @@ public:
   QString Name(Qt::Orientation AKind, int AIndex) const;
   // Renames; false when out of range or the name is the same (compared exactly).
   bool SetName(Qt::Orientation AKind, int AIndex, const QString &AName);
-  // The context's structural edits; false (nothing changed) where the context refuses.
-  bool InsertObj(int AInd);
-  bool InsertAttr(int AInd);
-  bool RemoveObj(int AInd);
-  bool RemoveAttr(int AInd);
-  bool MoveObj(int AInd, int ANewInd);
-  bool MoveAttr(int AInd, int ANewInd);
+  // The number of objects (Qt::Vertical) or attributes (Qt::Horizontal).
+  int Count(Qt::Orientation AKind) const;
+  // The context's InsertObj/InsertAttr, RemoveObj/RemoveAttr and MoveObj/MoveAttr for objects
+  // (Qt::Vertical) or attributes; false (nothing changed) where the context refuses.
+  bool Insert(Qt::Orientation AKind, int AInd);
+  bool Remove(Qt::Orientation AKind, int AInd);
+  bool Move(Qt::Orientation AKind, int AInd, int ANewInd);
   // Lets AChange replace the context's content (new, load) inside one reset; an exception from
   // AChange still ends the reset and then propagates. Emits no ContextEdited.
   void Reset(const std::function<void(TKXContext &)> &AChange);

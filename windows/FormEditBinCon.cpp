@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -226,11 +227,12 @@ void TFrmEditBinCon::BuildGrid()
   rows->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QHeaderView *columns = FGrid->horizontalHeader();
   columns->setSectionResizeMode(QHeaderView::Interactive);
-  columns->setDefaultSectionSize(fontMetrics().horizontalAdvance("0000: attribute"));
+  columns->setDefaultSectionSize(fontMetrics().horizontalAdvance("0000: attr"));
   columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   columns->setTextElideMode(Qt::ElideRight);
   setCentralWidget(FGrid);
   FGrid->installEventFilter(this);
+  FGrid->viewport()->installEventFilter(this);
 
   connect(FGrid, &QTableView::doubleClicked, this, &TFrmEditBinCon::GridConDblClick);
   connect(FGrid, &QWidget::customContextMenuRequested, this,
@@ -281,6 +283,7 @@ void TFrmEditBinCon::BuildSidePanel()
   splitter->addWidget(FVTObjs);
   FDPObjAttrs->setWidget(splitter);
   addDockWidget(Qt::LeftDockWidgetArea, FDPObjAttrs);
+  resizeDocks({FDPObjAttrs}, {fontMetrics().horizontalAdvance("000000  object name")}, Qt::Horizontal);
 }
 
 QMenu *TFrmEditBinCon::NewListPopup(Qt::Orientation AKind, const QString &ASuffix)
@@ -475,8 +478,7 @@ void TFrmEditBinCon::HeaderDblClick(Qt::Orientation AKind, int ASection)
 
 void TFrmEditBinCon::RenameUI(Qt::Orientation AKind, int AIndex)
 {
-  const int count = AKind == Qt::Vertical ? FModel->rowCount() : FModel->columnCount();
-  if (AIndex < 0 || AIndex >= count)
+  if (AIndex < 0 || AIndex >= FModel->Count(AKind))
     return;
   QString name = FModel->Name(AKind, AIndex);
   const QString prompt = AKind == Qt::Vertical ? "New name of object:" : "New name of attribute:";
@@ -503,9 +505,7 @@ void TFrmEditBinCon::HeaderMoved(Qt::Orientation AKind, int AOldVisual, int ANew
     const QSignalBlocker block(header);
     header->moveSection(ANewVisual, AOldVisual);
   }
-  const bool moved =
-      AKind == Qt::Vertical ? FModel->MoveObj(AOldVisual, ANewVisual) : FModel->MoveAttr(AOldVisual, ANewVisual);
-  if (moved)
+  if (FModel->Move(AKind, AOldVisual, ANewVisual))
     UpdateGrid();
 }
 
@@ -525,15 +525,15 @@ void TFrmEditBinCon::InsertAt(Qt::Orientation AKind, bool AAfter)
   int index = 0;
   if (edge >= 1)
     index = AAfter ? edge : edge - 1;
-  else if ((rows ? FModel->rowCount() : FModel->columnCount()) != 0)
+  else if (FModel->Count(AKind) != 0)
     return;
-  if (rows ? FModel->InsertObj(index) : FModel->InsertAttr(index))
+  if (FModel->Insert(AKind, index))
     UpdateGrid();
 }
 
 bool TFrmEditBinCon::DeleteElement(Qt::Orientation AKind, int AIndex)
 {
-  if (!(AKind == Qt::Vertical ? FModel->RemoveObj(AIndex) : FModel->RemoveAttr(AIndex)))
+  if (!FModel->Remove(AKind, AIndex))
     return false;
   UpdateGrid();
   return true;
@@ -542,8 +542,7 @@ bool TFrmEditBinCon::DeleteElement(Qt::Orientation AKind, int AIndex)
 void TFrmEditBinCon::ShowInGrid(Qt::Orientation AKind, int AIndex)
 {
   const bool rows = AKind == Qt::Vertical;
-  const int count = rows ? FModel->rowCount() : FModel->columnCount();
-  if (AIndex < 0 || AIndex >= count)
+  if (AIndex < 0 || AIndex >= FModel->Count(AKind))
     return;
   // Scrolled back, one element before the target shows too; scrolled on, the target ends last.
   const int first = rows ? FGrid->rowAt(0) : FGrid->columnAt(0);
@@ -569,6 +568,12 @@ void TFrmEditBinCon::ListPopup(Qt::Orientation AKind, const QPoint &APos)
 
 bool TFrmEditBinCon::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+  if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::MouseButtonDblClick) {
+    // The grid reports double clicks on cells only; one beside them clears the clicked cell.
+    if (!FGrid->indexAt(static_cast<QMouseEvent *>(AEvent)->position().toPoint()).isValid())
+      FGridClickedCell = {-1, -1};
+    return TMDIChildBase::eventFilter(AWatched, AEvent);
+  }
   if (AWatched == FGrid && (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride)) {
     auto *key = static_cast<QKeyEvent *>(AEvent);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));

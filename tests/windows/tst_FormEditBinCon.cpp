@@ -280,6 +280,10 @@ private slots:
     QVERIFY(Editor().IsModified());
     DoubleClick(grid->viewport(), grid->visualRect(Editor().Model()->index(0, 0)).center());
     QCOMPARE(Rows(Con()), (QStringList{"...", "..X", "..."}));
+    // Beside the cells: nothing changes.
+    DoubleClick(grid->viewport(), QPoint(grid->viewport()->width() - 3, grid->viewport()->height() - 3));
+    QCOMPARE(Rows(Con()), (QStringList{"...", "..X", "..."}));
+    QCOMPARE(Editor().GridClickedCell(), QPoint(-1, -1));
   }
 
   void inserts_data()
