@@ -135,9 +135,16 @@ TFrmEditBinCon::TFrmEditBinCon(QWidget *AParent) : TMDIChildBase(AParent), FCon(
   UpdateGrid();
 }
 
-// The views go first: they must not outlive the context their models read.
+// The views go first: they must not outlive the context their models read. Nothing of theirs
+// may reach this half-destroyed window any more.
 TFrmEditBinCon::~TFrmEditBinCon()
 {
+  FGrid->removeEventFilter(this);
+  FGrid->viewport()->removeEventFilter(this);
+  for (QObject *sender : {static_cast<QObject *>(FGrid), static_cast<QObject *>(FGrid->selectionModel()),
+                          static_cast<QObject *>(FGrid->horizontalHeader()),
+                          static_cast<QObject *>(FGrid->verticalHeader())})
+    sender->disconnect(this);
   delete FGrid;
   delete FDPObjAttrs;
   delete FAttrsModel;
