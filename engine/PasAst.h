@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/PasLexer.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// Syntax tree kinds; the comment gives the layout of Kids (and which text fields are used).
+enum class TAstKind {
+  Empty,
+  // expressions
+  IntLit,    // Int
+  FloatLit,  // Float
+  StrLit,    // Str
+  BoolLit,   // Int 0/1
+  NilLit,
+  Name,      // Name
+  Member,    // [object], Name
+  Index,     // [base, index...]
+  Call,      // [callee, arg...]; Flags & AstParens when written with ()
+  Unary,     // Op, [operand]
+  Binary,    // Op, [left, right]
+  Bracket,   // [element...]: array literal or set; an element may be a Range
+  Range,     // [low, high]
+  Inherited, // Name (may be empty), [arg...]
+  // statements
+  Block,      // [statement or declaration...]
+  Assign,     // Op (":=", "+=", ...), [target, value]
+  ExprStmt,   // [expression]
+  If,         // [cond, then, else?]
+  While,      // [cond, body]
+  Repeat,     // [cond, statement...]
+  For,        // Name, Flags AstDownto/AstInline, [from, to, body]
+  ForIn,      // Name, Flags AstInline, [collection, body]
+  Case,       // [selector, CaseArm..., CaseElse?]
+  CaseArm,    // [label..., statement]
+  CaseElse,   // [statement...]
+  TryExcept,  // [Block body, OnHandler... | ExceptAll, ExceptElse?]
+  OnHandler,  // Name (variable, may be empty), [type, statement]
+  ExceptAll,  // [statement...]
+  ExceptElse, // [statement...]
+  TryFinally, // [Block body, Block finally]
+  Raise,      // [expression?]
+  Break,
+  Continue,
+  Exit, // [expression?]
+  // declarations
+  VarDecl,   // Names, Flags AstInline, [type or Empty, init?]
+  ConstDecl, // Name, [type or Empty, value]
+  TypeDecl,  // Name, [type]
+  Routine,   // Name, Owner, Aux = external key, Flags, [Params, result type or Empty, RoutineBody?]
+  Params,    // [Param...]
+  Param,     // Names, Flags AstVar/AstConst/AstOut, [type or Empty, default?]
+  RoutineBody, // [declaration..., Block]
+  Uses,      // Names
+  // types
+  TypeName,   // Name (dotted names kept whole)
+  ArrayType,  // [element type, range or type...]; dynamic when there is no range; Flags AstArrayOfConst
+  RecordType, // [VarDecl...]
+  ClassType,  // Name = parent, Flags AstForward, [Visibility | VarDecl | Routine | Property ...]
+  ClassOfType, // Name
+  EnumType,   // Names
+  SetType,    // [element type]
+  Visibility, // Name
+  Property,   // Name, Owner = read, Aux = write, Flags AstDefault, [Params, type]
+  // modules
+  Program, // Name, [Block of the top level]
+  Unit,    // Name, [Block interface, Block implementation, Block initialization, Block finalization]
+};
+
+enum : unsigned {
+  AstParens = 1u << 0,
+  AstDownto = 1u << 1,
+  AstInline = 1u << 2,
+  AstVar = 1u << 3,
+  AstConst = 1u << 4,
+  AstOut = 1u << 5,
+  AstFunction = 1u << 6,
+  AstConstructor = 1u << 7,
+  AstDestructor = 1u << 8,
+  AstClassMethod = 1u << 9,
+  AstVirtual = 1u << 10,
+  AstOverride = 1u << 11,
+  AstAbstract = 1u << 12,
+  AstOverload = 1u << 13,
+  AstForward = 1u << 14,
+  AstExternal = 1u << 15,
+  AstDefault = 1u << 16,
+  AstArrayOfConst = 1u << 17,
+  AstStatic = 1u << 18,
+};
+
+struct TAst {
+  TAstKind Kind = TAstKind::Empty;
+  TSourcePos Pos;
+  QString Name;
+  QString Op;
+  QString Owner;
+  QString Aux;
+  QStringList Names;
+  QString Str;
+  int64_t Int = 0;
+  double Float = 0;
+  unsigned Flags = 0;
+  std::vector<std::unique_ptr<TAst>> Kids;
+
+  TAst *Kid(size_t AIndex) const { return AIndex < Kids.size() ? Kids[AIndex].get() : nullptr; }
+  bool Has(unsigned AFlag) const { return (Flags & AFlag) != 0; }
+};
+
+using TAstPtr = std::unique_ptr<TAst>;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/PasExec.h"
+
+// A unit the checker can load by name: its source and how its external routines are bound.
+struct TUnitSource {
+  QString Name;
+  QString Text;
+  bool Declarations = true; // a declaration list (host and built-in units), not a "unit" file
+  bool Implicit = false;    // visible without a uses clause
+  std::function<TNativeFn(const QString &AKey)> Natives;                   // may return an empty function
+  std::function<std::function<void(void *)>(const QString &AClass)> Destroy; // may be empty
+};
+
+struct TCompileEnv {
+  std::vector<TUnitSource> Units;             // built-in and host units
+  const TPasFileSystem *FileSystem = nullptr; // unit files and includes; may be null
+};
+
+// Parses, resolves and type-checks a main module with the units it uses; all errors are
+// collected in the result's Messages. Never null.
+std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QString &AFile, const TCompileEnv &AEnv);

@@ -1,0 +1,502 @@
+#include "engine/PasExec.h"
+
+#include <QLocale>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int MinChunk = 1 << 15;
+
+void CloneInto(TValue &ADst, const TValue &ASrc, const TPasType *AType);
+
+TRef CloneAggregate(const TValue &ASrc, const TPasType *AType)
+{
+  if (AType->Kind == TTypeKind::Record) {
+    auto *r = new TRecordObj;
+    TRef ref(r);
+    const auto *src = ASrc.R.As<TRecordObj>();
+    r->Fields.resize(AType->Fields.size());
+    for (size_t i = 0; i < AType->Fields.size(); ++i)
+      if (src && i < src->Fields.size())
+        CloneInto(r->Fields[i], src->Fields[i], AType->Fields[i].Type);
+    return ref;
+  }
+  auto *a = new TArrayObj;
+  TRef ref(a);
+  const auto *src = ASrc.R.As<TArrayObj>();
+  a->Items.resize(size_t(AType->High - AType->Low + 1));
+  for (size_t i = 0; i < a->Items.size(); ++i)
+    if (src && i < src->Items.size())
+      CloneInto(a->Items[i], src->Items[i], AType->Elem);
+  return ref;
+}
+
+void CloneInto(TValue &ADst, const TValue &ASrc, const TPasType *AType)
+{
+  if (AType->IsValueAggregate()) {
+    ADst.R = CloneAggregate(ASrc, AType);
+    return;
+  }
+  ADst.I = ASrc.I;
+  ADst.S = ASrc.S;
+  ADst.R = ASrc.R;
+  ADst.K = ASrc.K;
+}
+
+// Shows the state of a run to a debug hook.
+class TDebugContext : public TPasDebugContext {
+public:
+  TDebugContext(const TExec &AEx, const TStmt *AStmt) : FEx(AEx), FStmt(AStmt) {}
+  TSourcePos Pos() const override { return FStmt ? FStmt->Pos : TSourcePos{}; }
+  std::vector<TPasFrameView> Frames() const override
+  {
+    std::vector<TPasFrameView> out;
+    TSourcePos pos = Pos();
+    for (size_t i = FEx.CallStack.size(); i-- > 0;) {
+      const TFrameRec &f = FEx.CallStack[i];
+      TPasFrameView v;
+      v.Routine = f.Routine->QualifiedName();
+      v.Pos = pos;
+      for (const TLocalInfo &l : f.Routine->Locals)
+        v.Locals.emplace_back(l.Name, ValueToText(f.FP[l.Slot], l.Type));
+      out.push_back(std::move(v));
+      pos = *f.CallPos;
+    }
+    TPasFrameView main;
+    main.Pos = pos;
+    for (const TLocalInfo &l : FEx.Prog.Globals)
+      main.Locals.emplace_back(l.Name, ValueToText(FEx.Globals[l.Slot], l.Type));
+    out.push_back(std::move(main));
+    return out;
+  }
+
+private:
+  const TExec &FEx;
+  const TStmt *FStmt;
+};
+
+} // namespace
+
+QString FloatToText(double AValue)
+{
+  if (std::isnan(AValue))
+    return QStringLiteral("NaN");
+  if (std::isinf(AValue))
+    return AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  QString s = QString::number(AValue, 'g', 15);
+  const int e = s.indexOf(u'e');
+  if (e >= 0) {
+    QString mant = s.left(e);
+    QString exp = s.mid(e + 1);
+    const bool neg = exp.startsWith(u'-');
+    if (exp.startsWith(u'+') || neg)
+      exp.remove(0, 1);
+    while (exp.size() > 1 && exp.startsWith(u'0'))
+      exp.remove(0, 1);
+    s = mant + u'E' + (neg ? QStringLiteral("-") : QString()) + exp;
+  }
+  const QChar dp = QLocale::system().decimalPoint().at(0);
+  if (dp != u'.')
+    s.replace(u'.', dp);
+  return s;
+}
+
+QString VariantToStr(const TValue &AValue)
+{
+  switch (AValue.K) {
+  case TVK::Int: return QString::number(AValue.I);
+  case TVK::Float: return FloatToText(AValue.F);
+  case TVK::Bool: return AValue.I ? QStringLiteral("True") : QStringLiteral("False");
+  case TVK::Str: return AValue.S;
+  case TVK::Obj: return AValue.R ? AValue.R.As<TInstance>()->Class->Name : QStringLiteral("nil");
+  case TVK::Arr: return QStringLiteral("array");
+  case TVK::Rec: return QStringLiteral("record");
+  default: return QString();
+  }
+}
+
+QString ValueToText(const TValue &AValue, const TPasType *AType)
+{
+  if (!AType)
+    return QString();
+  switch (AType->Kind) {
+  case TTypeKind::Int: return QString::number(AValue.I);
+  case TTypeKind::Float: return FloatToText(AValue.F);
+  case TTypeKind::Bool: return AValue.I ? QStringLiteral("True") : QStringLiteral("False");
+  case TTypeKind::Str:
+  case TTypeKind::Char: return AValue.S;
+  case TTypeKind::Enum:
+    return AValue.I >= 0 && AValue.I < AType->EnumNames.size() ? AType->EnumNames[qsizetype(AValue.I)] : QString::number(AValue.I);
+  case TTypeKind::Variant: return VariantToStr(AValue);
+  case TTypeKind::Class:
+    if (auto *inst = AValue.R.As<TInstance>())
+      return inst->Class->Name;
+    return QStringLiteral("nil");
+  case TTypeKind::Array:
+  case TTypeKind::DynArray: {
+    QStringList items;
+    if (auto *a = AValue.R.As<TArrayObj>())
+      for (const TValue &v : a->Items)
+        items << ValueToText(v, AType->Elem);
+    return u'[' + items.join(QStringLiteral(", ")) + u']';
+  }
+  case TTypeKind::Record: {
+    QStringList items;
+    if (auto *r = AValue.R.As<TRecordObj>())
+      for (size_t i = 0; i < AType->Fields.size() && i < r->Fields.size(); ++i)
+        items << AType->Fields[i].Name + QStringLiteral(": ") + ValueToText(r->Fields[i], AType->Fields[i].Type);
+    return u'(' + items.join(QStringLiteral("; ")) + u')';
+  }
+  default: return QString();
+  }
+}
+
+void CopyAggregate(TValue &ADst, const TValue &ASrc, const TPasType *AType)
+{
+  if (ADst.R == ASrc.R)
+    return;
+  if (!ADst.R || !ASrc.R) {
+    ADst.R = CloneAggregate(ASrc, AType);
+    return;
+  }
+  if (AType->Kind == TTypeKind::Record) {
+    auto *d = ADst.R.As<TRecordObj>();
+    const auto *s = ASrc.R.As<TRecordObj>();
+    for (size_t i = 0; i < AType->Fields.size() && i < d->Fields.size() && i < s->Fields.size(); ++i) {
+      if (AType->Fields[i].Type->IsValueAggregate())
+        CopyAggregate(d->Fields[i], s->Fields[i], AType->Fields[i].Type);
+      else
+        CloneInto(d->Fields[i], s->Fields[i], AType->Fields[i].Type);
+    }
+    return;
+  }
+  auto *d = ADst.R.As<TArrayObj>();
+  const auto *s = ASrc.R.As<TArrayObj>();
+  for (size_t i = 0; i < d->Items.size() && i < s->Items.size(); ++i) {
+    if (AType->Elem->IsValueAggregate())
+      CopyAggregate(d->Items[i], s->Items[i], AType->Elem);
+    else
+      CloneInto(d->Items[i], s->Items[i], AType->Elem);
+  }
+}
+
+void StoreValue(TValue &ADst, TValue &&ASrc, const TPasType *AType)
+{
+  if (AType && AType->IsValueAggregate()) {
+    CopyAggregate(ADst, ASrc, AType);
+    return;
+  }
+  ADst.I = ASrc.I;
+  ADst.S = std::move(ASrc.S);
+  ADst.R = std::move(ASrc.R);
+  ADst.K = ASrc.K;
+}
+
+bool TProgramData::HasErrors() const
+{
+  for (const auto &m : Messages)
+    if (m.Kind == TMsgKind::Error)
+      return true;
+  return false;
+}
+
+QString TPasType::Display() const
+{
+  if (!Name.isEmpty())
+    return Name;
+  switch (Kind) {
+  case TTypeKind::DynArray: return QStringLiteral("array of ") + (Elem ? Elem->Display() : QString());
+  case TTypeKind::Array:
+    return QStringLiteral("array [%1..%2] of ").arg(Low).arg(High) + (Elem ? Elem->Display() : QString());
+  case TTypeKind::Nil: return QStringLiteral("nil");
+  case TTypeKind::Set: return QStringLiteral("set");
+  case TTypeKind::Record: return QStringLiteral("record");
+  default: return QStringLiteral("?");
+  }
+}
+
+QString TRoutine::QualifiedName() const { return Owner ? Owner->Name + u'.' + Name : Name; }
+
+TInstance::~TInstance()
+{
+  if (Owner)
+    Owner->Remove(this);
+  if (!Destroyed && External && OwnsExternal && Class)
+    for (TClassInfo *c = Class; c; c = c->Parent)
+      if (c->OnDestroy) {
+        c->OnDestroy(External);
+        break;
+      }
+}
+
+void TExecList::Add(TInstance *AObj)
+{
+  AObj->Owner = this;
+  AObj->Next = Head;
+  if (Head)
+    Head->Prev = AObj;
+  Head = AObj;
+}
+
+void TExecList::Remove(TInstance *AObj)
+{
+  if (AObj->External) {
+    auto it = Wrappers.find(AObj->External);
+    if (it != Wrappers.end() && it.value() == AObj)
+      Wrappers.erase(it);
+  }
+  if (AObj->Prev)
+    AObj->Prev->Next = AObj->Next;
+  else if (Head == AObj)
+    Head = AObj->Next;
+  if (AObj->Next)
+    AObj->Next->Prev = AObj->Prev;
+  AObj->Prev = AObj->Next = nullptr;
+  AObj->Owner = nullptr;
+}
+
+void TExecList::ReleaseAll()
+{
+  // Hold every instance first, so clearing fields cannot free one we still walk.
+  std::vector<TRef> all;
+  for (TInstance *p = Head; p; p = p->Next)
+    all.emplace_back(p);
+  for (TRef &r : all) {
+    std::vector<TValue> fields;
+    fields.swap(r.As<TInstance>()->Fields);
+  }
+  all.clear();
+}
+
+TExec::TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink)
+  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink)
+{
+}
+
+TExec::~TExec()
+{
+  ExceptStack.clear();
+  KeepAlive.Reset();
+  FGlobals.reset();
+  Instances.ReleaseAll();
+  for (TInstance *p = Instances.Head; p; p = p->Next)
+    p->Owner = nullptr;
+}
+
+TValue *TExec::PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd)
+{
+  ASavedTop = FTop;
+  ASavedEnd = FEnd;
+  if (FTop + ASize > FEnd || !FTop) {
+    const size_t next = FTop ? FChunk + 1 : 0;
+    if (next >= FChunks.size()) {
+      const int size = std::max(MinChunk, ASize);
+      FChunks.push_back(std::make_unique<TValue[]>(size_t(size)));
+      FChunkSizes.push_back(size);
+    } else if (FChunkSizes[next] < ASize) {
+      FChunks[next] = std::make_unique<TValue[]>(size_t(ASize));
+      FChunkSizes[next] = ASize;
+    }
+    FChunk = next;
+    FTop = FChunks[next].get();
+    FEnd = FTop + FChunkSizes[next];
+  }
+  TValue *base = FTop;
+  FTop += ASize;
+  return base;
+}
+
+void TExec::PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd)
+{
+  for (int i = 0; i < ASize; ++i)
+    ABase[i].Clear();
+  if (FEnd != ASavedEnd && FChunk > 0)
+    --FChunk;
+  FTop = ASavedTop;
+  FEnd = ASavedEnd;
+}
+
+void TExec::CheckDepth(const TSourcePos &APos)
+{
+  if (Depth >= Control.MaxRecursion)
+    Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
+  ++Depth;
+}
+
+TClassInfo *TExec::FindClass(const QString &AName) const
+{
+  for (const auto &c : Prog.Classes)
+    if (c->Name.compare(AName, Qt::CaseInsensitive) == 0)
+      return c.get();
+  return nullptr;
+}
+
+void TExec::InitAggregate(TValue &AValue, TPasType *AType)
+{
+  if (AType->Kind == TTypeKind::Record) {
+    auto *r = new TRecordObj;
+    AValue.R = TRef(r);
+    r->Fields.resize(AType->Fields.size());
+    for (size_t i = 0; i < AType->Fields.size(); ++i)
+      if (AType->Fields[i].Type->IsValueAggregate())
+        InitAggregate(r->Fields[i], AType->Fields[i].Type);
+  } else if (AType->Kind == TTypeKind::Array) {
+    auto *a = new TArrayObj;
+    AValue.R = TRef(a);
+    a->Items.resize(size_t(std::max<int64_t>(0, AType->High - AType->Low + 1)));
+    if (AType->Elem->IsValueAggregate())
+      for (TValue &v : a->Items)
+        InitAggregate(v, AType->Elem);
+  }
+}
+
+TRef TExec::NewInstance(TClassInfo *AClass)
+{
+  auto *inst = new TInstance;
+  TRef ref(inst);
+  inst->Class = AClass;
+  inst->Fields.resize(AClass->Fields.size());
+  for (size_t i = 0; i < AClass->Fields.size(); ++i)
+    if (AClass->Fields[i].Type->IsValueAggregate())
+      InitAggregate(inst->Fields[i], AClass->Fields[i].Type);
+  Instances.Add(inst);
+  return ref;
+}
+
+TRef TExec::WrapExternal(TClassInfo *AClass, void *AExternal)
+{
+  if (!AExternal)
+    return {};
+  auto it = Instances.Wrappers.find(AExternal);
+  if (it != Instances.Wrappers.end() && !it.value()->Destroyed)
+    return TRef(it.value());
+  TRef ref = NewInstance(AClass);
+  ref.As<TInstance>()->External = AExternal;
+  Instances.Wrappers.insert(AExternal, ref.As<TInstance>());
+  return ref;
+}
+
+void TExec::Fail(const TSourcePos &APos, const QString &AMessage, const QString &AClass)
+{
+  TClassInfo *cls = AClass.isEmpty() ? nullptr : FindClass(AClass);
+  if (!cls)
+    cls = Prog.ExceptionClass;
+  if (!cls)
+    throw TScriptThrow{TRef(), APos};
+  TRef obj = NewInstance(cls);
+  auto *inst = obj.As<TInstance>();
+  if (!inst->Fields.empty())
+    inst->Fields[0].S = AMessage;
+  throw TScriptThrow{std::move(obj), APos};
+}
+
+void TExec::Raise(TRef AObj, const TSourcePos &APos) { throw TScriptThrow{std::move(AObj), APos}; }
+
+void TExec::Print(const QString &AText)
+{
+  FOutput += AText;
+  if (FSink)
+    FSink(AText);
+}
+
+void TExec::OnStatement(const TStmt *AStmt)
+{
+  const int f = Flags.load(std::memory_order_relaxed);
+  if (AStmt)
+    FCurStmt = AStmt;
+  if (f & TPasRunControl::FlagAbort)
+    throw TScriptAbort{QStringLiteral("Script aborted")};
+  if (f & TPasRunControl::FlagTimeout)
+    throw TScriptAbort{QStringLiteral("Time limit exceeded")};
+  if ((f & TPasRunControl::FlagHookStatement) && Control.Hook && AStmt && !AStmt->Silent) {
+    FCurStmt = AStmt;
+    Control.Hook(PasDebugStatement, TDebugContext(*this, AStmt));
+  }
+}
+
+void TExec::OnCall(const TRoutine *, bool AEnter)
+{
+  const int f = Flags.load(std::memory_order_relaxed);
+  if (f & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout))
+    OnStatement(nullptr);
+  if ((f & TPasRunControl::FlagHookCalls) && Control.Hook)
+    Control.Hook(AEnter ? PasDebugEnter : PasDebugLeave, TDebugContext(*this, FCurStmt));
+}
+
+TPasRunResult TExec::Run()
+{
+  TPasRunResult result;
+  Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout), std::memory_order_relaxed);
+  FGlobals = std::make_unique<TValue[]>(size_t(std::max(1, Prog.GlobalCount)));
+  Globals = FGlobals.get();
+  FP = Globals;
+  for (const auto &g : Prog.GlobalInits)
+    InitAggregate(Globals[g.first], g.second);
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread watchdog;
+  if (Control.TimeLimitMs > 0) {
+    const auto limit = std::chrono::milliseconds(Control.TimeLimitMs);
+    watchdog = std::thread([&, limit] {
+      std::unique_lock lock(mutex);
+      if (!cv.wait_for(lock, limit, [&] { return done; }))
+        Flags.fetch_or(TPasRunControl::FlagTimeout, std::memory_order_relaxed);
+    });
+  }
+
+  auto report = [&](const QString &AText, const TSourcePos &APos) {
+    result.Messages.push_back({TMsgKind::RuntimeError, AText, APos});
+  };
+  auto runAll = [&](const std::vector<TStmt *> &AStmts, bool AReverse) {
+    for (size_t k = 0; k < AStmts.size(); ++k) {
+      TStmt *s = AStmts[AReverse ? AStmts.size() - 1 - k : k];
+      Flow = FlowNone;
+      Step(s);
+    }
+  };
+  auto guarded = [&](const std::vector<TStmt *> &AStmts, bool AReverse) {
+    try {
+      runAll(AStmts, AReverse);
+      return true;
+    } catch (const TScriptThrow &t) {
+      auto *inst = t.Obj.As<TInstance>();
+      QString text;
+      if (inst && Prog.ExceptionClass && inst->Class->InheritsFrom(Prog.ExceptionClass) && !inst->Fields.empty())
+        text = inst->Fields[0].S;
+      else if (inst)
+        text = QStringLiteral("Exception of class \"%1\"").arg(inst->Class->Name);
+      report(text, t.Pos);
+    } catch (const TScriptAbort &a) {
+      result.Aborted = true;
+      report(a.Reason, FCurStmt ? FCurStmt->Pos : TSourcePos{});
+    } catch (const std::bad_alloc &) {
+      report(QStringLiteral("Out of memory"), TSourcePos{});
+    }
+    return false;
+  };
+  if (guarded(Prog.Inits, false) || !result.Aborted)
+    guarded(Prog.Finals, true);
+
+  if (watchdog.joinable()) {
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+  }
+  ExceptStack.clear();
+  KeepAlive.Reset();
+  FGlobals.reset();
+  Globals = nullptr;
+  Instances.ReleaseAll();
+  result.Output = FOutput;
+  return result;
+}

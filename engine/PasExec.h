@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/PasHost.h"
+#include "engine/PasTypes.h"
+
+#include <memory>
+#include <vector>
+
+// Base of the resolved tree. Every node knows where it came from.
+struct TNode {
+  TSourcePos Pos;
+  virtual ~TNode() = default;
+};
+
+// An expression of a known static type. Scalar nodes override the typed Eval* they produce;
+// the others override Eval. Ref gives the address of an assignable value, or null.
+struct TExpr : TNode {
+  TPasType *Type = nullptr;
+  virtual void Eval(TExec &AEx, TValue &AOut);
+  virtual int64_t EvalInt(TExec &AEx);
+  virtual double EvalFloat(TExec &AEx);
+  virtual bool EvalBool(TExec &AEx);
+  virtual QString EvalStr(TExec &AEx);
+  virtual TValue *Ref(TExec &AEx);
+  virtual bool IsConst() const { return false; }
+  virtual bool IsLValue() const { return false; } // Ref never gives null
+};
+
+struct TStmt : TNode {
+  bool Silent = false; // blocks: the debug hook stops at their statements, not at them
+  virtual void Exec(TExec &AEx) = 0;
+};
+
+// A script exception travelling up the C++ stack; Obj is the Exception instance.
+struct TScriptThrow {
+  TRef Obj;
+  TSourcePos Pos;
+};
+
+// Ends a run that was aborted or ran out of time; no script handler sees it.
+struct TScriptAbort {
+  QString Reason;
+};
+
+struct TProgramData {
+  std::vector<TPasMessage> Messages;
+  std::vector<std::unique_ptr<TPasType>> Types;
+  std::vector<std::unique_ptr<TClassInfo>> Classes;
+  std::vector<std::unique_ptr<TRoutine>> Routines;
+  std::vector<std::unique_ptr<TNode>> Nodes;
+  int GlobalCount = 0;
+  std::vector<std::pair<int, TPasType *>> GlobalInits;
+  std::vector<TLocalInfo> Globals;
+  std::vector<TStmt *> Inits;  // unit initializations in use order, then the main module
+  std::vector<TStmt *> Finals; // unit finalizations, run in reverse order
+  TClassInfo *ObjectClass = nullptr;
+  TClassInfo *ExceptionClass = nullptr;
+  QStringList TopRoutines;
+  bool HasErrors() const;
+};
+
+// Arguments and result of a built-in or host routine.
+struct TNativeCall {
+  TExec &Ex;
+  TValue *Args;
+  int Count;
+  TValue &Result;
+  TInstance *Self;
+  const TSourcePos &Pos;
+  const TRoutine *Routine;
+};
+
+struct TFrameRec {
+  const TRoutine *Routine;
+  TValue *FP;
+  const TSourcePos *CallPos;
+};
+
+// The state of one run: frames, globals, instances, output and the stop flags.
+class TExec {
+public:
+  enum TFlow { FlowNone = 0, FlowBreak, FlowContinue, FlowExit };
+
+  TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink);
+  ~TExec();
+  TPasRunResult Run();
+
+  // The per-statement test: one relaxed load; the slow path handles abort, time-out and the hook.
+  void Step(TStmt *AStmt)
+  {
+    if (Flags.load(std::memory_order_relaxed))
+      OnStatement(AStmt);
+    AStmt->Exec(*this);
+  }
+  void OnStatement(const TStmt *AStmt);
+  void OnCall(const TRoutine *ARoutine, bool AEnter);
+
+  // Frames live in chunks that never move, so a frame pointer stays valid for the frame's life.
+  TValue *PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd);
+  void PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd);
+
+  [[noreturn]] void Fail(const TSourcePos &APos, const QString &AMessage, const QString &AClass = {});
+  [[noreturn]] void Raise(TRef AObj, const TSourcePos &APos);
+  TRef NewInstance(TClassInfo *AClass);
+  TRef WrapExternal(TClassInfo *AClass, void *AExternal);
+  void Print(const QString &AText);
+  void CheckDepth(const TSourcePos &APos);
+  TClassInfo *FindClass(const QString &AName) const;
+  void InitAggregate(TValue &AValue, TPasType *AType);
+
+  TValue *FP = nullptr;
+  TValue *Globals = nullptr;
+  int Flow = FlowNone;
+  int Depth = 0;
+  std::atomic<int> &Flags;
+  const TProgramData &Prog;
+  TPasRunControl &Control;
+  std::vector<TFrameRec> CallStack;
+  TExecList Instances;
+  QString CurrentExceptionMessage;
+  std::vector<TRef> ExceptStack; // exceptions being handled, for a bare "raise"
+  TRef KeepAlive;                // holds the owner of the value the last Ref pointed into
+
+private:
+  const TPasOutputSink &FSink;
+  QString FOutput;
+  std::vector<std::unique_ptr<TValue[]>> FChunks;
+  std::vector<int> FChunkSizes;
+  size_t FChunk = 0;
+  TValue *FTop = nullptr, *FEnd = nullptr;
+  std::unique_ptr<TValue[]> FGlobals;
+  const TStmt *FCurStmt = nullptr;
+};
+
+// Stores an evaluated value of static type AType into ADst (aggregates are copied).
+void StoreValue(TValue &ADst, TValue &&ASrc, const TPasType *AType);
+// Copies a record or static array into an existing one of the same type.
+void CopyAggregate(TValue &ADst, const TValue &ASrc, const TPasType *AType);
+// Text form of a value for printing, debugging and variants.
+QString ValueToText(const TValue &AValue, const TPasType *AType);
+QString VariantToStr(const TValue &AValue);
+// Shortest text that reads back as the same Float, with the locale's decimal separator.
+QString FloatToText(double AValue);

@@ -1,0 +1,159 @@
+#pragma once
+
+// The one header hosts use: compile and run scripts, see their messages and output, stop them,
+// and register units of host classes and routines.
+
+#include "engine/PasLexer.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TExec;
+struct TNativeCall;
+struct TProgramData;
+
+// Folders that scripts may read; names cannot leave them through "..", links or look-alike prefixes.
+class TPasFileSystem {
+public:
+  void AddPath(const QString &AFolder); // an empty text adds nothing
+  void ClearPaths();
+  QStringList Paths() const { return FPaths; }
+  // Absolute path of an existing file named relative to an allowed folder (letter case ignored
+  // where no exact match exists), or empty when it is outside every allowed folder or missing.
+  QString Resolve(const QString &AName) const;
+  // Reads a UTF-8 text through Resolve; false when not allowed or not readable.
+  bool ReadText(const QString &AName, QString &AText, QString *AResolved = nullptr) const;
+
+private:
+  QStringList FPaths;
+};
+
+// One call of a host routine or method, seen by its handler.
+class TPasCall {
+public:
+  explicit TPasCall(TNativeCall &ACall) : FCall(ACall) {}
+  int ArgCount() const;
+  int64_t ArgInt(int AIndex) const;
+  double ArgFloat(int AIndex) const;
+  QString ArgStr(int AIndex) const;
+  bool ArgBool(int AIndex) const;
+  void *ArgObject(int AIndex) const; // the host object wrapped by an object argument, or null
+  int ArgIndex(const QString &AName) const; // position of a parameter by name, or -1
+  void *Self() const;                       // host object of the instance the method runs on
+  // Constructors: the host object the new instance wraps and owns (the unit's OnDestroy runs when
+  // the instance is freed or released); objects handed out by ResultObject are never owned.
+  void SetSelf(void *AExternal);
+  void ResultInt(int64_t AValue);
+  void ResultFloat(double AValue);
+  void ResultStr(const QString &AValue);
+  void ResultBool(bool AValue);
+  // The result is the wrapper of AExternal as an instance of AClass; one wrapper per host object per run.
+  void ResultObject(const QString &AClass, void *AExternal);
+  void ResultIntArray(const std::vector<int64_t> &AValues);
+  [[noreturn]] void Raise(const QString &AMessage) const; // a script exception the script may catch
+
+private:
+  TNativeCall &FCall;
+};
+
+using THostFn = std::function<void(TPasCall &)>;
+
+// A unit of host declarations: Pascal interface text whose routines and methods are marked
+// "external" and bound here by key ("TClass.Method", "Routine", or the text after external).
+class TPasUnit {
+public:
+  TPasUnit(QString AName, QString ADeclarations) : FName(std::move(AName)), FDecls(std::move(ADeclarations)) {}
+  TPasUnit &Bind(const QString &AKey, THostFn AFn);
+  TPasUnit &OnDestroy(const QString &AClass, std::function<void(void *)> AFn);
+  const QString &Name() const { return FName; }
+  const QString &Declarations() const { return FDecls; }
+  const THostFn *Find(const QString &AKey) const;
+  const std::function<void(void *)> *FindDestroy(const QString &AClass) const;
+
+private:
+  QString FName, FDecls;
+  QHash<QString, THostFn> FFns;
+  QHash<QString, std::function<void(void *)>> FDestroy;
+};
+
+enum TPasDebugEvent : unsigned { PasDebugStatement = 1, PasDebugEnter = 2, PasDebugLeave = 4 };
+
+struct TPasFrameView {
+  QString Routine; // empty for the main program
+  TSourcePos Pos;  // where this frame is now
+  std::vector<std::pair<QString, QString>> Locals; // name and value text, in declaration order
+};
+
+// What a debug hook sees while the run waits for it to return.
+class TPasDebugContext {
+public:
+  virtual ~TPasDebugContext() = default;
+  virtual TSourcePos Pos() const = 0;
+  virtual std::vector<TPasFrameView> Frames() const = 0; // innermost first
+};
+
+using TPasDebugHook = std::function<void(TPasDebugEvent, const TPasDebugContext &)>;
+
+// Controls one run from outside: stop, time limit, debug hook. Abort may be called from any thread.
+class TPasRunControl {
+public:
+  void Abort() { Flags.fetch_or(FlagAbort, std::memory_order_relaxed); }
+  void SetTimeLimit(int AMilliseconds) { TimeLimitMs = AMilliseconds; } // 0: none
+  void SetHook(TPasDebugHook AHook, unsigned AMask);
+  void SetMaxRecursion(int ADepth) { MaxRecursion = ADepth; }
+
+  enum : int { FlagAbort = 1, FlagTimeout = 2, FlagHookStatement = 4, FlagHookCalls = 8 };
+  std::atomic<int> Flags{0}; // read once per statement by the run
+  int TimeLimitMs = 0;
+  int MaxRecursion = 1024;
+  TPasDebugHook Hook;
+  unsigned HookMask = 0;
+};
+
+struct TPasRunResult {
+  std::vector<TPasMessage> Messages; // run-time errors and uncaught exceptions
+  QString Output;                    // all printed text
+  bool Aborted = false;
+  bool Ok() const { return Messages.empty(); }
+  QString MessagesText() const;
+};
+
+using TPasOutputSink = std::function<void(const QString &)>;
+
+// A compiled program: keeps its messages and symbols and may run many times.
+class TPasProgram {
+public:
+  explicit TPasProgram(std::unique_ptr<TProgramData> AData);
+  ~TPasProgram();
+  const std::vector<TPasMessage> &Messages() const;
+  bool HasErrors() const;
+  QString MessagesText() const; // every message on its own line
+  // Runs the program; AControl may be null; ASink receives printed text as it comes.
+  TPasRunResult Run(TPasRunControl *AControl = nullptr, const TPasOutputSink &ASink = {}) const;
+  // Names of the program's own top-level routines, in declaration order.
+  QStringList RoutineNames() const;
+
+private:
+  std::unique_ptr<TProgramData> FData;
+};
+
+class TPasEngine {
+public:
+  TPasEngine();
+  ~TPasEngine();
+  // Registers a unit that scripts name in their uses clause; the engine keeps it.
+  TPasUnit &AddUnit(const QString &AName, const QString &ADeclarations);
+  TPasFileSystem &FileSystem() { return FFileSystem; }
+  // Compiles a main module; never null. AFile names it in messages (empty for the main module).
+  std::shared_ptr<TPasProgram> Compile(const QString &ASource, const QString &AFile = {}) const;
+
+private:
+  std::vector<std::unique_ptr<TPasUnit>> FUnits;
+  TPasFileSystem FFileSystem;
+};

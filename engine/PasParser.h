@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/PasAst.h"
+
+// Builds the syntax tree of a main module or a unit. Errors go to the message list; parsing
+// goes on after an error at the next statement, so several errors are reported at once.
+class TPasParser {
+public:
+  TPasParser(std::vector<TToken> ATokens, std::vector<TPasMessage> &AMessages);
+  // A main module: optional "program X;", then declarations and statements mixed. Never null.
+  TAstPtr ParseProgram();
+  // A unit file: "unit U; interface ... implementation ... [initialization] [finalization] end."
+  TAstPtr ParseUnit();
+  // A declaration list without a unit header; with ANoBodies routines are declarations only.
+  TAstPtr ParseDeclarations(bool ANoBodies);
+
+  static constexpr int MaxNesting = 200;
+
+private:
+  struct TFail {};
+  const TToken &Cur() const { return FToks[FPos]; }
+  const TToken &Peek(int AOffset = 1) const;
+  bool IsKw(const char *AWord) const;
+  bool IsSym(const char *ASym) const;
+  bool AcceptKw(const char *AWord);
+  bool AcceptSym(const char *ASym);
+  void ExpectKw(const char *AWord);
+  void ExpectSym(const char *ASym);
+  QString ExpectIdent();
+  QString ExpectDottedIdent();
+  [[noreturn]] void Fail(const QString &AText);
+  [[noreturn]] void FailAt(const TSourcePos &APos, const QString &AText);
+  TAstPtr Node(TAstKind AKind) const;
+  void Sync();
+
+  void ParseStatementList(TAst &ABlock, const char *const *AEnders, bool AAllowDecls);
+  bool ParseDeclaration(TAst &AOut);
+  TAstPtr ParseStatement();
+  TAstPtr ParseBlock();
+  TAstPtr ParseVarDecl(bool AInline);
+  void ParseVarSection(TAst &AOut);
+  void ParseConstSection(TAst &AOut);
+  void ParseTypeSection(TAst &AOut);
+  TAstPtr ParseRoutine(bool AInClass, bool AClassMethod);
+  TAstPtr ParseParams();
+  TAstPtr ParseRoutineBody();
+  TAstPtr ParseType();
+  TAstPtr ParseClassType();
+  TAstPtr ParseRecordType();
+  TAstPtr ParseProperty();
+  TAstPtr ParseIf();
+  TAstPtr ParseCase();
+  TAstPtr ParseFor();
+  TAstPtr ParseTry();
+
+  TAstPtr ParseExpr();
+  TAstPtr ParseSimple();
+  TAstPtr ParseTerm();
+  TAstPtr ParseFactor();
+  TAstPtr ParsePostfix(TAstPtr ABase);
+  void ParseArgs(TAst &ACall, const char *ACloser);
+
+  std::vector<TToken> FToks;
+  size_t FPos = 0;
+  std::vector<TPasMessage> &FMessages;
+  int FDepth = 0;
+  int FErrors = 0;
+  bool FFatal = false;
+  bool FNoBodies = false;
+};

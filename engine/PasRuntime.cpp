@@ -1,0 +1,567 @@
+#include "engine/PasRuntime.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+const char *const SystemSource = R"(
+type TReplaceFlag = (rfReplaceAll, rfIgnoreCase);
+
+procedure Print(const Value: Variant = ''); external;
+procedure PrintLn(const Value: Variant = ''); external;
+function IntToStr(Value: Integer): String; external;
+function StrToInt(const S: String): Integer; external;
+function StrToIntDef(const S: String; Default: Integer): Integer; external;
+function FloatToStr(Value: Float): String; external;
+function StrToFloat(const S: String): Float; external;
+function StrToFloatDef(const S: String; Default: Float): Float; external;
+function IntToHex(Value: Integer; Digits: Integer = 1): String; external;
+function BoolToStr(Value: Boolean): String; external;
+function Format(const Fmt: String; const Args: array of const): String; external;
+function Copy(const S: String; Index: Integer; Count: Integer = 2147483647): String; external;
+function Pos(const SubStr, S: String; Offset: Integer = 1): Integer; external;
+function UpperCase(const S: String): String; external;
+function LowerCase(const S: String): String; external;
+function Trim(const S: String): String; external;
+function TrimLeft(const S: String): String; external;
+function TrimRight(const S: String): String; external;
+function StringOfChar(const C: String; Count: Integer): String; external;
+function StringReplace(const S, OldPattern, NewPattern: String): String; overload; external 'StringReplaceAll';
+function StringReplace(const S, OldPattern, NewPattern: String; const Flags: array of TReplaceFlag): String; overload; external 'StringReplaceFlags';
+function SameText(const A, B: String): Boolean; external;
+function CompareText(const A, B: String): Integer; external;
+function CompareStr(const A, B: String): Integer; external;
+function QuotedStr(const S: String): String; external;
+function Sqrt(X: Float): Float; external;
+function Round(X: Float): Integer; external;
+function Trunc(X: Float): Integer; external;
+function Floor(X: Float): Integer; external;
+function Ceil(X: Float): Integer; external;
+function Frac(X: Float): Float; external;
+function Int(X: Float): Float; external;
+function Power(Base, Exponent: Float): Float; external;
+function Exp(X: Float): Float; external;
+function Ln(X: Float): Float; external;
+function Log10(X: Float): Float; external;
+function Log2(X: Float): Float; external;
+function Sin(X: Float): Float; external;
+function Cos(X: Float): Float; external;
+function Tan(X: Float): Float; external;
+function ArcSin(X: Float): Float; external;
+function ArcCos(X: Float): Float; external;
+function ArcTan(X: Float): Float; external;
+function ArcTan2(Y, X: Float): Float; external;
+function Pi: Float; external;
+function Sign(X: Float): Integer; external;
+function Odd(X: Integer): Boolean; external;
+function Random: Float; external;
+function RandomInt(Range: Integer): Integer; external;
+procedure Randomize; external;
+function Now: TDateTime; external;
+function Date: TDateTime; external;
+function FormatDateTime(const Fmt: String; DateTime: TDateTime): String; external;
+function VarToStr(const V: Variant): String; external;
+
+type
+  TObject = class
+    constructor Create;
+    destructor Destroy; virtual;
+  end;
+  Exception = class(TObject)
+    FMessage: String;
+    constructor Create(const Msg: String);
+    constructor CreateFmt(const Fmt: String; const Args: array of const);
+    property Message: String read FMessage write FMessage;
+  end;
+  EAssertionFailed = class(Exception) end;
+  EConvertError = class(Exception) end;
+  ERangeError = class(Exception) end;
+  EDivByZero = class(Exception) end;
+  EHostError = class(Exception) end;
+
+constructor TObject.Create; begin end;
+destructor TObject.Destroy; begin end;
+constructor Exception.Create(const Msg: String); begin FMessage := Msg; end;
+constructor Exception.CreateFmt(const Fmt: String; const Args: array of const); begin FMessage := Format(Fmt, Args); end;
+)";
+
+QChar DecimalPoint() { return QLocale::system().decimalPoint().at(0); }
+
+QString Localize(QString AText)
+{
+  const QChar dp = DecimalPoint();
+  if (dp != u'.')
+    AText.replace(u'.', dp);
+  return AText;
+}
+
+std::mt19937_64 &Rng()
+{
+  thread_local std::mt19937_64 rng(5489u);
+  return rng;
+}
+
+[[noreturn]] void ConvertError(TNativeCall &C, const QString &AText)
+{
+  C.Ex.Fail(C.Pos, AText, QStringLiteral("EConvertError"));
+}
+
+double ParseFloat(const QString &AText, bool &AOk)
+{
+  QString t = AText.trimmed();
+  const QChar dp = DecimalPoint();
+  if (dp != u'.')
+    t.replace(dp, u'.');
+  return t.toDouble(&AOk);
+}
+
+int64_t CheckedInt(TNativeCall &C, double AValue)
+{
+  if (!(std::fabs(AValue) < 9.2e18))
+    C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+  return int64_t(AValue);
+}
+
+double Domain(TNativeCall &C, double AValue)
+{
+  if (std::isnan(AValue))
+    C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+  return AValue;
+}
+
+QString ExpText(double AValue, int ADigits)
+{
+  // d.dddE+ddd with ADigits significant digits and at least three exponent digits
+  QString s = QString::number(AValue, 'e', std::max(0, ADigits - 1));
+  const int e = s.indexOf(u'e');
+  QString mant = s.left(e);
+  QString exp = s.mid(e + 1);
+  const QChar sign = exp[0];
+  exp.remove(0, 1);
+  while (exp.size() < 3)
+    exp.prepend(u'0');
+  return Localize(mant) + u'E' + sign + exp;
+}
+
+QString GroupThousands(const QString &AFixed)
+{
+  QString intPart = AFixed, rest;
+  const int dot = AFixed.indexOf(u'.');
+  if (dot >= 0) {
+    intPart = AFixed.left(dot);
+    rest = AFixed.mid(dot);
+  }
+  const bool neg = intPart.startsWith(u'-');
+  if (neg)
+    intPart.remove(0, 1);
+  const QString sep = QLocale::system().groupSeparator();
+  for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+    intPart.insert(i, sep);
+  return (neg ? QStringLiteral("-") : QString()) + intPart + Localize(rest);
+}
+
+} // namespace
+
+bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString &AOut, QString &AError)
+{
+  AOut.clear();
+  size_t next = 0;
+  const int n = int(AFormat.size());
+  for (int i = 0; i < n; ++i) {
+    const QChar c = AFormat[i];
+    if (c != u'%') {
+      AOut += c;
+      continue;
+    }
+    if (i + 1 < n && AFormat[i + 1] == u'%') {
+      AOut += u'%';
+      ++i;
+      continue;
+    }
+    int j = i + 1;
+    auto number = [&](int &AValue) {
+      bool any = false;
+      if (j < n && AFormat[j] == u'*') {
+        if (next >= AArgs.size())
+          return false;
+        AValue = int(std::clamp<int64_t>(AArgs[next++].I, 0, 1000));
+        ++j;
+        return true;
+      }
+      AValue = 0;
+      while (j < n && AFormat[j].isDigit()) {
+        AValue = std::min(AValue * 10 + AFormat[j].digitValue(), 1000);
+        ++j;
+        any = true;
+      }
+      return any;
+    };
+    int idx = -1, width = 0, prec = -1;
+    bool left = false;
+    int tmp = 0;
+    const int save = j;
+    if (number(tmp) && j < n && AFormat[j] == u':') {
+      idx = tmp;
+      ++j;
+    } else {
+      j = save;
+    }
+    if (j < n && AFormat[j] == u'-') {
+      left = true;
+      ++j;
+    }
+    number(width);
+    if (j < n && AFormat[j] == u'.') {
+      ++j;
+      number(prec);
+    }
+    if (j >= n) {
+      AError = QStringLiteral("Invalid format string \"%1\"").arg(AFormat);
+      return false;
+    }
+    const QChar type = AFormat[j].toLower();
+    i = j;
+    if (idx >= 0)
+      next = size_t(idx);
+    if (next >= AArgs.size()) {
+      AError = QStringLiteral("Not enough arguments for format \"%1\"").arg(AFormat);
+      return false;
+    }
+    const TValue &v = AArgs[next++];
+    const bool isInt = v.K == TVK::Int || v.K == TVK::Bool;
+    const bool isNum = isInt || v.K == TVK::Float;
+    QString text;
+    auto asFloat = [&]() { return v.K == TVK::Float ? v.F : double(v.I); };
+    switch (type.unicode()) {
+    case 'd':
+    case 'u':
+      if (!isInt) {
+        AError = QStringLiteral("Invalid argument for format \"%%d\"");
+        return false;
+      }
+      text = QString::number(v.I < 0 ? -(v.I + 1) + uint64_t(1) : uint64_t(v.I));
+      if (prec > 0)
+        text = text.rightJustified(prec, u'0');
+      if (v.I < 0)
+        text.prepend(u'-');
+      break;
+    case 'x':
+      if (!isInt) {
+        AError = QStringLiteral("Invalid argument for format \"%%x\"");
+        return false;
+      }
+      text = QString::number(uint64_t(v.I), 16).toUpper();
+      if (prec > 0)
+        text = text.rightJustified(prec, u'0');
+      break;
+    case 'f':
+    case 'n':
+    case 'm':
+      if (!isNum) {
+        AError = QStringLiteral("Invalid argument for format \"%%%1\"").arg(type);
+        return false;
+      }
+      text = QString::number(asFloat(), 'f', prec < 0 ? 2 : prec);
+      text = type == u'f' ? Localize(text) : GroupThousands(text);
+      break;
+    case 'e':
+      if (!isNum) {
+        AError = QStringLiteral("Invalid argument for format \"%%e\"");
+        return false;
+      }
+      text = ExpText(asFloat(), prec < 0 ? 15 : std::max(prec, 1));
+      break;
+    case 'g':
+      if (!isNum) {
+        AError = QStringLiteral("Invalid argument for format \"%%g\"");
+        return false;
+      }
+      {
+        const double d = asFloat();
+        const int digits = prec < 0 ? 15 : std::max(prec, 1);
+        const int ex = d == 0 ? 0 : int(std::floor(std::log10(std::fabs(d))));
+        if (ex < -5 || ex >= digits) {
+          text = ExpText(d, digits);
+          // drop trailing zeros of the mantissa
+          const int e = text.indexOf(u'E');
+          QString mant = text.left(e);
+          if (mant.contains(DecimalPoint())) {
+            while (mant.endsWith(u'0'))
+              mant.chop(1);
+            if (mant.endsWith(DecimalPoint()))
+              mant.chop(1);
+          }
+          text = mant + text.mid(e);
+        } else {
+          text = Localize(QString::number(d, 'g', digits));
+        }
+      }
+      break;
+    case 's': text = VariantToStr(v); if (prec >= 0) text = text.left(prec); break;
+    default: AError = QStringLiteral("Invalid format specifier \"%1\"").arg(AFormat[j]); return false;
+    }
+    if (text.size() < width)
+      text = left ? text.leftJustified(width) : text.rightJustified(width);
+    AOut += text;
+  }
+  return true;
+}
+
+double DateTimeNow()
+{
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate base(1899, 12, 30);
+  const double days = double(base.daysTo(now.date()));
+  return days + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+QString PasFormatDateTime(const QString &AFormat, double ADateTime)
+{
+  if (!(std::fabs(ADateTime) < 3.0e6))
+    return QString();
+  const QDate base(1899, 12, 30);
+  double days = std::floor(ADateTime);
+  const QDate date = base.addDays(int64_t(days));
+  int64_t ms = int64_t(std::llround((ADateTime - days) * 86400000.0));
+  ms = std::clamp<int64_t>(ms, 0, 86399999);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+  QString out;
+  const int n = int(AFormat.size());
+  bool lastWasHour = false;
+  for (int i = 0; i < n;) {
+    const QChar c = AFormat[i];
+    if (c == u'\'' || c == u'"') {
+      const int end = AFormat.indexOf(c, i + 1);
+      out += AFormat.mid(i + 1, (end < 0 ? n : end) - i - 1);
+      i = end < 0 ? n : end + 1;
+      continue;
+    }
+    int run = 1;
+    while (i + run < n && AFormat[i + run].toLower() == c.toLower())
+      ++run;
+    const QChar l = c.toLower();
+    auto pad = [](int v, int w) { return QString::number(v).rightJustified(w, u'0'); };
+    if (l == u'y') {
+      out += run <= 2 ? pad(date.year() % 100, 2) : pad(date.year(), 4);
+    } else if (l == u'm') {
+      if (lastWasHour && run <= 2)
+        out += run == 2 ? pad(time.minute(), 2) : QString::number(time.minute());
+      else if (run >= 4)
+        out += QLocale::c().monthName(date.month(), QLocale::LongFormat);
+      else if (run == 3)
+        out += QLocale::c().monthName(date.month(), QLocale::ShortFormat);
+      else
+        out += run == 2 ? pad(date.month(), 2) : QString::number(date.month());
+    } else if (l == u'd') {
+      if (run >= 4)
+        out += QLocale::c().dayName(date.dayOfWeek(), QLocale::LongFormat);
+      else if (run == 3)
+        out += QLocale::c().dayName(date.dayOfWeek(), QLocale::ShortFormat);
+      else
+        out += run == 2 ? pad(date.day(), 2) : QString::number(date.day());
+    } else if (l == u'h') {
+      out += run >= 2 ? pad(time.hour(), 2) : QString::number(time.hour());
+    } else if (l == u'n') {
+      out += run >= 2 ? pad(time.minute(), 2) : QString::number(time.minute());
+    } else if (l == u's') {
+      out += run >= 2 ? pad(time.second(), 2) : QString::number(time.second());
+    } else if (l == u'z') {
+      out += run >= 3 ? pad(time.msec(), 3) : QString::number(time.msec());
+    } else {
+      out += AFormat.mid(i, run);
+    }
+    if (l == u'h')
+      lastWasHour = true;
+    else if (l != u':' && !l.isSpace())
+      lastWasHour = false;
+    i += run;
+  }
+  return out;
+}
+
+TUnitSource SystemUnit()
+{
+  static const QHash<QString, TNativeFn> natives = [] {
+    QHash<QString, TNativeFn> m;
+    auto add = [&](const char *AName, TNativeFn AFn) { m.insert(QString::fromLatin1(AName).toLower(), std::move(AFn)); };
+    add("Print", [](TNativeCall &C) { C.Ex.Print(VariantToStr(C.Args[0])); });
+    add("PrintLn", [](TNativeCall &C) { C.Ex.Print(VariantToStr(C.Args[0]) + u'\n'); });
+    add("VarToStr", [](TNativeCall &C) { C.Result.S = VariantToStr(C.Args[0]); });
+    add("IntToStr", [](TNativeCall &C) { C.Result.S = QString::number(C.Args[0].I); });
+    add("StrToInt", [](TNativeCall &C) {
+      bool ok = false;
+      const QString s = C.Args[0].S.trimmed();
+      C.Result.I = s.startsWith(u'$') ? int64_t(s.mid(1).toULongLong(&ok, 16)) : s.toLongLong(&ok);
+      if (!ok)
+        ConvertError(C, QStringLiteral("'%1' is not a valid integer value").arg(C.Args[0].S));
+    });
+    add("StrToIntDef", [](TNativeCall &C) {
+      bool ok = false;
+      const QString s = C.Args[0].S.trimmed();
+      const int64_t v = s.startsWith(u'$') ? int64_t(s.mid(1).toULongLong(&ok, 16)) : s.toLongLong(&ok);
+      C.Result.I = ok ? v : C.Args[1].I;
+    });
+    add("FloatToStr", [](TNativeCall &C) { C.Result.S = FloatToText(C.Args[0].F); });
+    add("StrToFloat", [](TNativeCall &C) {
+      bool ok = false;
+      C.Result.F = ParseFloat(C.Args[0].S, ok);
+      if (!ok)
+        ConvertError(C, QStringLiteral("'%1' is not a valid floating point value").arg(C.Args[0].S));
+    });
+    add("StrToFloatDef", [](TNativeCall &C) {
+      bool ok = false;
+      const double v = ParseFloat(C.Args[0].S, ok);
+      C.Result.F = ok ? v : C.Args[1].F;
+    });
+    add("IntToHex", [](TNativeCall &C) {
+      C.Result.S = QString::number(uint64_t(C.Args[0].I), 16).toUpper().rightJustified(int(std::clamp<int64_t>(C.Args[1].I, 0, 64)), u'0');
+    });
+    add("BoolToStr", [](TNativeCall &C) { C.Result.S = C.Args[0].I ? QStringLiteral("True") : QStringLiteral("False"); });
+    add("Format", [](TNativeCall &C) {
+      std::vector<TValue> args;
+      if (auto *a = C.Args[1].R.As<TArrayObj>())
+        for (const TValue &v : a->Items) {
+          args.emplace_back();
+          args.back().I = v.I;
+          args.back().S = v.S;
+          args.back().R = v.R;
+          args.back().K = v.K;
+        }
+      QString error;
+      if (!PasFormat(C.Args[0].S, args, C.Result.S, error))
+        ConvertError(C, error);
+    });
+    add("Copy", [](TNativeCall &C) {
+      const QString &s = C.Args[0].S;
+      const int64_t from = std::max<int64_t>(C.Args[1].I, 1);
+      const int64_t count = C.Args[2].I;
+      if (from > s.size() || count <= 0)
+        return;
+      C.Result.S = s.mid(qsizetype(from - 1), qsizetype(std::min<int64_t>(count, s.size() - from + 1)));
+    });
+    add("Pos", [](TNativeCall &C) {
+      const int64_t off = C.Args[2].I;
+      if (off < 1 || off > C.Args[1].S.size() + 1 || C.Args[0].S.isEmpty())
+        return;
+      C.Result.I = C.Args[1].S.indexOf(C.Args[0].S, qsizetype(off - 1)) + 1;
+    });
+    add("UpperCase", [](TNativeCall &C) { C.Result.S = C.Args[0].S.toUpper(); });
+    add("LowerCase", [](TNativeCall &C) { C.Result.S = C.Args[0].S.toLower(); });
+    add("Trim", [](TNativeCall &C) { C.Result.S = C.Args[0].S.trimmed(); });
+    add("TrimLeft", [](TNativeCall &C) {
+      const QString &s = C.Args[0].S;
+      qsizetype i = 0;
+      while (i < s.size() && s[i].unicode() <= ' ')
+        ++i;
+      C.Result.S = s.mid(i);
+    });
+    add("TrimRight", [](TNativeCall &C) {
+      const QString &s = C.Args[0].S;
+      qsizetype i = s.size();
+      while (i > 0 && s[i - 1].unicode() <= ' ')
+        --i;
+      C.Result.S = s.left(i);
+    });
+    add("StringOfChar", [](TNativeCall &C) {
+      const int64_t n = C.Args[1].I;
+      if (n <= 0 || C.Args[0].S.isEmpty())
+        return;
+      if (n > 100'000'000)
+        C.Ex.Fail(C.Pos, QStringLiteral("Invalid count %1").arg(n), QStringLiteral("ERangeError"));
+      C.Result.S = QString(qsizetype(n), C.Args[0].S[0]);
+    });
+    add("StringReplaceAll", [](TNativeCall &C) {
+      C.Result.S = C.Args[0].S;
+      if (!C.Args[1].S.isEmpty())
+        C.Result.S.replace(C.Args[1].S, C.Args[2].S);
+    });
+    add("StringReplaceFlags", [](TNativeCall &C) {
+      bool all = false, icase = false;
+      if (auto *a = C.Args[3].R.As<TArrayObj>())
+        for (const TValue &v : a->Items) {
+          all = all || v.I == 0;
+          icase = icase || v.I == 1;
+        }
+      QString s = C.Args[0].S;
+      const QString &old = C.Args[1].S;
+      if (!old.isEmpty()) {
+        const Qt::CaseSensitivity cs = icase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (all) {
+          s.replace(old, C.Args[2].S, cs);
+        } else {
+          const qsizetype at = s.indexOf(old, 0, cs);
+          if (at >= 0)
+            s.replace(at, old.size(), C.Args[2].S);
+        }
+      }
+      C.Result.S = s;
+    });
+    add("SameText", [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive) == 0; });
+    add("CompareText", [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive); });
+    add("CompareStr", [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S); });
+    add("QuotedStr", [](TNativeCall &C) {
+      QString s = C.Args[0].S;
+      s.replace(QStringLiteral("'"), QStringLiteral("''"));
+      C.Result.S = u'\'' + s + u'\'';
+    });
+    add("Sqrt", [](TNativeCall &C) {
+      if (C.Args[0].F < 0)
+        C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+      C.Result.F = std::sqrt(C.Args[0].F);
+    });
+    add("Round", [](TNativeCall &C) { C.Result.I = CheckedInt(C, std::nearbyint(C.Args[0].F)); });
+    add("Trunc", [](TNativeCall &C) { C.Result.I = CheckedInt(C, std::trunc(C.Args[0].F)); });
+    add("Floor", [](TNativeCall &C) { C.Result.I = CheckedInt(C, std::floor(C.Args[0].F)); });
+    add("Ceil", [](TNativeCall &C) { C.Result.I = CheckedInt(C, std::ceil(C.Args[0].F)); });
+    add("Frac", [](TNativeCall &C) { C.Result.F = C.Args[0].F - std::trunc(C.Args[0].F); });
+    add("Int", [](TNativeCall &C) { C.Result.F = std::trunc(C.Args[0].F); });
+    add("Power", [](TNativeCall &C) { C.Result.F = Domain(C, std::pow(C.Args[0].F, C.Args[1].F)); });
+    add("Exp", [](TNativeCall &C) { C.Result.F = std::exp(C.Args[0].F); });
+    add("Ln", [](TNativeCall &C) {
+      if (C.Args[0].F <= 0)
+        C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+      C.Result.F = std::log(C.Args[0].F);
+    });
+    add("Log10", [](TNativeCall &C) {
+      if (C.Args[0].F <= 0)
+        C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+      C.Result.F = std::log10(C.Args[0].F);
+    });
+    add("Log2", [](TNativeCall &C) {
+      if (C.Args[0].F <= 0)
+        C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+      C.Result.F = std::log2(C.Args[0].F);
+    });
+    add("Sin", [](TNativeCall &C) { C.Result.F = std::sin(C.Args[0].F); });
+    add("Cos", [](TNativeCall &C) { C.Result.F = std::cos(C.Args[0].F); });
+    add("Tan", [](TNativeCall &C) { C.Result.F = std::tan(C.Args[0].F); });
+    add("ArcSin", [](TNativeCall &C) { C.Result.F = Domain(C, std::asin(C.Args[0].F)); });
+    add("ArcCos", [](TNativeCall &C) { C.Result.F = Domain(C, std::acos(C.Args[0].F)); });
+    add("ArcTan", [](TNativeCall &C) { C.Result.F = std::atan(C.Args[0].F); });
+    add("ArcTan2", [](TNativeCall &C) { C.Result.F = std::atan2(C.Args[0].F, C.Args[1].F); });
+    add("Pi", [](TNativeCall &C) { C.Result.F = M_PI; });
+    add("Sign", [](TNativeCall &C) { C.Result.I = C.Args[0].F > 0 ? 1 : C.Args[0].F < 0 ? -1 : 0; });
+    add("Odd", [](TNativeCall &C) { C.Result.I = (C.Args[0].I & 1) != 0; });
+    add("Random", [](TNativeCall &C) { C.Result.F = std::uniform_real_distribution<double>(0.0, 1.0)(Rng()); });
+    add("RandomInt", [](TNativeCall &C) {
+      const int64_t n = C.Args[0].I;
+      C.Result.I = n <= 0 ? 0 : int64_t(std::uniform_int_distribution<uint64_t>(0, uint64_t(n) - 1)(Rng()));
+    });
+    add("Randomize", [](TNativeCall &) { Rng().seed(std::random_device{}()); });
+    add("Now", [](TNativeCall &C) { C.Result.F = DateTimeNow(); });
+    add("Date", [](TNativeCall &C) { C.Result.F = std::floor(DateTimeNow()); });
+    add("FormatDateTime", [](TNativeCall &C) { C.Result.S = PasFormatDateTime(C.Args[0].S, C.Args[1].F); });
+    return m;
+  }();
+  TUnitSource u;
+  u.Name = QStringLiteral("System");
+  u.Text = QString::fromUtf8(SystemSource);
+  u.Implicit = true;
+  u.Natives = [](const QString &AKey) { return natives.value(AKey.toLower()); };
+  return u;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/PasLexer.h"
+#include "engine/PasValue.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+struct TExpr;
+struct TStmt;
+class TExec;
+struct TNativeCall;
+
+enum class TTypeKind { Void, Int, Float, Bool, Str, Char, Variant, Enum, Array, DynArray, Record, Class, ClassRef, Nil, Set };
+
+struct TPasType;
+
+struct TFieldDef {
+  QString Name;
+  TPasType *Type = nullptr;
+  TSourcePos Pos;
+};
+
+struct TPasType {
+  TTypeKind Kind = TTypeKind::Void;
+  QString Name;
+  TPasType *Elem = nullptr;            // arrays and sets
+  int64_t Low = 0, High = -1;          // static arrays
+  std::vector<TFieldDef> Fields;       // records
+  TClassInfo *Class = nullptr;         // classes and class references
+  QStringList EnumNames;               // enumerations
+  bool ArrayOfConst = false;
+
+  bool IsOrdinal() const { return Kind == TTypeKind::Int || Kind == TTypeKind::Bool || Kind == TTypeKind::Enum || Kind == TTypeKind::Char; }
+  bool IsString() const { return Kind == TTypeKind::Str || Kind == TTypeKind::Char; }
+  bool IsNumeric() const { return Kind == TTypeKind::Int || Kind == TTypeKind::Float; }
+  // Values of this type live in R and are copied on assignment.
+  bool IsValueAggregate() const { return Kind == TTypeKind::Array || Kind == TTypeKind::Record; }
+  QString Display() const;
+};
+
+using TNativeFn = std::function<void(TNativeCall &)>;
+
+enum class TParamMode { Value, Var, Const, Out };
+
+struct TParamDef {
+  QString Name;
+  TPasType *Type = nullptr;
+  TParamMode Mode = TParamMode::Value;
+  TExpr *Default = nullptr;
+  int Slot = 0;
+  bool ByRef() const { return Mode == TParamMode::Var || Mode == TParamMode::Out; }
+};
+
+struct TLocalInfo {
+  QString Name;
+  TPasType *Type = nullptr;
+  int Slot = 0;
+};
+
+struct TRoutine {
+  QString Name;
+  TSourcePos Pos;
+  TClassInfo *Owner = nullptr; // methods
+  std::vector<TParamDef> Params;
+  TPasType *Result = nullptr; // null for procedures
+  int Level = 1;              // 1 for top-level routines and methods; nested ones are deeper
+  int FrameSize = 0;
+  int ResultSlot = -1;
+  int SelfSlot = -1;
+  bool IsConstructor = false, IsDestructor = false, IsVirtual = false, IsAbstract = false;
+  bool IsClassMethod = false, IsOverload = false, Defined = false, IsExternal = false;
+  int VmtIndex = -1;
+  TStmt *Body = nullptr;
+  TNativeFn Native;           // host or built-in implementation
+  QString ExternalKey;
+  std::vector<std::pair<int, TPasType *>> InitSlots; // locals that need an initial aggregate
+  std::vector<TLocalInfo> Locals;                    // parameters, Result and variables, for inspection
+  QString QualifiedName() const;
+};
+
+struct TPropertyDef {
+  QString Name;
+  TPasType *Type = nullptr;
+  std::vector<TParamDef> Index; // indexed properties
+  int ReadField = -1, WriteField = -1;
+  std::vector<TRoutine *> Read, Write; // overload sets of the accessors
+  bool IsDefault = false;
+};
+
+struct TClassInfo {
+  QString Name;
+  TClassInfo *Parent = nullptr;
+  TPasType *Type = nullptr;
+  TPasType *RefType = nullptr; // "class of" this class
+  std::vector<TFieldDef> Fields; // inherited ones first
+  std::vector<TRoutine *> Vmt;
+  std::vector<std::pair<QString, std::vector<TRoutine *>>> Methods; // own methods by name
+  std::vector<TPropertyDef> Properties;
+  std::function<void(void *)> OnDestroy; // host clean-up of the wrapped object
+  bool IsForward = false, IsHost = false;
+  TSourcePos Pos;
+  bool InheritsFrom(const TClassInfo *A) const
+  {
+    for (auto *c = this; c; c = c->Parent)
+      if (c == A)
+        return true;
+    return false;
+  }
+};

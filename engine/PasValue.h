@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Heap objects of a run (instances, arrays, records, boxes) are counted by TRef; no atomics since
+// a run lives on one thread.
+struct THeap {
+  int Refs = 0;
+  THeap() = default;
+  THeap(const THeap &) = delete;
+  THeap &operator=(const THeap &) = delete;
+  virtual ~THeap() = default;
+};
+
+class TRef {
+public:
+  TRef() = default;
+  explicit TRef(THeap *AP) : FP(AP) { if (FP) ++FP->Refs; }
+  TRef(const TRef &A) : FP(A.FP) { if (FP) ++FP->Refs; }
+  TRef(TRef &&A) noexcept : FP(A.FP) { A.FP = nullptr; }
+  ~TRef() { Release(); }
+  TRef &operator=(const TRef &A)
+  {
+    if (A.FP)
+      ++A.FP->Refs;
+    Release();
+    FP = A.FP;
+    return *this;
+  }
+  TRef &operator=(TRef &&A) noexcept
+  {
+    if (this != &A) {
+      Release();
+      FP = A.FP;
+      A.FP = nullptr;
+    }
+    return *this;
+  }
+  THeap *Get() const { return FP; }
+  template <class T> T *As() const { return static_cast<T *>(FP); }
+  explicit operator bool() const { return FP != nullptr; }
+  void Reset() { Release(); FP = nullptr; }
+  bool operator==(const TRef &A) const { return FP == A.FP; }
+
+private:
+  void Release()
+  {
+    if (FP && --FP->Refs == 0)
+      delete FP;
+  }
+  THeap *FP = nullptr;
+};
+
+// The tag is only meaningful for values of static type Variant (and array of const elements).
+enum class TVK : uint8_t { Empty, Int, Float, Bool, Str, Obj, Arr, Rec };
+
+// One script value. Static typing decides which member is live: I for Integer, Boolean and
+// enumerations, F for Float, S for String and Char, R for objects, arrays and records.
+struct TValue {
+  union {
+    int64_t I = 0;
+    double F;
+    struct TValue *P; // a var parameter's target
+  };
+  QString S;
+  TRef R;
+  TVK K = TVK::Empty;
+
+  void Clear()
+  {
+    I = 0;
+    if (!S.isNull())
+      S = QString();
+    if (R)
+      R.Reset();
+    K = TVK::Empty;
+  }
+};
+
+struct TClassInfo;
+
+// A class instance; Fields keep their size for the instance's life, so pointers into them stay valid.
+struct TInstance : THeap {
+  TClassInfo *Class = nullptr;
+  std::vector<TValue> Fields;
+  void *External = nullptr; // the host object wrapped, if any
+  bool OwnsExternal = false; // made by a script constructor: the class's clean-up runs on release
+  bool Destroyed = false;
+  struct TExecList *Owner = nullptr;
+  TInstance *Prev = nullptr, *Next = nullptr;
+  ~TInstance() override;
+};
+
+// Dynamic and static arrays; static arrays copy on assignment, dynamic ones share.
+struct TArrayObj : THeap {
+  std::vector<TValue> Items;
+};
+
+// Records copy on assignment and are assigned in place, so pointers to their fields stay valid.
+struct TRecordObj : THeap {
+  std::vector<TValue> Fields;
+};
+
+// Holds the value of a var argument that cannot be addressed directly (a dynamic array element).
+struct TBox : THeap {
+  TValue V;
+};
+
+// Every live instance of a run, so the run's end can break reference cycles.
+struct TExecList {
+  TInstance *Head = nullptr;
+  QHash<void *, TInstance *> Wrappers; // host object -> its one wrapper
+  void Add(TInstance *AObj);
+  void Remove(TInstance *AObj);
+  void ReleaseAll();
+};

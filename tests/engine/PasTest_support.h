@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/PasHost.h"
+
+#include <QString>
+
+// Output of a script run, or its first compile or run message as text.
+struct TScriptOutcome {
+  QString Output;
+  QString Messages; // compile messages (errors stop the run) then run messages, one per line
+};
+
+// Compiles and runs ASource with AEngine (a fresh engine when null).
+TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine = nullptr, TPasRunControl *AControl = nullptr);
