@@ -127,9 +127,22 @@ TMDIChildBase *TMDIChildBase::Place(std::unique_ptr<TMDIChildBase> AChild)
     AChild.release()->show();
     return child;
   }
+  const QSize wanted = child->size();
   QMdiSubWindow *sub = area->addSubWindow(AChild.release());
+  // The sub-window would otherwise shrink to the child's size hint.
+  const QSize frame = sub->sizeHint() - child->sizeHint();
+  const QSize room = area->viewport()->size();
+  sub->resize((wanted + frame.expandedTo(QSize(0, 0))).boundedTo(room));
+  // Cascade new windows from the top left, always inside the visible area.
+  const int step = 24 * ((area->subWindowList().size() - 1) % 8);
+  sub->move(std::max(0, std::min(step, room.width() - sub->width())),
+            std::max(0, std::min(step, room.height() - sub->height())));
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWindowIcon(child->windowIcon());
+  // The side-bar image doubles as the window icon (and the maximized child's menu-bar corner).
+  if (TCategoryButtons *bar = SideBarControl(); bar && !bar->Image(child->SideBarIInd()).isNull())
+    sub->setWindowIcon(bar->Image(child->SideBarIInd()));
+  else
+    sub->setWindowIcon(child->windowIcon());
   const bool first = area->subWindowList().size() == 1;
   child->FormCreate();
   if (first)

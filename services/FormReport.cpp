@@ -372,6 +372,12 @@ void TMDIReport::BuildToolbars()
   QAction *indent = AddAction("RVEIndentInc", "Increase Indent", IndentGlyph(true));
   connect(indent, &QAction::triggered, this, [this] { ChangeIndent(1); });
   paragraph->addAction(indent);
+
+  // The font toolbar is the widest: it gets a row of its own below the others.
+  removeToolBar(font);
+  addToolBarBreak();
+  addToolBar(font);
+  font->show();
 }
 
 void TMDIReport::MergeFormat(const QTextCharFormat &AFormat)

@@ -72,6 +72,8 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   // Only the first child opens maximized; later ones open normal even over a maximized one.
   FArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(FArea);
+  if (damArt)
+    setWindowIcon(damArt->AppIcon);
   FActivation = new TChildActivation(FArea);
   FrmMain = this;
   SetMainHost(this);
@@ -255,8 +257,7 @@ void TFrmMain::CreateMenus()
   QAction *showFile = toolbars->addAction("File");
   showFile->setObjectName("MIShowTBFile");
   showFile->setCheckable(true);
-  QAction *analyze = toolbars->addAction("Analyze");
-  analyze->setCheckable(true);
+  toolbars->addAction("Analyze");
   QAction *showScripts = toolbars->addAction("Scripts");
   showScripts->setObjectName("MIShowTBScripts");
   showScripts->setCheckable(true);
@@ -349,12 +350,12 @@ void TFrmMain::CreateToolbars()
   FTBFile->addAction(Action("ActIndepLattice"));
   QAction *dynAnal = Action("ActDynAnal");
   FTBFile->addAction(dynAnal);
-  FTBFile->widgetForAction(dynAnal)->setVisible(false);
+  dynAnal->setVisible(false);
   FTBFile->addAction(Action("ActReports"));
   FTBFile->addSeparator();
   QAction *testExe = Action("ActTestEXE");
   FTBFile->addAction(testExe);
-  FTBFile->widgetForAction(testExe)->setVisible(false);
+  testExe->setVisible(false);
 
   FTBEdit = addToolBar("Edit");
   FTBEdit->setObjectName("TBEdit");
@@ -383,6 +384,7 @@ void TFrmMain::CreateDocks()
   auto *sessionBar = new QToolBar(sessionPanel);
   sessionBar->setObjectName("TBSession");
   sessionBar->setIconSize(QSize(16, 16));
+  sessionBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   sessionBar->addAction(Action("ActSessDefault"));
   QAction *sessionImage = sessionBar->addAction(SmallImage(TdamArt::SGSession), QString());
   sessionImage->setEnabled(false);
@@ -405,7 +407,7 @@ void TFrmMain::CreateDocks()
     FCatsWinds->SetImages(damArt->ilWindows);
   FDPWindows->setWidget(FCatsWinds);
   addDockWidget(Qt::LeftDockWidgetArea, FDPWindows);
-  resizeDocks({FDPSession, FDPWindows}, {180, 180}, Qt::Horizontal);
+  resizeDocks({FDPSession, FDPWindows}, {200, 200}, Qt::Horizontal);
   resizeDocks({FDPSession, FDPWindows}, {160, 420}, Qt::Vertical);
 
   FPopUpWindows = new QMenu(this);

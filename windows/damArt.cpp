@@ -219,6 +219,23 @@ TdamArt::TdamArt()
     p.fillRect(QRectF(7.5, 13.5, 9, 7), QColor(30, 50, 100));
   });
 
+  AppIcon = PaintedIcon(32, [](QPainter &p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 70, 140));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.scale(2, 2);
+    p.translate(0, 0.5);
+    const QPointF nodes[] = {{8, 2.5}, {3.5, 8}, {12.5, 8}, {8, 13}};
+    p.setPen(QPen(QColor(230, 235, 250), 1.2));
+    p.drawLine(nodes[0], nodes[1]);
+    p.drawLine(nodes[0], nodes[2]);
+    p.drawLine(nodes[1], nodes[3]);
+    p.drawLine(nodes[2], nodes[3]);
+    p.setBrush(QColor(250, 200, 60));
+    for (const QPointF &n : nodes)
+      p.drawEllipse(n, 1.8, 1.8);
+  });
+
   ilSmallGlyphs.resize(19);
   ilSmallGlyphs[SGSession] = Small([](QPainter &p) {
     p.setPen(QPen(Ink, 1));

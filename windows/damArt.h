@@ -15,6 +15,8 @@ public:
   QList<QIcon> ilSmallGlyphs;
   QList<QIcon> ilWindows;
   QList<QIcon> ilTVGlyphs;
+  // The program's window icon.
+  QIcon AppIcon;
 
   // Indices into ilTools.
   enum TToolImage : int {
