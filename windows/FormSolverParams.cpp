@@ -195,7 +195,7 @@ TFrmSolverParams::TFrmSolverParams(QWidget *AParent) : QDialog(AParent)
   layout->addWidget(splitter, 1);
   layout->addLayout(buttons);
 
-  connect(ButSelect, &QPushButton::clicked, this, &TFrmSolverParams::ButSelectClick);
+  connect(ButSelect, &QPushButton::clicked, this, &TFrmSolverParams::accept);
   connect(ButCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Insp, &TPropertyInspector::CurrentItemChanged, this, &TFrmSolverParams::InspSelectItem);
 }
@@ -318,10 +318,10 @@ void TFrmSolverParams::LoadFromJSON(const std::string &AJSON)
 
 void TFrmSolverParams::Clear() {}
 
-void TFrmSolverParams::ButSelectClick()
+void TFrmSolverParams::accept()
 {
   UpdateParams();
-  accept();
+  QDialog::accept();
 }
 
 void TFrmSolverParams::InspSelectItem(TInspectorItem *AItem)

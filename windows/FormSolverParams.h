@@ -212,6 +212,9 @@ public:
   QPushButton *ButSelect;
   QPushButton *ButCancel;
 
+  // Every parameter takes its row's state back, then the dialog closes with OK (Apply does this).
+  void accept() override;
+
 protected:
   void keyPressEvent(QKeyEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
@@ -220,7 +223,6 @@ private:
   template <class T, class V>
   T *AddParam(TInspectorKind AKind, const QString &AName, const QString &ACaption, const QString &AHint,
               const V &AValue);
-  void ButSelectClick();
   void InspSelectItem(TInspectorItem *AItem);
 
   TSPParamList FItemParams;

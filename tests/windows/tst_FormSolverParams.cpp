@@ -189,6 +189,7 @@ private slots:
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
     QTest::newRow("Apply") << "apply" << int(QDialog::Accepted);
+    QTest::newRow("accepted by its caller") << "accept" << int(QDialog::Accepted);
     QTest::newRow("Cancel") << "cancel" << int(QDialog::Rejected);
     QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
     QTest::newRow("close box") << "close" << int(QDialog::Rejected);
@@ -208,6 +209,8 @@ private slots:
 
     if (how == "apply")
       QTest::mouseClick(dlg.ButSelect, Qt::LeftButton);
+    else if (how == "accept")
+      dlg.accept();
     else if (how == "cancel")
       QTest::mouseClick(dlg.ButCancel, Qt::LeftButton);
     else if (how == "escape") {
@@ -227,6 +230,18 @@ private slots:
     QCOMPARE(dlg.GetParams<TSPAltParam>(4).ValueAsString(), applied ? "choice 3" : "choice 1");
     QCOMPARE(dlg.GetParams<TSPStringParam>(5).Value(), applied ? "/data/a.png" : "");
     QCOMPARE(dlg.GetParams<TSPFolderParam>(6).Value(), applied ? "/data/folder" : "");
+  }
+
+  void escapeRightAfterShowing()
+  {
+    TFrmSolverParams dlg;
+    FillSample(dlg);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(!dlg.Insp->IsEditing());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
   }
 
   void escapeWhileEditing()
