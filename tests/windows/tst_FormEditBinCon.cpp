@@ -222,6 +222,33 @@ private slots:
     QCOMPARE(Editor().MainMenuItem()->title(), QString("Binary context"));
   }
 
+  void barsAndMenusHoldTheActionsInOrder()
+  {
+    auto names = [](const QList<QAction *> &AActions) {
+      QStringList result;
+      for (QAction *action : AActions)
+        result.append(action->isSeparator() ? "-" : action->menu() ? action->text() : action->objectName());
+      return result;
+    };
+    QCOMPARE(names(Editor().EditBar()->actions()),
+             (QStringList{"ActNewContext", "ActConOpen", "ActConSave", "-", "ActBuildLattice", "-", "ActRowInsTop",
+                          "ActRowInsBottom", "-", "ActColumnInsLeft", "ActColumnInsRight", "-", "ActRowDel",
+                          "ActColumnDel", "-", "ActMoveModeSwitch"}));
+    QCOMPARE(names(Editor().GridPopup()->actions()),
+             (QStringList{"ActSelMatAdd", "ActSelMatDel", "-", "ActRowDel", "ActColumnDel", "-", "Insert", "-",
+                          "ActCopyAll"}));
+    QCOMPARE(names(Editor().MainMenuItem()->actions()),
+             (QStringList{"MINewContext", "ActConOpen", "ActConSave", "ActBuildLattice", "-", "Edit context",
+                          "ActCopyAll", "-", "MIShowObjAttrs"}));
+    // The side panel's menu item and the panel follow each other.
+    QAction *panel = Editor().MainMenuItem()->actions().last();
+    panel->setChecked(false);
+    QVERIFY(Editor().SidePanel()->isHidden());
+    Editor().SidePanel()->toggleViewAction()->trigger();
+    QVERIFY(!Editor().SidePanel()->isHidden());
+    QVERIFY(panel->isChecked());
+  }
+
   void cellEdits_data()
   {
     QTest::addColumn<QStringList>("before");
