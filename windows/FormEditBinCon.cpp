@@ -272,6 +272,7 @@ QTreeView *TFrmEditBinCon::NewList(TBinConNamesModel *AModel, const QString &ANa
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   list->header()->setStretchLastSection(true);
   list->header()->resizeSection(0, fontMetrics().horizontalAdvance("000000"));
+  list->header()->setMinimumSectionSize(fontMetrics().horizontalAdvance("000"));
   const Qt::Orientation kind = AModel->Kind();
   connect(list, &QWidget::customContextMenuRequested, this, [this, kind](const QPoint &APos) { ListPopup(kind, APos); });
   return list;
@@ -290,7 +291,7 @@ void TFrmEditBinCon::BuildSidePanel()
   splitter->addWidget(FVTObjs);
   FDPObjAttrs->setWidget(splitter);
   addDockWidget(Qt::LeftDockWidgetArea, FDPObjAttrs);
-  resizeDocks({FDPObjAttrs}, {fontMetrics().horizontalAdvance("000000  object name")}, Qt::Horizontal);
+  resizeDocks({FDPObjAttrs}, {fontMetrics().horizontalAdvance("000000  a longer object name")}, Qt::Horizontal);
 }
 
 QMenu *TFrmEditBinCon::NewListPopup(Qt::Orientation AKind, const QString &ASuffix)
@@ -405,9 +406,10 @@ QPoint TFrmEditBinCon::CurrentCell() const
   const QModelIndex cur = FGrid->currentIndex();
   if (cur.isValid())
     return {cur.column() + 1, cur.row() + 1};
-  const int x = FHeaderCell.x() <= FModel->columnCount() ? FHeaderCell.x() : 0;
-  const int y = FHeaderCell.y() <= FModel->rowCount() ? FHeaderCell.y() : 0;
-  return {x, y};
+  // Without a current cell the grid stands on the first element of each axis that has one, or
+  // on a header clicked while the other axis had none.
+  auto pick = [](int AClicked, int ACount) { return AClicked >= 1 && AClicked <= ACount ? AClicked : ACount > 0 ? 1 : 0; };
+  return {pick(FHeaderCell.x(), FModel->columnCount()), pick(FHeaderCell.y(), FModel->rowCount())};
 }
 
 QRect TFrmEditBinCon::SelectionRect() const

@@ -60,10 +60,10 @@ public:
   // Where "Build lattice..." hands the context; without one the action only checks the context.
   void SetLatticeBuilder(TLatticeBuilder ABuilder) { FLatticeBuilder = std::move(ABuilder); }
 
-  // The selection as a rectangle of grid coordinates; a single cell when nothing is selected,
-  // (0, 0) when there is no cell.
+  // The selection as a rectangle of grid coordinates; the current cell when nothing is selected.
   QRect SelectionRect() const;
-  // The current cell in grid coordinates; 0 stands for "none" in either coordinate.
+  // The current cell in grid coordinates; without one, 1 on each axis that has elements and 0
+  // ("none") on one that has not.
   QPoint CurrentCell() const;
   // The grid cell at the last double click or header click; (-1, -1) outside the cells.
   QPoint GridClickedCell() const { return FGridClickedCell; }

@@ -347,12 +347,16 @@ private slots:
     QTest::newRow("empty context: right, then below")
         << QStringList{} << 0 << QRect() << QStringList{"ActColumnInsRight", "ActRowInsBottom"} << QStringList{"."}
         << QStringList{"o1"} << QStringList{"a1"};
-    QTest::newRow("no attributes, no current row: only the attribute goes in")
+    QTest::newRow("empty context: right three times")
+        << QStringList{} << 0 << QRect() << QStringList(3, "ActColumnInsRight") << QStringList{}
+        << QStringList{} << QStringList{"a1", "a2", "a2"};
+    QTest::newRow("no attributes: an object goes before the first")
         << QStringList{"", ""} << 0 << QRect() << QStringList{"ActRowInsTop", "ActColumnInsLeft"}
-        << QStringList{".", "."} << QStringList{"o1", "o2"} << QStringList{"a1"};
-    QTest::newRow("objects and attributes but no current cell: nothing")
-        << four << -1 << QRect() << QStringList{"ActRowInsTop", "ActColumnInsRight"} << four
-        << QStringList{"o1", "o2", "o3", "o4"} << QStringList{"a1", "a2"};
+        << QStringList{".", ".", "."} << QStringList{"o1", "o1", "o2"} << QStringList{"a1"};
+    QTest::newRow("no current cell: the first cell stands for it")
+        << four << -1 << QRect() << QStringList{"ActRowInsTop", "ActColumnInsRight"}
+        << QStringList{"...", "X..", "..X", "X.X", "..."} << QStringList{"o1", "o1", "o2", "o3", "o4"}
+        << QStringList{"a1", "a2", "a2"};
   }
 
   void inserts()
@@ -368,12 +372,13 @@ private slots:
     Editor().Grid()->selectionModel()->clear();
     if (!selection.isNull())
       Select(Editor(), selection);
+    const int elements = Con().ObjsCount() + Con().AttrsCount();
     for (const QString &action : actions)
       Editor().Action(action)->trigger();
     QCOMPARE(Rows(Con()), after);
     QCOMPARE(Names(Con(), Qt::Vertical), objs);
     QCOMPARE(Names(Con(), Qt::Horizontal), attrs);
-    QCOMPARE(Editor().IsModified(), after != before);
+    QCOMPARE(Editor().IsModified(), Con().ObjsCount() + Con().AttrsCount() != elements);
     // The lists follow: one node per element, numbered from 1.
     QCOMPARE(Editor().ObjsList()->model()->rowCount(), objs.size());
     QCOMPARE(Editor().AttrsList()->model()->rowCount(), attrs.size());
@@ -423,8 +428,10 @@ private slots:
     Editor().Action("ActColumnDel")->trigger();
     QCOMPARE(Con().AttrsCount(), 0);
     QVERIFY(!Editor().Action("ActColumnDel")->isEnabled());
-    QVERIFY(!Editor().Action("ActRowDel")->isEnabled());
-    // Without attributes no cell is current: a click on an object's header stands for it.
+    // Without attributes no cell can be current: the first object stands for the current row,
+    // or the one whose header was clicked.
+    QCOMPARE(Editor().CurrentCell(), QPoint(0, 1));
+    QVERIFY(Editor().Action("ActRowDel")->isEnabled());
     QHeaderView *rows = Editor().Grid()->verticalHeader();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, SectionCentre(rows, 1));
     QCOMPARE(Editor().CurrentCell(), QPoint(0, 2));
