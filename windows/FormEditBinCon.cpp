@@ -66,13 +66,10 @@ public:
       APainter->drawText(AOption.rect.adjusted(2, 0, -1, 0), Qt::AlignCenter, QStringLiteral("X"));
     }
     if (focused) {
-      QStyleOptionFocusRect frame;
-      frame.QStyleOption::operator=(AOption);
-      frame.rect = AOption.rect.adjusted(1, 1, -1, -1);
-      frame.backgroundColor = back;
-      const QWidget *widget = AOption.widget;
-      (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, APainter,
-                                                                        widget);
+      // Drawn here: some styles' focus frames are too faint to find the cell by.
+      APainter->setPen(QPen(text, 1, Qt::DotLine));
+      APainter->setBrush(Qt::NoBrush);
+      APainter->drawRect(AOption.rect.adjusted(1, 1, -2, -2));
     }
     APainter->restore();
   }
