@@ -934,6 +934,40 @@ private slots:
       QVERIFY(item->text() != "Binary context");
   }
 
+  void showInGridScrollsAsLittleAsNeeded_data()
+  {
+    QTest::addColumn<bool>("fromBottom");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("first"); // the first visible row afterwards; -1: the target ends last
+    QTest::newRow("above the view: one row before it shows too") << true << 10 << 9;
+    QTest::newRow("the first row") << true << 0 << 0;
+    QTest::newRow("below the view: it becomes the last") << false << 150 << -1;
+    QTest::newRow("in view: no scrolling") << false << 2 << 0;
+  }
+
+  void showInGridScrollsAsLittleAsNeeded()
+  {
+    QFETCH(bool, fromBottom);
+    QFETCH(int, index);
+    QFETCH(int, first);
+    Fill(Editor(), QStringList(200, "..."));
+    QTableView *grid = Editor().Grid();
+    if (fromBottom)
+      grid->scrollToBottom();
+    else
+      grid->scrollToTop();
+    Editor().ShowInGrid(Qt::Vertical, index);
+    QCoreApplication::processEvents();
+    if (first >= 0) {
+      QCOMPARE(grid->rowAt(0), first);
+    } else {
+      const int last = grid->rowAt(grid->viewport()->height() - 1);
+      QVERIFY(last == index || last == index + 1);
+      QVERIFY(grid->visualRect(Editor().Model()->index(index, 0)).bottom() < grid->viewport()->height());
+    }
+    QCOMPARE(Editor().SelectionRect(), Cells(1, index + 1, 3, index + 1));
+  }
+
   void largeContextOpens()
   {
     const QString path = QDir::cleanPath(QString(BAXEL_TEST_DATA) + "/../../../../shared/data/mushroom.cxt");
