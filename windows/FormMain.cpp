@@ -3,9 +3,9 @@
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "services/FOptions.h"
+#include "services/FormLogs.h"
 #include "services/FormReport.h"
 #include "services/KXLogs.h"
-#include "services/FormLogs.h"
 #include "services/SideBar.h"
 #include "windows/FormAbout.h"
 #include "windows/damArt.h"
@@ -118,9 +118,7 @@ QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, cons
 
 QAction *TFrmMain::Action(const QString &AName) const
 {
-  for (QAction *action : findChildren<QAction *>(AName, Qt::FindDirectChildrenOnly))
-    return action;
-  return nullptr;
+  return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
 }
 
 void TFrmMain::CreateActions()
@@ -171,8 +169,7 @@ void TFrmMain::CreateActions()
   newArt->setToolTip("Create new artifact in BAXEL");
   newArt->setStatusTip(newArt->toolTip());
   connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
-  QAction *rest = NewAction("ActRESTLattice", "REST query...", "File", -1, false);
-  Q_UNUSED(rest);
+  NewAction("ActRESTLattice", "REST query...", "File", -1, false);
   QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
   ids->setToolTip("Query data from IDS");
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
@@ -193,7 +190,7 @@ void TFrmMain::CreateActions()
       {"ActSessLoad", "Load session...", "Session", A::TISessLoad},
       {"ActSessSave", "Save session...", "Session", A::TISessSave},
       {"ActSessSaveAs", "Save session as...", "Session", -1},
-      {"ActSessDefault", "Default session", "Session", -1}, {"ActWSNew", "New workspace", "Session", -1},
+      {"ActSessDefault", "Default session", "Session", A::TISessDefault}, {"ActWSNew", "New workspace", "Session", -1},
       {"ActWSLoad", "Load workspace...", "Session", -1},     {"ActWSValidate", "Validate workspace", "Session", -1},
       {"ActWSSave", "Save workspace...", "Session", -1},     {"ActWSSaveAs", "Save workspace as...", "Session", -1},
       {"ActWSPack", "Pack workspace", "Session", -1},        {"ActWSSaveAll", "Save All workspaces", "Session", -1},
@@ -304,10 +301,8 @@ void TFrmMain::FillWindowsMenu()
     item->setCheckable(true);
     item->setChecked(sub == FArea->activeSubWindow());
     connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
-      if (!sub)
-        return;
-      sub->show();
-      FArea->setActiveSubWindow(sub);
+      if (sub)
+        CatsWindsButtonClicked(qobject_cast<TMDIChildBase *>(sub->widget()));
     });
   }
 }
@@ -511,7 +506,7 @@ void TFrmMain::EndProcess()
 
 TMDIReport *TFrmMain::SelectReportByUI() { return nullptr; }
 
-TMDIChildBase *TFrmMain::ActiveChild() const { return FActivation->Active(); }
+TMDIChildBase *TFrmMain::ActiveChild() const { return FActivation ? FActivation->Active() : nullptr; }
 
 void TFrmMain::UpdateCopyPaste()
 {
@@ -565,6 +560,8 @@ void TFrmMain::CatsWindsButtonClicked(TMDIChildBase *AWindow)
     if (sub->isMinimized())
       sub->showNormal();
     FArea->setActiveSubWindow(sub);
+    // A hidden window may still be the area's active one, which then reports no change.
+    FActivation->Activate(AWindow);
   }
 }
 

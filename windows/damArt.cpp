@@ -211,6 +211,19 @@ TdamArt::TdamArt()
     Plus(p, QPointF(18, 18), 8, QColor(40, 150, 60));
   });
   ilTools[TISessLoad] = ilTools[TIOpen];
+  ilTools[TISessDefault] = Tool([](QPainter &p) {
+    QPainterPath roof;
+    roof.moveTo(2.5, 12);
+    roof.lineTo(12, 3);
+    roof.lineTo(21.5, 12);
+    roof.closeSubpath();
+    p.setPen(QPen(Ink, 1));
+    p.setBrush(QColor(190, 70, 50));
+    p.drawPath(roof);
+    p.setBrush(QColor(255, 240, 180));
+    p.drawRect(QRectF(5.5, 12, 13, 9.5));
+    p.fillRect(QRectF(10, 15, 4, 6.5), Blue);
+  });
   ilTools[TISessSave] = Tool([](QPainter &p) {
     p.setPen(QPen(QColor(30, 50, 100), 1));
     p.setBrush(Blue);

@@ -21,7 +21,7 @@ public:
   // Indices into ilTools.
   enum TToolImage : int {
     TICut, TICopy, TIPaste, TINewArtifact, TIQuery, TIOpen, TIReport, TILogin, TIScript, TIOptions,
-    TIAbout, TIExit, TITile, TICascade, TISessNew, TISessLoad, TISessSave, TIBinCon, TIToolCount
+    TIAbout, TIExit, TITile, TICascade, TISessNew, TISessLoad, TISessSave, TISessDefault, TIBinCon, TIToolCount
   };
   // Indices into ilSmallGlyphs that the main window uses.
   static constexpr int SGSession = 11;
