@@ -3,6 +3,7 @@
 #include "core/mksetint.h"
 
 #include <any>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -10,12 +11,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("core/KXProgress.h")
 #include "core/KXProgress.h"
-#else
-// Progress of a long operation: current step and maximum; may be empty.
-using TMyProgressProc = std::function<void(int64_t, int64_t)>;
-#endif
 
 // A named element of a context.
 class TKXElement
@@ -203,6 +199,17 @@ private:
   std::vector<int32_t> FSubAttrsInds;
 };
 
+// Calls AFn(member) for every member in ascending order, a word at a time (faster than the
+// set's iterator in hot loops).
+template <typename TFn>
+void ForEachMember(const TIntSet &ASet, TFn &&AFn)
+{
+  for (const TIntSetBlock &block : ASet.Blocks())
+    for (int w = 0; w < 4; w++)
+      for (uint64_t bits = block.Bits[w]; bits; bits &= bits - 1)
+        AFn(int32_t(int64_t(block.Node) * 256 + w * 64 + std::countr_zero(bits)));
+}
+
 // "{}" or "{m1,m2,...}" with every member plus 1.
 std::string IntSetToText(const TIntSet &ASet);
 // As IntSetToText, cut after a whole member once longer than 252 characters, ending "...}".
@@ -324,7 +331,8 @@ public:
   void FillFullSubs();
   // Computes every concept and its covers, then fires OnChange. The order is the top-down
   // breadth-first walk's: concepts by discovery, children by falling extent size and then by
-  // smallest new attribute, parents in walk order.
+  // smallest new attribute, parents in walk order. On a failure the lattice is left empty,
+  // OnChange fires and the failure propagates.
   void Generate(const TMyProgressProc &AProgress = {});
 
   // Index of the concept with the smallest Level whose intent holds AAttrInd (first in list
@@ -358,7 +366,9 @@ public:
   int32_t ObjsCount() const { return LatObjsCount; }
   int32_t AttrsCount() const { return LatAttrsCount; }
   std::vector<int32_t> &SubObjs() { return FContext->SubObjsInds(); }
+  const std::vector<int32_t> &SubObjs() const { return FContext->SubObjsInds(); }
   std::vector<int32_t> &SubAttrs() { return FContext->SubAttrsInds(); }
+  const std::vector<int32_t> &SubAttrs() const { return FContext->SubAttrsInds(); }
   bool ReadyInitCon() const { return FReadyInitialCon; }
   bool ReadyCon() const { return FReadyCon; }
   bool ReadyLat() const { return FReadyLat; }
