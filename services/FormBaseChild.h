@@ -145,7 +145,10 @@ public:
   // Stores AValue; a change calls UpdateSB.
   void SetIsModified(bool AValue);
 
+  // The operations the frame reaches every child through; the base answers "no" or does nothing.
+  // The close question's text (empty in the base).
   virtual void GetCloseQuestion(QString &AText);
+  // Image and category (SBCat...) of the child's side-bar button.
   virtual int SideBarIInd();
   virtual int SideBarCategory();
   // True when the window may close; asks the close question when modified.
@@ -217,6 +220,8 @@ public:
   TMDIChildBase *Active() const { return FActive.data(); }
   // Called by a closing child: deactivates it when it is the active one.
   void Forget(TMDIChildBase *AChild);
+  // Makes AChild the active child (deactivating the previous one) unless it is already.
+  void Activate(TMDIChildBase *AChild);
 
 private:
   void SubWindowActivated(QMdiSubWindow *AWindow);
