@@ -82,13 +82,13 @@ private:
 
 } // namespace
 
-QString FloatToText(double AValue)
+QString FloatToText(double AValue, int ADigits)
 {
   if (std::isnan(AValue))
     return QStringLiteral("NaN");
   if (std::isinf(AValue))
     return AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  QString s = QString::number(AValue, 'g', 15);
+  QString s = QString::number(AValue, 'g', ADigits);
   const int e = s.indexOf(u'e');
   if (e >= 0) {
     QString mant = s.left(e);

@@ -140,4 +140,4 @@ void CopyAggregate(TValue &ADst, const TValue &ASrc, const TPasType *AType);
 QString ValueToText(const TValue &AValue, const TPasType *AType);
 QString VariantToStr(const TValue &AValue);
 // Shortest text that reads back as the same Float, with the locale's decimal separator.
-QString FloatToText(double AValue);
+QString FloatToText(double AValue, int ADigits = 15);

@@ -162,7 +162,9 @@ TAstPtr TPasParser::ParseUnit()
     unit->Name = ExpectDottedIdent();
     ExpectSym(";");
     AcceptKw("interface");
+    FInterface = true;
     ParseStatementList(*unit->Kids[0], UnitSectionEnders, true);
+    FInterface = false;
     if (AcceptKw("implementation"))
       ParseStatementList(*unit->Kids[1], UnitSectionEnders, true);
     if (AcceptKw("initialization"))
@@ -400,6 +402,8 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
   }
   if (FNoBodies && !AInClass)
     r->Flags |= AstExternal;
+  if (FInterface && !AInClass)
+    r->Flags |= AstForward;
   if (!AInClass && !r->Has(AstForward) && !r->Has(AstExternal)) {
     r->Kids.push_back(ParseRoutineBody());
     ExpectSym(";");

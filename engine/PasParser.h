@@ -67,4 +67,5 @@ private:
   int FErrors = 0;
   bool FFatal = false;
   bool FNoBodies = false;
+  bool FInterface = false; // routine headers of a unit interface are forward declarations
 };

@@ -281,26 +281,7 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
         AError = QStringLiteral("Invalid argument for format \"%%g\"");
         return false;
       }
-      {
-        const double d = asFloat();
-        const int digits = prec < 0 ? 15 : std::max(prec, 1);
-        const int ex = d == 0 ? 0 : int(std::floor(std::log10(std::fabs(d))));
-        if (ex < -5 || ex >= digits) {
-          text = ExpText(d, digits);
-          // drop trailing zeros of the mantissa
-          const int e = text.indexOf(u'E');
-          QString mant = text.left(e);
-          if (mant.contains(DecimalPoint())) {
-            while (mant.endsWith(u'0'))
-              mant.chop(1);
-            if (mant.endsWith(DecimalPoint()))
-              mant.chop(1);
-          }
-          text = mant + text.mid(e);
-        } else {
-          text = Localize(QString::number(d, 'g', digits));
-        }
-      }
+      text = FloatToText(asFloat(), prec < 0 ? 15 : std::max(prec, 1));
       break;
     case 's': text = VariantToStr(v); if (prec >= 0) text = text.left(prec); break;
     default: AError = QStringLiteral("Invalid format specifier \"%1\"").arg(AFormat[j]); return false;

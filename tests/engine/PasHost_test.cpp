@@ -1,5 +1,10 @@
 #include "PasTest_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -220,6 +225,93 @@ TEST(PasDebugHook, SeesStatementsFramesAndLocals)
   EXPECT_EQ(atLine6[0].Locals[2], std::make_pair(QStringLiteral("k"), QStringLiteral("x")));
   EXPECT_EQ(atLine6[1].Pos.Line, 8);
   EXPECT_EQ(atLine6[1].Locals[0], std::make_pair(QStringLiteral("g"), QStringLiteral("5")));
+}
+
+} // namespace
+
+namespace {
+
+void WriteFile(const QString &APath, const QString &AText)
+{
+  QDir().mkpath(QFileInfo(APath).absolutePath());
+  QFile f(APath);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(AText.toUtf8());
+}
+
+class PasFileSystem : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(FTemp.isValid());
+    const QString t = FTemp.path();
+    WriteFile(t + QStringLiteral("/allowed/UMath.pas"),
+              QStringLiteral("unit UMath;\ninterface\nfunction Twice(x: Integer): Integer;\nvar Counter: Integer;\nimplementation\n"
+                             "function Twice(x: Integer): Integer; begin Result := 2 * x; end;\n"
+                             "initialization\n  Counter := 10;\n  PrintLn('init');\nfinalization\n  PrintLn('final');\nend.\n"));
+    WriteFile(t + QStringLiteral("/allowed/Sub/Inc.inc"), QStringLiteral("const FromInclude = 'included';"));
+    WriteFile(t + QStringLiteral("/allowed/UBad.pas"), QStringLiteral("unit UBad;\ninterface\nimplementation\nvar x: Integer := 'a';\nend.\n"));
+    WriteFile(t + QStringLiteral("/allowed2/x.pas"), QStringLiteral("x"));
+    WriteFile(t + QStringLiteral("/secret.pas"), QStringLiteral("secret"));
+    WriteFile(t + QStringLiteral("/outside/y.pas"), QStringLiteral("y"));
+    QFile::link(t + QStringLiteral("/secret.pas"), t + QStringLiteral("/allowed/link.pas"));
+    QFile::link(t + QStringLiteral("/outside"), t + QStringLiteral("/allowed/linkdir"));
+    QFile::link(t + QStringLiteral("/allowed/UMath.pas"), t + QStringLiteral("/allowed/Sub/inner.pas"));
+    FFs.AddPath(t + QStringLiteral("/allowed"));
+  }
+
+  QTemporaryDir FTemp;
+  TPasFileSystem FFs;
+};
+
+TEST_F(PasFileSystem, NamesCannotLeaveTheAllowedFolders)
+{
+  const QString t = FTemp.path();
+  const struct {
+    QString Name;
+    bool Allowed;
+  } cases[] = {
+    {QStringLiteral("UMath.pas"), true},
+    {QStringLiteral("umath.PAS"), true},
+    {QStringLiteral("sub/inc.INC"), true},
+    {QStringLiteral("Sub\\Inc.inc"), true},
+    {QStringLiteral("Sub/inner.pas"), true},
+    {t + QStringLiteral("/allowed/UMath.pas"), true},
+    {QStringLiteral("../secret.pas"), false},
+    {QStringLiteral("Sub/../../secret.pas"), false},
+    {QStringLiteral("..\\secret.pas"), false},
+    {QStringLiteral("../allowed2/x.pas"), false},
+    {t + QStringLiteral("/allowed2/x.pas"), false},
+    {t + QStringLiteral("/secret.pas"), false},
+    {t + QStringLiteral("/allowed/../secret.pas"), false},
+    {QStringLiteral("link.pas"), false},
+    {QStringLiteral("linkdir/y.pas"), false},
+    {QStringLiteral("Sub"), false},
+    {QStringLiteral("missing.pas"), false},
+    {QString(), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    EXPECT_EQ(!FFs.Resolve(c.Name).isEmpty(), c.Allowed);
+  }
+}
+
+TEST_F(PasFileSystem, UnitsAndIncludesComeFromTheAllowedFolders)
+{
+  TPasEngine engine;
+  engine.FileSystem() = FFs;
+  const TScriptOutcome r = RunScript(QStringLiteral("uses UMath;\n{$I Sub/Inc.inc}\nPrintLn(Twice(Counter));\nPrintLn(FromInclude);"), &engine);
+  EXPECT_EQ(r.Messages.toStdString(), "");
+  EXPECT_EQ(r.Output.toStdString(), "init\n20\nincluded\nfinal\n");
+
+  const TScriptOutcome bad = RunScript(QStringLiteral("uses UBad;"), &engine);
+  EXPECT_EQ(bad.Messages.toStdString(), "Syntax Error: Incompatible types: Cannot assign \"String\" to \"Integer\" [line: 4, column: 19, file: UBad]");
+
+  const TScriptOutcome escape = RunScript(QStringLiteral("{$I ../secret.pas}"), &engine);
+  EXPECT_EQ(escape.Messages.toStdString(), "Syntax Error: Couldn't find file \"../secret.pas\" [line: 1, column: 1]");
+
+  TPasEngine noFolders;
+  EXPECT_EQ(RunScript(QStringLiteral("uses UMath;"), &noFolders).Messages.toStdString(), "Syntax Error: Unit \"UMath\" not found [line: 1, column: 1]");
 }
 
 } // namespace
