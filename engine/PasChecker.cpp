@@ -1976,8 +1976,11 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
     Error(APos, QStringLiteral("Method \"%1\" needs an instance").arg(AName));
     return Bad(APos);
   }
-  return PasNodes::Call(P, APos, best, std::move(args), best->IsClassMethod ? nullptr : ASelf,
-                        AVirtual && best->VmtIndex >= 0, ANew, walk);
+  TExpr *call = PasNodes::Call(P, APos, best, std::move(args), best->IsClassMethod ? nullptr : ASelf,
+                               AVirtual && best->VmtIndex >= 0, ANew, walk);
+  if (!call->Type)
+    call->Type = FVoid; // a procedure: never a value
+  return call;
 }
 
 TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, const TSourcePos &APos)

@@ -19,6 +19,14 @@ bool IsReserved(const QString &ALower)
   return false;
 }
 
+// Counts the links of an operator or postfix chain as nesting, so a long flat chain cannot build
+// a tree deeper than later stages can walk; undone on every exit.
+struct TChainDepth {
+  int &Depth;
+  int Links = 0;
+  ~TChainDepth() { Depth -= Links; }
+};
+
 const char *const BlockEnders[] = {"end", nullptr};
 const char *const TopEnders[] = {nullptr};
 const char *const RepeatEnders[] = {"until", nullptr};
@@ -98,6 +106,15 @@ QString TPasParser::ExpectDottedIdent()
 }
 
 void TPasParser::Fail(const QString &AText) { FailAt(Cur().Pos, AText); }
+
+void TPasParser::Link(int &ALinks)
+{
+  ++ALinks;
+  if (++FDepth > MaxNesting) {
+    FFatal = true;
+    Fail(QStringLiteral("Nesting too deep"));
+  }
+}
 
 void TPasParser::FailAt(const TSourcePos &APos, const QString &AText)
 {
@@ -843,6 +860,7 @@ TAstPtr TPasParser::ParseExpr()
     ~TGuard() { --D; }
   } guard{FDepth};
   auto left = ParseSimple();
+  TChainDepth chain{FDepth};
   for (;;) {
     QString op;
     if (Cur().Kind == TTokKind::Sym &&
@@ -856,6 +874,7 @@ TAstPtr TPasParser::ParseExpr()
     b->Pos = Cur().Pos;
     b->Op = op;
     ++FPos;
+    Link(chain.Links);
     b->Kids.push_back(std::move(left));
     b->Kids.push_back(ParseSimple());
     left = std::move(b);
@@ -865,6 +884,7 @@ TAstPtr TPasParser::ParseExpr()
 TAstPtr TPasParser::ParseSimple()
 {
   auto left = ParseTerm();
+  TChainDepth chain{FDepth};
   for (;;) {
     QString op;
     if (IsSym("+") || IsSym("-"))
@@ -876,6 +896,7 @@ TAstPtr TPasParser::ParseSimple()
     auto b = Node(TAstKind::Binary);
     b->Op = op;
     ++FPos;
+    Link(chain.Links);
     b->Kids.push_back(std::move(left));
     b->Kids.push_back(ParseTerm());
     left = std::move(b);
@@ -885,6 +906,7 @@ TAstPtr TPasParser::ParseSimple()
 TAstPtr TPasParser::ParseTerm()
 {
   auto left = ParseFactor();
+  TChainDepth chain{FDepth};
   for (;;) {
     QString op;
     if (IsSym("*") || IsSym("/"))
@@ -896,6 +918,7 @@ TAstPtr TPasParser::ParseTerm()
     auto b = Node(TAstKind::Binary);
     b->Op = op;
     ++FPos;
+    Link(chain.Links);
     b->Kids.push_back(std::move(left));
     b->Kids.push_back(ParseFactor());
     left = std::move(b);
@@ -1007,7 +1030,15 @@ void TPasParser::ParseArgs(TAst &ACall, const char *ACloser)
 
 TAstPtr TPasParser::ParsePostfix(TAstPtr ABase)
 {
+  TChainDepth chain{FDepth};
   for (;;) {
+    if (IsSym(".") || IsSym("[") || IsSym("(")) {
+      ++chain.Links;
+      if (++FDepth > MaxNesting) {
+        FFatal = true;
+        Fail(QStringLiteral("Nesting too deep"));
+      }
+    }
     if (IsSym(".") && Peek().Kind == TTokKind::Ident) {
       auto m = Node(TAstKind::Member);
       ++FPos;

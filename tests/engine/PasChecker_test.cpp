@@ -73,7 +73,12 @@ TEST(PasChecker, DeepNestingIsAnErrorNotACrash)
 {
   const QString deepExpr = QStringLiteral("var a := ") + QString(5000, u'(') + u'1' + QString(5000, u')') + u';';
   const QString deepBlocks = QString(5000, u' ').replace(u' ', QStringLiteral("begin ")) + QStringLiteral("PrintLn(1);");
-  for (const QString &src : {deepExpr, deepBlocks}) {
+  QString longChain = QStringLiteral("var a := 1");
+  for (int i = 0; i < 20000; ++i)
+    longChain += QStringLiteral(" + 1");
+  const QString longPostfix = QStringLiteral("var s := 'x'") + QString(20000, u' ').replace(u' ', QStringLiteral(".Length")) + u';';
+  const QString deepNot = QStringLiteral("var b := ") + QString(20000, u' ').replace(u' ', QStringLiteral("not ")) + QStringLiteral("True;");
+  for (const QString &src : {deepExpr, deepBlocks, longChain, longPostfix, deepNot}) {
     TPasEngine engine;
     auto program = engine.Compile(src);
     ASSERT_TRUE(program->HasErrors());
