@@ -390,6 +390,7 @@ TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
       }
       for (auto &f : c->Fields)
         found = found || f.Name.compare(AName, Qt::CaseInsensitive) == 0;
+      found = found || AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0;
       if (found) {
         *AMemberOf = c;
         return nullptr;
