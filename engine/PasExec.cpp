@@ -288,44 +288,25 @@ TExec::~TExec()
     p->Owner = nullptr;
 }
 
-TValue *TExec::PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd)
+void TExec::NextChunk(int ASize)
 {
-  ASavedTop = FTop;
-  ASavedEnd = FEnd;
-  if (FTop + ASize > FEnd || !FTop) {
-    const size_t next = FTop ? FChunk + 1 : 0;
-    if (next >= FChunks.size()) {
-      const int size = std::max(MinChunk, ASize);
-      FChunks.push_back(std::make_unique<TValue[]>(size_t(size)));
-      FChunkSizes.push_back(size);
-    } else if (FChunkSizes[next] < ASize) {
-      FChunks[next] = std::make_unique<TValue[]>(size_t(ASize));
-      FChunkSizes[next] = ASize;
-    }
-    FChunk = next;
-    FTop = FChunks[next].get();
-    FEnd = FTop + FChunkSizes[next];
+  const size_t next = FTop ? FChunk + 1 : 0;
+  if (next >= FChunks.size()) {
+    const int size = std::max(MinChunk, ASize);
+    FChunks.push_back(std::make_unique<TValue[]>(size_t(size)));
+    FChunkSizes.push_back(size);
+  } else if (FChunkSizes[next] < ASize) {
+    FChunks[next] = std::make_unique<TValue[]>(size_t(ASize));
+    FChunkSizes[next] = ASize;
   }
-  TValue *base = FTop;
-  FTop += ASize;
-  return base;
+  FChunk = next;
+  FTop = FChunks[next].get();
+  FEnd = FTop + FChunkSizes[next];
 }
 
-void TExec::PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd)
+void TExec::DepthError(const TSourcePos &APos)
 {
-  for (int i = 0; i < ASize; ++i)
-    ABase[i].Clear();
-  if (FEnd != ASavedEnd && FChunk > 0)
-    --FChunk;
-  FTop = ASavedTop;
-  FEnd = ASavedEnd;
-}
-
-void TExec::CheckDepth(const TSourcePos &APos)
-{
-  if (Depth >= Control.MaxRecursion)
-    Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
-  ++Depth;
+  Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
 }
 
 TClassInfo *TExec::FindClass(const QString &AName) const

@@ -147,7 +147,9 @@ struct TFieldNode : TExpr {
     TValue tmp;
     TValue *p = Address(AEx, Obj, tmp);
     TInstance *inst = CheckedInstance(AEx, *p, Pos);
-    AEx.KeepAlive = p->R;
+    // an assignment stores before any script code runs, so a variable keeps the object alive
+    if (AEx.NeedKeep || p == &tmp)
+      AEx.KeepAlive = p->R;
     return &inst->Fields[size_t(Idx)];
   }
   bool IsLValue() const override { return true; }
@@ -729,7 +731,9 @@ void ReleaseInstance(TExec &AEx, TInstance *AInst)
 void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg, std::vector<std::pair<TRef, int64_t>> *)
 {
   if (AP.ByRef()) {
+    AEx.NeedKeep = true;
     ASlot.P = AArg->Ref(AEx);
+    AEx.NeedKeep = false;
     ASlot.R = std::move(AEx.KeepAlive);
     return;
   }
@@ -892,6 +896,81 @@ struct TCallNode : TExpr {
   {
     return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.S; });
   }
+};
+
+// A call of a plain routine whose parameters are all scalars passed by value: the common case
+// of recursive and helper functions, bound without the general argument machinery.
+struct TFastCallNode : TExpr {
+  TRoutine *R;
+  std::vector<TExpr *> Args;
+  TExpr *Self;
+  bool Virtual;
+  TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
+    : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual)
+  {
+  }
+
+  template <class TGet> auto Call(TExec &AEx, TGet &&AGet)
+  {
+    const TRoutine *r = R;
+    TRef self;
+    if (Self) {
+      TValue tmp;
+      TValue *p = Address(AEx, Self, tmp);
+      TInstance *inst = CheckedInstance(AEx, *p, Pos);
+      if (Virtual)
+        r = inst->Class->Vmt[size_t(R->VmtIndex)];
+      self = p->R;
+    }
+    return Run(AEx, r, std::move(self), AGet);
+  }
+
+  template <class TGet> auto Run(TExec &AEx, const TRoutine *R, TRef &&ASelf, TGet &AGet)
+  {
+    if (R->IsAbstract && !R->Body)
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()));
+    TFrameGuard frame(AEx, R->FrameSize);
+    TValue *f = frame.Base;
+    if (R->SelfSlot >= 0)
+      f[R->SelfSlot].R = std::move(ASelf);
+    for (size_t i = 0; i < Args.size(); ++i) {
+      const TParamDef &p = R->Params[i];
+      TValue &slot = f[p.Slot];
+      switch (p.Type->Kind) {
+      case TTypeKind::Float: slot.F = Args[i]->EvalFloat(AEx); break;
+      case TTypeKind::Bool: slot.I = Args[i]->EvalBool(AEx); break;
+      case TTypeKind::Str:
+      case TTypeKind::Char: slot.S = Args[i]->EvalStr(AEx); break;
+      default: slot.I = Args[i]->EvalInt(AEx); break;
+      }
+    }
+    for (const auto &init : R->InitSlots)
+      AEx.InitAggregate(f[init.first], init.second);
+    {
+      TActivation act(AEx, f, R, Pos);
+      if (!R->Body)
+        AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(R->QualifiedName()));
+      R->Body->Exec(AEx);
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnCall(R, false);
+    }
+    return AGet(f[R->ResultSlot]);
+  }
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    if (R->ResultSlot < 0) {
+      Call(AEx, [](const TValue &) { return 0; });
+      return;
+    }
+    Call(AEx, [&](const TValue &ARes) {
+      CopyAll(AOut, ARes);
+      return 0;
+    });
+  }
+  int64_t EvalInt(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.I; }); }
+  bool EvalBool(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.I != 0; }); }
+  double EvalFloat(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.F; }); }
+  QString EvalStr(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.S; }); }
 };
 
 struct TIsNode : TExpr {
@@ -1936,6 +2015,16 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
             bool AVirtual, TClassInfo *ANewClass, int ALinkWalk)
 {
   TPasType *type = ANewClass ? ANewClass->Type : ARoutine->Result;
+  bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && ARoutine->Level == 1 &&
+              !ARoutine->IsConstructor && !ARoutine->IsDestructor && (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) &&
+              AArgs.size() == ARoutine->Params.size();
+  for (const TParamDef &p : ARoutine->Params) {
+    const TTypeKind k = p.Type->Kind;
+    fast = fast && !p.ByRef() &&
+           (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float || k == TTypeKind::Str || k == TTypeKind::Char);
+  }
+  if (fast)
+    return New<TFastCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual && ARoutine->VmtIndex >= 0);
   auto *node = New<TCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual, ANewClass);
   node->LinkWalk = ALinkWalk;
   for (size_t i = 0; i < node->Args.size() && i < ARoutine->Params.size(); ++i)

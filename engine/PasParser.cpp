@@ -31,7 +31,6 @@ const char *const BlockEnders[] = {"end", nullptr};
 const char *const TopEnders[] = {nullptr};
 const char *const RepeatEnders[] = {"until", nullptr};
 const char *const TryEnders[] = {"except", "finally", nullptr};
-const char *const ExceptEnders[] = {"end", "else", nullptr};
 const char *const UnitSectionEnders[] = {"implementation", "initialization", "finalization", "end", nullptr};
 const char *const InitEnders[] = {"finalization", "end", nullptr};
 
@@ -219,10 +218,7 @@ void TPasParser::ParseStatementList(TAst &ABlock, const char *const *AEnders, bo
     try {
       if (AAllowDecls && ParseDeclaration(ABlock))
         continue;
-      if (AEnders == TopEnders && IsKw("begin") && [&] {
-            // the final "begin ... end." of a program
-            return true;
-          }()) {
+      if (AEnders == TopEnders && IsKw("begin")) { // the final "begin ... end." of a program
         auto blk = ParseBlock();
         ABlock.Kids.push_back(std::move(blk));
         if (AcceptSym("."))
@@ -678,7 +674,6 @@ TAstPtr TPasParser::ParseStatement()
     return ParseVarDecl(true);
   }
   if (IsKw("const")) {
-    auto holder = Node(TAstKind::Block);
     ++FPos;
     auto decl = Node(TAstKind::ConstDecl);
     decl->Name = ExpectIdent();
