@@ -413,6 +413,8 @@ TPasRunResult TExec::Run()
 {
   TPasRunResult result;
   Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout), std::memory_order_relaxed);
+  if (!FTop)
+    NextChunk(0); // the frame stack is never empty during a run, so pushes stay on the fast path
   FGlobals = std::make_unique<TValue[]>(size_t(std::max(1, Prog.GlobalCount)));
   Globals = FGlobals.get();
   FP = Globals;

@@ -1065,7 +1065,7 @@ TArrayObj *EnsureArray(TValue &AV)
 bool ValueLess(const TValue &A, const TValue &B, TTypeKind AKind)
 {
   switch (AKind) {
-  case TTypeKind::Float: return A.F < B.F;
+  case TTypeKind::Float: return A.F < B.F || (std::isnan(B.F) && !std::isnan(A.F)); // NaN last: a total order
   case TTypeKind::Str:
   case TTypeKind::Char: return QString::compare(A.S, B.S) < 0;
   default: return A.I < B.I;
@@ -1311,7 +1311,19 @@ struct TBuiltinNode : TExpr {
       TValue *p = Address(AEx, Args[0], tmp);
       if (TArrayObj *a = ArrayOf(*p)) {
         const TTypeKind k = ArgType->Elem->Kind;
-        std::stable_sort(a->Items.begin(), a->Items.end(), [k](const TValue &x, const TValue &y) { return ValueLess(x, y, k); });
+        if (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float) {
+          // numbers sort as plain machine values; equal numbers are indistinguishable, so order is the same
+          std::vector<int64_t> ints;
+          std::vector<double> floats;
+          for (const TValue &v : a->Items)
+            k == TTypeKind::Float ? floats.push_back(v.F) : ints.push_back(v.I);
+          std::sort(ints.begin(), ints.end());
+          std::sort(floats.begin(), floats.end(), [](double x, double y) { return x < y || (std::isnan(y) && !std::isnan(x)); });
+          for (size_t i = 0; i < a->Items.size(); ++i)
+            k == TTypeKind::Float ? void(a->Items[i].F = floats[i]) : void(a->Items[i].I = ints[i]);
+        } else {
+          std::stable_sort(a->Items.begin(), a->Items.end(), [k](const TValue &x, const TValue &y) { return ValueLess(x, y, k); });
+        }
       }
       return;
     }
