@@ -466,7 +466,7 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
           Error(r->Pos, QStringLiteral("Ordinal type expected"));
         }
       }
-      if (t->High < t->Low || t->High - t->Low >= 100'000'000) {
+      if (t->High < t->Low || t->High - t->Low >= 32'000'000) {
         Error(r->Pos, QStringLiteral("Invalid array bounds"));
         t->Low = 0;
         t->High = 0;

@@ -222,6 +222,24 @@ QString TPasType::Display() const
 
 QString TRoutine::QualifiedName() const { return Owner ? Owner->Name + u'.' + Name : Name; }
 
+void THeap::Free(THeap *AP)
+{
+  thread_local std::vector<THeap *> pending;
+  thread_local bool busy = false;
+  if (busy) {
+    pending.push_back(AP);
+    return;
+  }
+  busy = true;
+  delete AP;
+  while (!pending.empty()) {
+    THeap *next = pending.back();
+    pending.pop_back();
+    delete next;
+  }
+  busy = false;
+}
+
 TInstance::~TInstance()
 {
   if (Owner)
@@ -229,7 +247,11 @@ TInstance::~TInstance()
   if (!Destroyed && External && OwnsExternal && Class)
     for (TClassInfo *c = Class; c; c = c->Parent)
       if (c->OnDestroy) {
-        c->OnDestroy(External);
+        try {
+          c->OnDestroy(External);
+        } catch (...) {
+          // a host clean-up that throws must not end the program from a destructor
+        }
         break;
       }
 }

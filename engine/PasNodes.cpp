@@ -7,7 +7,13 @@
 
 namespace {
 
-constexpr int64_t MaxArrayLength = 100'000'000;
+constexpr int64_t MaxArrayLength = 32'000'000;
+constexpr qsizetype MaxStringLength = 256 * 1024 * 1024;
+
+[[noreturn]] void StringTooLong(TExec &AEx, const TSourcePos &APos)
+{
+  AEx.Fail(APos, QStringLiteral("String too long"));
+}
 
 template <class T, class... A> T *New(TProgramData &AP, const TSourcePos &APos, TPasType *AType, A &&...AArgs)
 {
@@ -183,7 +189,8 @@ struct TRecFieldNode : TExpr {
     auto *r = p->R.As<TRecordObj>();
     if (!r)
       AEx.Fail(Pos, QStringLiteral("Record not initialized"));
-    AEx.KeepAlive = p->R;
+    if (AEx.NeedKeep || p == &tmp)
+      AEx.KeepAlive = p->R;
     return &r->Fields[size_t(Idx)];
   }
   bool IsLValue() const override { return Rec->IsLValue(); }
@@ -221,7 +228,8 @@ struct TIndexNode : TExpr {
     const uint64_t k = uint64_t(i) - uint64_t(Low);
     if (!a || k >= a->Items.size())
       IndexError(AEx, Pos, i);
-    AEx.KeepAlive = p->R;
+    if (AEx.NeedKeep || p == &tmp)
+      AEx.KeepAlive = p->R;
     return &a->Items[size_t(k)];
   }
   bool IsLValue() const override { return Arr->Type->Kind == TTypeKind::DynArray || Arr->IsLValue(); }
@@ -398,7 +406,10 @@ struct TStrBin : TExpr {
   QString EvalStr(TExec &AEx) override
   {
     QString a = L->EvalStr(AEx);
-    a += R->EvalStr(AEx);
+    const QString b = R->EvalStr(AEx);
+    if (b.size() > MaxStringLength - a.size())
+      StringTooLong(AEx, Pos);
+    a += b;
     return a;
   }
   bool EvalBool(TExec &AEx) override
@@ -505,6 +516,8 @@ struct TVariantBin : TExpr {
     if (a.K == TVK::Str || b.K == TVK::Str) {
       const QString x = VariantToStr(a), y = VariantToStr(b);
       if (Op == TBinOp::Add && !cmp) {
+        if (y.size() > MaxStringLength - x.size())
+          StringTooLong(AEx, Pos);
         AOut.S = x + y;
         AOut.K = TVK::Str;
         return;
@@ -719,12 +732,17 @@ void ReleaseInstance(TExec &AEx, TInstance *AInst)
         c->OnDestroy(AInst->External);
         break;
       }
+    AInst->OwnsExternal = false;
     AEx.Instances.Wrappers.remove(AInst->External);
     AInst->External = nullptr;
   }
-  std::vector<TValue> fields;
-  fields.swap(AInst->Fields);
-  AInst->Fields.resize(fields.size());
+  // cleared in place: a var parameter may still point into these fields
+  for (TValue &f : AInst->Fields) {
+    TValue old;
+    std::swap(old.R, f.R);
+    old.S.swap(f.S);
+    f.I = 0;
+  }
 }
 
 // Evaluates an argument into a parameter slot of a frame that is not active yet.
@@ -1517,7 +1535,10 @@ struct TCompoundNode : TStmt {
     switch (T->Type->Kind) {
     case TTypeKind::Str: {
       const QString v = V->EvalStr(AEx);
-      T->Ref(AEx)->S.append(v);
+      TValue *p = T->Ref(AEx);
+      if (v.size() > MaxStringLength - p->S.size())
+        StringTooLong(AEx, Pos);
+      p->S.append(v);
       break;
     }
     case TTypeKind::Float: {

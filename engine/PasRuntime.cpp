@@ -452,7 +452,7 @@ TUnitSource SystemUnit()
       const int64_t n = C.Args[1].I;
       if (n <= 0 || C.Args[0].S.isEmpty())
         return;
-      if (n > 100'000'000)
+      if (n > 256 * 1024 * 1024)
         C.Ex.Fail(C.Pos, QStringLiteral("Invalid count %1").arg(n), QStringLiteral("ERangeError"));
       C.Result.S = QString(qsizetype(n), C.Args[0].S[0]);
     });

@@ -192,6 +192,27 @@ TEST(PasRunControl, FaultsEndTheRunWithAMessage)
   }
 }
 
+TEST(PasRunControl, LongObjectChainsAreFreedWithoutDeepRecursion)
+{
+  const TScriptOutcome r = RunScript(QStringLiteral(
+    "type TNode = class Next: TNode; Items: array of TNode; end;\n"
+    "var head: TNode := nil;\n"
+    "for var i := 1 to 300000 do begin var n := TNode.Create; n.Next := head; head := n; end;\n"
+    "head := nil;\n"
+    "for var i := 1 to 300000 do begin var n := TNode.Create; n.Items.Add(head); head := n; end;\n"
+    "PrintLn('done');"));
+  EXPECT_EQ((r.Output + r.Messages).toStdString(), "done\n");
+}
+
+TEST(PasRunControl, FreeingAnObjectKeepsVarParametersValid)
+{
+  const TScriptOutcome r = RunScript(QStringLiteral(
+    "type T = class F: Integer; end;\nvar o := T.Create;\n"
+    "procedure P(var x: Integer); begin o.Free; o := nil; x := 5; end;\n"
+    "P(o.F);\nPrintLn(Assigned(o));"));
+  EXPECT_EQ((r.Output + r.Messages).toStdString(), "False\n");
+}
+
 TEST(PasDebugHook, SeesStatementsFramesAndLocals)
 {
   TPasEngine engine;
