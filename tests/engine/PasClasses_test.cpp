@@ -6,9 +6,7 @@ namespace {
 
 TEST(PasClasses, StringList)
 {
-  const struct {
-    const char *Name, *Source, *Output;
-  } cases[] = {
+  const TOutputCase cases[] = {
     {"add, index, count", "var l := TStringList.Create; l.Add('b'); l.Add('a'); PrintLn(l.Count); PrintLn(l[0] + l.Strings[1]);", "2\nba\n"},
     {"insert, delete, exchange", "var l := TStringList.Create; l.Add('a'); l.Add('c'); l.Insert(1, 'b'); l.Exchange(0, 2); l.Delete(1); PrintLn(l.CommaText);", "c,a\n"},
     {"sort and sorted insert", "var l := TStringList.Create; l.CommaText := 'pear,Apple,fig'; l.Sort; PrintLn(l.CommaText); l.Sorted := True; l.Add('banana'); PrintLn(l.CommaText);",
@@ -28,12 +26,7 @@ TEST(PasClasses, StringList)
      "2\n31\n1\n0\n"},
     {"list range error", "var l := TList.Create; try l[3] := nil; except on E: Exception do PrintLn(E.Message); end;", "List index out of bounds (3)\n"},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TScriptOutcome r = RunScript(QString::fromUtf8(c.Source));
-    EXPECT_EQ(r.Messages.toStdString(), "");
-    EXPECT_EQ(r.Output.toStdString(), c.Output);
-  }
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasClasses, ClassesAreAvailableWithOrWithoutUses)

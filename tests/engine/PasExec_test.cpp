@@ -4,25 +4,9 @@
 
 namespace {
 
-struct TCase {
-  const char *Name;
-  const char *Source;
-  const char *Output;
-};
-
-void RunTable(const TCase *ACases, size_t ACount)
-{
-  for (size_t i = 0; i < ACount; ++i) {
-    SCOPED_TRACE(ACases[i].Name);
-    const TScriptOutcome r = RunScript(QString::fromUtf8(ACases[i].Source));
-    EXPECT_EQ(r.Messages.toStdString(), "");
-    EXPECT_EQ(r.Output.toStdString(), ACases[i].Output);
-  }
-}
-
 TEST(PasExec, Expressions)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"precedence", "PrintLn(2 + 3 * 4 - 10 div 3);", "11\n"},
     {"float division", "PrintLn(7 / 2);", "3.5\n"},
     {"mod of negative", "PrintLn(-7 mod 3);", "-1\n"},
@@ -43,12 +27,12 @@ TEST(PasExec, Expressions)
     {"variant arithmetic", "var v: Variant := 2; v := v * 3 + 0.5; PrintLn(v); v := 'x' + v; PrintLn(v);", "6.5\nx6.5\n"},
     {"nested calls without parens", "function Two: Integer; begin Result := 2; end; PrintLn(Two * Two);", "4\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasExec, Statements)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"for downto", "for var i := 3 downto 1 do Print(i); PrintLn;", "321\n"},
     {"for to empty", "for var i := 3 to 1 do Print(i); PrintLn('done');", "done\n"},
     {"for up to the largest integer", "var n := 0; for var i := 9223372036854775806 to 9223372036854775807 do Inc(n); PrintLn(n);", "2\n"},
@@ -87,12 +71,12 @@ TEST(PasExec, Statements)
     {"conditional defines", "{$DEFINE X}{$IFDEF X}PrintLn('x');{$ELSE}PrintLn('y');{$ENDIF}{$IFNDEF X}PrintLn('z');{$ENDIF}", "x\n"},
     {"comments", "{ a } (* b *) // c\nPrintLn(1);", "1\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasExec, Exceptions)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"typed handler", "try raise EConvertError.Create('bad'); except on E: ERangeError do PrintLn('range'); on E: EConvertError do PrintLn('convert ' + E.Message); end;", "convert bad\n"},
     {"handler order takes the first match", "try raise ERangeError.Create('r'); except on E: Exception do PrintLn('any'); on E: ERangeError do PrintLn('range'); end;", "any\n"},
     {"except all", "try raise Exception.Create('x'); except PrintLn('caught'); end;", "caught\n"},
@@ -113,7 +97,7 @@ TEST(PasExec, Exceptions)
     {"custom exception class", "type EMine = class(Exception) Code: Integer; end; try var e := EMine.Create('m'); e.Code := 7; raise e; except on E: EMine do PrintLn(E.Code); end;", "7\n"},
     {"assert", "try Assert(1 = 2, 'math'); except on E: EAssertionFailed do PrintLn(E.Message); end;", "Assertion failed: math\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 } // namespace

@@ -6,23 +6,9 @@
 
 namespace {
 
-struct TCase {
-  const char *Name, *Source, *Output;
-};
-
-void RunTable(const TCase *ACases, size_t ACount)
-{
-  for (size_t i = 0; i < ACount; ++i) {
-    SCOPED_TRACE(ACases[i].Name);
-    const TScriptOutcome r = RunScript(QString::fromUtf8(ACases[i].Source));
-    EXPECT_EQ(r.Messages.toStdString(), "");
-    EXPECT_EQ(r.Output.toStdString(), ACases[i].Output);
-  }
-}
-
 TEST(PasRuntime, Conversions)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"int and str", "PrintLn(IntToStr(-42) + '|' + IntToStr(StrToInt(' 17 ') + 1) + '|' + IntToStr(StrToIntDef('x', 5)));", "-42|18|5\n"},
     {"hex", "PrintLn(IntToHex(255, 4)); PrintLn(StrToInt('$1F'));", "00FF\n31\n"},
     {"float text", "PrintLn(FloatToStr(0.1)); PrintLn(FloatToStr(3.0)); PrintLn(FloatToStr(1e20)); PrintLn(FloatToStr(-2.5e-7));",
@@ -31,12 +17,12 @@ TEST(PasRuntime, Conversions)
     {"bool", "PrintLn(BoolToStr(1 < 2) + BoolToStr(False));", "TrueFalse\n"},
     {"ord and chr", "PrintLn(Ord('A')); PrintLn(Chr(97)); PrintLn(Ord(True));", "65\na\n1\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasRuntime, Strings)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"length and copy", "var s := 'hello world'; PrintLn(Length(s)); PrintLn(Copy(s, 7, 5)); PrintLn(Copy(s, 10, 100)); PrintLn(Copy(s, 0, 2));",
      "11\nworld\nld\nhe\n"},
     {"pos", "PrintLn(Pos('lo', 'hello')); PrintLn(Pos('z', 'hello')); PrintLn(Pos('', 'a'));", "4\n0\n0\n"},
@@ -54,12 +40,12 @@ TEST(PasRuntime, Strings)
     {"quoted", "PrintLn(QuotedStr('it''s'));", "'it''s'\n"},
     {"unicode is utf16", "var s := 'ä€'; PrintLn(Length(s)); PrintLn(Ord(s[2]));", "2\n8364\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasRuntime, Maths)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"round halves to even", "PrintLn(Round(0.5)); PrintLn(Round(1.5)); PrintLn(Round(2.5)); PrintLn(Round(-2.5)); PrintLn(Round(2.6));", "0\n2\n2\n-2\n3\n"},
     {"trunc floor ceil frac", "PrintLn(Trunc(-2.7)); PrintLn(Floor(-2.2)); PrintLn(Ceil(2.2)); PrintLn(Frac(2.25));", "-2\n-3\n3\n0.25\n"},
     {"abs sqr min max", "PrintLn(Abs(-3)); PrintLn(Abs(-2.5)); PrintLn(Sqr(4)); PrintLn(Min(3, 7)); PrintLn(Max(2, 2.5));", "3\n2.5\n16\n3\n2.5\n"},
@@ -72,12 +58,12 @@ TEST(PasRuntime, Maths)
      "True\n"},
     {"high and low of types", "type TC = (A, B, C); PrintLn(Ord(High(TC))); PrintLn(Low(Integer) < 0);", "2\nTrue\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasRuntime, Format)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"integers", "PrintLn(Format('%d|%5d|%-5d|%.3d|%x|%4x', [42, 7, 7, 5, 255, 10]));", "42|    7|7    |005|FF|   A\n"},
     {"strings", "PrintLn(Format('%s=%s|%6s|%-4s|', ['a', 1, 'ab', 'c']));", "a=1|    ab|c   |\n"},
     {"fixed", "PrintLn(Format('%f|%.1f|%8.3f|%.0f', [1.0, 2.25, 3.14159, 2.5]));", "1.00|2.3|   3.142|3\n"},
@@ -87,7 +73,7 @@ TEST(PasRuntime, Format)
     {"percent and index", "PrintLn(Format('100%% %1:s %0:s', ['a', 'b']));", "100% b a\n"},
     {"integer args to float formats", "PrintLn(Format('%.2f', [3]));", "3.00\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasRuntime, FormatErrors)

@@ -1,9 +1,0 @@
-function Fib(n: Integer): Integer;
-begin
-  if n < 2 then
-    Result := n
-  else
-    Result := Fib(n - 1) + Fib(n - 2);
-end;
-
-PrintLn(Fib(30));
