@@ -482,7 +482,9 @@ TPasRunResult TExec::Run()
       result.Aborted = true;
       report(a.Reason, FCurStmt ? FCurStmt->Pos : TSourcePos{});
     } catch (const std::bad_alloc &) {
-      report(QStringLiteral("Out of memory"), TSourcePos{});
+      report(QStringLiteral("Out of memory"), FCurStmt ? FCurStmt->Pos : TSourcePos{});
+    } catch (const std::exception &e) {
+      report(QStringLiteral("Internal error: ") + QString::fromUtf8(e.what()), FCurStmt ? FCurStmt->Pos : TSourcePos{});
     }
     return false;
   };
