@@ -17,6 +17,7 @@ struct TSym {
   TValue Value;
   std::vector<TRoutine *> Routines;
   TSourcePos Pos;
+  bool Used = false;
 };
 
 struct TScope {
@@ -32,6 +33,7 @@ struct TRoutineCtx {
   int NextSlot = 0;
   TSym *SelfSym = nullptr;
   TRoutineCtx *Outer = nullptr;
+  std::vector<TSym *> Vars; // locals, for the unused-variable hint
 };
 
 // What a name or member expression stands for.
@@ -361,6 +363,7 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
     s->Slot = FCtx->NextSlot++;
     FCtx->R->FrameSize = std::max(FCtx->R->FrameSize, FCtx->NextSlot);
     FCtx->R->Locals.push_back({AName, AType, s->Slot});
+    FCtx->Vars.push_back(s);
     if (AType->IsValueAggregate())
       FCtx->R->InitSlots.emplace_back(s->Slot, AType);
   } else {
@@ -402,6 +405,7 @@ TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
 
 TExpr *TChecker::VarExpr(TSym *ASym, const TSourcePos &APos)
 {
+  ASym->Used = true;
   TVarPlace place;
   place.Slot = ASym->Slot;
   place.ByRef = ASym->ByRef;
@@ -816,6 +820,9 @@ void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
     }
   }
   R->Body = PasNodes::Block(P, ABody->Pos, std::move(stmts));
+  for (TSym *v : FCtx->Vars)
+    if (!v->Used)
+      Hint(v->Pos, QStringLiteral("Variable \"%1\" declared but never used").arg(v->Name));
   PopScope();
   FCtx = saved;
   FLoops = savedLoops;
@@ -841,6 +848,7 @@ void TChecker::VarDecl(TAst *A, std::vector<TStmt *> &AOut)
   for (const QString &n : A->Names) {
     TSym *s = DeclareVar(n, type, A->Pos);
     TExpr *v = VarExpr(s, A->Pos);
+    s->Used = false; // the declaration's own initialization is no use
     if (init)
       AOut.push_back(PasNodes::Assign(P, A->Pos, v, init));
     else if (A->Has(AstInline))

@@ -69,6 +69,15 @@ TEST(PasChecker, CollectsEveryError)
             "Syntax Error: \")\" expected [line: 5, column: 10]");
 }
 
+TEST(PasChecker, HintsDoNotStopTheProgram)
+{
+  TPasEngine engine;
+  auto program = engine.Compile(QStringLiteral("procedure P;\nvar unused, used: Integer;\nbegin\n  used := 1;\nend;\nP;\nPrintLn('ran');"));
+  EXPECT_FALSE(program->HasErrors());
+  EXPECT_EQ(program->MessagesText().toStdString(), "Hint: Variable \"unused\" declared but never used [line: 2, column: 5]");
+  EXPECT_EQ(program->Run().Output.toStdString(), "ran\n");
+}
+
 TEST(PasChecker, DeepNestingIsAnErrorNotACrash)
 {
   const QString deepExpr = QStringLiteral("var a := ") + QString(5000, u'(') + u'1' + QString(5000, u')') + u';';
