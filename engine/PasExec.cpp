@@ -376,7 +376,8 @@ TRef TExec::WrapExternal(TClassInfo *AClass, void *AExternal)
   if (!AExternal)
     return {};
   auto it = Instances.Wrappers.find(AExternal);
-  if (it != Instances.Wrappers.end() && !it.value()->Destroyed)
+  // the address may have been reused by the host for an object of another class
+  if (it != Instances.Wrappers.end() && !it.value()->Destroyed && it.value()->Class->InheritsFrom(AClass))
     return TRef(it.value());
   TRef ref = NewInstance(AClass);
   ref.As<TInstance>()->External = AExternal;

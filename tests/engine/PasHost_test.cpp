@@ -110,6 +110,14 @@ TEST_F(PasHost, ClassesMethodsAndProperties)
     {"uncaught host error ends the run at the call", "PrintLn(1);\nRoot[5].Name;\nPrintLn(2);",
      "1\nRuntime Error: Argument out of range [line: 3, column: 5]"},
     {"constructor with default parameter", "var n := TNode.Create(7); PrintLn(n.Name + IntToStr(n.Scale(2)));", "anon14\n"},
+    {"script subclass without a host object",
+     "type TMine = class(TNode) constructor Make; end; constructor TMine.Make; begin end;\n"
+     "try TMine.Make.KidCount; except on E: Exception do PrintLn(E.Message); end;",
+     "Object not instantiated\n"},
+    {"script subclass calling the host constructor",
+     "type TMine = class(TNode) constructor Make; end; constructor TMine.Make; begin inherited Create(9, 'mine'); end;\n"
+     "var m := TMine.Make; PrintLn(m.Name + ' ' + m.ClassName + ' ' + IntToStr(m.Scale(1)));",
+     "mine TMine 9\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -129,6 +137,17 @@ TEST_F(PasHost, ObjectCyclesAreReleasedAtTheEnd)
   // a cycle between script objects holding a host object: the run's end still frees it
   EXPECT_EQ(Run("type T = class Other: T; N: TNode; end; var a := T.Create; var b := T.Create; a.Other := b; b.Other := a; a.N := TNode.Create(1);"), "");
   EXPECT_EQ(FDestroyed, 1);
+}
+
+TEST(PasRunControl, OutputGoesToTheSinkAsItIsPrinted)
+{
+  TPasEngine engine;
+  auto program = engine.Compile(QStringLiteral("Print('a'); PrintLn(1); raise Exception.Create('stop'); PrintLn('never');"));
+  QStringList pieces;
+  const TPasRunResult result = program->Run(nullptr, [&](const QString &AText) { pieces << AText; });
+  EXPECT_EQ(pieces, (QStringList{QStringLiteral("a"), QStringLiteral("1\n")}));
+  EXPECT_EQ(result.Output.toStdString(), "a1\n");
+  EXPECT_EQ(result.MessagesText().toStdString(), "Runtime Error: stop [line: 1, column: 25]");
 }
 
 TEST(PasRunControl, AbortStopsAnEndlessLoop)
