@@ -566,8 +566,6 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
       Error(A->Pos, QStringLiteral("Class \"%1\" is not yet defined").arg(cls->Parent->Name));
     cls->Fields = cls->Parent->Fields;
     cls->Vmt = cls->Parent->Vmt;
-    if (!cls->OnDestroy)
-      cls->OnDestroy = nullptr;
   }
   for (auto &m : A->Kids) {
     if (m->Kind == TAstKind::Visibility)
@@ -964,8 +962,6 @@ void TChecker::LoadUnit(const QString &AName, const TSourcePos &APos)
   std::vector<TStmt *> init, fin;
   Items(tree->Kid(0), init);
   Items(tree->Kid(1), init);
-  const size_t declInits = init.size();
-  (void)declInits;
   if (tree->Kid(2))
     init.push_back(BlockStmt(tree->Kid(2)));
   if (!init.empty())

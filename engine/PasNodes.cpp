@@ -746,7 +746,7 @@ void ReleaseInstance(TExec &AEx, TInstance *AInst)
 }
 
 // Evaluates an argument into a parameter slot of a frame that is not active yet.
-void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg, std::vector<std::pair<TRef, int64_t>> *)
+void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg)
 {
   if (AP.ByRef()) {
     AEx.NeedKeep = true;
@@ -825,7 +825,7 @@ struct TCallNode : TExpr {
         writeBack.emplace_back(std::move(arr), k);
         continue;
       }
-      BindArg(AEx, slot, p, Args[i], nullptr);
+      BindArg(AEx, slot, p, Args[i]);
     }
     if (native) {
       TActivation act(AEx, f, target, Pos);
@@ -1740,9 +1740,6 @@ struct TTryExceptNode : TStmt {
   }
   void Exec(TExec &AEx) override
   {
-    const size_t depth = AEx.CallStack.size();
-    TValue *fp = AEx.FP;
-    const int level = AEx.Depth;
     TRef caught;
     try {
       Body->Exec(AEx);
@@ -1751,9 +1748,6 @@ struct TTryExceptNode : TStmt {
       caught = std::move(t.Obj);
     }
     // frames above this one were unwound by their guards
-    (void)depth;
-    (void)fp;
-    (void)level;
     auto *inst = caught.As<TInstance>();
     for (auto &h : Handlers)
       if (!h.Class || (inst && inst->Class->InheritsFrom(h.Class)))
