@@ -459,7 +459,15 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
           t->High = hi->EvalInt(Scratch);
         }
       } else {
-        TPasType *it = ResolveType(r);
+        TPasType *it = nullptr;
+        if (r->Kind == TAstKind::Name) { // "array [TColor] of ..."
+          TSym *ts = Find(r->Name);
+          it = ts && ts->Kind == TSym::SymType ? ts->Type : FInt;
+          if (!ts || ts->Kind != TSym::SymType)
+            Error(r->Pos, QStringLiteral("Unknown type \"%1\"").arg(r->Name));
+        } else {
+          it = ResolveType(r);
+        }
         if (it->Kind == TTypeKind::Enum) {
           t->Low = 0;
           t->High = it->EnumNames.size() - 1;

@@ -74,6 +74,28 @@ TEST(PasExec, Statements)
   ExpectOutputs(cases, std::size(cases));
 }
 
+TEST(PasExec, Types)
+{
+  const TOutputCase cases[] = {
+    {"enumerations", "type TC = (Red, Green, Blue); var c := Green; PrintLn(Ord(c)); PrintLn(c = TC.Green); PrintLn(Succ(c) = Blue); "
+                     "for var k := Low(TC) to High(TC) do Print(Ord(k)); PrintLn;",
+     "1\nTrue\nTrue\n012\n"},
+    {"enum cast and array index", "type TC = (A, B); var n: array [TC] of String; n[B] := 'b'; PrintLn(n[TC(1)] + IntToStr(Integer(B)));", "b1\n"},
+    {"char and string", "var c: Char := 'x'; var s: String := c; s += c; PrintLn(s + Chr(Ord(c) + 1));", "xxy\n"},
+    {"variant holds any scalar", "var v: Variant; v := 1; Print(v); v := 'a'; Print(v); v := 2.5; Print(v); v := True; PrintLn(v);", "1a2.5True\n"},
+    {"variant to typed", "var v: Variant := '42'; var i: Integer := v; var f: Float := v; PrintLn(i + 1); PrintLn(f / 4);", "43\n10.5\n"},
+    {"variant comparison", "var v: Variant := 3; PrintLn(v > 2); PrintLn(v = '3');", "True\nTrue\n"},
+    {"explicit self and case-insensitive names",
+     "type T = class Val: Integer; function Twice: Integer; end; function T.Twice: Integer; begin Result := SELF.val * 2; end; "
+     "var o := t.create; O.VAL := 4; printLN(o.twice);",
+     "8\n"},
+    {"class method and class name on the class", "type T = class class function Make: T; end; class function T.Make: T; begin Result := T.Create; end; PrintLn(T.Make.ClassName);", "T\n"},
+    {"integer to float promotion", "var f: Float := 3; f := f + 1; PrintLn(f / 8);", "0.5\n"},
+    {"nil comparisons", "var o: TObject; PrintLn(o = nil); o := TObject.Create; PrintLn(o <> nil);", "True\nTrue\n"},
+  };
+  ExpectOutputs(cases, std::size(cases));
+}
+
 TEST(PasExec, Exceptions)
 {
   const TOutputCase cases[] = {
