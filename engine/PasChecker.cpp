@@ -820,7 +820,7 @@ void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
   std::vector<TStmt *> stmts;
   for (auto &k : ABody->Kids) {
     if (k->Kind == TAstKind::Block) {
-      stmts.push_back(BlockStmt(k.get(), false));
+      Items(k.get(), stmts); // the body's statements join the routine's block directly
     } else {
       Declaration(k.get(), stmts);
     }

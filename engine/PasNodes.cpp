@@ -923,9 +923,12 @@ struct TFastCallNode : TExpr {
   std::vector<TExpr *> Args;
   TExpr *Self;
   bool Virtual;
+  std::vector<std::pair<int, TTypeKind>> Binds; // slot and kind of each parameter, read without chasing pointers
   TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
     : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual)
   {
+    for (const TParamDef &p : R->Params)
+      Binds.emplace_back(p.Slot, p.Type->Kind);
   }
 
   template <class TGet> auto Call(TExec &AEx, TGet &&AGet)
@@ -952,9 +955,8 @@ struct TFastCallNode : TExpr {
     if (R->SelfSlot >= 0)
       f[R->SelfSlot].R = std::move(ASelf);
     for (size_t i = 0; i < Args.size(); ++i) {
-      const TParamDef &p = R->Params[i];
-      TValue &slot = f[p.Slot];
-      switch (p.Type->Kind) {
+      TValue &slot = f[Binds[i].first];
+      switch (Binds[i].second) {
       case TTypeKind::Float: slot.F = Args[i]->EvalFloat(AEx); break;
       case TTypeKind::Bool: slot.I = Args[i]->EvalBool(AEx); break;
       case TTypeKind::Str:
