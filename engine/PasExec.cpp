@@ -100,7 +100,7 @@ QString FloatToText(double AValue, int ADigits)
       exp.remove(0, 1);
     s = mant + u'E' + (neg ? QStringLiteral("-") : QString()) + exp;
   }
-  const QChar dp = QLocale::system().decimalPoint().at(0);
+  const QChar dp = QLocale().decimalPoint().at(0);
   if (dp != u'.')
     s.replace(u'.', dp);
   return s;

@@ -90,7 +90,7 @@ constructor Exception.Create(const Msg: String); begin FMessage := Msg; end;
 constructor Exception.CreateFmt(const Fmt: String; const Args: array of const); begin FMessage := Format(Fmt, Args); end;
 )";
 
-QChar DecimalPoint() { return QLocale::system().decimalPoint().at(0); }
+QChar DecimalPoint() { return QLocale().decimalPoint().at(0); }
 
 QString Localize(QString AText)
 {
@@ -159,7 +159,7 @@ QString GroupThousands(const QString &AFixed)
   const bool neg = intPart.startsWith(u'-');
   if (neg)
     intPart.remove(0, 1);
-  const QString sep = QLocale::system().groupSeparator();
+  const QString sep = QLocale().groupSeparator();
   for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
     intPart.insert(i, sep);
   return (neg ? QStringLiteral("-") : QString()) + intPart + Localize(rest);

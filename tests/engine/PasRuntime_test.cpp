@@ -2,6 +2,8 @@
 
 #include "engine/PasRuntime.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,16 @@ TEST(PasRuntime, Format)
     {"integer args to float formats", "PrintLn(Format('%.2f', [3]));", "3.00\n"},
   };
   ExpectOutputs(cases, std::size(cases));
+}
+
+TEST(PasRuntime, DecimalSeparatorFollowsTheLocale)
+{
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const TScriptOutcome r = RunScript(QStringLiteral(
+    "PrintLn(FloatToStr(2.5)); PrintLn(Format('%.2f|%n|%e', [1.5, 1234.5, 2.0])); PrintLn(StrToFloat('0,25') * 2); PrintLn(3.75);"));
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(r.Messages.toStdString(), "");
+  EXPECT_EQ(r.Output.toStdString(), "2,5\n1,50|1.234,50|2,00000000000000E+000\n0,5\n3,75\n");
 }
 
 TEST(PasRuntime, FormatErrors)
