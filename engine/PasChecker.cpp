@@ -2257,16 +2257,30 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
     return nullptr;
   }
   if (n == u"insert" && a.size() == 3) {
-    TExpr *what = Convert(Expr(a[0]), FStr, a[0]->Pos);
     TExpr *s = Expr(a[1]);
+    if (s->Type->Kind == TTypeKind::DynArray && s->IsLValue()) { // Insert(value, array, index)
+      TExpr *v = Convert(Expr(a[0], s->Type->Elem), s->Type->Elem, a[0]->Pos);
+      return PasNodes::Builtin(P, APos, FVoid, TBuiltin::ArrInsert, {s, Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos), v}, s->Type);
+    }
+    TExpr *what = Convert(Expr(a[0]), FStr, a[0]->Pos);
     if (!s->IsLValue() || s->Type->Kind != TTypeKind::Str) {
       Error(a[1]->Pos, QStringLiteral("String variable expected"));
       return Bad(APos);
     }
     return PasNodes::Builtin(P, APos, FVoid, TBuiltin::StrInsert, {what, s, Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos)});
   }
-  if (n == u"delete" && a.size() == 3) {
+  if (n == u"delete" && (a.size() == 2 || a.size() == 3)) {
     TExpr *s = Expr(a[0]);
+    if (s->Type->Kind == TTypeKind::DynArray && s->IsLValue()) { // Delete(array, index[, count])
+      std::vector<TExpr *> args{s, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos)};
+      if (a.size() == 3)
+        args.push_back(Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos));
+      return PasNodes::Builtin(P, APos, FVoid, TBuiltin::ArrDelete, args, s->Type);
+    }
+    if (a.size() == 2) {
+      Error(APos, QStringLiteral("More arguments expected"));
+      return Bad(APos);
+    }
     if (!s->IsLValue() || s->Type->Kind != TTypeKind::Str) {
       Error(a[0]->Pos, QStringLiteral("String variable expected"));
       return Bad(APos);

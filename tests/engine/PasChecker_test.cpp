@@ -103,6 +103,8 @@ TEST(PasChecker, CompiledProgramRunsManyTimes)
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(program->Run().Output.toStdString(), "1\n");
   EXPECT_EQ(program->Messages().size(), 0u);
+  auto routines = engine.Compile(QStringLiteral("procedure A; begin end; function B: Integer; begin Result := 1; end; A;"));
+  EXPECT_EQ(routines->RoutineNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 } // namespace

@@ -31,6 +31,7 @@ TEST(PasRuntime, Strings)
     {"case", "PrintLn(UpperCase('aBc') + LowerCase('XyZ'));", "ABCxyz\n"},
     {"trim", "PrintLn('[' + Trim('  a b  ') + '][' + TrimLeft('  a ') + '][' + TrimRight(' a  ') + ']');", "[a b][a ][ a]\n"},
     {"string of char", "PrintLn(StringOfChar('*', 3) + StringOfChar('-', 0) + '|');", "***|\n"},
+    {"insert and delete on arrays", "var a := [1, 2, 3, 4]; Delete(a, 1); Delete(a, 0, 2); Insert(9, a, 0); PrintLn(a[0] * 10 + a[1]); PrintLn(Length(a));", "94\n2\n"},
     {"insert and delete", "var s := 'abcdef'; Insert('XY', s, 3); PrintLn(s); Delete(s, 2, 3); PrintLn(s); Delete(s, 10, 1); PrintLn(s);",
      "abXYcdef\nacdef\nacdef\n"},
     {"replace", "PrintLn(StringReplace('a-b-c', '-', '+')); PrintLn(StringReplace('aXbxc', 'x', '_', [rfReplaceAll, rfIgnoreCase])); "
