@@ -825,7 +825,8 @@ void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
       Declaration(k.get(), stmts);
     }
   }
-  R->Body = PasNodes::Block(P, ABody->Pos, std::move(stmts));
+  // a body of one statement runs without a block around it
+  R->Body = stmts.size() == 1 ? stmts.front() : PasNodes::Block(P, ABody->Pos, std::move(stmts));
   for (TSym *v : FCtx->Vars)
     if (!v->Used)
       Hint(v->Pos, QStringLiteral("Variable \"%1\" declared but never used").arg(v->Name));

@@ -296,7 +296,7 @@ void TExecList::ReleaseAll()
 }
 
 TExec::TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink)
-  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink)
+  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink), FMaxDepth(AControl.MaxRecursion)
 {
 }
 

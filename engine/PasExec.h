@@ -124,7 +124,7 @@ public:
   void Print(const QString &AText);
   void CheckDepth(const TSourcePos &APos)
   {
-    if (Depth >= Control.MaxRecursion)
+    if (Depth >= FMaxDepth)
       DepthError(APos);
     ++Depth;
   }
@@ -157,6 +157,7 @@ private:
   TValue *FTop = nullptr, *FEnd = nullptr;
   std::unique_ptr<TValue[]> FGlobals;
   const TStmt *FCurStmt = nullptr;
+  int FMaxDepth;
 };
 
 // Stores an evaluated value of static type AType into ADst (aggregates are copied).

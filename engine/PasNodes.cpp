@@ -861,7 +861,7 @@ struct TCallNode : TExpr {
       TActivation act(AEx, f, target, Pos);
       if (!target->Body)
         AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(target->QualifiedName()));
-      target->Body->Exec(AEx);
+      AEx.Step(target->Body);
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnCall(target, false);
     }
@@ -970,7 +970,7 @@ struct TFastCallNode : TExpr {
       TActivation act(AEx, f, R, Pos);
       if (!R->Body)
         AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(R->QualifiedName()));
-      R->Body->Exec(AEx);
+      AEx.Step(R->Body);
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnCall(R, false);
     }
@@ -2205,7 +2205,7 @@ void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TIn
   {
     TActivation act(AEx, f, ARoutine, APos);
     if (ARoutine->Body)
-      ARoutine->Body->Exec(AEx);
+      AEx.Step(ARoutine->Body);
   }
   if (ARoutine->ResultSlot >= 0)
     CopyAll(AResult, f[ARoutine->ResultSlot]);
