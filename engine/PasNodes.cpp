@@ -840,6 +840,8 @@ struct TCallNode : TExpr {
         AEx.Fail(Pos, QStringLiteral("Out of memory"));
       } catch (const std::exception &e) {
         AEx.Fail(Pos, QString::fromUtf8(e.what()));
+      } catch (...) {
+        AEx.Fail(Pos, QStringLiteral("Unknown host error"));
       }
       if (!writeBack.empty())
         WriteBack(f, writeBack);

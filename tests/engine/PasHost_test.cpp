@@ -73,7 +73,11 @@ protected:
     u.Bind(QStringLiteral("TNode.GetName"), [self](TPasCall &C) { C.ResultStr(self(C)->Name); });
     u.Bind(QStringLiteral("TNode.Scale"), [self](TPasCall &C) { C.ResultInt(self(C)->Id * C.ArgInt(0)); });
     u.Bind(QStringLiteral("TNode.ScaleFloat"), [self](TPasCall &C) { C.ResultFloat(self(C)->Id * C.ArgFloat(0)); });
-    u.Bind(QStringLiteral("TNode.Explode"), [](TPasCall &C) -> void { throw std::runtime_error(C.ArgStr(0).toStdString()); });
+    u.Bind(QStringLiteral("TNode.Explode"), [](TPasCall &C) -> void {
+      if (C.ArgStr(0).isEmpty())
+        throw 42; // not even a std::exception
+      throw std::runtime_error(C.ArgStr(0).toStdString());
+    });
     u.Bind(QStringLiteral("TNode.Ids"), [self](TPasCall &C) {
       std::vector<int64_t> ids;
       for (THostNode *k : self(C)->Kids)
@@ -107,6 +111,7 @@ TEST_F(PasHost, ClassesMethodsAndProperties)
     {"host error is catchable", "try Root[7]; except on E: Exception do PrintLn(E.ClassName + ': ' + E.Message); end;",
      "EHostError: Argument out of range\n"},
     {"C++ exception becomes a script error", "try Root.Explode('bad'); except on E: Exception do PrintLn(E.Message); end;", "bad\n"},
+    {"any C++ throw becomes a script error", "try Root.Explode(''); except on E: Exception do PrintLn(E.Message); end;", "Unknown host error\n"},
     {"uncaught host error ends the run at the call", "PrintLn(1);\nRoot[5].Name;\nPrintLn(2);",
      "1\nRuntime Error: Argument out of range [line: 3, column: 5]"},
     {"constructor with default parameter", "var n := TNode.Create(7); PrintLn(n.Name + IntToStr(n.Scale(2)));", "anon14\n"},
