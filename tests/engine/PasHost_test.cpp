@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -162,9 +163,16 @@ TEST(PasRunControl, AbortStopsAnEndlessLoop)
   ASSERT_FALSE(program->HasErrors());
   TPasRunControl control;
   TPasRunResult result;
-  std::thread runner([&] { result = program->Run(&control); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  control.Abort();
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    result = program->Run(&control);
+    done = true;
+  });
+  // a run clears an earlier stop when it starts, so keep asking until it has ended
+  while (!done) {
+    control.Abort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   runner.join();
   EXPECT_TRUE(result.Aborted);
   ASSERT_EQ(result.Messages.size(), 1u);
