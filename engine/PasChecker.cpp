@@ -212,6 +212,45 @@ private:
   TStmt *CaseStmt(TAst *A);
   TStmt *TryStmt(TAst *A);
   TStmt *ExitStmt(TAst *A);
+  // True when evaluating A cannot change a script variable (no script routine or property is
+  // called), so "s := s + A" may append in place without changing what "s" means.
+  bool LeavesVariables(TAst *A) const
+  {
+    switch (A->Kind) {
+    case TAstKind::IntLit:
+    case TAstKind::FloatLit:
+    case TAstKind::StrLit:
+    case TAstKind::BoolLit:
+    case TAstKind::NilLit: return true;
+    case TAstKind::Name: {
+      TSym *s = Find(A->Name);
+      return s && (s->Kind == TSym::SymVar || s->Kind == TSym::SymConst);
+    }
+    case TAstKind::Call: {
+      TAst *callee = A->Kid(0);
+      if (callee->Kind != TAstKind::Name)
+        return false;
+      TClassInfo *member = nullptr;
+      TSym *s = Find(callee->Name, &member);
+      if (member || (s && s->Kind != TSym::SymRoutines))
+        return false;
+      if (s)
+        for (TRoutine *r : s->Routines)
+          if (!r->Native || r->Owner)
+            return false;
+      break; // a built-in or a native routine: check the arguments
+    }
+    case TAstKind::Binary:
+    case TAstKind::Unary:
+    case TAstKind::Index: break;
+    default: return false;
+    }
+    for (size_t i = A->Kind == TAstKind::Call ? 1 : 0; i < A->Kids.size(); ++i)
+      if (!LeavesVariables(A->Kid(i)))
+        return false;
+    return true;
+  }
+
   TStmt *Loop(TAst *A)
   {
     ++FLoops;
@@ -1200,7 +1239,7 @@ TStmt *TChecker::AssignStmt(TAst *A)
     // s := s + x appends in place
     if (t->Type->Kind == TTypeKind::Str && value->Kind == TAstKind::Binary && value->Op == u"+" &&
         value->Kid(0)->Kind == TAstKind::Name && target->Kind == TAstKind::Name &&
-        value->Kid(0)->Name.compare(target->Name, Qt::CaseInsensitive) == 0) {
+        value->Kid(0)->Name.compare(target->Name, Qt::CaseInsensitive) == 0 && LeavesVariables(value->Kid(1))) {
       TExpr *rhs = Expr(value->Kid(1));
       if (rhs->Type->IsString())
         return PasNodes::CompoundAssign(P, A->Pos, TBinOp::Add, t, rhs);

@@ -43,6 +43,9 @@ TEST(PasExec, Statements)
      "for var i := 0 to 4 do case i of 0: Print('a'); 1..2: Print('b'); else Print('z'); end; PrintLn;", "abbzz\n"},
     {"case on strings", "var s := 'two'; case s of 'one': PrintLn(1); 'two': PrintLn(2); end;", "2\n"},
     {"for in array and string", "for var x in [1, 2, 3] do Print(x * 2); for var c in 'ab' do Print(c); PrintLn;", "246ab\n"},
+    {"appending keeps the left operand's value", "var s := 'a'; function F: String; begin s := 'zz'; Result := 'b'; end; s := s + F; PrintLn(s); "
+                                                 "s := s + IntToStr(Length(s)) + s; PrintLn(s);",
+     "ab\nab2ab\n"},
     {"compound assignment", "var x := 10; x += 5; x -= 3; x *= 2; var f := 1.0; f /= 4; PrintLn(x); PrintLn(f);", "24\n0.25\n"},
     {"exit with value", "function F(x: Integer): Integer; begin if x > 0 then Exit(1); Result := -1; end; PrintLn(F(5) + F(-5) * 10);", "-9\n"},
     {"nested routine sees outer locals",
