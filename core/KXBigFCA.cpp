@@ -1110,15 +1110,8 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
 
 void TLatticeBuilder::MakeConcept(int32_t AIndex)
 {
-  TIntSet objs, attrs;
-  for (int32_t o : FExtents[size_t(AIndex)])
-    objs.Include(o);
-  if (objs.Blocks().capacity() > objs.Blocks().size())
-    objs = TIntSet(objs);  // a copy holds no spare blocks
-  const TWord *in = IntentOf(AIndex);
-  for (int32_t w = 0; w < R.W; w++)
-    for (TWord bits = in[w]; bits; bits &= bits - 1)
-      attrs.Include(w * 64 + std::countr_zero(bits));
+  TIntSet objs = TIntSet::FromSorted(FExtents[size_t(AIndex)]);
+  TIntSet attrs = TIntSet::FromBits(std::span<const uint64_t>(IntentOf(AIndex), size_t(R.W)));
   std::vector<int32_t>().swap(FExtents[size_t(AIndex)]);
   FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
   FConcepts[size_t(AIndex)]->Index = AIndex;

@@ -55,6 +55,53 @@ TIntSet::TIntSet(std::initializer_list<int32_t> AValues)
     Include(v);
 }
 
+TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
+{
+  TIntSet result;
+  size_t blocks = 0;
+  for (size_t i = 0; i < AValues.size(); ++i) {
+    if (i > 0 && AValues[i - 1] >= AValues[i]) {
+      result.Include(AValues);
+      return result;
+    }
+    if (i == 0 || NodeOf(AValues[i - 1]) != NodeOf(AValues[i]))
+      ++blocks;
+  }
+  result.FBlocks.reserve(blocks);
+  for (int32_t v : AValues) {
+    if (result.FBlocks.empty() || result.FBlocks.back().Node != NodeOf(v)) {
+      result.FBlocks.emplace_back();
+      result.FBlocks.back().Node = NodeOf(v);
+    }
+    const int bit = BitOf(v);
+    result.FBlocks.back().Bits[bit >> 6] |= uint64_t(1) << (bit & 63);
+  }
+  return result;
+}
+
+TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords)
+{
+  TIntSet result;
+  const size_t nodes = (AWords.size() + 3) / 4;
+  size_t blocks = 0;
+  for (size_t n = 0; n < nodes; ++n)
+    for (size_t k = 0; k < 4 && 4 * n + k < AWords.size(); ++k)
+      if (AWords[4 * n + k]) {
+        ++blocks;
+        break;
+      }
+  result.FBlocks.reserve(blocks);
+  for (size_t n = 0; n < nodes; ++n) {
+    TIntSetBlock block;
+    block.Node = int32_t(n);
+    for (size_t k = 0; k < 4 && 4 * n + k < AWords.size(); ++k)
+      block.Bits[k] = AWords[4 * n + k];
+    if (!block.Empty())
+      result.FBlocks.push_back(block);
+  }
+  return result;
+}
+
 void TIntSet::Clear()
 {
   std::vector<TIntSetBlock>().swap(FBlocks);

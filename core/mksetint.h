@@ -40,6 +40,11 @@ public:
 
   TIntSet() = default;
   TIntSet(std::initializer_list<int32_t> AValues);
+  // The members of a strictly ascending list, in exactly the storage they need (any other
+  // list is taken member by member).
+  static TIntSet FromSorted(std::span<const int32_t> AValues);
+  // Bit i of AWords[i / 64] set means i is a member (0 <= i < 64 * AWords.size()).
+  static TIntSet FromBits(std::span<const uint64_t> AWords);
 
   void Clear();
   void Assign(const TIntSet &setint) { *this = setint; }

@@ -261,3 +261,31 @@ TEST(TIntSet, Files)
   EXPECT_TRUE(t.IsEmpty());
   EXPECT_THROW(s.SaveToFile(std::string(getenv("HOME")) + "/no/such/folder/x"), std::runtime_error);
 }
+
+// The bulk builders give the same set as adding member by member, in exact storage.
+TEST(TIntSet, BulkBuildersAgreeWithInclude)
+{
+  const TIntArr lists[] = {{}, {0}, {-300, -1, 0, 255, 256, 70000}, {5, 3, 9}, {1, 1, 2}, {INT32_MIN, INT32_MAX}};
+  for (const TIntArr &list : lists) {
+    SCOPED_TRACE(::testing::PrintToString(list));
+    TIntSet expected;
+    expected.Include(list);
+    const TIntSet built = TIntSet::FromSorted(list);
+    EXPECT_EQ(built, expected);
+    EXPECT_EQ(built.Blocks().capacity(), built.Blocks().size());
+  }
+  std::mt19937 rng(3);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<uint64_t> words(size_t(rng() % 12));
+    TIntSet expected;
+    for (size_t w = 0; w < words.size(); ++w) {
+      words[w] = rng() % 3 == 0 ? 0 : (uint64_t(rng()) << 32 | rng());
+      for (int b = 0; b < 64; ++b)
+        if (words[w] >> b & 1)
+          expected.Include(int32_t(w * 64 + size_t(b)));
+    }
+    const TIntSet built = TIntSet::FromBits(words);
+    EXPECT_EQ(built, expected);
+    EXPECT_EQ(built.Blocks().capacity(), built.Blocks().size());
+  }
+}
