@@ -8,6 +8,9 @@ int main(int argc, char *argv[])
   QApplication app(argc, argv);
   QApplication::setApplicationName("BAXEL");
   QApplication::setApplicationVersion("0.9.5");
+  // The application title: prompts shown before the main window carry it, and the desktop adds it
+  // to window titles as Linux programs do.
+  QApplication::setApplicationDisplayName(TProgram::Title());
   KXUtilsInitialize();
   int result = 0;
   {

@@ -121,15 +121,29 @@ TMDIChildBase *TMDIChildBase::Place(std::unique_ptr<TMDIChildBase> AChild)
   TMDIChildBase *child = AChild.get();
   QMdiArea *area = GHost ? GHost->ChildArea() : nullptr;
   if (!area) {
-    // Without a host the child is a plain top-level window; the caller's unique_ptr gave it up.
+    // Without a host the child becomes a top-level window that frees itself when closed.
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->FGUID = QUuid::createUuid();
     AChild.release()->show();
     return child;
   }
+  const QSize wanted = child->size();
   QMdiSubWindow *sub = area->addSubWindow(AChild.release());
+  // The sub-window would otherwise shrink to the child's size hint.
+  const QSize frame = sub->sizeHint() - child->sizeHint();
+  // Before the main window is laid out its area is tiny: then the child keeps its own size.
+  const QSize room = area->viewport()->size().expandedTo(QSize(400, 300));
+  sub->resize((wanted + frame.expandedTo(QSize(0, 0))).boundedTo(room));
+  // Cascade new windows from the top left, always inside the visible area.
+  const int step = 24 * ((area->subWindowList().size() - 1) % 8);
+  sub->move(std::max(0, std::min(step, room.width() - sub->width())),
+            std::max(0, std::min(step, room.height() - sub->height())));
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWindowIcon(child->windowIcon());
+  // The side-bar image doubles as the window icon (and the maximized child's menu-bar corner).
+  if (TCategoryButtons *bar = SideBarControl(); bar && !bar->Image(child->SideBarIInd()).isNull())
+    sub->setWindowIcon(bar->Image(child->SideBarIInd()));
+  else
+    sub->setWindowIcon(child->windowIcon());
   const bool first = area->subWindowList().size() == 1;
   child->FormCreate();
   if (first)
@@ -294,13 +308,17 @@ TChildActivation::TChildActivation(QMdiArea *AArea) : QObject(AArea)
 // stays what it was, as it does for the user.
 void TChildActivation::SubWindowActivated(QMdiSubWindow *AWindow)
 {
-  auto *child = AWindow ? qobject_cast<TMDIChildBase *>(AWindow->widget()) : nullptr;
-  if (!child || child == FActive)
+  Activate(AWindow ? qobject_cast<TMDIChildBase *>(AWindow->widget()) : nullptr);
+}
+
+void TChildActivation::Activate(TMDIChildBase *AChild)
+{
+  if (!AChild || AChild == FActive)
     return;
   if (TMDIChildBase *old = FActive.data())
     old->FormDeactivate();
-  FActive = child;
-  child->FormActivate();
+  FActive = AChild;
+  AChild->FormActivate();
 }
 
 void TChildActivation::Forget(TMDIChildBase *AChild)

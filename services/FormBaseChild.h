@@ -217,6 +217,8 @@ public:
   TMDIChildBase *Active() const { return FActive.data(); }
   // Called by a closing child: deactivates it when it is the active one.
   void Forget(TMDIChildBase *AChild);
+  // Makes AChild the active child (deactivating the previous one) unless it is already.
+  void Activate(TMDIChildBase *AChild);
 
 private:
   void SubWindowActivated(QMdiSubWindow *AWindow);

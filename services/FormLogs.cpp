@@ -1,7 +1,6 @@
 #include "services/FormLogs.h"
 
 #include "services/FormReport.h"
-#include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 
 #include <QAction>
@@ -192,6 +191,9 @@ void TFrmLogs::FormActivate()
 void TFrmLogs::closeEvent(QCloseEvent *AEvent)
 {
   AEvent->ignore();
+  // Hidden, it is no longer the child the main window's commands act on.
+  if (MainHost() && MainHost()->Activation())
+    MainHost()->Activation()->Forget(this);
   if (QMdiSubWindow *sub = SubWindow())
     sub->hide();
 }

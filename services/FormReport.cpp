@@ -1,11 +1,12 @@
 #include "services/FormReport.h"
 
-#include "services/FormLogs.h"
 #include "platform/Prompts.h"
+#include "services/FormLogs.h"
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QActionGroup>
 #include <QFileInfo>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocumentWriter>
 #include <QTextEdit>
@@ -49,7 +51,7 @@ QIcon LetterGlyph(const QString &AText, std::function<void(QFont &)> AStyle, con
   });
 }
 
-// Text lines of a paragraph glyph: AIndents[i] and AWidths[i] per line.
+// Text lines of a paragraph glyph, one (indent, width) pair per line.
 QIcon LinesGlyph(std::initializer_list<std::pair<double, double>> ALines)
 {
   std::vector<std::pair<double, double>> lines(ALines);
@@ -372,6 +374,12 @@ void TMDIReport::BuildToolbars()
   QAction *indent = AddAction("RVEIndentInc", "Increase Indent", IndentGlyph(true));
   connect(indent, &QAction::triggered, this, [this] { ChangeIndent(1); });
   paragraph->addAction(indent);
+
+  // The font toolbar is the widest: it gets a row of its own below the others.
+  removeToolBar(font);
+  addToolBarBreak();
+  addToolBar(font);
+  font->show();
 }
 
 void TMDIReport::MergeFormat(const QTextCharFormat &AFormat)
@@ -521,8 +529,15 @@ void TMDIReport::UpdateLinkedControls()
 
 bool TMDIReport::SaveToFile(const QString &AFileName)
 {
-  QTextDocumentWriter writer(AFileName, "odf");
+  // Made in memory, then written beside the target and renamed over it: a failed save leaves the
+  // old file whole. (The ODF writer closes its device, which a QSaveFile does not allow.)
+  QBuffer content;
+  content.open(QIODevice::WriteOnly);
+  QTextDocumentWriter writer(&content, "odf");
   if (!writer.write(FEditor->document()))
+    return false;
+  QSaveFile file(AFileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(content.data()) != content.size() || !file.commit())
     return false;
   FFileName = AFileName;
   FEditor->document()->setModified(false);

@@ -4,6 +4,7 @@
 #include "services/FormReport.h"
 #include "services/KXUtilsUI.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QPointer>
 
@@ -39,6 +40,8 @@ TCategoryButtons::TCategoryButtons(QWidget *AParent) : QTreeWidget(AParent)
   setIconSize(QSize(16, 16));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  setDragDropMode(QAbstractItemView::InternalMove);
+  setDefaultDropAction(Qt::MoveAction);
   setStyleSheet("QTreeWidget::item:selected { background: rgb(230,230,230); color: black; }");
   QFont bold = font();
   bold.setBold(true);
@@ -46,7 +49,7 @@ TCategoryButtons::TCategoryButtons(QWidget *AParent) : QTreeWidget(AParent)
     auto *group = new QTreeWidgetItem(this, QStringList(QString::fromLatin1(look.Caption)));
     group->setFont(0, bold);
     group->setBackground(0, look.Colour);
-    group->setFlags(Qt::ItemIsEnabled);
+    group->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
     group->setSizeHint(0, QSize(0, 22));
     group->setExpanded(true);
   }
@@ -110,6 +113,18 @@ void TCategoryButtons::DropButtonsOf(const QObject *AWindow)
   }
 }
 
+void TCategoryButtons::dropEvent(QDropEvent *AEvent)
+{
+  QTreeWidgetItem *dragged = currentItem();
+  QTreeWidgetItem *target = itemAt(AEvent->position().toPoint());
+  QTreeWidgetItem *group = target && target->parent() ? target->parent() : target;
+  if (!dragged || !dragged->parent() || group != dragged->parent()) {
+    AEvent->ignore();
+    return;
+  }
+  QTreeWidget::dropEvent(AEvent);
+}
+
 void SideBarInit(TCategoryButtons *AControl) { GSideBar = AControl; }
 
 TCategoryButtons *SideBarControl() { return GSideBar.data(); }
@@ -129,6 +144,7 @@ void SideBarAddWindow(TMDIChildBase *AChild)
   button->setIcon(0, bar->Image(AChild->SideBarIInd()));
   button->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(AChild));
   button->setSizeHint(0, QSize(0, ButtonHeight));
+  button->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
   group->setExpanded(true);
   bar->scrollToItem(button);
   QObject::connect(AChild, &QObject::destroyed, bar,

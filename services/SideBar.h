@@ -38,6 +38,10 @@ signals:
   // A context menu was asked for at AGlobalPos; AWindow is the window under the mouse or none.
   void ContextPopup(const QPoint &AGlobalPos, TMDIChildBase *AWindow);
 
+protected:
+  // Buttons may be reordered by dragging, but only within their own category.
+  void dropEvent(QDropEvent *AEvent) override;
+
 private:
   QList<QIcon> FImages;
   void DropButtonsOf(const QObject *AWindow);

@@ -32,7 +32,7 @@ TFrmAbout::TFrmAbout(QWidget *AParent) : QDialog(AParent)
   addLine("Workbench for formal concept analysis:\ncontexts, concept lattices, line diagrams and rules", 0, false);
   addLine("Version 0.9.5", 0, false)->setObjectName("LVersion");
   layout->addSpacing(6);
-  addLine("Free for research and teaching. Provided as is, without warranty.", -1, false);
+  addLine("Free for research and teaching; no warranty.", -1, false);
 
   FLink = new QLabel(QString("<a href=\"%1\">Web page</a>").arg(WebPageAddress()), this);
   FLink->setObjectName("LLink");

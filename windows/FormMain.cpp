@@ -3,9 +3,9 @@
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "services/FOptions.h"
+#include "services/FormLogs.h"
 #include "services/FormReport.h"
 #include "services/KXLogs.h"
-#include "services/FormLogs.h"
 #include "services/SideBar.h"
 #include "windows/FormAbout.h"
 #include "windows/damArt.h"
@@ -72,6 +72,8 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   // Only the first child opens maximized; later ones open normal even over a maximized one.
   FArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(FArea);
+  if (damArt)
+    setWindowIcon(damArt->AppIcon);
   FActivation = new TChildActivation(FArea);
   FrmMain = this;
   SetMainHost(this);
@@ -116,9 +118,7 @@ QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, cons
 
 QAction *TFrmMain::Action(const QString &AName) const
 {
-  for (QAction *action : findChildren<QAction *>(AName, Qt::FindDirectChildrenOnly))
-    return action;
-  return nullptr;
+  return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
 }
 
 void TFrmMain::CreateActions()
@@ -169,8 +169,7 @@ void TFrmMain::CreateActions()
   newArt->setToolTip("Create new artifact in BAXEL");
   newArt->setStatusTip(newArt->toolTip());
   connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
-  QAction *rest = NewAction("ActRESTLattice", "REST query...", "File", -1, false);
-  Q_UNUSED(rest);
+  NewAction("ActRESTLattice", "REST query...", "File", -1, false);
   QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
   ids->setToolTip("Query data from IDS");
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
@@ -191,7 +190,7 @@ void TFrmMain::CreateActions()
       {"ActSessLoad", "Load session...", "Session", A::TISessLoad},
       {"ActSessSave", "Save session...", "Session", A::TISessSave},
       {"ActSessSaveAs", "Save session as...", "Session", -1},
-      {"ActSessDefault", "Default session", "Session", -1}, {"ActWSNew", "New workspace", "Session", -1},
+      {"ActSessDefault", "Default session", "Session", A::TISessDefault}, {"ActWSNew", "New workspace", "Session", -1},
       {"ActWSLoad", "Load workspace...", "Session", -1},     {"ActWSValidate", "Validate workspace", "Session", -1},
       {"ActWSSave", "Save workspace...", "Session", -1},     {"ActWSSaveAs", "Save workspace as...", "Session", -1},
       {"ActWSPack", "Pack workspace", "Session", -1},        {"ActWSSaveAll", "Save All workspaces", "Session", -1},
@@ -255,8 +254,7 @@ void TFrmMain::CreateMenus()
   QAction *showFile = toolbars->addAction("File");
   showFile->setObjectName("MIShowTBFile");
   showFile->setCheckable(true);
-  QAction *analyze = toolbars->addAction("Analyze");
-  analyze->setCheckable(true);
+  toolbars->addAction("Analyze");
   QAction *showScripts = toolbars->addAction("Scripts");
   showScripts->setObjectName("MIShowTBScripts");
   showScripts->setCheckable(true);
@@ -303,10 +301,8 @@ void TFrmMain::FillWindowsMenu()
     item->setCheckable(true);
     item->setChecked(sub == FArea->activeSubWindow());
     connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
-      if (!sub)
-        return;
-      sub->show();
-      FArea->setActiveSubWindow(sub);
+      if (sub)
+        CatsWindsButtonClicked(qobject_cast<TMDIChildBase *>(sub->widget()));
     });
   }
 }
@@ -349,12 +345,12 @@ void TFrmMain::CreateToolbars()
   FTBFile->addAction(Action("ActIndepLattice"));
   QAction *dynAnal = Action("ActDynAnal");
   FTBFile->addAction(dynAnal);
-  FTBFile->widgetForAction(dynAnal)->setVisible(false);
+  dynAnal->setVisible(false);
   FTBFile->addAction(Action("ActReports"));
   FTBFile->addSeparator();
   QAction *testExe = Action("ActTestEXE");
   FTBFile->addAction(testExe);
-  FTBFile->widgetForAction(testExe)->setVisible(false);
+  testExe->setVisible(false);
 
   FTBEdit = addToolBar("Edit");
   FTBEdit->setObjectName("TBEdit");
@@ -383,6 +379,7 @@ void TFrmMain::CreateDocks()
   auto *sessionBar = new QToolBar(sessionPanel);
   sessionBar->setObjectName("TBSession");
   sessionBar->setIconSize(QSize(16, 16));
+  sessionBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   sessionBar->addAction(Action("ActSessDefault"));
   QAction *sessionImage = sessionBar->addAction(SmallImage(TdamArt::SGSession), QString());
   sessionImage->setEnabled(false);
@@ -405,7 +402,7 @@ void TFrmMain::CreateDocks()
     FCatsWinds->SetImages(damArt->ilWindows);
   FDPWindows->setWidget(FCatsWinds);
   addDockWidget(Qt::LeftDockWidgetArea, FDPWindows);
-  resizeDocks({FDPSession, FDPWindows}, {180, 180}, Qt::Horizontal);
+  resizeDocks({FDPSession, FDPWindows}, {200, 200}, Qt::Horizontal);
   resizeDocks({FDPSession, FDPWindows}, {160, 420}, Qt::Vertical);
 
   FPopUpWindows = new QMenu(this);
@@ -563,6 +560,8 @@ void TFrmMain::CatsWindsButtonClicked(TMDIChildBase *AWindow)
     if (sub->isMinimized())
       sub->showNormal();
     FArea->setActiveSubWindow(sub);
+    // A hidden window may still be the area's active one, which then reports no change.
+    FActivation->Activate(AWindow);
   }
 }
 

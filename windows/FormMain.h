@@ -81,13 +81,21 @@ public:
 
   // First activation: opens the log (as the first child, maximized). Later calls do nothing.
   void FormActivate();
+  // View menu opening: fills the active child's toolbar and task-pane submenus, or disables them.
   void MIViewPopup();
+  // Brings AWindow to the front, showing it again when it was hidden.
   void CatsWindsButtonClicked(TMDIChildBase *AWindow);
+  // Remembers AWindow as ChildWinTarget; opens the pop-up menu only over a button.
   void CatsWindsContextPopup(const QPoint &AGlobalPos, TMDIChildBase *AWindow);
+  // "Rename window" is enabled exactly when there is a ChildWinTarget.
   void PopUpWindowsPopup();
+  // Shows the options dialog, then tells every child from the last to the first, also after Cancel.
   void ActOptionsExecute();
+  // Shows the About box modally.
   void ActAboutExecute();
+  // Repeats the artifact action chosen last; else drops down its menu, or says to choose one.
   void ActNewArtifactExecute();
+  // Opens a new report window; it belongs to its sub-window.
   TMDIReport *ActReportsExecute();
 
 protected:

@@ -211,12 +211,42 @@ TdamArt::TdamArt()
     Plus(p, QPointF(18, 18), 8, QColor(40, 150, 60));
   });
   ilTools[TISessLoad] = ilTools[TIOpen];
+  ilTools[TISessDefault] = Tool([](QPainter &p) {
+    QPainterPath roof;
+    roof.moveTo(2.5, 12);
+    roof.lineTo(12, 3);
+    roof.lineTo(21.5, 12);
+    roof.closeSubpath();
+    p.setPen(QPen(Ink, 1));
+    p.setBrush(QColor(190, 70, 50));
+    p.drawPath(roof);
+    p.setBrush(QColor(255, 240, 180));
+    p.drawRect(QRectF(5.5, 12, 13, 9.5));
+    p.fillRect(QRectF(10, 15, 4, 6.5), Blue);
+  });
   ilTools[TISessSave] = Tool([](QPainter &p) {
     p.setPen(QPen(QColor(30, 50, 100), 1));
     p.setBrush(Blue);
     p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
     p.fillRect(QRectF(7, 4, 10, 6), Paper);
     p.fillRect(QRectF(7.5, 13.5, 9, 7), QColor(30, 50, 100));
+  });
+
+  AppIcon = PaintedIcon(32, [](QPainter &p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 70, 140));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.scale(2, 2);
+    p.translate(0, 0.5);
+    const QPointF nodes[] = {{8, 2.5}, {3.5, 8}, {12.5, 8}, {8, 13}};
+    p.setPen(QPen(QColor(230, 235, 250), 1.2));
+    p.drawLine(nodes[0], nodes[1]);
+    p.drawLine(nodes[0], nodes[2]);
+    p.drawLine(nodes[1], nodes[3]);
+    p.drawLine(nodes[2], nodes[3]);
+    p.setBrush(QColor(250, 200, 60));
+    for (const QPointF &n : nodes)
+      p.drawEllipse(n, 1.8, 1.8);
   });
 
   ilSmallGlyphs.resize(19);

@@ -15,11 +15,13 @@ public:
   QList<QIcon> ilSmallGlyphs;
   QList<QIcon> ilWindows;
   QList<QIcon> ilTVGlyphs;
+  // The program's window icon.
+  QIcon AppIcon;
 
   // Indices into ilTools.
   enum TToolImage : int {
     TICut, TICopy, TIPaste, TINewArtifact, TIQuery, TIOpen, TIReport, TILogin, TIScript, TIOptions,
-    TIAbout, TIExit, TITile, TICascade, TISessNew, TISessLoad, TISessSave, TIBinCon, TIToolCount
+    TIAbout, TIExit, TITile, TICascade, TISessNew, TISessLoad, TISessSave, TISessDefault, TIBinCon, TIToolCount
   };
   // Indices into ilSmallGlyphs that the main window uses.
   static constexpr int SGSession = 11;

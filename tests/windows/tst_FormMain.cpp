@@ -60,6 +60,8 @@ public:
   bool IsSupportPaste() override { return Paste; }
   bool IsSupportDelete() override { return Delete; }
   QMenu *MainMenuItem() override { return OwnMenu; }
+  QMenu *MenuToolbars() override { return Toolbars; }
+  QMenu *Toolbars = nullptr;
 
   // Gives the child a menu bar of its own holding one submenu, as lattice windows have.
   void AddOwnMenu(const QString &ATitle)
@@ -305,6 +307,33 @@ private slots:
     QCOMPARE(bar->actions().size(), 11);
   }
 
+  void viewMenuFollowsTheActiveChild()
+  {
+    StartProgram();
+    auto *child = CreateChild<TProbeChild>();
+    child->Toolbars = new QMenu(child);
+    child->Toolbars->addAction("Diagram");
+    child->Toolbars->addAction("Navigator");
+    auto *toolbars = Main().findChild<QMenu *>("MIActiveToolbars");
+    auto *panes = Main().findChild<QMenu *>("MIActivePanes");
+    Main().MIViewPopup();
+    QVERIFY(toolbars->isEnabled());
+    QCOMPARE(toolbars->actions().size(), 2);
+    QVERIFY(panes->isEnabled());
+    QVERIFY(panes->actions().isEmpty());
+
+    Activate(LogManager->FrmLog());
+    Main().MIViewPopup();
+    QVERIFY(toolbars->actions().isEmpty());
+
+    QVERIFY(child->CloseWindow());
+    QVERIFY(!LogManager->FrmLog()->CloseWindow()); // hidden; no child is active any more
+    QCOMPARE(Main().ActiveChild(), nullptr);
+    Main().MIViewPopup();
+    QVERIFY(!toolbars->isEnabled());
+    QVERIFY(!panes->isEnabled());
+  }
+
   void updateCopyPaste_data()
   {
     QTest::addColumn<QString>("kind");
@@ -403,8 +432,10 @@ private slots:
     LogManager->AddEvent("after closing");
     QCOMPARE(LogManager->FrmLog(), log);
     QVERIFY(log->RVViewLog()->toPlainText().contains("after closing"));
+    QCOMPARE(Main().ActiveChild(), nullptr);
     Main().CatsWindsButtonClicked(log);
     QVERIFY(!log->SubWindow()->isHidden());
+    QCOMPARE(Main().ActiveChild(), log);
 
     // Even a log window destroyed behind the manager's back is made anew, not written to.
     delete log->SubWindow();
@@ -534,6 +565,7 @@ private slots:
     StartProgram();
     Main().findChild<QToolBar *>("TBFile")->hide();
     Main().findChild<QToolBar *>("TBScripts")->show();
+    QVERIFY(Main().close());
     FProgram.reset();
     QVERIFY(AppSettings().SectionExists("ToolbarFrmMain"));
     for (const QString &section : AppSettings().Sections())
