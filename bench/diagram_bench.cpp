@@ -1,0 +1,132 @@
+// Line diagram speed: a random lattice of about 10,000 concepts drawn anti-aliased into the
+// drawing control offscreen. Prints one "name value" pair a line.
+// Arguments (all optional): objects attributes density zoom; BAXEL_BENCH_PICTURE=file.png keeps
+// the first picture.
+#include "components/KXDrawBox.h"
+#include "core/KXBigFCA.h"
+#include "windows/KXFCALatDraw.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double Median(std::vector<double> AValues)
+{
+  std::sort(AValues.begin(), AValues.end());
+  return AValues.empty() ? 0 : AValues[AValues.size() / 2];
+}
+
+double Max(const std::vector<double> &AValues)
+{
+  return AValues.empty() ? 0 : *std::max_element(AValues.begin(), AValues.end());
+}
+
+template <typename F>
+double Ms(F &&AWork)
+{
+  QElapsedTimer timer;
+  timer.start();
+  AWork();
+  return timer.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int objs = argc > 1 ? std::atoi(argv[1]) : 230;
+  const int attrs = argc > 2 ? std::atoi(argv[2]) : 52;
+  const double density = argc > 3 ? std::atof(argv[3]) : 0.2;
+  const float zoom = argc > 4 ? float(std::atof(argv[4])) : 1.0f;
+
+  TKXLattice lattice;
+  lattice.GenerateRandomContext(objs, attrs, density);
+  lattice.Generate();
+  size_t edges = 0;
+  for (const auto &c : lattice.Concepts)
+    edges += c->Children.size();
+
+  TLatticeDrawer drawer(&lattice);
+  drawer.DrawOptions.CalcLightColors();
+  drawer.DrawOptions.FIsAntiAliased = true;
+  const double layoutMs = Ms([&] { drawer.GenLayout(); });
+
+  TKXDrawBox box;
+  box.resize(1280, 800);
+  box.show();
+  for (int i = 0; i < 5; ++i)
+    app.processEvents();
+  TKXPainterCanvas canvas(&box.Buffer());
+  drawer.SetDestinationCanvas(&canvas);
+  drawer.DrawOptions.SetScale(zoom);
+  box.SetSize(QSize(drawer.DrawOptions.FMaxPixels.X, drawer.DrawOptions.FMaxPixels.Y));
+  box.OnBufferUpdate = [&](TKXCustomDrawBox *, QImage &, int x, int y) { drawer.DrawToCanvas(&canvas, x, y); };
+
+  const double firstMs = Ms([&] { box.ManualUpdateBuffer(); });
+  if (qEnvironmentVariableIsSet("BAXEL_BENCH_PICTURE"))
+    box.Buffer().save(qEnvironmentVariable("BAXEL_BENCH_PICTURE"));
+
+  // Scroll steps of one wheel notch (three lines of 18 pixels), down and back up.
+  std::vector<double> scroll;
+  int step = -54;
+  for (int i = 0; i < 200; ++i) {
+    if (box.VPos() + step < box.ClientHeight() - box.VSize() || box.VPos() + step > 0)
+      step = -step;
+    scroll.push_back(Ms([&] { box.SetOffsetY(box.VPos() + step); }));
+  }
+  // Panning ticks: 22 pixels a tick, diagonally.
+  std::vector<double> pan;
+  int dx = -22, dy = -22;
+  for (int i = 0; i < 200; ++i) {
+    if (box.HPos() + dx < box.ClientWidth() - box.HSize() || box.HPos() + dx > 0)
+      dx = -dx;
+    if (box.VPos() + dy < box.ClientHeight() - box.VSize() || box.VPos() + dy > 0)
+      dy = -dy;
+    pan.push_back(Ms([&] { box.SetOffsetXY(QPoint(box.HPos() + dx, box.VPos() + dy)); }));
+  }
+  // A change that keeps the view: a new selection, repainted at once (only where it shows).
+  std::vector<double> redraw;
+  for (int i = 0; i < 15; ++i) {
+    drawer.SetSelectedVertex((i * 7919) % lattice.VertexCount());
+    redraw.push_back(Ms([&] { box.ManualUpdateBuffer(); }));
+  }
+
+  // A change of every node: a new label colour, so the whole page is drawn again.
+  std::vector<double> full;
+  for (int i = 0; i < 7; ++i) {
+    drawer.DrawOptions.FCAttrsBK = i % 2 ? 0xCFC6FF : 0xC0C0FF;
+    full.push_back(Ms([&] { box.ManualUpdateBuffer(); }));
+  }
+
+  QTemporaryDir dir;
+  QElapsedTimer emfTimer;
+  emfTimer.start();
+  const bool saved = drawer.SaveToEMF(dir.filePath("diagram.emf"));
+  const double emfS = emfTimer.nsecsElapsed() / 1e9;
+
+  std::printf("concepts %d\n", lattice.VertexCount());
+  std::printf("edges %zu\n", edges);
+  std::printf("zoom %.2f\n", double(zoom));
+  std::printf("page_px %dx%d\n", drawer.DrawOptions.FMaxPixels.X, drawer.DrawOptions.FMaxPixels.Y);
+  std::printf("layout_ms %.2f\n", layoutMs);
+  std::printf("first_draw_ms %.2f\n", firstMs);
+  std::printf("scroll_ms %.3f\n", Median(scroll));
+  std::printf("scroll_max_ms %.2f\n", Max(scroll));
+  std::printf("pan_ms %.3f\n", Median(pan));
+  std::printf("pan_max_ms %.2f\n", Max(pan));
+  std::printf("redraw_ms %.2f\n", Median(redraw));
+  std::printf("full_redraw_ms %.2f\n", Median(full));
+  std::printf("emf_s %.3f\n", emfS);
+  std::printf("emf_written %d\n", saved ? 1 : 0);
+  return saved ? 0 : 1;
+}

@@ -1,0 +1,401 @@
+#include "platform/KXCanvas.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Text is measured at this pixel size and scaled: unhinted outlines scale linearly, so one
+// measurement serves every zoom and every back-end.
+constexpr int RefPx = 200;
+constexpr qsizetype MaxCachedLayouts = 200000;
+// The painter caches glyphs up to this pixel size and draws larger ones as paths.
+constexpr double MaxGlyphCachePx = 64;
+constexpr int TextImageMargin = 2;
+// Device coordinates beyond this are cut so that back-ends never overflow their integers.
+constexpr double MaxDevice = 1 << 28;
+
+bool Finite(QPointF p)
+{
+  return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+bool Finite(const QRectF &r)
+{
+  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+         std::isfinite(r.height());
+}
+
+double Bound(double v)
+{
+  return std::clamp(v, -MaxDevice, MaxDevice);
+}
+
+QPointF Bound(QPointF p)
+{
+  return {Bound(p.x()), Bound(p.y())};
+}
+
+QRectF Bound(const QRectF &r)
+{
+  const QPointF a = Bound(r.topLeft());
+  const QPointF b = Bound(r.bottomRight());
+  return QRectF(a, b);
+}
+
+}  // namespace
+
+size_t qHash(const TKXTextMeasurer::TKey &AKey, size_t ASeed)
+{
+  return qHashMulti(ASeed, AKey.Text, AKey.Em, AKey.Width);
+}
+
+TKXTextMeasurer::TKXTextMeasurer() = default;
+TKXTextMeasurer::~TKXTextMeasurer() = default;
+
+QFont TKXTextMeasurer::BaseFont()
+{
+  QFont font(QStringLiteral("Arial"));
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setStyleStrategy(QFont::PreferAntialias);
+  return font;
+}
+
+const TKXTextLayout &TKXTextMeasurer::Layout(const QString &AText, double AEm, double ABoxWidth)
+{
+  TKey key{AText, AEm, ABoxWidth};
+  auto it = FCache.constFind(key);
+  if (it != FCache.constEnd())
+    return *it;
+  if (FCache.size() >= MaxCachedLayouts)
+    FCache.clear();
+  return *FCache.insert(key, DoLayout(AText, AEm, ABoxWidth));
+}
+
+void TKXTextMeasurer::Reserve(size_t ACount)
+{
+  if (FCache.size() + qsizetype(std::min<size_t>(ACount, MaxCachedLayouts)) >= MaxCachedLayouts)
+    FCache.clear();
+  FCache.reserve(FCache.size() + qsizetype(std::min<size_t>(ACount, MaxCachedLayouts)));
+}
+
+TKXTextLayout TKXTextMeasurer::DoLayout(const QString &AText, double AEm, double ABoxWidth) const
+{
+  TKXTextLayout result;
+  result.Em = AEm;
+  if (AText.isEmpty() || !(AEm > 0) || !std::isfinite(AEm))
+    return result;
+  const double k = AEm / RefPx;
+  QFont font = BaseFont();
+  font.setPixelSize(RefPx);
+  QTextLayout layout(AText, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  const double width = std::isfinite(ABoxWidth) && ABoxWidth > 0 ? ABoxWidth / k : 1e9;
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+
+  double blockWidth = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    TKXTextLine out;
+    int len = line.textLength();
+    const int start = line.textStart();
+    while (len > 0 && AText.at(start + len - 1).isSpace())
+      --len;
+    out.Text = AText.mid(start, len);
+    double x0 = line.cursorToX(start);
+    for (int c = 0; c < len; ++c) {
+      const double x1 = line.cursorToX(start + c + 1);
+      out.Advances.push_back(std::max(0.0, x1 - x0) * k);
+      x0 = std::max(x0, x1);
+    }
+    for (double a : out.Advances)
+      out.Width += a;
+    out.Ascent = line.ascent() * k;
+    out.Descent = line.descent() * k;
+    out.Baseline = (line.y() + line.ascent()) * k;
+    blockWidth = std::max(blockWidth, out.Width);
+    result.Lines.push_back(std::move(out));
+  }
+  for (TKXTextLine &line : result.Lines)
+    line.Left = (blockWidth - line.Width) / 2;
+  result.Size = QSizeF(blockWidth, y * k);
+  return result;
+}
+
+void IKXCanvas::SetTransform(double AScaleX, double AScaleY, double AOffsetX, double AOffsetY)
+{
+  FScaleX = AScaleX;
+  FScaleY = AScaleY;
+  FOffsetX = AOffsetX;
+  FOffsetY = AOffsetY;
+}
+
+QPointF IKXCanvas::ToDevice(QPointF APoint) const
+{
+  return {(APoint.x() + FOffsetX) * FScaleX, (APoint.y() + FOffsetY) * FScaleY};
+}
+
+QRectF IKXCanvas::ToDevice(const QRectF &ARect) const
+{
+  return QRectF(ToDevice(ARect.topLeft()), QSizeF(ARect.width() * FScaleX, ARect.height() * FScaleY));
+}
+
+QRectF IKXCanvas::VisibleWorld() const
+{
+  const QSize size = DeviceSize();
+  return QRectF(-FOffsetX, -FOffsetY, size.width() / FScaleX, size.height() / FScaleY);
+}
+
+TKXPen IKXCanvas::DevicePen(const TKXPen &APen) const
+{
+  return {APen.Color, Bound(APen.Width * FScaleX)};
+}
+
+void IKXCanvas::DrawLine(const TKXPen &APen, QPointF AFrom, QPointF ATo)
+{
+  if (!Finite(AFrom) || !Finite(ATo) || !std::isfinite(APen.Width))
+    return;
+  DoLine(DevicePen(APen), Bound(ToDevice(AFrom)), Bound(ToDevice(ATo)));
+}
+
+void IKXCanvas::DrawRect(const TKXPen &APen, const QRectF &ARect)
+{
+  if (!Finite(ARect) || !std::isfinite(APen.Width))
+    return;
+  const TKXPen pen = DevicePen(APen);
+  DoRect(Bound(ToDevice(ARect)), 0, &pen);
+}
+
+void IKXCanvas::FillRect(QRgb ABrush, const TKXPen &APen, const QRectF &ARect)
+{
+  if (!Finite(ARect) || !std::isfinite(APen.Width))
+    return;
+  const TKXPen pen = DevicePen(APen);
+  DoRect(Bound(ToDevice(ARect)), ABrush, &pen);
+}
+
+void IKXCanvas::FillEllipse(QRgb ABrush, const TKXPen &APen, const QRectF &ARect)
+{
+  if (!Finite(ARect) || !std::isfinite(APen.Width))
+    return;
+  const TKXPen pen = DevicePen(APen);
+  DoEllipse(Bound(ToDevice(ARect)), ABrush, &pen);
+}
+
+void IKXCanvas::DrawText(const TKXTextLayout &ALayout, const QRectF &ABox, QRgb AColor)
+{
+  if (ALayout.Lines.empty() || !Finite(ABox) || !std::isfinite(ALayout.Em))
+    return;
+  const QRectF clip = Bound(ToDevice(ABox));
+  if (clip.isEmpty())
+    return;
+  const QPointF topLeft = ABox.center() - QPointF(ALayout.Size.width() / 2, ALayout.Size.height() / 2);
+  const double em = ALayout.Em * FScaleY;
+  for (const TKXTextLine &line : ALayout.Lines) {
+    TKXTextLine scaled = line;
+    for (double &a : scaled.Advances)
+      a *= FScaleX;
+    scaled.Width *= FScaleX;
+    scaled.Ascent *= FScaleY;
+    scaled.Descent *= FScaleY;
+    const QPointF origin = Bound(ToDevice(topLeft + QPointF(line.Left, line.Baseline)));
+    if (origin.y() - scaled.Ascent > clip.bottom() || origin.y() + scaled.Descent < clip.top())
+      continue;
+    DoText(scaled, origin, em, AColor, clip);
+  }
+}
+
+TKXPainterCanvas::TKXPainterCanvas(QPaintDevice *ADevice)
+    : FDevice(ADevice), FPainter(nullptr), FExternal(false), FFont(TKXTextMeasurer::BaseFont())
+{
+}
+
+TKXPainterCanvas::TKXPainterCanvas(QPainter *APainter)
+    : FDevice(APainter->device()), FPainter(APainter), FExternal(true), FFont(TKXTextMeasurer::BaseFont())
+{
+}
+
+TKXPainterCanvas::~TKXPainterCanvas() = default;
+
+double TKXPainterCanvas::DpiX() const
+{
+  return FDevice->logicalDpiX();
+}
+
+double TKXPainterCanvas::DpiY() const
+{
+  return FDevice->logicalDpiY();
+}
+
+QSize TKXPainterCanvas::DeviceSize() const
+{
+  return QSize(FDevice->width(), FDevice->height());
+}
+
+void TKXPainterCanvas::Begin()
+{
+  FPenValid = false;
+  if (FExternal) {
+    FPainter->save();
+    return;
+  }
+  FOwnPainter = std::make_unique<QPainter>(FDevice);
+  FPainter = FOwnPainter.get();
+}
+
+void TKXPainterCanvas::End()
+{
+  if (FExternal) {
+    FPainter->restore();
+    return;
+  }
+  FOwnPainter.reset();
+  FPainter = nullptr;
+}
+
+void TKXPainterCanvas::DrawImage(QPoint APos, const QImage &AImage)
+{
+  FPainter->drawImage(APos, AImage);
+}
+
+void TKXPainterCanvas::DoClear(QRgb AColor)
+{
+  FPainter->save();
+  FPainter->setCompositionMode(QPainter::CompositionMode_Source);
+  FPainter->fillRect(QRect(QPoint(0, 0), DeviceSize()), QColor::fromRgba(AColor));
+  FPainter->restore();
+}
+
+void TKXPainterCanvas::DoSetAntiAliased(bool AOn)
+{
+  FPainter->setRenderHint(QPainter::Antialiasing, AOn);
+  FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void TKXPainterCanvas::SetPen(const TKXPen *APen)
+{
+  // Lines come in long runs of one pen; a pen change costs the painter more than a short line.
+  const TKXPen wanted = APen ? *APen : TKXPen{0, -1};
+  if (FPenValid && wanted == FPen)
+    return;
+  FPen = wanted;
+  FPenValid = true;
+  if (!APen)
+    FPainter->setPen(Qt::NoPen);
+  else
+    FPainter->setPen(QPen(QColor::fromRgba(APen->Color), APen->Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+}
+
+void TKXPainterCanvas::DoLine(const TKXPen &APen, QPointF AFrom, QPointF ATo)
+{
+  SetPen(&APen);
+  FPainter->drawLine(QLineF(AFrom, ATo));
+}
+
+void TKXPainterCanvas::DoRect(const QRectF &ARect, QRgb ABrush, const TKXPen *APen)
+{
+  // The outline as fills: the same mitred frame as a stroke, drawn several times faster.
+  const QRectF r = ARect.normalized();
+  if (!APen || APen->Width <= 0) {
+    if (ABrush)
+      FPainter->fillRect(r, QColor::fromRgba(ABrush));
+    return;
+  }
+  const double h = APen->Width / 2;
+  const QRectF outer = r.adjusted(-h, -h, h, h), inner = r.adjusted(h, h, -h, -h);
+  const QColor pen = QColor::fromRgba(APen->Color);
+  if (ABrush) {
+    FPainter->fillRect(outer, pen);
+    if (inner.width() > 0 && inner.height() > 0)
+      FPainter->fillRect(inner, QColor::fromRgba(ABrush));
+    return;
+  }
+  if (inner.width() <= 0 || inner.height() <= 0) {
+    FPainter->fillRect(outer, pen);
+    return;
+  }
+  FPainter->fillRect(QRectF(outer.left(), outer.top(), outer.width(), 2 * h), pen);
+  FPainter->fillRect(QRectF(outer.left(), inner.bottom(), outer.width(), 2 * h), pen);
+  FPainter->fillRect(QRectF(outer.left(), inner.top(), 2 * h, inner.height()), pen);
+  FPainter->fillRect(QRectF(inner.right(), inner.top(), 2 * h, inner.height()), pen);
+}
+
+void TKXPainterCanvas::DoEllipse(const QRectF &ARect, QRgb ABrush, const TKXPen *APen)
+{
+  SetPen(APen);
+  FPainter->setBrush(ABrush ? QBrush(QColor::fromRgba(ABrush)) : QBrush(Qt::NoBrush));
+  FPainter->drawEllipse(ARect);
+  FPainter->setBrush(Qt::NoBrush);
+}
+
+void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double AEm, QRgb AColor,
+                              const QRectF &AClip)
+{
+  if (AEm < 0.5)
+    return;
+  const double pointSize = AEm * 72.0 / FDevice->logicalDpiY();
+  if (FFont.pointSizeF() != pointSize)
+    FFont.setPointSizeF(pointSize);
+  const bool inside = AOrigin.x() >= AClip.left() && AOrigin.x() + ALine.Width <= AClip.right() &&
+                      AOrigin.y() - ALine.Ascent >= AClip.top() &&
+                      AOrigin.y() + ALine.Descent <= AClip.bottom();
+  if (!inside) {
+    FPainter->save();
+    FPainter->setClipRect(AClip, Qt::IntersectClip);
+  }
+  FPenValid = FPenValid && inside;  // restore() brings back an older pen
+  if (AEm > MaxGlyphCachePx) {
+    // Beyond this size the painter draws every glyph as a path; a line drawn once into an
+    // image and copied is many times faster, placed to the nearest pixel.
+    const QImage &image = TextImage(ALine, AEm, AColor);
+    // floor(v + 0.5), not lround: the same pixel whatever whole-pixel shift the device has.
+    const QPoint at(int(std::floor(AOrigin.x() + 0.5)) - TextImageMargin,
+                    int(std::floor(AOrigin.y() - ALine.Ascent + 0.5)) - TextImageMargin);
+    FPainter->drawImage(at, image);
+  } else {
+    FPainter->setFont(FFont);
+    FPainter->setPen(QColor::fromRgba(AColor));
+    FPenValid = false;
+    FPainter->drawText(AOrigin, ALine.Text);
+  }
+  if (!inside)
+    FPainter->restore();
+}
+
+const QImage &TKXPainterCanvas::TextImage(const TKXTextLine &ALine, double AEm, QRgb AColor)
+{
+  const QString key = ALine.Text + QChar(0) + QString::number(AEm, 'g', 10) + QChar(0) + QString::number(AColor, 16);
+  auto it = FTextImages.constFind(key);
+  if (it != FTextImages.constEnd())
+    return *it;
+  if (FTextImages.size() > 4096)
+    FTextImages.clear();
+  const int width = int(std::ceil(ALine.Width)) + 2 * TextImageMargin;
+  const int height = int(std::ceil(ALine.Ascent + ALine.Descent)) + 2 * TextImageMargin;
+  QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+  image.setDotsPerMeterX(int(std::lround(FDevice->logicalDpiX() / 0.0254)));
+  image.setDotsPerMeterY(int(std::lround(FDevice->logicalDpiY() / 0.0254)));
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHints(FPainter->renderHints());
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setFont(FFont);
+  painter.setPen(QColor::fromRgba(AColor));
+  painter.drawText(QPointF(TextImageMargin, TextImageMargin + ALine.Ascent), ALine.Text);
+  painter.end();
+  return *FTextImages.insert(key, image);
+}

@@ -1,0 +1,158 @@
+#include "common/TestHome.h"
+#include "platform/KXCanvas.h"
+#include "platform/KXRecordingCanvas.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QtTest>
+
+#include <cmath>
+
+class TKXCanvasTest : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void LayoutWrapsWithinTheBox_data();
+  void LayoutWrapsWithinTheBox();
+  void LayoutScalesWithTheEm();
+  void TransformMapsWorldToDevice();
+  void PainterDrawsWhereTheTransformSays();
+  void AntiAliasingFollowsTheSwitch();
+  void TextIsCutAtItsBox();
+
+private:
+  TKXTextMeasurer FMeasurer;
+};
+
+void TKXCanvasTest::LayoutWrapsWithinTheBox_data()
+{
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<double>("width");
+  QTest::addColumn<int>("lines");
+  QTest::newRow("empty") << QString() << 100.0 << 0;
+  QTest::newRow("short") << QStringLiteral("7") << 100.0 << 1;
+  QTest::newRow("two words, narrow") << QStringLiteral("alpha, beta") << 30.0 << 2;
+  QTest::newRow("one long word breaks anywhere") << QStringLiteral("abcdefghijklmnopqrstuvwxyz") << 40.0 << -1;
+}
+
+void TKXCanvasTest::LayoutWrapsWithinTheBox()
+{
+  QFETCH(QString, text);
+  QFETCH(double, width);
+  QFETCH(int, lines);
+  const TKXTextLayout &layout = FMeasurer.Layout(text, 10, width);
+  if (lines >= 0)
+    QCOMPARE(int(layout.Lines.size()), lines);
+  else
+    QVERIFY(layout.Lines.size() > 1);
+  QString joined;
+  for (const TKXTextLine &line : layout.Lines) {
+    QVERIFY(line.Width <= width + 1e-6);
+    QCOMPARE(int(line.Advances.size()), int(line.Text.size()));
+    joined += line.Text;
+  }
+  QCOMPARE(joined.remove(' '), QString(text).remove(' '));
+  QVERIFY(layout.Size.width() <= width + 1e-6);
+}
+
+void TKXCanvasTest::LayoutScalesWithTheEm()
+{
+  const QString text = QStringLiteral("1, 2, 3, 17, 42, 99");
+  const TKXTextLayout small = FMeasurer.Layout(text, 10, 30);
+  const TKXTextLayout large = FMeasurer.Layout(text, 20, 60);
+  QCOMPARE(large.Lines.size(), small.Lines.size());
+  QVERIFY(std::abs(large.Size.width() - 2 * small.Size.width()) < 1e-6);
+  QVERIFY(std::abs(large.Size.height() - 2 * small.Size.height()) < 1e-6);
+}
+
+void TKXCanvasTest::TransformMapsWorldToDevice()
+{
+  TKXRecordingCanvas canvas(QSize(100, 100));
+  canvas.SetTransform(2, 4, 10, -5);
+  canvas.DrawLine({0xff000000, 1.5}, QPointF(0, 5), QPointF(5, 10));
+  canvas.FillRect(0xffff0000, {0xff000000, 1}, QRectF(1, 6, 2, 3));
+  QCOMPARE(canvas.Items().size(), size_t(2));
+  const auto &line = canvas.Items()[0];
+  QCOMPARE(line.Rect.topLeft(), QPointF(20, 0));
+  QCOMPARE(line.Rect.bottomRight(), QPointF(30, 20));
+  QCOMPARE(line.Pen.Width, 3.0);
+  QCOMPARE(canvas.Items()[1].Rect, QRectF(22, 4, 4, 12));
+  QCOMPARE(canvas.VisibleWorld(), QRectF(-10, 5, 50, 25));
+}
+
+void TKXCanvasTest::PainterDrawsWhereTheTransformSays()
+{
+  QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+  TKXPainterCanvas canvas(&image);
+  canvas.Begin();
+  canvas.SetTransform(2, 2, 5, 5);
+  canvas.Clear(0xffffffff);
+  canvas.FillRect(0xffff0000, {0xff000000, 0.5}, QRectF(5, 5, 10, 10));  // device 20..40
+  canvas.DrawLine({0xff0000ff, 2}, QPointF(0, 30), QPointF(40, 30));     // device y 70, 4 px wide
+  canvas.End();
+  QCOMPARE(image.pixel(30, 30), 0xffff0000u);
+  QCOMPARE(image.pixel(50, 70), 0xff0000ffu);
+  QCOMPARE(image.pixel(50, 75), 0xffffffffu);
+  QCOMPARE(image.pixel(5, 5), 0xffffffffu);
+}
+
+void TKXCanvasTest::AntiAliasingFollowsTheSwitch()
+{
+  for (bool aa : {false, true}) {
+    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+    TKXPainterCanvas canvas(&image);
+    canvas.Begin();
+    canvas.Clear(0xffffffff);
+    canvas.SetAntiAliased(aa);
+    canvas.DrawLine({0xff000000, 1}, QPointF(3, 5), QPointF(55, 31));
+    canvas.End();
+    bool grey = false;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const int v = qRed(image.pixel(x, y));
+        grey = grey || (v > 40 && v < 215);
+      }
+    QCOMPARE(grey, aa);
+  }
+}
+
+void TKXCanvasTest::TextIsCutAtItsBox()
+{
+  // Small text goes through the glyph cache, large text through line images: both are cut.
+  const struct
+  {
+    double Em;
+    const char *Text;
+    double Height;
+  } rows[] = {{20, "MMMM MMMM MMMM MMMM", 12}, {100, "MMM", 60}};
+  for (const auto &row : rows) {
+    const double em = row.Em;
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    TKXPainterCanvas canvas(&image);
+    canvas.Begin();
+    canvas.Clear(0xffffffff);
+    const QRectF box(50, 20, 100, row.Height);
+    canvas.DrawText(FMeasurer.Layout(QString::fromLatin1(row.Text), em, 100), box, 0xff000000);
+    canvas.End();
+    int inside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const bool ink = qRed(image.pixel(x, y)) < 128;
+        if (ink && !box.adjusted(-1, -1, 1, 1).contains(QPointF(x, y)))
+          QFAIL(qPrintable(QStringLiteral("em %1: ink outside the box at %2, %3").arg(em).arg(x).arg(y)));
+        inside += ink;
+      }
+    QVERIFY(inside > 50);
+  }
+}
+
+int main(int argc, char **argv)
+{
+  TTestHome home;
+  QApplication app(argc, argv);
+  TKXCanvasTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_KXCanvas.moc"

@@ -1,0 +1,420 @@
+#include "KXFCALatDraw_support.h"
+#include "common/TestHome.h"
+#include "platform/KXRecordingCanvas.h"
+#include "windows/KXFCALatDraw.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+using TItem = TKXRecordingCanvas::TItem;
+
+constexpr QRgb Black = 0xff000000;
+constexpr QRgb Blue = 0xff0000ff;
+constexpr QRgb Maroon = 0xff800000;  // children highlight
+constexpr QRgb Green = 0xff008000;   // parents highlight
+constexpr QRgb Light = 0xff999999;
+constexpr QRgb AttrsBk = 0xffffc6cf;
+constexpr QRgb ObjsBk = 0xffd5ff93;
+constexpr QRgb Floral = 0xfffffaf0;
+
+// The contranominal scale of three objects; concepts {}, {a}, {b}, {c}, {a,b}, {a,c}, {b,c}, {a,b,c}.
+std::unique_ptr<TKXLattice> Boolean3()
+{
+  return LatticeFromRows({".XX", "X.X", "XX."});
+}
+
+// A drawer ready to paint: light colours computed, layout done.
+std::unique_ptr<TLatticeDrawer> Drawer(TKXLattice *ALattice)
+{
+  auto drawer = std::make_unique<TLatticeDrawer>(ALattice);
+  drawer->DrawOptions.CalcLightColors();
+  drawer->GenLayout();
+  return drawer;
+}
+
+const TItem *LineBetween(const TKXRecordingCanvas &ACanvas, const TKXConcept &C, const TKXConcept &D)
+{
+  for (const TItem &item : ACanvas.Items())
+    if (item.Kind == TKXRecordingCanvas::rkLine && item.Rect.topLeft() == QPointF(C.x, C.y) &&
+        item.Rect.bottomRight() == QPointF(D.x, D.y))
+      return &item;
+  return nullptr;
+}
+
+// The shapes drawn for one node: the items between the previous node's last text and its own.
+std::vector<TItem> ShapesAround(const TKXRecordingCanvas &ACanvas, const TKXConcept &C)
+{
+  std::vector<TItem> out;
+  for (const TItem &item : ACanvas.Items())
+    if ((item.Kind == TKXRecordingCanvas::rkRect || item.Kind == TKXRecordingCanvas::rkEllipse) &&
+        item.Brush != 0 && item.Brush != 0xffffffff && item.Rect.contains(QPointF(C.x, C.y - C.uh / 2)))
+      out.push_back(item);
+  return out;
+}
+
+bool Finite(const TItem &AItem)
+{
+  const QRectF &r = AItem.Rect;
+  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
+         std::isfinite(AItem.Origin.x()) && std::isfinite(AItem.Origin.y());
+}
+
+int Distance(QRgb a, QRgb b)
+{
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// Paints without the page cache: the plain pass that the cached one must match.
+class TUncachedCanvas : public TKXPainterCanvas
+{
+public:
+  using TKXPainterCanvas::TKXPainterCanvas;
+  bool HasFeature(TFeature) const override { return false; }
+};
+
+int CountRecords(const QByteArray &AData, uint32_t AType)
+{
+  int n = 0;
+  for (qsizetype pos = 0; pos + 8 <= AData.size();) {
+    const uint32_t type = qFromLittleEndian<uint32_t>(AData.constData() + pos);
+    const uint32_t size = qFromLittleEndian<uint32_t>(AData.constData() + pos + 4);
+    n += type == AType;
+    if (size < 8)
+      break;
+    pos += size;
+  }
+  return n;
+}
+
+}  // namespace
+
+class TLatticeDrawerTest : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void EdgePens_data();
+  void EdgePens();
+  void FullNodeShapes_data();
+  void FullNodeShapes();
+  void SimpleNodeShapesAndHitBoxes();
+  void LongLabelsStayWithinTheirBounds();
+  void UngeneratedLatticeDrawsThePageOnly();
+  void OffscreenPixels();
+  void CachedPageMatchesThePlainPass();
+  void NonFiniteCoordinatesAreNeverPainted();
+  void MetafileIsDrawnAlsoWhenDisabled();
+  void MetafileReadsBack();
+};
+
+void TLatticeDrawerTest::EdgePens_data()
+{
+  QTest::addColumn<int>("reper");
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("to");
+  QTest::addColumn<uint>("color");
+  QTest::addColumn<double>("width");
+  QTest::newRow("no reper") << -1 << 0 << 1 << uint(Black) << 1.0;
+  QTest::newRow("reper to lower cover") << 3 << 3 << 5 << uint(Maroon) << 2.0;
+  QTest::newRow("descendant to descendant") << 3 << 5 << 7 << uint(Maroon) << 2.0;
+  QTest::newRow("ancestor to reper") << 3 << 0 << 3 << uint(Green) << 2.0;
+  QTest::newRow("ancestor to an outsider") << 3 << 0 << 1 << uint(Light) << 1.0;
+  QTest::newRow("outsider to descendant") << 3 << 1 << 5 << uint(Light) << 1.0;
+}
+
+void TLatticeDrawerTest::EdgePens()
+{
+  QFETCH(int, reper);
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QFETCH(uint, color);
+  QFETCH(double, width);
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  drawer->SetReperVertex(reper);
+  TKXRecordingCanvas canvas;  // one pixel a millimetre
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  const TItem *line = LineBetween(canvas, *lattice->Concepts[size_t(from)], *lattice->Concepts[size_t(to)]);
+  QVERIFY(line);
+  QCOMPARE(uint(line->Pen.Color), color);
+  QCOMPARE(line->Pen.Width, width);
+  int lines = 0, firstNode = -1, lastLine = -1;
+  for (int i = 0; i < int(canvas.Items().size()); ++i) {
+    const TItem &item = canvas.Items()[size_t(i)];
+    if (item.Kind == TKXRecordingCanvas::rkLine) {
+      ++lines;
+      lastLine = i;
+    } else if (item.Kind == TKXRecordingCanvas::rkText && firstNode < 0) {
+      firstNode = i;
+    }
+  }
+  QCOMPARE(lines, 12);  // every cover pair once
+  QVERIFY(lastLine < firstNode);  // edges before nodes
+}
+
+void TLatticeDrawerTest::FullNodeShapes_data()
+{
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<int>("reper");
+  QTest::addColumn<int>("node");
+  QTest::addColumn<QList<uint>>("pens");  // outline colours of the node's upper-half shapes
+  QTest::addColumn<double>("grow");       // how far the upper box reaches beyond the node's extent
+  QTest::newRow("plain") << -1 << -1 << 2 << QList<uint>{Black} << 0.0;
+  QTest::newRow("selected") << 2 << -1 << 2 << QList<uint>{Blue} << 2.0;
+  QTest::newRow("reper") << -1 << 2 << 2 << QList<uint>{Green, Maroon} << 1.0;
+  QTest::newRow("ancestor") << -1 << 2 << 0 << QList<uint>{Green} << 0.0;
+  QTest::newRow("descendant") << -1 << 2 << 4 << QList<uint>{Maroon} << 0.0;
+  QTest::newRow("outside") << -1 << 2 << 1 << QList<uint>{Light} << 0.0;
+}
+
+void TLatticeDrawerTest::FullNodeShapes()
+{
+  QFETCH(int, selected);
+  QFETCH(int, reper);
+  QFETCH(int, node);
+  QFETCH(QList<uint>, pens);
+  QFETCH(double, grow);
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  drawer->SetSelectedVertex(selected);
+  drawer->SetReperVertex(reper);
+  TKXRecordingCanvas canvas;
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  const TKXConcept &c = *lattice->Concepts[size_t(node)];
+  QVERIFY(c.w > 3 && c.uh >= 8 && c.lh >= 8);
+  QList<uint> got;
+  for (const TItem &item : ShapesAround(canvas, c)) {
+    QCOMPARE(item.Kind, TKXRecordingCanvas::rkRect);
+    QCOMPARE(item.Brush, AttrsBk);
+    got.append(item.Pen.Color);
+  }
+  QCOMPARE(got, pens);
+  const TItem outer = ShapesAround(canvas, c).front();
+  QCOMPARE(outer.Rect.top(), double(c.y) - double(c.uh) - (grow > 0 ? 2 : 0));
+  QCOMPARE(outer.Rect.left(), double(c.x) - double(c.w) - grow);
+  QCOMPARE(outer.Pen.Width, selected == node ? 2.0 : 1.0);
+}
+
+void TLatticeDrawerTest::SimpleNodeShapesAndHitBoxes()
+{
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  drawer->DrawOptions.FIsSimpleDraw = true;
+  drawer->SetSelectedVertex(1);
+  drawer->SetReperVertex(2);
+  TKXRecordingCanvas canvas;
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  struct TRow
+  {
+    int Node;
+    float Half;
+    QList<uint> Pens;
+  };
+  const TRow rows[] = {{1, 8, {Blue}}, {2, 8, {Green, Maroon}}, {0, 7, {Green}}, {6, 7, {Maroon}}, {3, 7, {Black}}};
+  for (const TRow &row : rows) {
+    const TKXConcept &c = *lattice->Concepts[size_t(row.Node)];
+    QCOMPARE(c.w, row.Half);
+    QCOMPARE(c.uh, row.Half);
+    QCOMPARE(c.lh, row.Half);
+    QList<uint> pens;
+    for (const TItem &item : ShapesAround(canvas, c)) {
+      QCOMPARE(item.Kind, TKXRecordingCanvas::rkEllipse);
+      QCOMPARE(item.Brush, Floral);
+      pens.append(item.Pen.Color);
+    }
+    QCOMPARE(pens, row.Pens);
+    // The hit box reaches exactly Half millimetres from the centre (pixels are millimetres here).
+    const int edge = int(std::ceil(double(c.x) + row.Half)), cy = int(std::lround(c.y));
+    QCOMPARE(drawer->VertexUnderMouse(edge - 1, cy), row.Node);
+    QVERIFY(drawer->VertexUnderMouse(edge, cy) != row.Node);
+  }
+  bool numbered = false;
+  for (const TItem &item : canvas.Items())
+    numbered = numbered || (item.Kind == TKXRecordingCanvas::rkText && item.Text == QLatin1String("8"));
+  QVERIFY(numbered);
+}
+
+void TLatticeDrawerTest::LongLabelsStayWithinTheirBounds()
+{
+  auto lattice = LatticeFromRows({std::string(80, 'X')});
+  auto drawer = Drawer(lattice.get());
+  drawer->DrawOptions.FNormalNodeAttrsRepr = LNR_Names;
+  TKXRecordingCanvas canvas;
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  const TKXConcept &c = *lattice->Concepts[0];
+  QVERIFY(c.w > 10);
+  QVERIFY(c.w <= 19.0f);
+  QCOMPARE(c.uh, 277.0f / 4);
+  QVERIFY(c.lh > 8 && c.lh < 20);  // one line of the count
+  int lines = 0;
+  for (const TItem &item : canvas.Items())
+    lines += item.Kind == TKXRecordingCanvas::rkText;
+  QVERIFY(lines > 4);
+}
+
+void TLatticeDrawerTest::UngeneratedLatticeDrawsThePageOnly()
+{
+  TKXLattice lattice;
+  TLatticeDrawer drawer(&lattice);
+  TKXRecordingCanvas canvas;
+  drawer.DrawToCanvas(&canvas, 0, 0);
+  QCOMPARE(canvas.Items().size(), size_t(2));
+  QCOMPARE(canvas.Items()[0].Kind, TKXRecordingCanvas::rkClear);
+  QCOMPARE(canvas.Items()[1].Rect, QRectF(0, 0, 190, 277));
+  QCOMPARE(canvas.Items()[1].Pen.Color, 0xff808080u);
+}
+
+void TLatticeDrawerTest::OffscreenPixels()
+{
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  drawer->DrawOptions.FIsAntiAliased = true;
+  QImage image(800, 1100, QImage::Format_ARGB32_Premultiplied);
+  image.setDotsPerMeterX(3780);  // 96 dots per inch
+  image.setDotsPerMeterY(3780);
+  TKXPainterCanvas canvas(&image);
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  if (const QByteArray keep = qgetenv("BAXEL_KEEP_PICTURES"); !keep.isEmpty())
+    image.save(QString::fromLocal8Bit(keep) + "/diagram_screen.png");
+  const double k = 96 / 25.4;
+  auto at = [&](double xmm, double ymm) { return image.pixel(int(xmm * k), int(ymm * k)); };
+  const TKXConcept &top = *lattice->Concepts[0], &a = *lattice->Concepts[1];
+  // Away from every text: the page, the frame, the middle of an edge and box corners.
+  QCOMPARE(at(185, 5), 0xffffffffu);
+  QVERIFY(Distance(image.pixel(int(100 * k), 0), 0xff808080) < 60);
+  const double mx = (top.x + a.x) / 2, my = (top.y + a.y) / 2;
+  QVERIFY2(Distance(at(mx, my), Black) < 150, qPrintable(QString::number(at(mx, my), 16)));
+  QCOMPARE(at(a.x - a.w + 1, a.y - a.uh + 1), AttrsBk);
+  QCOMPARE(at(a.x + a.w - 1.5, a.y + a.lh - 1.5), ObjsBk);
+  QCOMPARE(at(a.x - a.w - 3, a.y - 1), 0xffffffffu);
+}
+
+void TLatticeDrawerTest::CachedPageMatchesThePlainPass()
+{
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  drawer->DrawOptions.FIsAntiAliased = true;
+  drawer->SetReperVertex(3);
+  QImage cached(300, 200, QImage::Format_ARGB32_Premultiplied), plain(cached.size(), cached.format());
+  TKXPainterCanvas cachedCanvas(&cached);
+  TUncachedCanvas plainCanvas(&plain);
+  auto differing = [&] {
+    int n = 0;
+    for (int y = 0; y < cached.height(); ++y)
+      for (int x = 0; x < cached.width(); ++x)
+        n += Distance(cached.pixel(x, y), plain.pixel(x, y)) > 30;
+    return n;
+  };
+  const QPoint shifts[] = {{0, 0}, {-120, -300}, {-125, -310}, {-400, -700}};
+  for (QPoint shift : shifts) {
+    drawer->DrawToCanvas(&cachedCanvas, shift.x(), shift.y());
+    drawer->DrawToCanvas(&plainCanvas, shift.x(), shift.y());
+    QVERIFY2(differing() < 20, qPrintable(QStringLiteral("shift %1, %2: %3").arg(shift.x()).arg(shift.y()).arg(differing())));
+  }
+  // Changes are seen at once, without any call but the next paint; the cache draws only the
+  // places that changed, which must give the same picture.
+  const std::function<void()> changes[] = {
+      [&] { lattice->Concepts[3]->x -= 20; },
+      [&] { drawer->SetSelectedVertex(6); },
+      [&] { drawer->SetReperVertex(-1); },
+      [&] { drawer->SetSelectedVertex(1); },
+  };
+  for (const auto &change : changes) {
+    change();
+    drawer->DrawToCanvas(&cachedCanvas, -120, -300);
+    drawer->DrawToCanvas(&plainCanvas, -120, -300);
+    QVERIFY2(differing() < 20, qPrintable(QString::number(differing())));
+  }
+}
+
+void TLatticeDrawerTest::NonFiniteCoordinatesAreNeverPainted()
+{
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  lattice->Concepts[2]->x = std::nanf("");
+  lattice->Concepts[5]->y = INFINITY;
+  for (bool simple : {false, true}) {
+    drawer->DrawOptions.FIsSimpleDraw = simple;
+    TKXRecordingCanvas canvas;
+    drawer->DrawToCanvas(&canvas, 0, 0);
+    for (const TItem &item : canvas.Items())
+      QVERIFY(Finite(item));
+    QVERIFY(canvas.Items().size() > 15);
+  }
+  const QByteArray emf = drawer->AsEMF();
+  QVERIFY(CountRecords(emf, 14) == 1);
+}
+
+void TLatticeDrawerTest::MetafileIsDrawnAlsoWhenDisabled()
+{
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  TKXRecordingCanvas screen(QSize(500, 500), 96);
+  drawer->DrawToCanvas(&screen, -30, -40);
+  drawer->Disable();
+  const QByteArray emf = drawer->AsEMF();
+  QCOMPARE(CountRecords(emf, 54), 12);  // every edge
+  QVERIFY(CountRecords(emf, 84) >= 16);  // two labels a node
+  // The header's bounds are the page at 96 dots per inch unless the screen says otherwise.
+  QVERIFY(qFromLittleEndian<int32_t>(emf.constData() + 16) > 0);
+  QVERIFY(!drawer->DrawOptions.FIsAntiAliased);
+  drawer->Enable();
+  screen.Reset();
+  drawer->Redraw();  // the screen destination and its shift came back
+  QVERIFY(!screen.Items().empty());
+  const TKXConcept &top = *lattice->Concepts[0];
+  const int px = int(std::lround(top.x * 96 / 25.4 - 30)), py = int(std::lround(top.y * 96 / 25.4 - 40));
+  QCOMPARE(drawer->VertexUnderMouse(px, py), 0);
+  QTemporaryDir dir;
+  QVERIFY(drawer->SaveToEMF(dir.filePath("diagram.emf")));
+  QCOMPARE(QFileInfo(dir.filePath("diagram.emf")).size(), qint64(emf.size()));
+  QVERIFY(!drawer->SaveToEMF(dir.filePath("missing/diagram.emf")));
+}
+
+void TLatticeDrawerTest::MetafileReadsBack()
+{
+  const QString emf2svg = QStandardPaths::findExecutable("emf2svg-conv");
+  const QString rsvg = QStandardPaths::findExecutable("rsvg-convert");
+  if (emf2svg.isEmpty() || rsvg.isEmpty())
+    QSKIP("emf2svg-conv or rsvg-convert is not installed");
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  drawer->SetSelectedVertex(5);
+  drawer->SetReperVertex(2);
+  QTemporaryDir dir;
+  QVERIFY(drawer->SaveToEMF(dir.filePath("d.emf")));
+  QCOMPARE(QProcess::execute(emf2svg, {"-i", dir.filePath("d.emf"), "-o", dir.filePath("d.svg")}), 0);
+  QCOMPARE(QProcess::execute(rsvg, {"-b", "white", "-o", dir.filePath("d.png"), dir.filePath("d.svg")}), 0);
+  const QImage png(dir.filePath("d.png"));
+  QVERIFY(!png.isNull());
+  if (const QByteArray keep = qgetenv("BAXEL_KEEP_PICTURES"); !keep.isEmpty())
+    png.save(QString::fromLocal8Bit(keep) + "/diagram_emf.png");
+  int attrs = 0, objs = 0;
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x) {
+      attrs += Distance(png.pixel(x, y), AttrsBk) < 10;
+      objs += Distance(png.pixel(x, y), ObjsBk) < 10;
+    }
+  QVERIFY(attrs > 1000);
+  QVERIFY(objs > 1000);
+}
+
+int main(int argc, char **argv)
+{
+  TTestHome home;
+  QApplication app(argc, argv);
+  TLatticeDrawerTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_KXFCALatDraw.moc"

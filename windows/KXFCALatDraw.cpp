@@ -1,0 +1,1051 @@
+#include "windows/KXFCALatDraw.h"
+
+#include "platform/EmfWriter.h"
+#include "services/KXUtilsUI.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+const char *const LatticeNodeReprNames[LatticeNodeReprCount] = {"None",  "Count",     "Indices",  "Names",
+                                                                "New Count", "New Indices", "New Names"};
+
+namespace {
+
+constexpr QRgb White = 0xffffffff;
+constexpr QRgb Black = 0xff000000;
+constexpr QRgb FrameGrey = 0xff808080;
+constexpr QRgb FloralWhite = 0xfffffaf0;
+constexpr TColor SelectionBlue = 0xFF0000;  // TColor: blue in the high byte
+
+QString LabelText(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper)
+{
+  switch (ARepr) {
+  case LNR_None:
+    return {};
+  case LNR_Count:
+    return QString::number(AUpper ? C.AttrsCount() : C.ObjsCount());
+  case LNR_Indices:
+    return QString::fromStdString(AUpper ? C.AttrsIndsToString() : C.ObjsIndsToString());
+  case LNR_Names:
+    return QString::fromStdString(AUpper ? C.AttrsNamesToString() : C.ObjsNamesToString());
+  case LNR_NewCount:
+    return QString::number(AUpper ? C.NewAttrsCount() : C.NewObjsCount());
+  case LNR_NewIndices:
+    return QString::fromStdString(AUpper ? C.NewAttrsIndsToString() : C.NewObjsIndsToString());
+  case LNR_NewNames:
+    return QString::fromStdString(AUpper ? C.NewAttrsNamesToString() : C.NewObjsNamesToString());
+  }
+  return {};
+}
+
+// Sums wrap as 32-bit integers do; the stored layout values are 32-bit.
+int32_t WrapAdd(int32_t a, int32_t b)
+{
+  return int32_t(uint32_t(a) + uint32_t(b));
+}
+
+int CompareLevelOrder(const TKXConcept *a, const TKXConcept *b)
+{
+  const int64_t upper = int64_t(a->UpperValue) - b->UpperValue;
+  if (upper != 0)
+    return upper < 0 ? -1 : 1;
+  const int64_t lower = int64_t(a->LowerValue) - b->LowerValue;
+  return lower < 0 ? -1 : lower > 0 ? 1 : 0;
+}
+
+// The in-place quicksort whose tie order the layout depends on: middle pivot taken before
+// partitioning, equal keys exchanged, recursion on the left part and a loop on the right.
+void QuickSortLevel(std::vector<TKXConcept *> &AList, int lo, int hi)
+{
+  int i;
+  do {
+    i = lo;
+    int j = hi;
+    const TKXConcept *pivot = AList[size_t(lo + (hi - lo) / 2)];
+    do {
+      while (CompareLevelOrder(AList[size_t(i)], pivot) < 0)
+        ++i;
+      while (CompareLevelOrder(AList[size_t(j)], pivot) > 0)
+        --j;
+      if (i <= j) {
+        if (i != j)
+          std::swap(AList[size_t(i)], AList[size_t(j)]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (lo < j)
+      QuickSortLevel(AList, lo, j);
+    lo = i;
+  } while (i < hi);
+}
+
+// Cuts the segment to the rectangle (Liang-Barsky); false when nothing of it is inside.
+bool ClipSegment(const QRectF &ARect, QPointF &a, QPointF &b)
+{
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x() - ARect.left(), ARect.right() - a.x(), a.y() - ARect.top(), ARect.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0)
+        return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1)
+      return false;
+  }
+  if (!(t0 <= t1))  // not finite
+    return false;
+  const QPointF from = a;
+  a = from + QPointF(dx, dy) * t0;
+  b = from + QPointF(dx, dy) * t1;
+  return true;
+}
+
+QRectF Shrunk(const QRectF &r, double d)
+{
+  return r.adjusted(d, d, -d, -d);
+}
+
+float Single(double v)
+{
+  return float(v);
+}
+
+int RoundToInt(double v)
+{
+  if (!std::isfinite(v))
+    return 0;
+  return int(std::clamp(RoundHalfEven(v), -2147483648.0, 2147483647.0));
+}
+
+uint64_t Mix(uint64_t h, uint64_t v)
+{
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
+}
+
+uint64_t Bits(float f)
+{
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+}  // namespace
+
+void FillNodeReprNames(QStringList &AStrings)
+{
+  AStrings.clear();
+  for (const char *name : LatticeNodeReprNames)
+    AStrings.append(QString::fromLatin1(name));
+}
+
+void ConceptLabelTexts(const TKXConcept &AConcept, TLatticeNodeRepr AUpper, TLatticeNodeRepr ALower,
+                       QString &AUpperText, QString &ALowerText)
+{
+  AUpperText = LabelText(AConcept, AUpper, true);
+  ALowerText = LabelText(AConcept, ALower, false);
+}
+
+QRgb ColorToRgb(TColor AColor)
+{
+  return qRgb(int(AColor & 0xff), int((AColor >> 8) & 0xff), int((AColor >> 16) & 0xff));
+}
+
+double RoundHalfEven(double AValue)
+{
+  const double lower = std::floor(AValue);
+  const double diff = AValue - lower;
+  if (diff < 0.5)
+    return lower;
+  if (diff > 0.5)
+    return lower + 1;
+  return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
+void TLatticeDrawOpts::InitParams()
+{
+  FScalingFactor = {1, 1};
+  FScale = 1;
+  FElemScale = 1;
+  FFontSize = 10;
+  Def_nw = 16;
+  Def_nh = 36;
+  Max_nw = 32;
+  Max_nh = 64;
+  Min_nw = 8;
+  Min_nh = 8;
+}
+
+void TLatticeDrawOpts::CalcLightColors()
+{
+  FCLightAttrBK = LightenColor(FCAttrsBK, 40);
+  FCLightObjsBK = LightenColor(FCObjsBK, 40);
+  FCLightBorder = LightenColor(0, 40);
+}
+
+void TLatticeDrawOpts::SetScale(float AScale)
+{
+  if (AScale == FScale)
+    return;
+  // The origin is a pixel offset seen at the old zoom; keep that pixel offset.
+  if (AScale != 0 && std::isfinite(AScale)) {
+    FOrigin.X = Single(double(FOrigin.X) * FScale / AScale);
+    FOrigin.Y = Single(double(FOrigin.Y) * FScale / AScale);
+  }
+  FScale = AScale;
+  RecalcScale();
+}
+
+void TLatticeDrawOpts::RecalcScale()
+{
+  auto pixels = [](double range, double factor, double scale) {
+    const double v = range / factor * scale;
+    return std::isfinite(v) ? int32_t(std::clamp(std::trunc(v), -2147483647.0, 2147483646.0)) + 1 : 1;
+  };
+  FMaxPixels.X = pixels(FMaxCoords.X, FScalingFactor.X, FScale);
+  FMaxPixels.Y = pixels(FMaxCoords.Y, FScalingFactor.Y, FScale);
+}
+
+void TLatticeDrawOpts::RecalcElementsScale()
+{
+  const double es = FElemScale;
+  FFontSize = Single(10 * es);
+  Def_nw = Single(16 * es);
+  Def_nh = Single(36 * es);
+  Max_nw = Single(double(FMaxCoords.X) / 5 * es);
+  Max_nh = Single(double(FMaxCoords.Y) / 4 * es);
+  Min_nw = Single(8 * es);
+  Min_nh = Single(8 * es);
+}
+
+float TLatticeDrawOpts::CoordXFromPixelXF(double afx) const
+{
+  return Single(afx * FScalingFactor.X / FScale - FOrigin.X);
+}
+
+float TLatticeDrawOpts::CoordYFromPixelYF(double afy) const
+{
+  return Single(afy * FScalingFactor.Y / FScale - FOrigin.Y);
+}
+
+TFloatPoint TLatticeDrawOpts::CoordsFromPixelsF(TFloatPoint AFP) const
+{
+  return {CoordXFromPixelXF(AFP.X), CoordYFromPixelYF(AFP.Y)};
+}
+
+float TLatticeDrawOpts::PixelXFromCoordXF(double acx) const
+{
+  return Single((acx + FOrigin.X) / FScalingFactor.X * FScale);
+}
+
+float TLatticeDrawOpts::PixelYFromCoordYF(double acy) const
+{
+  return Single((acy + FOrigin.Y) / FScalingFactor.Y * FScale);
+}
+
+TFloatPoint TLatticeDrawOpts::PixelsFromCoordsF(TFloatPoint ACP) const
+{
+  return {PixelXFromCoordXF(ACP.X), PixelYFromCoordYF(ACP.Y)};
+}
+
+void TLatticeDrawOpts::SetOriginFromPixels(TIntPoint NewPoint)
+{
+  FOrigin.X = Single(double(NewPoint.X) * FScalingFactor.X / FScale);
+  FOrigin.Y = Single(double(NewPoint.Y) * FScalingFactor.Y / FScale);
+}
+
+TFloatRect TLatticeDrawOpts::GenMinNodeRect(float x, float y) const
+{
+  return {Single(double(x) - Min_nw), Single(double(y) - Min_nw), Single(2.0 * Min_nw), Single(2.0 * Min_nw)};
+}
+
+TFloatRect TLatticeDrawOpts::GenMaxAttrRect(float x, float y) const
+{
+  return {Single(double(x) - Max_nw), Single(double(y) - Max_nh), Max_nw, Single(2.0 * Max_nh)};
+}
+
+TFloatRect TLatticeDrawOpts::GenMaxObjsRect(float x, float y) const
+{
+  return {Single(double(x) - Max_nw), y, Max_nw, Single(2.0 * Max_nh)};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+enum { kSelected = -1 };
+
+struct TLatticeDrawer::TNodeGeom
+{
+  int Index = -1;     // of the concept
+  int Position = -1;  // in the drawing order
+  int Kind = STM_Undef;
+  QRectF UpperBox, LowerBox;  // simple mode: the ellipse in UpperBox
+  double TextInset = 1;
+  // Layouts live in the measurer, which gets no new entry until the page is drawn.
+  const TKXTextLayout *UpperText = nullptr;
+  const TKXTextLayout *LowerText = nullptr;
+};
+
+struct TLatticeDrawer::TPage
+{
+  struct TEdge
+  {
+    QPointF From, To;
+    TKXPen Pen;
+  };
+  std::vector<TEdge> Edges;      // in the order of the walk from the top
+  std::vector<TNodeGeom> Nodes;  // back to front
+};
+
+TLatticeDrawer::TLatticeDrawer(TKXLattice *ALattice) : FLattice(ALattice)
+{
+  FLattice->SetOnChange([this](TKXLattice *ASender) { LatticeChanged(ASender); });
+  AttachLattice();
+  InitDraw();
+}
+
+TLatticeDrawer::~TLatticeDrawer()
+{
+  FLattice->SetOnChange({});
+}
+
+void TLatticeDrawer::InitDraw()
+{
+  SetXRange(190.0f);
+  SetYRange(277.0f);
+  DrawOptions.InitParams();
+  DrawOptions.FMaxCoords = {XRange(), YRange()};
+  DrawOptions.FIsDirEdges = false;
+  DrawOptions.FIsShowHints = false;
+  DrawOptions.FNormalNodeAttrsRepr = LNR_Count;
+  DrawOptions.FNormalNodeObjsRepr = LNR_Count;
+  DrawOptions.FSelectedNodeAttrsRepr = LNR_Count;
+  DrawOptions.FSelectedNodeObjsRepr = LNR_Count;
+  DrawOptions.FFilterNodeAttrsRepr = LNR_Count;
+  DrawOptions.FFilterNodeObjsRepr = LNR_Count;
+  DrawOptions.FCChildrenHL = 0x000080;
+  DrawOptions.FCParentsHL = 0x008000;
+  DrawOptions.FCAttrsBK = 0xCFC6FF;
+  DrawOptions.FCObjsBK = 0x93FFD5;
+}
+
+void TLatticeDrawer::InitScale(int AWidthInPixels, int AHeightInPixels)
+{
+  DrawOptions.FMaxPixels = {AWidthInPixels, AHeightInPixels};
+}
+
+void TLatticeDrawer::LatticeChanged(TKXLattice *ASender)
+{
+  if (!ASender)
+    return;
+  FLattice = ASender;
+  AttachLattice();
+  GenLayout();
+}
+
+void TLatticeDrawer::AttachLattice()
+{
+  FLatObjsCount = FLattice->FormalContext().ObjsCount();
+  FLatAttrsCount = FLattice->FormalContext().AttrsCount();
+  FConcepts = &FLattice->Concepts;
+  FConceptsTabOrder.clear();
+  FTabIndex.clear();
+  if (FLattice->ReadyLat() && FLattice->RootConcept()) {
+    FRootConcept = FLattice->RootConcept();
+    const int n = int(FConcepts->size());
+    FConceptsTabOrder.resize(size_t(n));
+    FTabIndex.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+      FConceptsTabOrder[size_t(i)] = FTabIndex[size_t(i)] = i;
+  } else {
+    FRootConcept = nullptr;
+  }
+  FSelectedVertex = -1;
+  FReperVertex = -1;
+  FPageCache = QImage();
+  FLastPage.reset();
+}
+
+void TLatticeDrawer::SetCanvasSize(int x, int y)
+{
+  w = x;
+  h = y;
+}
+
+std::string TLatticeDrawer::AsXML() const
+{
+  return FLattice->AsXML();
+}
+
+void TLatticeDrawer::SetDestinationCanvas(IKXCanvas *AValue)
+{
+  FCanvas = AValue;
+  if (!AValue)
+    return;
+  DrawOptions.FScalingFactor = {Single(25.4 / AValue->DpiX()), Single(25.4 / AValue->DpiY())};
+  DrawOptions.RecalcScale();
+}
+
+void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
+{
+  if (FIsDisabled || !ACan)
+    return;
+  SetDestinationCanvas(ACan);
+  LastXShift = x;
+  LastYShift = y;
+  // Hit tests map pixels through the origin: it follows the shift and zoom of what is shown.
+  DrawOptions.SetOriginFromPixels({x, y});
+  if (!ACan->HasFeature(IKXCanvas::cfRaster)) {
+    DrawAll(*ACan, x, y);
+    return;
+  }
+
+  // Raster destinations get a cached picture of the page, so that a scroll step copies pixels
+  // instead of drawing the diagram again. It is drawn anew when anything it shows changed, and
+  // only where it changed when the rest stayed as it was.
+  const QSize device = ACan->DeviceSize();
+  const QRect view(-x, -y, device.width(), device.height());  // page pixels
+  TLatticeDrawOpts opts = DrawOptions;
+  opts.FOrigin = {};
+  const uint64_t stamp = PictureStamp();
+  const bool same = !FPageCache.isNull() && opts == FPageCacheOpts && stamp == FPageCacheStamp;
+  if (!same || !FPageCacheRect.contains(view.intersected(FPageCacheContent))) {
+    auto page = std::make_unique<TPage>(PreparePage());
+    const double sx = double(opts.FScale) / opts.FScalingFactor.X, sy = double(opts.FScale) / opts.FScalingFactor.Y;
+    QRectF content(0, 0, XRange(), YRange());
+    for (const TNodeGeom &node : page->Nodes)
+      if (std::isfinite(node.UpperBox.left()) && std::isfinite(node.UpperBox.top()))
+        content = content.united(node.UpperBox.united(node.LowerBox));
+    const QRect contentPx = QRectF(content.left() * sx, content.top() * sy, content.width() * sx, content.height() * sy)
+                                .toAlignedRect()
+                                .adjusted(-4, -4, 4, 4)
+                                .intersected(QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29));
+    // The whole drawing when it is small enough, else the view and one view around it.
+    constexpr qint64 Budget = 16 << 20;
+    QRect rect = contentPx;
+    if (qint64(rect.width()) * rect.height() > Budget)
+      rect = view.adjusted(-view.width(), -view.height(), view.width(), view.height()).intersected(contentPx);
+    rect = rect.united(view.intersected(contentPx));
+    if (rect.isEmpty())
+      rect = QRect(view.topLeft(), QSize(1, 1));
+    QRegion parts(QRect(QPoint(0, 0), rect.size()));
+    if (FLastPage && !FPageCache.isNull() && opts == FPageCacheOpts && rect == FPageCacheRect &&
+        contentPx == FPageCacheContent) {
+      const QRegion dirty = ChangedRegion(*FLastPage, *page, sx, sy).translated(-rect.topLeft()) & parts;
+      if (dirty.boundingRect().width() * qint64(dirty.boundingRect().height()) <
+          qint64(rect.width()) * rect.height() / 2)
+        parts = dirty;
+    }
+    RenderPageCache(*page, rect, parts, ACan->DpiX(), ACan->DpiY());
+    FLastPage = std::move(page);
+    FPageCacheRect = rect;
+    FPageCacheContent = contentPx;
+    FPageCacheOpts = opts;
+    FPageCacheStamp = stamp;
+  }
+  ACan->Begin();
+  if (!FPageCacheRect.contains(view))
+    ACan->Clear(White);
+  ACan->DrawImage(FPageCacheRect.topLeft() + QPoint(x, y), FPageCache);
+  ACan->End();
+}
+
+QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, double sx, double sy) const
+{
+  const QRect everything(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+  if (AOld.Edges.size() != ANew.Edges.size() || AOld.Nodes.size() != ANew.Nodes.size())
+    return everything;
+  // A shape's pixels reach its pen's half width and one pixel of smoothing beyond its geometry.
+  auto pixels = [sx, sy, &everything](const QRectF &AWorld, double AReach) {
+    const QRectF r(AWorld.left() * sx, AWorld.top() * sy, AWorld.width() * sx, AWorld.height() * sy);
+    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+      return QRect();
+    const double reach = AReach * std::max(sx, sy) + 2;
+    return r.adjusted(-reach, -reach, reach, reach).toAlignedRect().intersected(everything);
+  };
+  QRegion dirty;
+  for (size_t i = 0; i < ANew.Edges.size(); ++i) {
+    const TPage::TEdge &a = AOld.Edges[i], &b = ANew.Edges[i];
+    if (a.From == b.From && a.To == b.To && a.Pen == b.Pen)
+      continue;
+    dirty += pixels(QRectF(a.From, a.To).normalized(), a.Pen.Width / 2);
+    dirty += pixels(QRectF(b.From, b.To).normalized(), b.Pen.Width / 2);
+  }
+  // Nodes by concept: a node that changed or moved in the drawing order is drawn anew with all
+  // that overlaps it.
+  std::vector<const TNodeGeom *> old(ANew.Nodes.size(), nullptr);
+  for (const TNodeGeom &node : AOld.Nodes)
+    if (node.Index >= 0 && size_t(node.Index) < old.size())
+      old[size_t(node.Index)] = &node;
+  for (size_t p = 0; p < ANew.Nodes.size(); ++p) {
+    const TNodeGeom &b = ANew.Nodes[p];
+    const TNodeGeom *a = b.Index >= 0 && size_t(b.Index) < old.size() ? old[size_t(b.Index)] : nullptr;
+    if (!a)
+      return everything;
+    if (a->Position == b.Position && a->Kind == b.Kind && a->UpperBox == b.UpperBox && a->LowerBox == b.LowerBox &&
+        a->UpperText == b.UpperText && a->LowerText == b.LowerText)
+      continue;
+    dirty += pixels(a->UpperBox.united(a->LowerBox), 1.0);
+    dirty += pixels(b.UpperBox.united(b.LowerBox), 1.0);
+  }
+  if (dirty.rectCount() > 64)
+    return dirty.boundingRect();
+  return dirty;
+}
+
+void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,
+                                     double ADpiY)
+{
+  if (FPageCache.size() != ARect.size())
+    FPageCache = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
+  const int dpmX = int(std::lround(ADpiX / 0.0254)), dpmY = int(std::lround(ADpiY / 0.0254));
+  FPageCache.setDotsPerMeterX(dpmX);
+  FPageCache.setDotsPerMeterY(dpmY);
+  uchar *bits = FPageCache.bits();
+  const qsizetype stride = FPageCache.bytesPerLine();
+  const int depth = FPageCache.depth() / 8;
+  const TLatticeDrawOpts &o = DrawOptions;
+  const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
+  // Horizontal bands of each part, each with its own painter; the page is only read. More
+  // bands than threads keep every thread busy: the middle levels hold most nodes and lines.
+  const int bands = 3 * std::clamp(QThread::idealThreadCount(), 1, 8);
+  std::vector<QRect> pieces;
+  for (const QRect &part : AParts) {
+    // Every piece looks at every shape once, so small parts stay whole.
+    const int wanted = qint64(part.width()) * part.height() < (256 << 10) ? 1 : bands;
+    const int bandHeight = std::max(16, (part.height() + wanted - 1) / wanted);
+    for (int top = part.top(); top <= part.bottom(); top += bandHeight)
+      pieces.push_back(QRect(part.left(), top, part.width(), std::min(bandHeight, part.bottom() + 1 - top)));
+  }
+  QtConcurrent::blockingMap(pieces, [&](const QRect &piece) {
+    QImage band(bits + stride * piece.top() + depth * piece.left(), piece.width(), piece.height(), stride,
+                FPageCache.format());
+    band.setDotsPerMeterX(dpmX);
+    band.setDotsPerMeterY(dpmY);
+    TKXPainterCanvas canvas(&band);
+    canvas.Begin();
+    canvas.SetTransform(sx, sy, -(ARect.left() + piece.left()) / sx, -(ARect.top() + piece.top()) / sy);
+    PaintPage(canvas, APage);
+    canvas.End();
+  });
+}
+
+uint64_t TLatticeDrawer::PictureStamp() const
+{
+  uint64_t h = Mix(0, uint64_t(reinterpret_cast<uintptr_t>(FConcepts)));
+  h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(FRootConcept)));
+  h = Mix(h, uint64_t(uint32_t(FSelectedVertex)));
+  h = Mix(h, uint64_t(uint32_t(FReperVertex)));
+  h = Mix(h, FConcepts ? FConcepts->size() : 0);
+  if (FConcepts)
+    for (const auto &c : *FConcepts) {
+      h = Mix(h, Bits(c->x) << 32 | Bits(c->y));
+      h = Mix(h, uint64_t(c->IsSelected) << 8 | uint64_t(c->InSubTree));
+      h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(c.get())));
+    }
+  for (int p : FConceptsTabOrder)
+    h = Mix(h, uint64_t(uint32_t(p)));
+  return h;
+}
+
+void TLatticeDrawer::Redraw()
+{
+  if (FIsDisabled || !FCanvas)
+    return;
+  DrawToCanvas(FCanvas, LastXShift, LastYShift);
+}
+
+void TLatticeDrawer::DrawAll(IKXCanvas &ACan, int x, int y)
+{
+  const TPage page = PreparePage();
+  ACan.Begin();
+  const TLatticeDrawOpts &o = DrawOptions;
+  const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
+  ACan.SetTransform(sx, sy, x / sx, y / sy);
+  PaintPage(ACan, page);
+  ACan.End();
+}
+
+TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
+{
+  TPage page;
+  if (!FConcepts || FConcepts->empty() || !FRootConcept)
+    return page;
+  const TLatticeDrawOpts &o = DrawOptions;
+  const TKXPen plain{Black, 1.0}, parents{ColorToRgb(o.FCParentsHL), 2.0}, children{ColorToRgb(o.FCChildrenHL), 2.0},
+      light{ColorToRgb(o.FCLightBorder), 1.0};
+  for (const auto &c : *FConcepts)
+    c->IsUsed = false;
+  // The recursive walk's order, on an explicit stack: a deep lattice must not exhaust the call stack.
+  struct TFrame
+  {
+    TKXConcept *C;
+    size_t Next;
+  };
+  std::vector<TFrame> stack{{FRootConcept, 0}};
+  while (!stack.empty()) {
+    TFrame &top = stack.back();
+    if (top.Next >= top.C->Children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TKXConcept *C = top.C;
+    TKXConcept *D = C->Children[top.Next++];
+    const TKXPen *pen;
+    if (FReperVertex < 0)
+      pen = &plain;
+    else if ((C->InSubTree == STM_Reper || C->InSubTree == STM_Child) && D->InSubTree == STM_Child)
+      pen = &children;
+    else if ((D->InSubTree == STM_Reper || D->InSubTree == STM_Parent) && C->InSubTree == STM_Parent)
+      pen = &parents;
+    else
+      pen = &light;
+    page.Edges.push_back({QPointF(C->x, C->y), QPointF(D->x, D->y), *pen});
+    if (!D->IsUsed) {
+      D->IsUsed = true;
+      stack.push_back({D, 0});
+    }
+  }
+  for (const auto &c : *FConcepts)
+    c->IsUsed = false;
+
+  FMeasurer.Reserve(2 * FConcepts->size());
+  page.Nodes.reserve(FConceptsTabOrder.size());
+  for (int p = int(FConceptsTabOrder.size()) - 1; p >= 0; --p) {
+    page.Nodes.push_back(NodeGeometry(Concept(FConceptsTabOrder[size_t(p)])));
+    page.Nodes.back().Index = FConceptsTabOrder[size_t(p)];
+    page.Nodes.back().Position = p;
+  }
+  return page;
+}
+
+TLatticeDrawer::TNodeGeom TLatticeDrawer::NodeGeometry(TKXConcept *C)
+{
+  const TLatticeDrawOpts &o = DrawOptions;
+  TNodeGeom g;
+  g.Kind = C->IsSelected ? int(kSelected) : int(C->InSubTree);
+  const int kind = g.Kind;
+
+  if (o.FIsSimpleDraw) {
+    QRectF r = o.GenMinNodeRect(C->x, C->y).ToQRectF();
+    if (kind != kSelected && kind != STM_Reper)
+      r = Shrunk(r, 1);
+    C->w = Single(r.width() / 2);
+    C->uh = C->lh = Single(r.height() / 2);
+    g.UpperBox = r;
+    // The number goes into the last ellipse drawn: the reper's inner one.
+    const double textWidth = kind == STM_Reper ? r.width() - 2 : r.width();
+    g.UpperText = &FMeasurer.Layout(QString::number(C->Index + 1), o.FFontSize, textWidth);
+    return g;
+  }
+
+  TLatticeNodeRepr upperRepr = o.FNormalNodeAttrsRepr, lowerRepr = o.FNormalNodeObjsRepr;
+  if (kind == kSelected) {
+    upperRepr = o.FSelectedNodeAttrsRepr;
+    lowerRepr = o.FSelectedNodeObjsRepr;
+  } else if (kind == STM_Reper || kind == STM_Parent || kind == STM_Child) {
+    upperRepr = o.FFilterNodeAttrsRepr;
+    lowerRepr = o.FFilterNodeObjsRepr;
+  }
+  QString upperText, lowerText;
+  ConceptLabelTexts(*C, upperRepr, lowerRepr, upperText, lowerText);
+  const TFloatRect box = o.GenMaxAttrRect(C->x, C->y);
+  g.UpperText = &FMeasurer.Layout(upperText, o.FFontSize, box.Width);
+  g.LowerText = &FMeasurer.Layout(lowerText, o.FFontSize, box.Width);
+  const double boxHeight = box.Height;
+  const double aw = g.UpperText->Size.width(), ah = std::min(g.UpperText->Size.height(), boxHeight);
+  const double ow = g.LowerText->Size.width(), oh = std::min(g.LowerText->Size.height(), boxHeight);
+  const double quarter = double(YRange()) / 4;
+  const float hw = Single(std::max(aw, ow) / 2 + 3);
+  const float uh = Single(std::max(double(o.Min_nh), std::min(ah + 2, quarter)));
+  const float lh = Single(std::max(double(o.Min_nh), std::min(oh + 2, quarter)));
+  C->w = hw;
+  C->uh = uh;
+  C->lh = lh;
+
+  const double x = C->x, y = C->y;
+  if (kind == kSelected) {
+    g.UpperBox = QRectF(x - hw - 2, y - uh - 2, 2.0 * hw + 4, uh + 2.0);
+    g.LowerBox = QRectF(x - hw - 2, y, 2.0 * hw + 4, lh + 2.0);
+  } else if (kind == STM_Reper) {
+    g.UpperBox = QRectF(x - hw - 1, y - uh - 2, 2.0 * hw + 2, uh + 2.0);
+    g.LowerBox = QRectF(x - hw - 1, y, 2.0 * hw + 2, lh + 2.0);
+    g.TextInset = 2;
+  } else {
+    g.UpperBox = QRectF(x - hw, y - uh, 2.0 * hw, uh);
+    g.LowerBox = QRectF(x - hw, y, 2.0 * hw, lh);
+  }
+  return g;
+}
+
+void TLatticeDrawer::PaintPage(IKXCanvas &ACan, const TPage &APage) const
+{
+  ACan.Clear(White);
+  ACan.SetAntiAliased(DrawOptions.FIsAntiAliased);
+  ACan.DrawRect({FrameGrey, 1.0}, QRectF(0, 0, XRange(), YRange()));
+  // Raster canvases skip what lies outside them; files keep every shape.
+  const bool cull = ACan.HasFeature(IKXCanvas::cfRaster);
+  const QRectF visible = ACan.VisibleWorld().adjusted(-2, -2, 2, 2);
+  for (const TPage::TEdge &edge : APage.Edges) {
+    if (!cull) {
+      ACan.DrawLine(edge.Pen, edge.From, edge.To);
+      continue;
+    }
+    // Only the visible piece: a band of a picture then strokes a few pixels, not the whole line.
+    QPointF a = edge.From, b = edge.To;
+    if (ClipSegment(visible, a, b))
+      ACan.DrawLine(edge.Pen, a, b);
+  }
+  for (const TNodeGeom &node : APage.Nodes)
+    if (!cull || node.UpperBox.united(node.LowerBox).intersects(visible))
+      PaintNode(ACan, node);
+}
+
+void TLatticeDrawer::PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const
+{
+  const TLatticeDrawOpts &o = DrawOptions;
+  const int kind = AGeom.Kind;
+  const QRgb parents = ColorToRgb(o.FCParentsHL), children = ColorToRgb(o.FCChildrenHL);
+  TKXPen pen{Black, 1.0};
+  if (kind == kSelected)
+    pen = {ColorToRgb(SelectionBlue), 2.0};
+  else if (kind == STM_Reper || kind == STM_Parent)
+    pen = {parents, 1.0};
+  else if (kind == STM_Child)
+    pen = {children, 1.0};
+  else if (kind == STM_NotInSubTree && !o.FIsSimpleDraw)
+    pen = {ColorToRgb(o.FCLightBorder), 1.0};
+
+  if (o.FIsSimpleDraw) {
+    QRectF r = AGeom.UpperBox;
+    ACan.FillEllipse(FloralWhite, pen, r);
+    if (kind == STM_Reper) {
+      r = Shrunk(r, 1);
+      ACan.FillEllipse(FloralWhite, {children, 1.0}, r);
+    }
+    ACan.DrawText(*AGeom.UpperText, r, Black);
+    return;
+  }
+
+  const QRgb attrsBk = ColorToRgb(o.FCAttrsBK), objsBk = ColorToRgb(o.FCObjsBK);
+  ACan.FillRect(attrsBk, pen, AGeom.UpperBox);
+  if (kind == STM_Reper)
+    ACan.FillRect(attrsBk, {children, 1.0}, Shrunk(AGeom.UpperBox, 1));
+  ACan.FillRect(objsBk, pen, AGeom.LowerBox);
+  if (kind == STM_Reper)
+    ACan.FillRect(objsBk, {children, 1.0}, Shrunk(AGeom.LowerBox, 1));
+  ACan.DrawText(*AGeom.UpperText, Shrunk(AGeom.UpperBox, AGeom.TextInset), Black);
+  ACan.DrawText(*AGeom.LowerText, Shrunk(AGeom.LowerBox, AGeom.TextInset), Black);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TKXConcept *TLatticeDrawer::SelectedConcept() const
+{
+  return FSelectedVertex >= 0 ? Concept(FSelectedVertex) : nullptr;
+}
+
+void TLatticeDrawer::SetSelectedVertex(int AValue)
+{
+  const int n = ConceptCount();
+  FSelectedVertex = AValue >= 0 && AValue < n && int(FTabIndex.size()) == n ? AValue : -1;
+  if (FConcepts)
+    for (const auto &c : *FConcepts)
+      c->IsSelected = false;
+  if (FSelectedVertex >= 0) {
+    MoveToTabPosition(0, FSelectedVertex);
+    Concept(FSelectedVertex)->IsSelected = true;
+  }
+}
+
+void TLatticeDrawer::MoveToTabPosition(int APos, int AInd)
+{
+  const int n = int(FTabIndex.size());
+  if (APos < 0 || APos >= n || AInd < 0 || AInd >= n)
+    return;
+  const int oldPos = FTabIndex[size_t(AInd)];
+  if (oldPos == APos)
+    return;
+  const int other = FConceptsTabOrder[size_t(APos)];
+  FConceptsTabOrder[size_t(APos)] = AInd;
+  FTabIndex[size_t(AInd)] = APos;
+  FConceptsTabOrder[size_t(oldPos)] = other;
+  FTabIndex[size_t(other)] = oldPos;
+}
+
+void TLatticeDrawer::SetReperVertex(int AValue)
+{
+  const int n = ConceptCount();
+  FReperVertex = AValue >= 0 && AValue < n && int(FTabIndex.size()) == n ? AValue : -1;
+  if (FReperVertex < 0) {
+    if (FConcepts)
+      for (const auto &c : *FConcepts)
+        c->InSubTree = STM_Undef;
+    return;
+  }
+  int k;
+  if (FSelectedVertex < 0) {
+    MoveToTabPosition(0, FReperVertex);
+    k = 1;
+  } else if (FReperVertex == FSelectedVertex) {
+    k = 1;
+  } else {
+    MoveToTabPosition(1, FReperVertex);
+    k = 2;
+  }
+  for (const auto &c : *FConcepts)
+    c->InSubTree = STM_NotInSubTree;
+  TKXConcept *reper = Concept(FReperVertex);
+  reper->InSubTree = STM_Reper;
+  MarkParents(reper, k);
+  MarkChildren(reper, k);
+}
+
+void TLatticeDrawer::MarkParents(TKXConcept *C, int &k)
+{
+  for (TKXConcept *P : C->Parents) {
+    if (P->InSubTree == STM_Parent)
+      continue;
+    P->InSubTree = STM_Parent;
+    if (!P->IsSelected)
+      MoveToTabPosition(k++, P->Index);
+    MarkParents(P, k);
+  }
+}
+
+void TLatticeDrawer::MarkChildren(TKXConcept *C, int &k)
+{
+  for (TKXConcept *D : C->Children) {
+    if (D->InSubTree == STM_Child)
+      continue;
+    D->InSubTree = STM_Child;
+    if (!D->IsSelected)
+      MoveToTabPosition(k++, D->Index);
+    MarkChildren(D, k);
+  }
+}
+
+int TLatticeDrawer::VertexUnderMouse(int x, int y) const
+{
+  const float px = DrawOptions.CoordXFromPixelXF(x);
+  const float py = DrawOptions.CoordYFromPixelYF(y);
+  for (int p = 0; p < int(FConceptsTabOrder.size()); ++p) {
+    const int i = FConceptsTabOrder[size_t(p)];
+    const TKXConcept *c = Concept(i);
+    const double vx = c->x, vy = c->y;
+    const double W = NodeWOffset(i), U = NodeUHOffset(i), D = NodeLHOffset(i);
+    if (vx - W < px && px < vx + W && vy - U < py && py < vy + D)
+      return i;
+  }
+  return -1;
+}
+
+int TLatticeDrawer::VertexUnderMouseWithOffset(int x, int y, int &mx, int &my, int &dx, int &dy) const
+{
+  const int i = VertexUnderMouse(x, y);
+  if (i < 0)
+    return i;
+  mx = RoundToInt(DrawOptions.PixelXFromCoordXF(Concept(i)->x));
+  my = RoundToInt(DrawOptions.PixelYFromCoordYF(Concept(i)->y));
+  dx = x - mx;
+  dy = y - my;
+  return i;
+}
+
+TKXConcept *TLatticeDrawer::ConceptUnderMouse(int x, int y) const
+{
+  const int i = VertexUnderMouse(x, y);
+  return i >= 0 ? Concept(i) : nullptr;
+}
+
+float TLatticeDrawer::NodeWOffset(int AInd) const
+{
+  const float v = Concept(AInd)->w;
+  return v == 0 ? DrawOptions.Def_nw : v;
+}
+
+float TLatticeDrawer::NodeUHOffset(int AInd) const
+{
+  const float v = Concept(AInd)->uh;
+  return v == 0 ? DrawOptions.Def_nh : v;
+}
+
+float TLatticeDrawer::NodeLHOffset(int AInd) const
+{
+  const float v = Concept(AInd)->lh;
+  return v == 0 ? DrawOptions.Def_nh : v;
+}
+
+void TLatticeDrawer::SetVXcoords(int AInd, float AValue)
+{
+  Concept(AInd)->x = AValue > XRange() ? XRange() : AValue;
+}
+
+void TLatticeDrawer::SetVYcoords(int AInd, float AValue)
+{
+  Concept(AInd)->y = AValue > YRange() ? YRange() : AValue;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QByteArray TLatticeDrawer::AsEMF()
+{
+  // The screen is the reference device; without one, the usual 96 dots per inch.
+  double dpiX = 96, dpiY = 96;
+  if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()); app && app->primaryScreen()) {
+    dpiX = app->primaryScreen()->logicalDotsPerInchX();
+    dpiY = app->primaryScreen()->logicalDotsPerInchY();
+  }
+  // The pass must not disturb the screen: destination, shift and the derived options return.
+  const TLatticeDrawOpts saved = DrawOptions;
+  IKXCanvas *savedCanvas = FCanvas;
+  const int savedX = LastXShift, savedY = LastYShift;
+
+  DrawOptions.FScalingFactor = {Single(25.4 / dpiX), Single(25.4 / dpiY)};
+  DrawOptions.RecalcScale();
+  TEmfWriter writer(QSize(DrawOptions.FMaxPixels.X, DrawOptions.FMaxPixels.Y), dpiX, dpiY);
+  TKXEmfCanvas canvas(writer);
+  DrawOptions.FIsAntiAliased = true;
+  SetDestinationCanvas(&canvas);
+  DrawOptions.SetOriginFromPixels({0, 0});
+  DrawAll(canvas, 0, 0);
+
+  DrawOptions = saved;
+  FCanvas = savedCanvas;
+  LastXShift = savedX;
+  LastYShift = savedY;
+  return writer.Finish();
+}
+
+bool TLatticeDrawer::SaveToEMF(const QString &APath)
+{
+  const QByteArray data = AsEMF();
+  QFile file(APath);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return false;
+  return file.write(data) == data.size() && file.flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TLatticeDrawer::ClearLayoutInfo()
+{
+  if (!FConcepts)
+    return;
+  for (const auto &c : *FConcepts) {
+    c->Level = 0;
+    c->IndexOnLevel = 0;
+    c->UpperValue = 0;
+    c->LowerValue = 0;
+  }
+}
+
+void TLatticeDrawer::UpdateCoordsBounds(float ax, float ay)
+{
+  if (!FConcepts)
+    return;
+  for (const auto &c : *FConcepts) {
+    if (c->x > ax)
+      c->x = ax;
+    if (c->x < 0)
+      c->x = 0;
+    if (c->y > ay)
+      c->y = ay;
+    if (c->y < 0)
+      c->y = 0;
+  }
+}
+
+void TLatticeDrawer::GenLayoutSimple()
+{
+  if (!FRootConcept || !FConcepts)
+    return;
+  ClearLayoutInfo();
+
+  FRootConcept->Level = 0;
+  int maxLevel = 0;
+  std::deque<TKXConcept *> queue{FRootConcept};
+  while (!queue.empty()) {
+    TKXConcept *C = queue.front();
+    queue.pop_front();
+    for (TKXConcept *D : C->Children)
+      if (D->Level < C->Level + 1) {
+        D->Level = C->Level + 1;
+        maxLevel = std::max(maxLevel, D->Level);
+        queue.push_back(D);
+      }
+  }
+  const int L = maxLevel + 1;
+
+  std::vector<std::vector<TKXConcept *>> levels(static_cast<size_t>(L));
+  const double xRange = XRange(), yRange = YRange();
+  const int64_t e = int64_t(RoundHalfEven(yRange / (2.0 * L)));
+  for (const auto &c : *FConcepts) {
+    auto &list = levels[size_t(c->Level)];
+    c->IndexOnLevel = int32_t(list.size());
+    list.push_back(c.get());
+    c->y = float(e + 2 * e * c->Level);
+  }
+
+  for (int j = 1; j < L; ++j) {
+    auto &list = levels[size_t(j)];
+    for (TKXConcept *C : list) {
+      int32_t sum = 0;
+      for (const TKXConcept *P : C->Parents)
+        sum = WrapAdd(sum, P->IndexOnLevel);
+      C->UpperValue = sum;
+    }
+    for (TKXConcept *C : list)
+      for (TKXConcept *D : C->Children)
+        D->UpperValue = WrapAdd(D->UpperValue, C->UpperValue);
+    for (TKXConcept *C : list) {
+      int32_t sum = 0;
+      for (const TKXConcept *D : C->Children)
+        sum = WrapAdd(sum, D->UpperValue);
+      C->LowerValue = sum;
+    }
+    if (list.size() > 1)
+      QuickSortLevel(list, 0, int(list.size()) - 1);
+    for (size_t p = 0; p < list.size(); ++p)
+      list[p]->IndexOnLevel = int32_t(p);
+  }
+
+  const double shift = xRange / 30;
+  for (const auto &c : *FConcepts) {
+    const double n = double(levels[size_t(c->Level)].size());
+    const double s = c->Level % 2 ? shift : -shift;
+    c->x = float(RoundHalfEven(xRange / (2 * n) + xRange * c->IndexOnLevel / n) + s);
+  }
+  UpdateCoordsBounds(XRange(), YRange());
+}
+
+void TLatticeDrawer::GenLayoutByScript(ILatticeLayoutScript &ADMDWS, const QString &AScript)
+{
+  ADMDWS.SetLayoutData(FLattice, FConcepts, SelectedConcept(), XRange(), YRange());
+  ClearLayoutInfo();
+  ADMDWS.PrepareForExecution();
+  try {
+    ADMDWS.ExecuteScript(AScript);
+  } catch (...) {
+    ADMDWS.FinalizeAfterExecution();
+    throw;
+  }
+  ADMDWS.FinalizeAfterExecution();
+}

@@ -1,0 +1,274 @@
+#pragma once
+
+#include "core/KXBigFCA.h"
+#include "platform/KXCanvas.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRegion>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Style of a node's upper (intent) or lower (extent) label.
+enum TLatticeNodeRepr : uint8_t {
+  LNR_None,
+  LNR_Count,
+  LNR_Indices,
+  LNR_Names,
+  LNR_NewCount,
+  LNR_NewIndices,
+  LNR_NewNames,
+};
+constexpr int LatticeNodeReprCount = 7;
+extern const char *const LatticeNodeReprNames[LatticeNodeReprCount];
+
+// Clears AStrings and adds the seven captions, so that an item's index is the style's value.
+void FillNodeReprNames(QStringList &AStrings);
+// The label texts of AConcept in the two styles.
+void ConceptLabelTexts(const TKXConcept &AConcept, TLatticeNodeRepr AUpper, TLatticeNodeRepr ALower,
+                       QString &AUpperText, QString &ALowerText);
+
+using TColor = uint32_t;  // 0x00BBGGRR
+// The opaque ARGB value of a TColor.
+QRgb ColorToRgb(TColor AColor);
+// Rounds to the nearest integer, halves to the even neighbour.
+double RoundHalfEven(double AValue);
+
+struct TFloatPoint
+{
+  float X = 0, Y = 0;
+  bool operator==(const TFloatPoint &) const = default;
+};
+struct TIntPoint
+{
+  int32_t X = 0, Y = 0;
+  bool operator==(const TIntPoint &) const = default;
+};
+struct TFloatRect
+{
+  float Left = 0, Top = 0, Width = 0, Height = 0;
+  bool operator==(const TFloatRect &) const = default;
+  QRectF ToQRectF() const { return QRectF(Left, Top, Width, Height); }
+};
+
+// Drawing options: page ranges and zoom in model millimetres, colours, label styles, node sizes.
+// Floats are computed in double precision and stored as singles.
+struct TLatticeDrawOpts
+{
+  bool FIsObjsFull = false;
+  bool FIsAttrsFull = false;
+  bool IsObjsShowList = false;
+  bool IsAttrsShowList = false;
+  TLatticeNodeRepr FNormalNodeAttrsRepr = LNR_None;
+  TLatticeNodeRepr FNormalNodeObjsRepr = LNR_None;
+  TLatticeNodeRepr FSelectedNodeAttrsRepr = LNR_None;
+  TLatticeNodeRepr FSelectedNodeObjsRepr = LNR_None;
+  TLatticeNodeRepr FFilterNodeAttrsRepr = LNR_None;
+  TLatticeNodeRepr FFilterNodeObjsRepr = LNR_None;
+  bool FIsObjsShowCount = false;
+  bool FIsAttrsShowCount = false;
+  bool FIsDirEdges = false;
+  TColor FCAttrsBK = 0;
+  TColor FCObjsBK = 0;
+  TColor FCLightAttrBK = 0;
+  TColor FCLightObjsBK = 0;
+  TColor FCChildrenHL = 0;
+  TColor FCParentsHL = 0;
+  TColor FCLightBorder = 0;
+  float FFontSize = 0;
+  bool FIsSimpleDraw = false;
+  bool FIsShowHints = false;
+  bool FIsAntiAliased = false;
+  TFloatPoint FMaxCoords;
+  float FScale = 0;
+  TFloatPoint FScalingFactor;
+  float FElemScale = 0;
+  TFloatPoint FOrigin;
+  float FUnit = 0;
+  TIntPoint FMaxPixels;
+  float Def_nw = 0;
+  float Def_nh = 0;
+  float Max_nw = 0;
+  float Max_nh = 0;
+  float Min_nw = 0;
+  float Min_nh = 0;
+
+  bool operator==(const TLatticeDrawOpts &) const = default;
+
+  // Scaling factor, zoom, element scale, font size and node sizes to their defaults.
+  void InitParams();
+  // The light colours: the colours mixed with white at 40 %.
+  void CalcLightColors();
+  // Nothing when AScale is the present zoom; otherwise the zoom and the page in pixels follow.
+  // The origin keeps its pixel value, so a pixel maps to what is drawn there at the new zoom.
+  void SetScale(float AScale);
+  // FMaxPixels from the page ranges, the scaling factor and the zoom.
+  void RecalcScale();
+  // Font and node sizes from the element scale; the two maxima follow the page ranges.
+  void RecalcElementsScale();
+  // Device pixel to model millimetres and back.
+  float CoordXFromPixelXF(double afx) const;
+  float CoordYFromPixelYF(double afy) const;
+  TFloatPoint CoordsFromPixelsF(TFloatPoint AFP) const;
+  float PixelXFromCoordXF(double acx) const;
+  float PixelYFromCoordYF(double acy) const;
+  TFloatPoint PixelsFromCoordsF(TFloatPoint ACP) const;
+  // The origin from the drawing control's offsets (zero or negative pixels).
+  void SetOriginFromPixels(TIntPoint NewPoint);
+  void SetOriginFromPixelsF(TFloatPoint) {}
+  // The square of a simple node centred on (x, y).
+  TFloatRect GenMinNodeRect(float x, float y) const;
+  // The box within which an upper label is measured.
+  TFloatRect GenMaxAttrRect(float x, float y) const;
+  TFloatRect GenMaxObjsRect(float x, float y) const;
+};
+
+// What the layout script host offers the drawer (the script module of the lattice units).
+class ILatticeLayoutScript
+{
+public:
+  ILatticeLayoutScript() = default;
+  virtual ~ILatticeLayoutScript() = default;
+  ILatticeLayoutScript(const ILatticeLayoutScript &) = delete;
+  ILatticeLayoutScript &operator=(const ILatticeLayoutScript &) = delete;
+  // The module's data fields: lattice, concept list, focused concept (may be null), ranges.
+  virtual void SetLayoutData(TKXLattice *ALat, std::vector<std::unique_ptr<TKXConcept>> *AConcepts,
+                             TKXConcept *AFocused, float AXRange, float AYRange) = 0;
+  virtual void PrepareForExecution() = 0;
+  // May throw; FinalizeAfterExecution runs all the same.
+  virtual void ExecuteScript(const QString &AScript) = 0;
+  virtual void FinalizeAfterExecution() = 0;
+};
+
+// Binds one lattice: lays it out, paints its line diagram on any canvas, keeps the selected and
+// the reper node, answers which node lies under a pixel and writes the diagram as a metafile.
+// Replaces the lattice's OnChange handler while it lives.
+class TLatticeDrawer
+{
+public:
+  explicit TLatticeDrawer(TKXLattice *ALattice);
+  ~TLatticeDrawer();
+  TLatticeDrawer(const TLatticeDrawer &) = delete;
+  TLatticeDrawer &operator=(const TLatticeDrawer &) = delete;
+
+  void InitDraw();
+  void InitScale(int AWidthInPixels, int AHeightInPixels);
+  // The OnChange handler: re-attach (selection and reper cleared) and lay out; no painting.
+  void LatticeChanged(TKXLattice *ASender);
+  void AttachLattice();
+  void Enable() { FIsDisabled = false; }
+  void Disable() { FIsDisabled = true; }
+  bool IsDisabled() const { return FIsDisabled; }
+  void SetCanvasSize(int x, int y);
+  int Width() const { return w; }
+  int Height() const { return h; }
+  std::string AsXML() const;
+
+  // The canvas is not owned and must outlive its use as destination.
+  void SetDestinationCanvas(IKXCanvas *AValue);
+  // Paints the page shifted by the pixel offsets (x, y); nothing while disabled.
+  void DrawToCanvas(IKXCanvas *ACan, int x, int y);
+  // Paints again on the last destination with the last shift; nothing while disabled or
+  // before any destination was given.
+  void Redraw();
+
+  int SelectedVertex() const { return FSelectedVertex; }
+  // -1 or a concept index; values at or beyond the concept count (and negative ones) give -1.
+  void SetSelectedVertex(int AValue);
+  void DeSelectAllVertices() { SetSelectedVertex(-1); }
+  TKXConcept *SelectedConcept() const;
+  int ReperVertex() const { return FReperVertex; }
+  // Marks the reper with its ancestors and descendants and brings them to the front.
+  void SetReperVertex(int AValue);
+  // Puts concept AInd at drawing position APos; the concept there takes AInd's old position.
+  void MoveToTabPosition(int APos, int AInd);
+  // The concept index at a drawing position (0 is the front).
+  int TabOrder(int APos) const { return FConceptsTabOrder[size_t(APos)]; }
+  const TIntArr &TabOrderArray() const { return FConceptsTabOrder; }
+  const TIntArr &TabIndexArray() const { return FTabIndex; }
+
+  // The frontmost concept whose node box strictly contains the client pixel, or -1.
+  int VertexUnderMouse(int x, int y) const;
+  // As VertexUnderMouse; on a hit also the node centre in pixels and the grip offset.
+  int VertexUnderMouseWithOffset(int x, int y, int &mx, int &my, int &dx, int &dy) const;
+  TKXConcept *ConceptUnderMouse(int x, int y) const;
+
+  // The page at the present zoom as an Enhanced Metafile, drawn anti-aliased also while the
+  // drawer is disabled. The destination and its shift stay as they were.
+  QByteArray AsEMF();
+  // Writes AsEMF to APath; false when the file cannot be written.
+  bool SaveToEMF(const QString &APath);
+
+  void GenLayout() { GenLayoutSimple(); }
+  // The layered layout: levels by longest cover chains, rows, barycentre-like ordering, columns.
+  void GenLayoutSimple();
+  void ClearLayoutInfo();
+  // Clamps every x into [0, ax] and y into [0, ay].
+  void UpdateCoordsBounds(float ax, float ay);
+  // Lays out with a script; coordinates stay as the script leaves them.
+  void GenLayoutByScript(ILatticeLayoutScript &ADMDWS, const QString &AScript);
+
+  float NodeWOffset(int AInd) const;
+  float NodeUHOffset(int AInd) const;
+  float NodeLHOffset(int AInd) const;
+  float VXcoords(int AInd) const { return Concept(AInd)->x; }
+  float VYcoords(int AInd) const { return Concept(AInd)->y; }
+  // Larger values are lowered to the range; smaller ones are stored as they are.
+  void SetVXcoords(int AInd, float AValue);
+  void SetVYcoords(int AInd, float AValue);
+  float XRange() const { return DrawOptions.FMaxCoords.X; }
+  void SetXRange(float AValue) { DrawOptions.FMaxCoords.X = AValue; }
+  float YRange() const { return DrawOptions.FMaxCoords.Y; }
+  void SetYRange(float AValue) { DrawOptions.FMaxCoords.Y = AValue; }
+  int ConceptCount() const { return FConcepts ? int(FConcepts->size()) : 0; }
+  TKXConcept *RootConcept() const { return FRootConcept; }
+
+  TLatticeDrawOpts DrawOptions;
+
+private:
+  struct TNodeGeom;
+  struct TPage;
+  TKXConcept *Concept(int AInd) const { return (*FConcepts)[size_t(AInd)].get(); }
+  void DrawAll(IKXCanvas &ACan, int x, int y);
+  // Everything a pass draws, measured and in drawing order; sets the concepts' extents.
+  TPage PreparePage();
+  TNodeGeom NodeGeometry(TKXConcept *C);
+  // Draws a prepared page; reads nothing else, so bands of one picture may be drawn at once.
+  void PaintPage(IKXCanvas &ACan, const TPage &APage) const;
+  void PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const;
+  // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
+  void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX, double ADpiY);
+  // The page pixels where two prepared pages differ.
+  QRegion ChangedRegion(const TPage &AOld, const TPage &ANew, double sx, double sy) const;
+  void MarkParents(TKXConcept *C, int &k);
+  void MarkChildren(TKXConcept *C, int &k);
+  // A fingerprint of everything the picture depends on besides the options.
+  uint64_t PictureStamp() const;
+
+  TKXLattice *FLattice;
+  int32_t FLatObjsCount = 0;
+  int32_t FLatAttrsCount = 0;
+  std::vector<std::unique_ptr<TKXConcept>> *FConcepts = nullptr;
+  TIntArr FConceptsTabOrder;
+  TIntArr FTabIndex;
+  TKXConcept *FRootConcept = nullptr;
+  int FSelectedVertex = -1;
+  IKXCanvas *FCanvas = nullptr;
+  int w = 0, h = 0;
+  int LastXShift = 0, LastYShift = 0;
+  bool FIsDisabled = false;
+  int FReperVertex = -1;
+
+  TKXTextMeasurer FMeasurer;
+  // The page at the present zoom, or the part of it around the view when the page is large.
+  QImage FPageCache;
+  QRect FPageCacheRect;     // in page pixels
+  QRect FPageCacheContent;  // where anything is drawn, in page pixels
+  TLatticeDrawOpts FPageCacheOpts;
+  uint64_t FPageCacheStamp = 0;
+  std::unique_ptr<TPage> FLastPage;  // what FPageCache shows
+};
