@@ -745,14 +745,15 @@ struct TItem
   std::vector<int32_t> Objs;
 };
 
-// Per-thread work space; every array is indexed by attribute and left zeroed between uses.
+// Per-thread work space of Covers. Rank, Start, Fill and Used are indexed by attribute, Member
+// by object; these are left zeroed between concepts.
 struct TScratch
 {
   std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted;
   std::vector<uint8_t> Used;
   std::vector<uint64_t> Keys;
   std::vector<TWord> Y;
-  std::vector<TWord> Member;   // per object, bit f % 64 of plane f / 64: in accepted cover f
+  std::vector<TWord> Member;  // bit f % 64 of plane f / 64: the object is in accepted cover f
 };
 
 // A few worker threads kept for the whole walk: rounds are many and short, and starting
@@ -867,7 +868,9 @@ public:
 
 private:
   int32_t Find(const TWord *AIntent, uint64_t AHash) const;
-  void Insert(int32_t AIndex, uint64_t AHash);
+  void Reserve(size_t ACount);
+  void Store(int32_t AIndex, uint64_t AHash);
+  void Place(uint64_t AEntry, uint64_t AHash);
   int32_t Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount);
   void Covers(int32_t AIndex, TScratch &S, TItem &AItem) const;
   void MakeConcept(int32_t AIndex);
@@ -887,7 +890,7 @@ private:
   size_t FMask = 0;
   std::vector<std::unique_ptr<TKXConcept>> FConcepts;
   // Round linking state, kept to reuse its storage.
-  std::vector<uint32_t> FFirstOrd, FCandSlot, FFresh;
+  std::vector<uint32_t> FFirstOrd, FCandSlot, FFresh, FFreshAt;
   std::vector<uint64_t> FRoundTable;
   std::vector<int32_t> FSlotIndex;
 };
@@ -907,24 +910,39 @@ int32_t TLatticeBuilder::Find(const TWord *AIntent, uint64_t AHash) const
   }
 }
 
-void TLatticeBuilder::Insert(int32_t AIndex, uint64_t AHash)
+// Grows the table to hold ACount concepts at half load; entries are placed again in parallel.
+void TLatticeBuilder::Reserve(size_t ACount)
 {
-  if ((size_t(AIndex) + 1) * 2 > FTable.size()) {
-    std::vector<uint64_t> old(std::max<size_t>(1024, FTable.size() * 2), EmptySlot);
-    old.swap(FTable);
-    FMask = FTable.size() - 1;
-    for (uint64_t slot : old)
-      if (slot != EmptySlot) {
-        size_t s = HashWords(IntentOf(int32_t(uint32_t(slot))), R.W) & FMask;
-        while (FTable[s] != EmptySlot)
-          s = (s + 1) & FMask;
-        FTable[s] = slot;
-      }
+  if (ACount * 2 <= FTable.size())
+    return;
+  size_t size = std::max<size_t>(1024, FTable.size());
+  while (ACount * 2 > size)
+    size *= 2;
+  std::vector<uint64_t> old(size, EmptySlot);
+  old.swap(FTable);
+  FMask = FTable.size() - 1;
+  FPool->For(old.size(), 4096, [&](size_t s, unsigned) {
+    if (old[s] != EmptySlot)
+      Place(old[s], HashWords(IntentOf(int32_t(uint32_t(old[s]))), R.W));
+  });
+}
+
+// Lists concept AIndex, whose intent is stored, in a table with room for it; safe from several
+// threads at once.
+void TLatticeBuilder::Store(int32_t AIndex, uint64_t AHash)
+{
+  Place((AHash >> 32) << 32 | uint32_t(AIndex), AHash);
+}
+
+void TLatticeBuilder::Place(uint64_t AEntry, uint64_t AHash)
+{
+  for (size_t s = AHash & FMask;; s = (s + 1) & FMask) {
+    std::atomic_ref<uint64_t> slot(FTable[s]);
+    uint64_t expected = EmptySlot;
+    if (slot.load(std::memory_order_relaxed) == EmptySlot &&
+        slot.compare_exchange_strong(expected, AEntry, std::memory_order_relaxed))
+      return;
   }
-  size_t s = AHash & FMask;
-  while (FTable[s] != EmptySlot)
-    s = (s + 1) & FMask;
-  FTable[s] = (AHash >> 32) << 32 | uint32_t(AIndex);
 }
 
 int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount)
@@ -934,7 +952,8 @@ int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t 
   FChildren.emplace_back();
   FIntents.insert(FIntents.end(), AIntent, AIntent + R.W);
   FConcepts.emplace_back();
-  Insert(idx, HashWords(AIntent, R.W));
+  Reserve(FExtents.size());
+  Store(idx, HashWords(AIntent, R.W));
   return idx;
 }
 
@@ -974,11 +993,10 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     return;
   }
   // Columns restricted to the extent: a bucket of |extent| slots per attribute when that fits,
-  // otherwise a counting sort (ranks first, then the object lists). Narrow rows are walked as
-  // bitsets with the intent masked out, so intent attributes cost nothing.
+  // otherwise a counting sort (ranks first, then the object lists). Rows are walked as bitsets
+  // with the intent masked out (W words per object) or as lists (the whole row).
   int32_t *rank = S.Rank.data();
   S.Touched.clear();
-  // Bit rows cost W words per object and skip the intent; lists cost the whole row.
   int32_t intentSize = 0;
   for (int32_t w = 0; w < W; w++)
     intentSize += std::popcount(intent[w]);
@@ -1164,19 +1182,35 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
       }
     }
   });
-  FFresh.clear();
-  FSlotIndex.resize(tableSize);
+  // New concepts in walk order: counted per item, numbered by prefix sums.
+  auto isFresh = [&](uint32_t AOrd) { return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1; };
+  FFreshAt.assign(ACount, 0);
+  FPool->For(ACount, 64, [&](size_t i, unsigned) {
+    uint32_t count = 0;
+    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
+      count += isFresh(ord);
+    FFreshAt[i] = count;
+  });
+  uint32_t fresh = 0;
+  for (size_t i = 0; i < ACount; i++)
+    fresh += std::exchange(FFreshAt[i], fresh);
   const size_t base = FExtents.size();
-  for (uint32_t ord = 0; ord < pending; ord++)
-    if (FCandSlot[ord] != UINT32_MAX && FRoundTable[FCandSlot[ord]] == ord + 1) {
-      FSlotIndex[FCandSlot[ord]] = int32_t(base + FFresh.size());
-      FFresh.push_back(ord);
-    }
-  FExtents.resize(base + FFresh.size());
-  FChildren.resize(base + FFresh.size());
-  FIntents.resize((base + FFresh.size()) * size_t(W));
-  FConcepts.resize(base + FFresh.size());
-  FPool->For(FFresh.size(), 256, [&](size_t f, unsigned) {
+  FFresh.resize(fresh);
+  FSlotIndex.resize(tableSize);
+  FPool->For(ACount, 64, [&](size_t i, unsigned) {
+    uint32_t f = FFreshAt[i];
+    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
+      if (isFresh(ord)) {
+        FSlotIndex[FCandSlot[ord]] = int32_t(base + f);
+        FFresh[f++] = ord;
+      }
+  });
+  FExtents.resize(base + fresh);
+  FChildren.resize(base + fresh);
+  FIntents.resize((base + fresh) * size_t(W));
+  FConcepts.resize(base + fresh);
+  Reserve(base + fresh);
+  FPool->For(fresh, 256, [&](size_t f, unsigned) {
     const uint32_t ord = FFresh[f];
     const size_t i = itemOf(ord);
     const TItem &item = AItems[i];
@@ -1184,11 +1218,8 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
     const TCand &cand = item.Cands[c];
     FExtents[base + f].assign(item.Objs.begin() + cand.ObjsAt, item.Objs.begin() + cand.ObjsAt + cand.ObjsCount);
     std::memcpy(FIntents.data() + (base + f) * size_t(W), item.Intents.data() + c * size_t(W), size_t(W) * sizeof(TWord));
+    Store(int32_t(base + f), cand.Hash);
   });
-  for (size_t f = 0; f < FFresh.size(); f++) {
-    const size_t i = itemOf(FFresh[f]);
-    Insert(int32_t(base + f), AItems[i].Cands[FFresh[f] - FFirstOrd[i]].Hash);
-  }
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     const TItem &item = AItems[i];
     std::vector<int32_t> &children = FChildren[AFirst + i];
@@ -1283,7 +1314,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
         std::vector<int32_t>().swap(items[i].Objs);
     k += count;
     if (AProgress)
-      AProgress(int64_t(k), int64_t(FExtents.size()));
+      AProgress(int32_t(k), int32_t(FExtents.size()));
   }
   // The bottom with an empty extent is reached only from one-object concepts; when the walk
   // never met it, it comes last.
@@ -1417,7 +1448,15 @@ void TKXLattice::Generate(const TMyProgressProc &AProgress)
   LatObjsCount = FContext->ObjsCount();
   LatAttrsCount = FContext->AttrsCount();
   int32_t bottom = 0;
-  Concepts = TLatticeBuilder(this, *FContext).Run(AProgress, bottom);
+  try {
+    Concepts = TLatticeBuilder(this, *FContext).Run(AProgress, bottom);
+  } catch (...) {
+    // The concepts are gone (out of memory, or a failing progress callback): holders of
+    // concept references must hear of it.
+    Clear();
+    DoChange();
+    throw;
+  }
   FRoot = Concepts.front().get();
   FBottom = Concepts[size_t(bottom)].get();
   FReadyLat = true;

@@ -10,12 +10,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("core/KXProgress.h")
 #include "core/KXProgress.h"
-#else
-// Progress of a long operation: current step and maximum; may be empty.
-using TMyProgressProc = std::function<void(int64_t, int64_t)>;
-#endif
 
 // A named element of a context.
 class TKXElement
@@ -324,7 +319,8 @@ public:
   void FillFullSubs();
   // Computes every concept and its covers, then fires OnChange. The order is the top-down
   // breadth-first walk's: concepts by discovery, children by falling extent size and then by
-  // smallest new attribute, parents in walk order.
+  // smallest new attribute, parents in walk order. On a failure the lattice is left empty,
+  // OnChange fires and the failure propagates.
   void Generate(const TMyProgressProc &AProgress = {});
 
   // Index of the concept with the smallest Level whose intent holds AAttrInd (first in list
@@ -358,7 +354,9 @@ public:
   int32_t ObjsCount() const { return LatObjsCount; }
   int32_t AttrsCount() const { return LatAttrsCount; }
   std::vector<int32_t> &SubObjs() { return FContext->SubObjsInds(); }
+  const std::vector<int32_t> &SubObjs() const { return FContext->SubObjsInds(); }
   std::vector<int32_t> &SubAttrs() { return FContext->SubAttrsInds(); }
+  const std::vector<int32_t> &SubAttrs() const { return FContext->SubAttrsInds(); }
   bool ReadyInitCon() const { return FReadyInitialCon; }
   bool ReadyCon() const { return FReadyCon; }
   bool ReadyLat() const { return FReadyLat; }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -287,8 +288,8 @@ TEST(TKXLattice, GenerateReportsProgress)
   std::mt19937 rng(5);
   TKXLattice lat;
   lat.LoadAsContext(RandomContext(rng, 30, 8, 0.5));
-  int64_t last = -1, calls = 0;
-  lat.Generate([&](int64_t ACurrent, int64_t AMaximum) {
+  int32_t last = -1, calls = 0;
+  lat.Generate([&](int32_t ACurrent, int32_t AMaximum) {
     EXPECT_LE(ACurrent, AMaximum);
     EXPECT_GT(ACurrent, last);
     last = ACurrent;
@@ -296,6 +297,23 @@ TEST(TKXLattice, GenerateReportsProgress)
   });
   EXPECT_GT(calls, 0);
   EXPECT_EQ(last, lat.VertexCount());
+}
+
+TEST(TKXLattice, AFailingGenerateLeavesAnEmptyLatticeAndNotifies)
+{
+  std::mt19937 rng(6);
+  TKXLattice lat;
+  lat.LoadAsContext(RandomContext(rng, 30, 8, 0.5));
+  lat.Generate();
+  int changes = 0;
+  lat.SetOnChange([&](TKXLattice *) { changes++; });
+  EXPECT_THROW(lat.Generate([](int32_t, int32_t) { throw std::runtime_error("stop"); }), std::runtime_error);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(lat.VertexCount(), 0);
+  EXPECT_EQ(lat.RootConcept(), nullptr);
+  EXPECT_EQ(lat.BottomConcept(), nullptr);
+  lat.Generate();
+  EXPECT_GT(lat.VertexCount(), 1);
 }
 
 TEST(TKXLattice, XgmmlOfTheFourConceptExample)
