@@ -195,6 +195,14 @@ TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
   CreateMenus();
   CreateInspector();
 
+  // The drawer takes its pixels per millimetre from its destination, which lives as long as PB's
+  // buffer; every paint goes there.
+  FPBCanvas = std::make_unique<TKXPainterCanvas>(&PB->Buffer());
+  FLatDrawer->SetDestinationCanvas(FPBCanvas.get());
+  // The buffer has no pixels before the first paint; an image of the same kind gives its density.
+  const QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+  FLatDrawer->DrawOptions.FScalingFactor = {float(25.4 / probe.logicalDpiX()), float(25.4 / probe.logicalDpiY())};
+  FLatDrawer->DrawOptions.RecalcScale();
   FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
   PB->SetSize(QSize(FLatDrawer->DrawOptions.FMaxPixels.X, FLatDrawer->DrawOptions.FMaxPixels.Y));
   InitLineDiagramParams();
@@ -220,6 +228,7 @@ TMDIIndepFCALattice::~TMDIIndepFCALattice()
     view->setModel(nullptr);
   delete FModels;
   FLatDrawer.reset();
+  FPBCanvas.reset();
   FLattice.reset();
 }
 
@@ -439,12 +448,15 @@ void TMDIIndepFCALattice::CreateDocks()
   VTNodeAttrs->setColumnWidth(0, 40);
   VTNodeObjs = NewList(nodeSplit, "VTNodeObjs", FModels->NodeObjs, false);
   DPNode->setWidget(nodeSplit);
+  // The diagram and the grid get most of the window.
+  resizeDocks({DPLatNav, DPVisual}, {210, 230}, Qt::Horizontal);
 }
 
 void TMDIIndepFCALattice::CreateToolbars()
 {
   BarFile = new QToolBar("File", this);
   BarFile->setObjectName("BarFile");
+  BarFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   BarFile->addAction(Action("ActOpen"));
   BarFile->addAction(Action("ActSave"));
   BarFile->addSeparator();
@@ -1020,8 +1032,13 @@ void TMDIIndepFCALattice::BufferUpdate(QImage &ABuffer, int AXShift, int AYShift
     ABuffer.fill(Qt::white);
     return;
   }
+  if (&ABuffer == &PB->Buffer()) {
+    FLatDrawer->DrawToCanvas(FPBCanvas.get(), AXShift, AYShift);
+    return;
+  }
   TKXPainterCanvas canvas(&ABuffer);
   FLatDrawer->DrawToCanvas(&canvas, AXShift, AYShift);
+  FLatDrawer->SetDestinationCanvas(FPBCanvas.get());
 }
 
 void TMDIIndepFCALattice::TabChanged(int AIndex)

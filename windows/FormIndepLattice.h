@@ -24,6 +24,7 @@ class TIntSet;
 class TKXConcept;
 class TKXContext;
 class TKXDrawBox;
+class TKXPainterCanvas;
 class TKXLattice;
 class TLatticeDrawer;
 class TLatticeModels;
@@ -179,6 +180,7 @@ private:
 
   std::unique_ptr<TKXLattice> FLattice;
   std::unique_ptr<TLatticeDrawer> FLatDrawer;
+  std::unique_ptr<TKXPainterCanvas> FPBCanvas; // over PB's buffer
   TLatticeModels *FModels;
   QMenu *FSubMenuForMM;
   QMenu *FSubMTaskPanes;

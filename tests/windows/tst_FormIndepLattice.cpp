@@ -176,6 +176,10 @@ private slots:
     QCOMPARE(window->InspLattice->ItemByName("IILat_ComboAttrs")->ItemIndex(),
              int(window->LatDrawer().DrawOptions.FNormalNodeAttrsRepr));
     QVERIFY(window->StatusText().endsWith("Concepts - 0"));
+    // The page in pixels is known from the start, so the diagram scrolls.
+    const TLatticeDrawOpts &o = window->LatDrawer().DrawOptions;
+    QCOMPARE(window->PB->Size(), QSize(o.FMaxPixels.X, o.FMaxPixels.Y));
+    QVERIFY(o.FMaxPixels.X > 190 && o.FMaxPixels.Y > 277);
   }
 
   void openContext_data()
