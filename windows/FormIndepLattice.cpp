@@ -177,7 +177,7 @@ TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
 {
   setObjectName("MDIIndepFCALattice");
   setWindowTitle("FCA Lattice");
-  resize(900, 600);
+  resize(1100, 700);
   FLatDrawer = std::make_unique<TLatticeDrawer>(FLattice.get());
   // The drawer owns the lattice's change event; the window's lists follow it afterwards.
   TKXLattice::TNotifyEvent drawerChange = FLattice->OnChange();
@@ -477,6 +477,7 @@ void TMDIIndepFCALattice::CreateToolbars()
     if (auto *button = qobject_cast<QToolButton *>(BarFile->widgetForAction(menu->menuAction())))
       button->setPopupMode(QToolButton::InstantPopup);
   addToolBar(Qt::TopToolBarArea, BarFile);
+  addToolBarBreak(Qt::TopToolBarArea);
 
   BarCoords = new QToolBar("Coordinates", this);
   BarCoords->setObjectName("BarCoords");
@@ -959,8 +960,16 @@ void TMDIIndepFCALattice::UpdateNavigator()
   const TNavigatorView view = NavigatorView(FLatDrawer->SelectedConcept());
   HeaderParents->clear();
   HeaderChildren->clear();
-  if (!view.HasConcept)
+  if (!view.HasConcept) {
+    // Nothing of a concept that is no longer selected (or no longer exists) stays on show.
+    HeaderCurIntent->setText("Intent");
+    HeaderCurExtent->setText("Extent");
+    for (QLabel *label : {HeaderCurIntentNames, HeaderCurExtentNames}) {
+      label->clear();
+      label->setToolTip(QString());
+    }
     return;
+  }
   HeaderCurIntent->setText(view.IntentCaption);
   HeaderCurExtent->setText(view.ExtentCaption);
   HeaderCurIntentNames->setText(view.IntentNames);

@@ -111,8 +111,11 @@ private:
     for (QListWidget *list : {AWindow.HeaderParents, AWindow.HeaderChildren})
       for (int i = 0; i < list->count(); ++i)
         QVERIFY(NeighbourConcept(lat, list->item(i)->text()) >= 0);
-    if (!AWindow.LatDrawer().SelectedConcept())
+    if (!AWindow.LatDrawer().SelectedConcept()) {
       QCOMPARE(AWindow.Models().NodeAttrs->rowCount() + AWindow.Models().NodeObjs->rowCount(), 0);
+      QCOMPARE(AWindow.HeaderCurIntentNames->text() + AWindow.HeaderCurExtentNames->text(), QString());
+      QCOMPARE(AWindow.HeaderParents->count() + AWindow.HeaderChildren->count(), 0);
+    }
   }
 
   // The pixel at the centre of concept AIndex's node in the diagram's client area.
