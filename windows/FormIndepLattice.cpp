@@ -867,9 +867,11 @@ void TMDIIndepFCALattice::RestoreChecks(bool AAttrs)
 
 void TMDIIndepFCALattice::ApplyCheckAction(bool AAttrs, int AOp)
 {
-  if (FBuilding)
+  const std::vector<int> rows = SelectedRows(AAttrs ? VTAttrs : VTObjs);
+  // No selected row changes no check, and must not cost a rebuild.
+  if (FBuilding || rows.empty())
     return;
-  (AAttrs ? FModels->Attrs : FModels->Objs)->SetChecks(SelectedRows(AAttrs ? VTAttrs : VTObjs), TCheckOp(AOp));
+  (AAttrs ? FModels->Attrs : FModels->Objs)->SetChecks(rows, TCheckOp(AOp));
 }
 
 void TMDIIndepFCALattice::FillVTs()

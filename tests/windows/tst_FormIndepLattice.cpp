@@ -44,6 +44,45 @@ namespace {
 const char *const SmallCXT = "B\n\n4\n3\n\no1\no2\no3\no4\na\nb\nc\nXX.\nX.X\n.XX\nX..\n";
 const char *const SmallCSV = ";a;b;c\no1;1;1;0\no2;1;0;1\no3;0;1;1\no4;1;0;0\n";
 
+// Passes everything on to the main window and writes down the progress and status texts.
+class TRecordingHost final : public IMainHost
+{
+public:
+  explicit TRecordingHost(TFrmMain &AMain) : FMain(AMain) { SetMainHost(this); }
+  ~TRecordingHost() override { SetMainHost(&FMain); }
+
+  QStringList Calls;
+
+  QMdiArea *ChildArea() override { return FMain.ChildArea(); }
+  QMenuBar *MainMenuBar() override { return FMain.MainMenuBar(); }
+  void UpdateCopyPaste() override { FMain.UpdateCopyPaste(); }
+  void SetItemCountText(const QString &AText) override
+  {
+    Calls << "status " + AText;
+    FMain.SetItemCountText(AText);
+  }
+  bool BeginProcess() override
+  {
+    Calls << "begin";
+    return FMain.BeginProcess();
+  }
+  void DrawProgress(int ACurrent, int AMaximum) override
+  {
+    Calls << QStringLiteral("%1 of %2").arg(ACurrent).arg(AMaximum);
+    FMain.DrawProgress(ACurrent, AMaximum);
+  }
+  void EndProcess() override
+  {
+    Calls << "end";
+    FMain.EndProcess();
+  }
+  bool IsBusy() const override { return FMain.IsBusy(); }
+  TChildActivation *Activation() override { return FMain.Activation(); }
+
+private:
+  TFrmMain &FMain;
+};
+
 } // namespace
 
 class TFormIndepLatticeTest : public QObject
@@ -220,6 +259,20 @@ private slots:
     QVERIFY(!Main().IsBusy());
     QCOMPARE(Main().TaskbarProgress().ProgressValue(), 0);
     VerifyNoStaleConcepts(*window);
+  }
+
+  void openReportsProgressAtSteps1346()
+  {
+    TMDIIndepFCALattice *window = NewWindow();
+    QVERIFY(window);
+    TRecordingHost host(Main());
+    damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
+    window->Action("ActOpen")->trigger();
+    QCOMPARE(host.Calls,
+             (QStringList{"begin", "1 of 6", "3 of 6", "4 of 6",
+                          "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8", "6 of 6",
+                          "end"}));
   }
 
   void cancelledOrFailedOpenChangesNothing()
@@ -508,6 +561,21 @@ private slots:
     window->PBMouseMove(Qt::NoModifier, 1, 1);
     window->PopupDiagPopup();
     QCOMPARE(window->Action("ActSetFilter")->text(), QString("Remove Filter & Ideal"));
+
+    // With hints on, the hint names the intent, an empty line, then the extent.
+    window->InspLattice->ItemByName("IILat_CheckShowHints")->SetChecked(true);
+    window->InspLatticeChange();
+    window->PBMouseMove(Qt::NoModifier, top.x(), top.y());
+    QCOMPARE(window->PB->viewport()->toolTip(), QString("Attrs: \r\n\r\nObjs: o1, o2, o3, o4"));
+    window->PBMouseMove(Qt::NoModifier, 1, 1);
+    QCOMPARE(window->PB->viewport()->toolTip(), QString());
+
+    // Near an edge, the timer scrolls the view toward it.
+    window->PB->SetOffsetXY(QPoint(-100, -100));
+    const QPoint offset = window->PB->OffsetXY();
+    window->PBMouseMove(Qt::NoModifier, 2, 2);
+    window->PBTimerTimer();
+    QVERIFY(window->PB->HPos() > offset.x() || window->PB->VPos() > offset.y());
 
     // A neighbour in the navigator selects that concept.
     const QString label = window->HeaderParents->item(0)->text();
