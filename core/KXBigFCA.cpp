@@ -564,16 +564,6 @@ bool TKXContext::GenerateRndContext(int32_t AObjsCount, int32_t AAttrsCount, dou
 
 namespace {
 
-// Calls AFn for every member in ascending order, word by word.
-template <typename TFn>
-void ForEachMember(const TIntSet &ASet, TFn &&AFn)
-{
-  for (const TIntSetBlock &block : ASet.Blocks())
-    for (int w = 0; w < 4; w++)
-      for (uint64_t bits = block.Bits[w]; bits; bits &= bits - 1)
-        AFn(int32_t(int64_t(block.Node) * 256 + w * 64 + std::countr_zero(bits)));
-}
-
 // Bit counting without a hardware instruction that a baseline build may lack.
 int32_t MemberCount(const TIntSet &ASet)
 {

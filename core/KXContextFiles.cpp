@@ -400,6 +400,40 @@ std::string FormatCXT(const TKXContext &ACon)
       [&](int32_t j) { return ACon.Attributes()[size_t(j)]->Name(); });
 }
 
+std::string FormatCSV(const TKXContext &ACon)
+{
+  std::string out;
+  auto quoted = [&out](const std::string &AName) {
+    out += '"';
+    for (char c : AName) {
+      if (c == '"')
+        out += '"';
+      out += c;
+    }
+    out += '"';
+  };
+  for (const auto &attr : ACon.Attributes()) {
+    out += ';';
+    quoted(attr->Name());
+  }
+  out += "\r\n";
+  const int32_t attrs = ACon.AttrsCount();
+  std::string marks;
+  for (int32_t i = 0; i < ACon.ObjsCount(); ++i) {
+    quoted(ACon.Objects()[size_t(i)]->Name());
+    marks.assign(size_t(attrs), '0');
+    for (int32_t a : ACon.Mat()[size_t(i)])
+      if (a >= 0 && a < attrs)
+        marks[size_t(a)] = '1';
+    for (char mark : marks) {
+      out += ';';
+      out += mark;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
 std::string FormatCXT(const TKXSubContext &ACon)
 {
   return FormatCXTWith(

@@ -42,6 +42,10 @@ void ParseCSV(std::string_view AText, TKXContext &ACon);
 // The CXT text of a whole context or of a sub-context's selection: UTF-8, CR LF line ends.
 std::string FormatCXT(const TKXContext &ACon);
 std::string FormatCXT(const TKXSubContext &ACon);
+// The semicolon text of a whole context as spreadsheets read it: a header line of ";" and each
+// quoted attribute name, then per object its quoted name and ";1" or ";0" per attribute; a quote
+// inside a name is doubled; every line ends with CR LF.
+std::string FormatCSV(const TKXContext &ACon);
 
 // Delphi-style integer conversion: optional blanks and sign, decimal or $/0x hex;
 // throws "'<text>' is not a valid integer value".

@@ -77,44 +77,54 @@ TIntSet CloseUnderImplications(const TImplicationList &AImpls, const TIntSet &AS
   if (AImpls.empty())
     return ASet;
   const int32_t n = std::max(0, AImpls.front().FullAttrsCount);
-  std::vector<uint8_t> marked(size_t(n), 0);
-  std::vector<int32_t> counter(AImpls.size());
-  std::vector<std::vector<int32_t>> uses(static_cast<size_t>(n));
-  std::vector<int32_t> work;
+  // Per attribute, the implications whose premise holds it, as one flat array.
+  std::vector<int32_t> counter(AImpls.size()), start(size_t(n) + 1, 0), uses, work;
+  for (const TImplication &impl : AImpls)
+    ForEachMember(impl.Left, [&](int32_t a) {
+      if (a >= 0 && a < n)
+        start[size_t(a) + 1]++;
+    });
+  for (int32_t a = 0; a < n; a++)
+    start[size_t(a) + 1] += start[size_t(a)];
+  uses.resize(size_t(start[size_t(n)]));
+  std::vector<int32_t> fill(start.begin(), start.end() - 1);
   for (size_t i = 0; i < AImpls.size(); i++) {
-    int32_t count = 0;
-    for (int32_t a : AImpls[i].Left)
+    ForEachMember(AImpls[i].Left, [&](int32_t a) {
       if (a >= 0 && a < n) {
-        uses[size_t(a)].push_back(int32_t(i));
-        count++;
+        uses[size_t(fill[size_t(a)]++)] = int32_t(i);
+        counter[i]++;
       }
-    counter[i] = count;
-    if (count == 0)
+    });
+    if (counter[i] == 0)
       work.push_back(int32_t(i));
   }
+  std::vector<uint8_t> marked(size_t(n), 0);
   auto mark = [&](int32_t a) {
     if (a < 0 || a >= n || marked[size_t(a)])
       return;
     marked[size_t(a)] = 1;
-    for (int32_t i : uses[size_t(a)])
-      if (--counter[size_t(i)] == 0)
-        work.push_back(i);
+    for (int32_t k = start[size_t(a)]; k < start[size_t(a) + 1]; k++)
+      if (--counter[size_t(uses[size_t(k)])] == 0)
+        work.push_back(uses[size_t(k)]);
   };
-  for (int32_t a : ASet)
-    mark(a);
+  ForEachMember(ASet, mark);
   while (!work.empty()) {
     const int32_t i = work.back();
     work.pop_back();
-    for (int32_t b : AImpls[size_t(i)].Right)
-      mark(b);
+    ForEachMember(AImpls[size_t(i)].Right, mark);
   }
   TIntSet result;
-  for (int32_t a : ASet)
-    if (a < 0 || a >= n)
+  ForEachMember(ASet, [&](int32_t a) {
+    if (a < 0)
       result.Include(a);
+  });
   for (int32_t a = 0; a < n; a++)
     if (marked[size_t(a)])
       result.Include(a);
+  ForEachMember(ASet, [&](int32_t a) {
+    if (a >= n)
+      result.Include(a);
+  });
   return result;
 }
 
@@ -139,8 +149,9 @@ TClosureOperator::TClosureOperator(const TKXContextBase &ACon)
       }
 }
 
-// X' as the intersection of the columns of X, then X'' as the intersection of the rows of X'
-// (all attributes when X' is empty): no pass over every row.
+// X' as the intersection of the columns of X, then X'' as the intersection of the rows of X',
+// or for a large X' the attributes whose columns cover it (all attributes when X' is empty):
+// no pass over every row.
 TIntSet TClosureOperator::Closure(const TIntSet &AAttrs) const
 {
   std::vector<uint64_t> ext(size_t(FColWords), ~uint64_t(0));
@@ -163,16 +174,32 @@ TIntSet TClosureOperator::Closure(const TIntSet &AAttrs) const
       break;
     }
   }
-  std::vector<uint64_t> intent(size_t(FRowWords), ~uint64_t(0));
-  bool empty = true;
+  std::vector<int32_t> used;  // words of the extent that hold objects
   if (any)
     for (int32_t w = 0; w < FColWords; w++)
+      if (ext[size_t(w)])
+        used.push_back(w);
+  const bool empty = used.empty();
+  std::vector<uint64_t> intent(size_t(FRowWords), ~uint64_t(0));
+  if (!empty && used.size() * 8 > size_t(FAttrs)) {
+    // A large extent: an attribute belongs when its column covers the extent, which the first
+    // uncovered word disproves early.
+    std::fill(intent.begin(), intent.end(), 0);
+    for (int32_t a = 0; a < FAttrs; a++) {
+      const uint64_t *col = FCols.data() + size_t(a) * size_t(FColWords);
+      bool covers = true;
+      for (size_t u = 0; u < used.size() && covers; u++)
+        covers = (ext[size_t(used[u])] & ~col[used[u]]) == 0;
+      if (covers)
+        intent[size_t(a / 64)] |= uint64_t(1) << (a % 64);
+    }
+  } else
+    for (int32_t w : used)
       for (uint64_t bits = ext[size_t(w)]; bits; bits &= bits - 1) {
         const int32_t o = w * 64 + std::countr_zero(bits);
         const uint64_t *row = FRows.data() + size_t(o) * size_t(FRowWords);
         for (int32_t k = 0; k < FRowWords; k++)
           intent[size_t(k)] &= row[k];
-        empty = false;
       }
   TIntSet result;
   if (empty) {

@@ -145,7 +145,10 @@ public:
   // Stores AValue; a change calls UpdateSB.
   void SetIsModified(bool AValue);
 
+  // The operations the frame reaches every child through; the base answers "no" or does nothing.
+  // The close question's text (empty in the base).
   virtual void GetCloseQuestion(QString &AText);
+  // Image and category (SBCat...) of the child's side-bar button.
   virtual int SideBarIInd();
   virtual int SideBarCategory();
   // True when the window may close; asks the close question when modified.

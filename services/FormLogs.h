@@ -35,8 +35,12 @@ public:
   // Brings the view and the status bar up to date.
   void UpdateRV();
 
+  // "Copy Selection to Report": the selected entries, with their styles, into a report the user
+  // picks, as one undoable step; says so when nothing is selected.
   void ActLogCopyToRepExecute();
+  // "Clear Log": removes every entry.
   void ActLogClearExecute();
+  // "Select All".
   void ActLogSelectAllExecute();
 
   int SideBarIInd() override;

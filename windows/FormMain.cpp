@@ -508,7 +508,7 @@ void TFrmMain::EndProcess()
 
 TMDIReport *TFrmMain::SelectReportByUI() { return nullptr; }
 
-TMDIChildBase *TFrmMain::ActiveChild() const { return FActivation->Active(); }
+TMDIChildBase *TFrmMain::ActiveChild() const { return FActivation ? FActivation->Active() : nullptr; }
 
 void TFrmMain::UpdateCopyPaste()
 {

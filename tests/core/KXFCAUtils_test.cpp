@@ -141,9 +141,13 @@ TEST(Implications, RandomSets)
 
 TEST(Implications, ClosureOperatorMatchesTheContext)
 {
+  // Small extents are intersected by rows, large ones (many objects, few attributes) tested
+  // by columns.
   std::mt19937 rng(8);
-  for (int run = 0; run < 40; run++) {
-    const TKXContext con = RandomContext(rng, int32_t(rng() % 150), int32_t(1 + rng() % 90), 0.3);
+  for (int run = 0; run < 60; run++) {
+    const bool tall = run % 3 == 0;
+    const TKXContext con = tall ? RandomContext(rng, int32_t(1000 + rng() % 1500), int32_t(1 + rng() % 30), 0.8)
+                                : RandomContext(rng, int32_t(rng() % 150), int32_t(1 + rng() % 90), 0.3);
     const TClosureOperator closure(con);
     for (int i = 0; i < 20; i++) {
       TIntSet x;
