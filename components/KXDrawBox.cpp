@@ -353,6 +353,14 @@ void TKXCustomDrawBox::UpdateBar(Qt::Orientation AOrientation)
     SetOffsetX(-bar->value());
   else
     SetOffsetY(-bar->value());
+  // A policy change resizes the viewport from inside Qt's own layout pass; the resize only noted
+  // it, and the bars are brought up to date once that pass is over (a few rounds at most).
+  if (!was && FBarsPending && FBarRounds < 3) {
+    FBarsPending = false;
+    ++FBarRounds;
+    UpdateScrollBars(true);
+    --FBarRounds;
+  }
 }
 
 void TKXCustomDrawBox::UpdateHorizontalScrollBar(bool)
@@ -425,7 +433,10 @@ void TKXCustomDrawBox::resizeEvent(QResizeEvent *AEvent)
   QAbstractScrollArea::resizeEvent(AEvent);
   ResizeBuffer();
   FIsBufValid = false;
-  UpdateScrollBars(true);
+  if (FUpdatingBars)
+    FBarsPending = true;
+  else
+    UpdateScrollBars(true);
   if (OnResize)
     OnResize(this);
 }

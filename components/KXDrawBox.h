@@ -249,6 +249,8 @@ private:
   int FWheelLines;
   TWheelRest FWheelRest;
   bool FUpdatingBars = false;
+  bool FBarsPending = false;
+  int FBarRounds = 0;
 };
 
 // The control as the forms use it: the published defaults (margin 4).

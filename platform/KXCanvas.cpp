@@ -16,6 +16,8 @@ constexpr qsizetype MaxCachedLayouts = 200000;
 // The painter caches glyphs up to this pixel size and draws larger ones as paths.
 constexpr double MaxGlyphCachePx = 64;
 constexpr int TextImageMargin = 2;
+// Beyond this a line image would take more memory than drawing the paths takes time.
+constexpr double MaxTextImagePx = 400;
 // Device coordinates beyond this are cut so that back-ends never overflow their integers.
 constexpr double MaxDevice = 1 << 28;
 
@@ -160,62 +162,72 @@ QRectF IKXCanvas::VisibleWorld() const
   return QRectF(-FOffsetX, -FOffsetY, size.width() / FScaleX, size.height() / FScaleY);
 }
 
-TKXPen IKXCanvas::DevicePen(const TKXPen &APen) const
+bool IKXCanvas::DeviceShape(const QRectF &ARect, const TKXPen &APen, QRectF &ARectOut, TKXPen &APenOut) const
 {
-  return {APen.Color, Bound(APen.Width * FScaleX)};
+  const QRectF r = ToDevice(ARect);
+  const double width = APen.Width * FScaleX;
+  if (!Finite(r) || !std::isfinite(width))
+    return false;
+  ARectOut = Bound(r);
+  APenOut = {APen.Color, Bound(width)};
+  return true;
 }
 
+// Checked after the transform: a coordinate or a transform that is not finite paints nothing.
 void IKXCanvas::DrawLine(const TKXPen &APen, QPointF AFrom, QPointF ATo)
 {
-  if (!Finite(AFrom) || !Finite(ATo) || !std::isfinite(APen.Width))
-    return;
-  DoLine(DevicePen(APen), Bound(ToDevice(AFrom)), Bound(ToDevice(ATo)));
+  QRectF r;
+  TKXPen pen;
+  if (DeviceShape(QRectF(AFrom, ATo), APen, r, pen))
+    DoLine(pen, r.topLeft(), r.bottomRight());
 }
 
 void IKXCanvas::DrawRect(const TKXPen &APen, const QRectF &ARect)
 {
-  if (!Finite(ARect) || !std::isfinite(APen.Width))
-    return;
-  const TKXPen pen = DevicePen(APen);
-  DoRect(Bound(ToDevice(ARect)), 0, &pen);
+  QRectF r;
+  TKXPen pen;
+  if (DeviceShape(ARect, APen, r, pen))
+    DoRect(r, 0, &pen);
 }
 
 void IKXCanvas::FillRect(QRgb ABrush, const TKXPen &APen, const QRectF &ARect)
 {
-  if (!Finite(ARect) || !std::isfinite(APen.Width))
-    return;
-  const TKXPen pen = DevicePen(APen);
-  DoRect(Bound(ToDevice(ARect)), ABrush, &pen);
+  QRectF r;
+  TKXPen pen;
+  if (DeviceShape(ARect, APen, r, pen))
+    DoRect(r, ABrush, &pen);
 }
 
 void IKXCanvas::FillEllipse(QRgb ABrush, const TKXPen &APen, const QRectF &ARect)
 {
-  if (!Finite(ARect) || !std::isfinite(APen.Width))
-    return;
-  const TKXPen pen = DevicePen(APen);
-  DoEllipse(Bound(ToDevice(ARect)), ABrush, &pen);
+  QRectF r;
+  TKXPen pen;
+  if (DeviceShape(ARect, APen, r, pen))
+    DoEllipse(r, ABrush, &pen);
 }
 
 void IKXCanvas::DrawText(const TKXTextLayout &ALayout, const QRectF &ABox, QRgb AColor)
 {
-  if (ALayout.Lines.empty() || !Finite(ABox) || !std::isfinite(ALayout.Em))
+  const QRectF device = ToDevice(ABox);
+  const double em = ALayout.Em * FScaleY;
+  if (ALayout.Lines.empty() || !Finite(device) || !std::isfinite(em) || !std::isfinite(FScaleX))
     return;
-  const QRectF clip = Bound(ToDevice(ABox));
+  const QRectF clip = Bound(device);
   if (clip.isEmpty())
     return;
   const QPointF topLeft = ABox.center() - QPointF(ALayout.Size.width() / 2, ALayout.Size.height() / 2);
-  const double em = ALayout.Em * FScaleY;
   for (const TKXTextLine &line : ALayout.Lines) {
+    const QPointF origin = ToDevice(topLeft + QPointF(line.Left, line.Baseline));
+    if (!Finite(origin) || origin.y() - line.Ascent * FScaleY > clip.bottom() ||
+        origin.y() + line.Descent * FScaleY < clip.top())
+      continue;
     TKXTextLine scaled = line;
     for (double &a : scaled.Advances)
       a *= FScaleX;
     scaled.Width *= FScaleX;
     scaled.Ascent *= FScaleY;
     scaled.Descent *= FScaleY;
-    const QPointF origin = Bound(ToDevice(topLeft + QPointF(line.Left, line.Baseline)));
-    if (origin.y() - scaled.Ascent > clip.bottom() || origin.y() + scaled.Descent < clip.top())
-      continue;
-    DoText(scaled, origin, em, AColor, clip);
+    DoText(scaled, Bound(origin), em, AColor, clip);
   }
 }
 
@@ -358,7 +370,7 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
     FPainter->setClipRect(AClip, Qt::IntersectClip);
   }
   FPenValid = FPenValid && inside;  // restore() brings back an older pen
-  if (AEm > MaxGlyphCachePx) {
+  if (AEm > MaxGlyphCachePx && AEm <= MaxTextImagePx) {
     // Beyond this size the painter draws every glyph as a path; a line drawn once into an
     // image and copied is many times faster, placed to the nearest pixel.
     const QImage &image = TextImage(ALine, AEm, AColor);
@@ -382,7 +394,7 @@ const QImage &TKXPainterCanvas::TextImage(const TKXTextLine &ALine, double AEm, 
   auto it = FTextImages.constFind(key);
   if (it != FTextImages.constEnd())
     return *it;
-  if (FTextImages.size() > 4096)
+  if (FTextImages.size() > 2048)
     FTextImages.clear();
   const int width = int(std::ceil(ALine.Width)) + 2 * TextImageMargin;
   const int height = int(std::ceil(ALine.Ascent + ALine.Descent)) + 2 * TextImageMargin;

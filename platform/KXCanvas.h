@@ -132,7 +132,9 @@ protected:
                       const QRectF &AClip) = 0;
 
 private:
-  TKXPen DevicePen(const TKXPen &APen) const;
+  // The device rectangle (a line: from its top left to its bottom right) and pen, cut to the
+  // range back-ends take; false when either is not finite.
+  bool DeviceShape(const QRectF &ARect, const TKXPen &APen, QRectF &ARectOut, TKXPen &APenOut) const;
   double FScaleX = 1, FScaleY = 1, FOffsetX = 0, FOffsetY = 0;
 };
 

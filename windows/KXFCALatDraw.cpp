@@ -534,7 +534,7 @@ void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, con
     for (int top = part.top(); top <= part.bottom(); top += bandHeight)
       pieces.push_back(QRect(part.left(), top, part.width(), std::min(bandHeight, part.bottom() + 1 - top)));
   }
-  QtConcurrent::blockingMap(pieces, [&](const QRect &piece) {
+  auto paint = [&](const QRect &piece) {
     QImage band(bits + stride * piece.top() + depth * piece.left(), piece.width(), piece.height(), stride,
                 FPageCache.format());
     band.setDotsPerMeterX(dpmX);
@@ -544,7 +544,9 @@ void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, con
     canvas.SetTransform(sx, sy, -(ARect.left() + piece.left()) / sx, -(ARect.top() + piece.top()) / sy);
     PaintPage(canvas, APage);
     canvas.End();
-  });
+  };
+  // Qt 6 draws text on images in any thread; each piece has its own painter and font.
+  QtConcurrent::blockingMap(pieces, paint);
 }
 
 uint64_t TLatticeDrawer::PictureStamp() const

@@ -76,6 +76,7 @@ private slots:
   void WheelArithmetic();
   void WheelEventsScrollTheView();
   void SmallPictureDoesNotScroll();
+  void ScrollBarsFollowAndMoveTheView();
   void BufferIsPaintedOncePerOffset();
   void ClickWithoutDragKeepsPanningFree();
   void DragThenReleaseEndsPanning();
@@ -198,6 +199,30 @@ void TKXDrawBoxTest::SmallPictureDoesNotScroll()
   QVERIFY(!box.horizontalScrollBar()->isEnabled());
   QVERIFY(box.verticalScrollBar()->isVisible());
   QVERIFY(!box.verticalScrollBar()->isEnabled());
+}
+
+void TKXDrawBoxTest::ScrollBarsFollowAndMoveTheView()
+{
+  TKXDrawBox box;
+  box.SetBorderStyle(TBorderStyle::bsNone);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QList<QPoint> scrolls;
+  box.OnScroll = [&scrolls](TKXCustomDrawBox *, int dx, int dy) { scrolls.append(QPoint(dx, dy)); };
+  box.SetOffsetXY(QPoint(-150, -70));
+  QCOMPARE(box.horizontalScrollBar()->value(), 150);
+  QCOMPARE(box.verticalScrollBar()->value(), 70);
+  box.horizontalScrollBar()->setValue(40);  // the user drags the thumb
+  QCOMPARE(box.OffsetXY(), QPoint(-40, -70));
+  box.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  QCOMPARE(box.VPos(), -90);  // one increment of 20
+  QCOMPARE(scrolls, (QList<QPoint>{{-150, -70}, {110, 0}, {0, -20}}));
+
+  box.ScrollBarOptions().SetScrollBars(TScrollStyle::ssNone);
+  QVERIFY(!box.horizontalScrollBar()->isVisible());
+  QVERIFY(!box.verticalScrollBar()->isVisible());
+  box.SetOffsetXY(QPoint(-10, -10));
+  QCOMPARE(box.OffsetXY(), QPoint(-10, -10));  // the view still moves
 }
 
 void TKXDrawBoxTest::BufferIsPaintedOncePerOffset()

@@ -79,6 +79,12 @@ void TKXCanvasTest::TransformMapsWorldToDevice()
   QCOMPARE(line.Pen.Width, 3.0);
   QCOMPARE(canvas.Items()[1].Rect, QRectF(22, 4, 4, 12));
   QCOMPARE(canvas.VisibleWorld(), QRectF(-10, 5, 50, 25));
+  // A transform that is not finite (a zoom of 0 shifted by its inverse) paints nothing.
+  canvas.SetTransform(0, 0, qInf(), qInf());
+  canvas.DrawLine({0xff000000, 1}, QPointF(0, 5), QPointF(5, 10));
+  canvas.FillRect(0xffff0000, {0xff000000, 1}, QRectF(1, 6, 2, 3));
+  canvas.DrawText(FMeasurer.Layout(QStringLiteral("x"), 10, 10), QRectF(0, 0, 10, 10), 0xff000000);
+  QCOMPARE(canvas.Items().size(), size_t(2));
 }
 
 void TKXCanvasTest::PainterDrawsWhereTheTransformSays()

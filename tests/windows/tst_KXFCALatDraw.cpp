@@ -353,6 +353,16 @@ void TLatticeDrawerTest::NonFiniteCoordinatesAreNeverPainted()
   }
   const QByteArray emf = drawer->AsEMF();
   QVERIFY(CountRecords(emf, 14) == 1);
+  // A zoom of 0 maps nothing anywhere: the page is cleared and nothing else is painted.
+  drawer->DrawOptions.SetScale(0);
+  TKXRecordingCanvas canvas;
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  QCOMPARE(canvas.Items().size(), size_t(1));
+  QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+  TKXPainterCanvas painter(&image);
+  drawer->DrawToCanvas(&painter, -5, -5);
+  QCOMPARE(image.pixel(25, 25), 0xffffffffu);
+  QCOMPARE(drawer->VertexUnderMouse(25, 25), -1);
 }
 
 void TLatticeDrawerTest::MetafileIsDrawnAlsoWhenDisabled()
