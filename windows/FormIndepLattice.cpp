@@ -1031,6 +1031,19 @@ void TMDIIndepFCALattice::ActSelectAttrForMinusExecute()
 
 void TMDIIndepFCALattice::UpdateView() { PB->ManualUpdateBuffer(); }
 
+void TMDIIndepFCALattice::ScheduleUpdateView()
+{
+  // A large diagram takes long to paint: the moves and clicks that queue up meanwhile share the
+  // next paint instead of each asking for one.
+  if (FUpdatePending)
+    return;
+  FUpdatePending = true;
+  QTimer::singleShot(0, this, [this] {
+    FUpdatePending = false;
+    UpdateView();
+  });
+}
+
 void TMDIIndepFCALattice::RePaintPB()
 {
   if (FLattice->ReadyLat())
@@ -1074,7 +1087,7 @@ void TMDIIndepFCALattice::PBMouseDown(Qt::MouseButton AButton, Qt::KeyboardModif
     const int reper = FLatDrawer->VertexUnderMouse(X, Y);
     if (reper != FLatDrawer->ReperVertex()) {
       FLatDrawer->SetReperVertex(reper);
-      UpdateView();
+      ScheduleUpdateView();
     }
     return;
   }
@@ -1084,7 +1097,7 @@ void TMDIIndepFCALattice::PBMouseDown(Qt::MouseButton AButton, Qt::KeyboardModif
   FLatDrawer->SetSelectedVertex(hit);
   FDragging = hit >= 0;
   if (FLatDrawer->SelectedVertex() != previous)
-    UpdateView();
+    ScheduleUpdateView();
   ViewCurrentConcept();
 }
 
@@ -1103,7 +1116,7 @@ void TMDIIndepFCALattice::PBMouseMove(Qt::KeyboardModifiers AShift, int X, int Y
     const TLatticeDrawOpts &o = FLatDrawer->DrawOptions;
     FLatDrawer->SetVXcoords(selected, float(nx) * o.FScalingFactor.X / o.FScale - o.FOrigin.X);
     FLatDrawer->SetVYcoords(selected, float(ny) * o.FScalingFactor.Y / o.FScale - o.FOrigin.Y);
-    UpdateView();
+    ScheduleUpdateView();
     return;
   }
   mx = X;
@@ -1122,7 +1135,7 @@ void TMDIIndepFCALattice::PBMouseUp()
   PBTimer->stop();
   FDragging = false;
   if (!FBuilding)
-    UpdateView();
+    ScheduleUpdateView();
 }
 
 void TMDIIndepFCALattice::PBTimerTimer()

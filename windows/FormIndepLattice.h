@@ -71,6 +71,8 @@ public:
   void InitLineDiagramParams();
   // Repaints the diagram's buffer.
   void UpdateView();
+  // UpdateView once the events waiting now are handled; requests until then share it.
+  void ScheduleUpdateView();
   void RePaintPB();
 
   int SideBarIInd() override;
@@ -188,6 +190,7 @@ private:
   bool FBuilding = false;
   bool FRestoringChecks = false;
   bool FLayoutFresh = false;
+  bool FUpdatePending = false;
   bool FDragging = false; // a left press without Shift took a node; until the release
   // The sub-context lists of the lattice as it stands, restored when a check change cannot be
   // applied.
