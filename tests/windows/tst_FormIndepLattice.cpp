@@ -404,6 +404,13 @@ private slots:
     QCOMPARE(sub->Lattice().InitialContext().AttrsCount(), attributes);
     QCOMPARE(sub->Models().Concepts->rowCount(), sub->Lattice().VertexCount());
     QCOMPARE(LastLogLine().section(' ', 2), "Lattice \"" + caption + "\" takes new context");
+    // The new window holds a copy: it outlives the window it came from.
+    const int concepts = sub->Lattice().VertexCount();
+    QPointer<TMDIIndepFCALattice> source(window);
+    QVERIFY(window->CloseWindow());
+    QTRY_VERIFY(source.isNull());
+    QCOMPARE(sub->Lattice().InitialContext().ObjsCount(), objects);
+    QCOMPARE(sub->Lattice().VertexCount(), concepts);
   }
 
   void sublatticeOfNoObjectsIsRefused()
