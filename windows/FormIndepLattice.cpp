@@ -63,6 +63,79 @@ QIcon ToolIcon(int AImage)
   return damArt && AImage >= 0 && AImage < damArt->ilTools.size() ? damArt->ilTools[AImage] : QIcon();
 }
 
+enum TGlyph { GSave, GFind, GCheck, GUncheck, GInvert, GZoomIn, GZoomOut, GFit, GGrid, GDiagram, GList };
+
+// The window's own small pictures, drawn at any size.
+QIcon Glyph(TGlyph AGlyph)
+{
+  return PaintedIcon(16, [AGlyph](QPainter &p) {
+    const QColor ink(40, 50, 70), blue(50, 100, 190);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 1.2));
+    auto box = [&p](const QColor &AFill) {
+      p.setBrush(AFill);
+      p.drawRect(QRectF(2.5, 2.5, 11, 11));
+    };
+    auto lens = [&p, &ink] {
+      p.setBrush(Qt::white);
+      p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+      p.setPen(QPen(ink, 2.2));
+      p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+      p.setPen(QPen(ink, 1.2));
+    };
+    switch (AGlyph) {
+    case GSave:
+      box(blue);
+      p.fillRect(QRectF(5, 3, 6, 4), Qt::white);
+      p.fillRect(QRectF(5, 9.5, 6, 4), QColor(220, 225, 235));
+      break;
+    case GFind: lens(); break;
+    case GCheck:
+      box(Qt::white);
+      p.setPen(QPen(QColor(30, 140, 60), 2));
+      p.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(7, 11), QPointF(11.5, 5)}));
+      break;
+    case GUncheck: box(Qt::white); break;
+    case GInvert:
+      box(Qt::white);
+      p.fillRect(QRectF(3, 3, 5, 10), blue);
+      break;
+    case GZoomIn:
+    case GZoomOut:
+      lens();
+      p.drawLine(QPointF(4, 6), QPointF(8, 6));
+      if (AGlyph == GZoomIn)
+        p.drawLine(QPointF(6, 4), QPointF(6, 8));
+      break;
+    case GFit:
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(1.5, 1.5, 13, 13));
+      p.setBrush(blue);
+      p.drawEllipse(QRectF(6, 3, 4, 4));
+      p.drawEllipse(QRectF(6, 9, 4, 4));
+      break;
+    case GGrid:
+      box(Qt::white);
+      p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
+      p.drawLine(QPointF(6.5, 2.5), QPointF(6.5, 13.5));
+      break;
+    case GDiagram:
+      p.drawLine(QPointF(8, 3), QPointF(3.5, 8));
+      p.drawLine(QPointF(8, 3), QPointF(12.5, 8));
+      p.drawLine(QPointF(3.5, 8), QPointF(8, 13));
+      p.drawLine(QPointF(12.5, 8), QPointF(8, 13));
+      p.setBrush(blue);
+      for (const QPointF &c : {QPointF(8, 3), QPointF(3.5, 8), QPointF(12.5, 8), QPointF(8, 13)})
+        p.drawEllipse(c, 2, 2);
+      break;
+    case GList:
+      for (int i = 0; i < 4; ++i)
+        p.fillRect(QRectF(2, 2.5 + i * 3.5, 12, 1.5), i == 0 ? blue : ink);
+      break;
+    }
+  });
+}
+
 // Swallows the user's input to one window while that window builds its lattice: the progress
 // calls let events through, and none of them may act on a lattice that is changing.
 class TInputBlocker : public QObject
@@ -255,6 +328,7 @@ void TMDIIndepFCALattice::CreateActions()
   open->setIcon(ToolIcon(TdamArt::TIOpen));
   QAction *save = bind(NewAction("ActSave", "Save Context ..."), &TMDIIndepFCALattice::ActSaveExecute);
   save->setToolTip("Save Context as CXT File ...");
+  save->setIcon(Glyph(GSave));
   bind(NewAction("ActRedraw", "Redraw"), &TMDIIndepFCALattice::ActRedrawExecute)->setToolTip("Redraw line diagram");
   // Rules, implications, scripts and reports are not offered yet.
   NewAction("ActRedrawByScript", "Redraw (scripts)...", {}, false)->setToolTip("Redraw line diagram using script");
@@ -287,15 +361,15 @@ void TMDIIndepFCALattice::CreateActions()
   connect(NewAction("ActObjsSelInvertCheck", "Invert checks of selected objects", "Objs"), &QAction::triggered, this,
           [this] { ApplyCheckAction(false, CO_Invert); });
   QAction *plus = bind(NewAction("ActCoordsPlus", "ActCoordsPlus", "Coords"), &TMDIIndepFCALattice::ActCoordsPlusExecute);
-  plus->setIconText("+");
+  plus->setIcon(Glyph(GZoomIn));
   plus->setToolTip("Scale up");
   QAction *minus =
       bind(NewAction("ActCoordsMinus", "ActCoordsMinus", "Coords"), &TMDIIndepFCALattice::ActCoordsMinusExecute);
-  minus->setIconText("-");
+  minus->setIcon(Glyph(GZoomOut));
   minus->setToolTip("Scale down");
   QAction *window =
       bind(NewAction("ActCoordsWindow", "ActCoordsWindow", "Coords"), &TMDIIndepFCALattice::ActCoordsWindowExecute);
-  window->setIconText("Fit");
+  window->setIcon(Glyph(GFit));
   window->setToolTip("Fit to window");
   bind(NewAction("ActSetFilter", "Filter & Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
   NewAction("ActLatRepAsXML", "As XML", "Report", false);
@@ -310,6 +384,12 @@ void TMDIIndepFCALattice::CreateActions()
        &TMDIIndepFCALattice::ActSelectAttrForPlusExecute);
   bind(NewAction("ActSelectAttrForMinus", "Select attribute as -", "Context"),
        &TMDIIndepFCALattice::ActSelectAttrForMinusExecute);
+  const std::pair<const char *, TGlyph> glyphs[] = {
+      {"ActFindAttr", GFind},       {"ActFindObj", GFind},         {"ActAttrsSelCheck", GCheck},
+      {"ActObjsSelCheck", GCheck},  {"ActAttrsSeUnlCheck", GUncheck}, {"ActObjsSelUnCheck", GUncheck},
+      {"ActAttrsSelInvertCheck", GInvert}, {"ActObjsSelInvertCheck", GInvert}};
+  for (const auto &[name, glyph] : glyphs)
+    Action(name)->setIcon(Glyph(glyph));
 }
 
 void TMDIIndepFCALattice::CreateParts()
@@ -328,7 +408,7 @@ void TMDIIndepFCALattice::CreateParts()
   GridTable->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(GridTable->horizontalHeader(), &QHeaderView::sectionDoubleClicked, GridTable,
           &QTableView::resizeColumnToContents);
-  PagesConMain->addTab(GridTable, "Context");
+  PagesConMain->addTab(GridTable, Glyph(GGrid), "Context");
 
   PB = new TKXDrawBox(PagesConMain);
   PB->setObjectName("PB");
@@ -346,7 +426,7 @@ void TMDIIndepFCALattice::CreateParts()
     PBMouseMove(AShift, X, Y);
   };
   PB->OnMouseUp = [this](TKXCustomDrawBox *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { PBMouseUp(); };
-  PagesConMain->addTab(PB, "Line Diagram");
+  PagesConMain->addTab(PB, Glyph(GDiagram), "Line Diagram");
 
   auto *concepts = new QWidget(PagesConMain);
   concepts->setObjectName("SpTabConceptsSheet");
@@ -366,7 +446,7 @@ void TMDIIndepFCALattice::CreateParts()
       SelectConceptRow(AIndex.row());
   });
   conceptsLayout->addWidget(VTConcepts);
-  PagesConMain->addTab(concepts, "Concepts");
+  PagesConMain->addTab(concepts, Glyph(GList), "Concepts");
   connect(PagesConMain, &QTabWidget::currentChanged, this, [this](int AIndex) { TabChanged(AIndex); });
   setCentralWidget(PagesConMain);
 
