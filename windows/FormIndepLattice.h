@@ -53,21 +53,26 @@ public:
   // Copies ACon (or only the attributes and objects in the two sets, when both are given) as
   // the initial context and builds its lattice. The caller keeps the arguments.
   void SetContext(const TKXContext &ACon, const TIntSet *AAttrsSet = nullptr, const TIntSet *AObjsSet = nullptr);
-  // Reads a context file (AFilterIndex 1: CXT, 2: CSV, whatever the extension) and builds it;
-  // false, with the window unchanged, when the file cannot be read or another build runs.
+  // Reads a context file (AFilterIndex 1: CXT, 2: CSV, whatever the extension) and builds it.
+  // False when another build runs (nothing changes), when the file cannot be read (nothing
+  // changes, the failure is reported) or when the build fails (reported).
   bool OpenContext(const QString &AFileName, int AFilterIndex);
   // Writes the initial context as CXT; false after reporting a failure.
   bool SaveContext(const QString &AFileName);
 
+  // Object and attribute lists refilled from the initial context, every row checked.
   void FillVTs();
   // Grid size, concept list, panels, layout, status line and diagram follow the sub-context.
   void UpdateContextGrid();
+  // One row per concept, in list order.
   void UpdateConceptsList();
+  // The selected concept's sizes, names and neighbours, while the navigator is visible.
   void UpdateNavigator();
   // Shows AC (none: empties) in the concept properties panel; ARow is its concept-list row or -1.
   void ViewConcept(const TKXConcept *AC, int ARow = -1);
   // Shows the drawer's selected concept in the panels.
   void ViewCurrentConcept();
+  // The visual properties inspector shows the drawer's options.
   void InitLineDiagramParams();
   // Repaints the diagram's buffer.
   void UpdateView();
