@@ -17,6 +17,7 @@ struct TSym {
   TValue Value;
   std::vector<TRoutine *> Routines;
   TSourcePos Pos;
+  bool Used = false;
 };
 
 struct TScope {
@@ -32,6 +33,7 @@ struct TRoutineCtx {
   int NextSlot = 0;
   TSym *SelfSym = nullptr;
   TRoutineCtx *Outer = nullptr;
+  std::vector<TSym *> Vars; // locals, for the unused-variable hint
 };
 
 // What a name or member expression stands for.
@@ -210,6 +212,45 @@ private:
   TStmt *CaseStmt(TAst *A);
   TStmt *TryStmt(TAst *A);
   TStmt *ExitStmt(TAst *A);
+  // True when evaluating A cannot change a script variable (no script routine or property is
+  // called), so "s := s + A" may append in place without changing what "s" means.
+  bool LeavesVariables(TAst *A) const
+  {
+    switch (A->Kind) {
+    case TAstKind::IntLit:
+    case TAstKind::FloatLit:
+    case TAstKind::StrLit:
+    case TAstKind::BoolLit:
+    case TAstKind::NilLit: return true;
+    case TAstKind::Name: {
+      TSym *s = Find(A->Name);
+      return s && (s->Kind == TSym::SymVar || s->Kind == TSym::SymConst);
+    }
+    case TAstKind::Call: {
+      TAst *callee = A->Kid(0);
+      if (callee->Kind != TAstKind::Name)
+        return false;
+      TClassInfo *member = nullptr;
+      TSym *s = Find(callee->Name, &member);
+      if (member || (s && s->Kind != TSym::SymRoutines))
+        return false;
+      if (s)
+        for (TRoutine *r : s->Routines)
+          if (!r->Native || r->Owner)
+            return false;
+      break; // a built-in or a native routine: check the arguments
+    }
+    case TAstKind::Binary:
+    case TAstKind::Unary:
+    case TAstKind::Index: break;
+    default: return false;
+    }
+    for (size_t i = A->Kind == TAstKind::Call ? 1 : 0; i < A->Kids.size(); ++i)
+      if (!LeavesVariables(A->Kid(i)))
+        return false;
+    return true;
+  }
+
   TStmt *Loop(TAst *A)
   {
     ++FLoops;
@@ -361,6 +402,7 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
     s->Slot = FCtx->NextSlot++;
     FCtx->R->FrameSize = std::max(FCtx->R->FrameSize, FCtx->NextSlot);
     FCtx->R->Locals.push_back({AName, AType, s->Slot});
+    FCtx->Vars.push_back(s);
     if (AType->IsValueAggregate())
       FCtx->R->InitSlots.emplace_back(s->Slot, AType);
   } else {
@@ -390,6 +432,7 @@ TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
       }
       for (auto &f : c->Fields)
         found = found || f.Name.compare(AName, Qt::CaseInsensitive) == 0;
+      found = found || AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0;
       if (found) {
         *AMemberOf = c;
         return nullptr;
@@ -401,6 +444,7 @@ TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
 
 TExpr *TChecker::VarExpr(TSym *ASym, const TSourcePos &APos)
 {
+  ASym->Used = true;
   TVarPlace place;
   place.Slot = ASym->Slot;
   place.ByRef = ASym->ByRef;
@@ -454,7 +498,15 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
           t->High = hi->EvalInt(Scratch);
         }
       } else {
-        TPasType *it = ResolveType(r);
+        TPasType *it = nullptr;
+        if (r->Kind == TAstKind::Name) { // "array [TColor] of ..."
+          TSym *ts = Find(r->Name);
+          it = ts && ts->Kind == TSym::SymType ? ts->Type : FInt;
+          if (!ts || ts->Kind != TSym::SymType)
+            Error(r->Pos, QStringLiteral("Unknown type \"%1\"").arg(r->Name));
+        } else {
+          it = ResolveType(r);
+        }
         if (it->Kind == TTypeKind::Enum) {
           t->Low = 0;
           t->High = it->EnumNames.size() - 1;
@@ -465,7 +517,7 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
           Error(r->Pos, QStringLiteral("Ordinal type expected"));
         }
       }
-      if (t->High < t->Low || t->High - t->Low >= 100'000'000) {
+      if (t->High < t->Low || t->High - t->Low >= 32'000'000) {
         Error(r->Pos, QStringLiteral("Invalid array bounds"));
         t->Low = 0;
         t->High = 0;
@@ -561,8 +613,6 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
       Error(A->Pos, QStringLiteral("Class \"%1\" is not yet defined").arg(cls->Parent->Name));
     cls->Fields = cls->Parent->Fields;
     cls->Vmt = cls->Parent->Vmt;
-    if (!cls->OnDestroy)
-      cls->OnDestroy = nullptr;
   }
   for (auto &m : A->Kids) {
     if (m->Kind == TAstKind::Visibility)
@@ -809,12 +859,16 @@ void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
   std::vector<TStmt *> stmts;
   for (auto &k : ABody->Kids) {
     if (k->Kind == TAstKind::Block) {
-      stmts.push_back(BlockStmt(k.get(), false));
+      Items(k.get(), stmts); // the body's statements join the routine's block directly
     } else {
       Declaration(k.get(), stmts);
     }
   }
-  R->Body = PasNodes::Block(P, ABody->Pos, std::move(stmts));
+  // a body of one statement runs without a block around it
+  R->Body = stmts.size() == 1 ? stmts.front() : PasNodes::Block(P, ABody->Pos, std::move(stmts));
+  for (TSym *v : FCtx->Vars)
+    if (!v->Used)
+      Hint(v->Pos, QStringLiteral("Variable \"%1\" declared but never used").arg(v->Name));
   PopScope();
   FCtx = saved;
   FLoops = savedLoops;
@@ -840,6 +894,7 @@ void TChecker::VarDecl(TAst *A, std::vector<TStmt *> &AOut)
   for (const QString &n : A->Names) {
     TSym *s = DeclareVar(n, type, A->Pos);
     TExpr *v = VarExpr(s, A->Pos);
+    s->Used = false; // the declaration's own initialization is no use
     if (init)
       AOut.push_back(PasNodes::Assign(P, A->Pos, v, init));
     else if (A->Has(AstInline))
@@ -955,8 +1010,6 @@ void TChecker::LoadUnit(const QString &AName, const TSourcePos &APos)
   std::vector<TStmt *> init, fin;
   Items(tree->Kid(0), init);
   Items(tree->Kid(1), init);
-  const size_t declInits = init.size();
-  (void)declInits;
   if (tree->Kid(2))
     init.push_back(BlockStmt(tree->Kid(2)));
   if (!init.empty())
@@ -1186,7 +1239,7 @@ TStmt *TChecker::AssignStmt(TAst *A)
     // s := s + x appends in place
     if (t->Type->Kind == TTypeKind::Str && value->Kind == TAstKind::Binary && value->Op == u"+" &&
         value->Kid(0)->Kind == TAstKind::Name && target->Kind == TAstKind::Name &&
-        value->Kid(0)->Name.compare(target->Name, Qt::CaseInsensitive) == 0) {
+        value->Kid(0)->Name.compare(target->Name, Qt::CaseInsensitive) == 0 && LeavesVariables(value->Kid(1))) {
       TExpr *rhs = Expr(value->Kid(1));
       if (rhs->Type->IsString())
         return PasNodes::CompoundAssign(P, A->Pos, TBinOp::Add, t, rhs);
@@ -1976,8 +2029,11 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
     Error(APos, QStringLiteral("Method \"%1\" needs an instance").arg(AName));
     return Bad(APos);
   }
-  return PasNodes::Call(P, APos, best, std::move(args), best->IsClassMethod ? nullptr : ASelf,
-                        AVirtual && best->VmtIndex >= 0, ANew, walk);
+  TExpr *call = PasNodes::Call(P, APos, best, std::move(args), best->IsClassMethod ? nullptr : ASelf,
+                               AVirtual && best->VmtIndex >= 0, ANew, walk);
+  if (!call->Type)
+    call->Type = FVoid; // a procedure: never a value
+  return call;
 }
 
 TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, const TSourcePos &APos)
@@ -2241,16 +2297,30 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
     return nullptr;
   }
   if (n == u"insert" && a.size() == 3) {
-    TExpr *what = Convert(Expr(a[0]), FStr, a[0]->Pos);
     TExpr *s = Expr(a[1]);
+    if (s->Type->Kind == TTypeKind::DynArray && s->IsLValue()) { // Insert(value, array, index)
+      TExpr *v = Convert(Expr(a[0], s->Type->Elem), s->Type->Elem, a[0]->Pos);
+      return PasNodes::Builtin(P, APos, FVoid, TBuiltin::ArrInsert, {s, Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos), v}, s->Type);
+    }
+    TExpr *what = Convert(Expr(a[0]), FStr, a[0]->Pos);
     if (!s->IsLValue() || s->Type->Kind != TTypeKind::Str) {
       Error(a[1]->Pos, QStringLiteral("String variable expected"));
       return Bad(APos);
     }
     return PasNodes::Builtin(P, APos, FVoid, TBuiltin::StrInsert, {what, s, Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos)});
   }
-  if (n == u"delete" && a.size() == 3) {
+  if (n == u"delete" && (a.size() == 2 || a.size() == 3)) {
     TExpr *s = Expr(a[0]);
+    if (s->Type->Kind == TTypeKind::DynArray && s->IsLValue()) { // Delete(array, index[, count])
+      std::vector<TExpr *> args{s, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos)};
+      if (a.size() == 3)
+        args.push_back(Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos));
+      return PasNodes::Builtin(P, APos, FVoid, TBuiltin::ArrDelete, args, s->Type);
+    }
+    if (a.size() == 2) {
+      Error(APos, QStringLiteral("More arguments expected"));
+      return Bad(APos);
+    }
     if (!s->IsLValue() || s->Type->Kind != TTypeKind::Str) {
       Error(a[0]->Pos, QStringLiteral("String variable expected"));
       return Bad(APos);

@@ -82,13 +82,13 @@ private:
 
 } // namespace
 
-QString FloatToText(double AValue)
+QString FloatToText(double AValue, int ADigits)
 {
   if (std::isnan(AValue))
     return QStringLiteral("NaN");
   if (std::isinf(AValue))
     return AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  QString s = QString::number(AValue, 'g', 15);
+  QString s = QString::number(AValue, 'g', ADigits);
   const int e = s.indexOf(u'e');
   if (e >= 0) {
     QString mant = s.left(e);
@@ -100,7 +100,7 @@ QString FloatToText(double AValue)
       exp.remove(0, 1);
     s = mant + u'E' + (neg ? QStringLiteral("-") : QString()) + exp;
   }
-  const QChar dp = QLocale::system().decimalPoint().at(0);
+  const QChar dp = QLocale().decimalPoint().at(0);
   if (dp != u'.')
     s.replace(u'.', dp);
   return s;
@@ -222,6 +222,24 @@ QString TPasType::Display() const
 
 QString TRoutine::QualifiedName() const { return Owner ? Owner->Name + u'.' + Name : Name; }
 
+void THeap::Free(THeap *AP)
+{
+  thread_local std::vector<THeap *> pending;
+  thread_local bool busy = false;
+  if (busy) {
+    pending.push_back(AP);
+    return;
+  }
+  busy = true;
+  delete AP;
+  while (!pending.empty()) {
+    THeap *next = pending.back();
+    pending.pop_back();
+    delete next;
+  }
+  busy = false;
+}
+
 TInstance::~TInstance()
 {
   if (Owner)
@@ -229,7 +247,11 @@ TInstance::~TInstance()
   if (!Destroyed && External && OwnsExternal && Class)
     for (TClassInfo *c = Class; c; c = c->Parent)
       if (c->OnDestroy) {
-        c->OnDestroy(External);
+        try {
+          c->OnDestroy(External);
+        } catch (...) {
+          // a host clean-up that throws must not end the program from a destructor
+        }
         break;
       }
 }
@@ -274,7 +296,7 @@ void TExecList::ReleaseAll()
 }
 
 TExec::TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink)
-  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink)
+  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink), FMaxDepth(AControl.MaxRecursion)
 {
 }
 
@@ -288,44 +310,25 @@ TExec::~TExec()
     p->Owner = nullptr;
 }
 
-TValue *TExec::PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd)
+void TExec::NextChunk(int ASize)
 {
-  ASavedTop = FTop;
-  ASavedEnd = FEnd;
-  if (FTop + ASize > FEnd || !FTop) {
-    const size_t next = FTop ? FChunk + 1 : 0;
-    if (next >= FChunks.size()) {
-      const int size = std::max(MinChunk, ASize);
-      FChunks.push_back(std::make_unique<TValue[]>(size_t(size)));
-      FChunkSizes.push_back(size);
-    } else if (FChunkSizes[next] < ASize) {
-      FChunks[next] = std::make_unique<TValue[]>(size_t(ASize));
-      FChunkSizes[next] = ASize;
-    }
-    FChunk = next;
-    FTop = FChunks[next].get();
-    FEnd = FTop + FChunkSizes[next];
+  const size_t next = FTop ? FChunk + 1 : 0;
+  if (next >= FChunks.size()) {
+    const int size = std::max(MinChunk, ASize);
+    FChunks.push_back(std::make_unique<TValue[]>(size_t(size)));
+    FChunkSizes.push_back(size);
+  } else if (FChunkSizes[next] < ASize) {
+    FChunks[next] = std::make_unique<TValue[]>(size_t(ASize));
+    FChunkSizes[next] = ASize;
   }
-  TValue *base = FTop;
-  FTop += ASize;
-  return base;
+  FChunk = next;
+  FTop = FChunks[next].get();
+  FEnd = FTop + FChunkSizes[next];
 }
 
-void TExec::PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd)
+void TExec::DepthError(const TSourcePos &APos)
 {
-  for (int i = 0; i < ASize; ++i)
-    ABase[i].Clear();
-  if (FEnd != ASavedEnd && FChunk > 0)
-    --FChunk;
-  FTop = ASavedTop;
-  FEnd = ASavedEnd;
-}
-
-void TExec::CheckDepth(const TSourcePos &APos)
-{
-  if (Depth >= Control.MaxRecursion)
-    Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
-  ++Depth;
+  Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
 }
 
 TClassInfo *TExec::FindClass(const QString &AName) const
@@ -373,7 +376,8 @@ TRef TExec::WrapExternal(TClassInfo *AClass, void *AExternal)
   if (!AExternal)
     return {};
   auto it = Instances.Wrappers.find(AExternal);
-  if (it != Instances.Wrappers.end() && !it.value()->Destroyed)
+  // the address may have been reused by the host for an object of another class
+  if (it != Instances.Wrappers.end() && !it.value()->Destroyed && it.value()->Class->InheritsFrom(AClass))
     return TRef(it.value());
   TRef ref = NewInstance(AClass);
   ref.As<TInstance>()->External = AExternal;
@@ -432,6 +436,8 @@ TPasRunResult TExec::Run()
 {
   TPasRunResult result;
   Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout), std::memory_order_relaxed);
+  if (!FTop)
+    NextChunk(0); // the frame stack is never empty during a run, so pushes stay on the fast path
   FGlobals = std::make_unique<TValue[]>(size_t(std::max(1, Prog.GlobalCount)));
   Globals = FGlobals.get();
   FP = Globals;
@@ -477,7 +483,9 @@ TPasRunResult TExec::Run()
       result.Aborted = true;
       report(a.Reason, FCurStmt ? FCurStmt->Pos : TSourcePos{});
     } catch (const std::bad_alloc &) {
-      report(QStringLiteral("Out of memory"), TSourcePos{});
+      report(QStringLiteral("Out of memory"), FCurStmt ? FCurStmt->Pos : TSourcePos{});
+    } catch (const std::exception &e) {
+      report(QStringLiteral("Internal error: ") + QString::fromUtf8(e.what()), FCurStmt ? FCurStmt->Pos : TSourcePos{});
     }
     return false;
   };

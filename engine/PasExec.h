@@ -96,15 +96,38 @@ public:
   void OnCall(const TRoutine *ARoutine, bool AEnter);
 
   // Frames live in chunks that never move, so a frame pointer stays valid for the frame's life.
-  TValue *PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd);
-  void PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd);
+  // Slots above the top are always clear, so a new frame starts zeroed.
+  TValue *PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd)
+  {
+    ASavedTop = FTop;
+    ASavedEnd = FEnd;
+    if (!FTop || ASize > FEnd - FTop)
+      NextChunk(ASize);
+    TValue *base = FTop;
+    FTop += ASize;
+    return base;
+  }
+  void PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd)
+  {
+    for (int i = 0; i < ASize; ++i)
+      ABase[i].Clear();
+    if (FEnd != ASavedEnd && FChunk > 0)
+      --FChunk;
+    FTop = ASavedTop;
+    FEnd = ASavedEnd;
+  }
 
   [[noreturn]] void Fail(const TSourcePos &APos, const QString &AMessage, const QString &AClass = {});
   [[noreturn]] void Raise(TRef AObj, const TSourcePos &APos);
   TRef NewInstance(TClassInfo *AClass);
   TRef WrapExternal(TClassInfo *AClass, void *AExternal);
   void Print(const QString &AText);
-  void CheckDepth(const TSourcePos &APos);
+  void CheckDepth(const TSourcePos &APos)
+  {
+    if (Depth >= FMaxDepth)
+      DepthError(APos);
+    ++Depth;
+  }
   TClassInfo *FindClass(const QString &AName) const;
   void InitAggregate(TValue &AValue, TPasType *AType);
 
@@ -120,8 +143,12 @@ public:
   QString CurrentExceptionMessage;
   std::vector<TRef> ExceptStack; // exceptions being handled, for a bare "raise"
   TRef KeepAlive;                // holds the owner of the value the last Ref pointed into
+  bool NeedKeep = false;         // a var argument is being bound: Ref must keep its owner alive
 
 private:
+  void NextChunk(int ASize);
+  [[noreturn]] void DepthError(const TSourcePos &APos);
+
   const TPasOutputSink &FSink;
   QString FOutput;
   std::vector<std::unique_ptr<TValue[]>> FChunks;
@@ -130,6 +157,7 @@ private:
   TValue *FTop = nullptr, *FEnd = nullptr;
   std::unique_ptr<TValue[]> FGlobals;
   const TStmt *FCurStmt = nullptr;
+  int FMaxDepth;
 };
 
 // Stores an evaluated value of static type AType into ADst (aggregates are copied).
@@ -140,4 +168,4 @@ void CopyAggregate(TValue &ADst, const TValue &ASrc, const TPasType *AType);
 QString ValueToText(const TValue &AValue, const TPasType *AType);
 QString VariantToStr(const TValue &AValue);
 // Shortest text that reads back as the same Float, with the locale's decimal separator.
-QString FloatToText(double AValue);
+QString FloatToText(double AValue, int ADigits = 15);

@@ -277,6 +277,10 @@ std::shared_ptr<TPasProgram> TPasEngine::Compile(const QString &ASource, const Q
       if (!fn)
         return {};
       return [f = *fn](TNativeCall &C) {
+        // a host method never sees an instance without its host object (say a script-made one)
+        const TRoutine *r = C.Routine;
+        if (r->Owner && !r->IsConstructor && !r->IsClassMethod && (!C.Self || !C.Self->External))
+          C.Ex.Fail(C.Pos, QStringLiteral("Object not instantiated"));
         TPasCall call(C);
         f(call);
       };

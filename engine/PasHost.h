@@ -100,7 +100,9 @@ public:
 
 using TPasDebugHook = std::function<void(TPasDebugEvent, const TPasDebugContext &)>;
 
-// Controls one run from outside: stop, time limit, debug hook. Abort may be called from any thread.
+// Controls one run from outside: stop, time limit, debug hook. Abort may be called from any
+// thread while the run goes on; a new run starts with the stop and time-out flags cleared. The
+// hook runs on the run's thread, and the run waits for it to return (a debugger pauses there).
 class TPasRunControl {
 public:
   void Abort() { Flags.fetch_or(FlagAbort, std::memory_order_relaxed); }

@@ -7,7 +7,13 @@
 
 namespace {
 
-constexpr int64_t MaxArrayLength = 100'000'000;
+constexpr int64_t MaxArrayLength = 32'000'000;
+constexpr qsizetype MaxStringLength = 256 * 1024 * 1024;
+
+[[noreturn]] void StringTooLong(TExec &AEx, const TSourcePos &APos)
+{
+  AEx.Fail(APos, QStringLiteral("String too long"));
+}
 
 template <class T, class... A> T *New(TProgramData &AP, const TSourcePos &APos, TPasType *AType, A &&...AArgs)
 {
@@ -147,7 +153,9 @@ struct TFieldNode : TExpr {
     TValue tmp;
     TValue *p = Address(AEx, Obj, tmp);
     TInstance *inst = CheckedInstance(AEx, *p, Pos);
-    AEx.KeepAlive = p->R;
+    // an assignment stores before any script code runs, so a variable keeps the object alive
+    if (AEx.NeedKeep || p == &tmp)
+      AEx.KeepAlive = p->R;
     return &inst->Fields[size_t(Idx)];
   }
   bool IsLValue() const override { return true; }
@@ -181,7 +189,8 @@ struct TRecFieldNode : TExpr {
     auto *r = p->R.As<TRecordObj>();
     if (!r)
       AEx.Fail(Pos, QStringLiteral("Record not initialized"));
-    AEx.KeepAlive = p->R;
+    if (AEx.NeedKeep || p == &tmp)
+      AEx.KeepAlive = p->R;
     return &r->Fields[size_t(Idx)];
   }
   bool IsLValue() const override { return Rec->IsLValue(); }
@@ -219,7 +228,8 @@ struct TIndexNode : TExpr {
     const uint64_t k = uint64_t(i) - uint64_t(Low);
     if (!a || k >= a->Items.size())
       IndexError(AEx, Pos, i);
-    AEx.KeepAlive = p->R;
+    if (AEx.NeedKeep || p == &tmp)
+      AEx.KeepAlive = p->R;
     return &a->Items[size_t(k)];
   }
   bool IsLValue() const override { return Arr->Type->Kind == TTypeKind::DynArray || Arr->IsLValue(); }
@@ -396,7 +406,10 @@ struct TStrBin : TExpr {
   QString EvalStr(TExec &AEx) override
   {
     QString a = L->EvalStr(AEx);
-    a += R->EvalStr(AEx);
+    const QString b = R->EvalStr(AEx);
+    if (b.size() > MaxStringLength - a.size())
+      StringTooLong(AEx, Pos);
+    a += b;
     return a;
   }
   bool EvalBool(TExec &AEx) override
@@ -503,6 +516,8 @@ struct TVariantBin : TExpr {
     if (a.K == TVK::Str || b.K == TVK::Str) {
       const QString x = VariantToStr(a), y = VariantToStr(b);
       if (Op == TBinOp::Add && !cmp) {
+        if (y.size() > MaxStringLength - x.size())
+          StringTooLong(AEx, Pos);
         AOut.S = x + y;
         AOut.K = TVK::Str;
         return;
@@ -717,19 +732,26 @@ void ReleaseInstance(TExec &AEx, TInstance *AInst)
         c->OnDestroy(AInst->External);
         break;
       }
+    AInst->OwnsExternal = false;
     AEx.Instances.Wrappers.remove(AInst->External);
     AInst->External = nullptr;
   }
-  std::vector<TValue> fields;
-  fields.swap(AInst->Fields);
-  AInst->Fields.resize(fields.size());
+  // cleared in place: a var parameter may still point into these fields
+  for (TValue &f : AInst->Fields) {
+    TValue old;
+    std::swap(old.R, f.R);
+    old.S.swap(f.S);
+    f.I = 0;
+  }
 }
 
 // Evaluates an argument into a parameter slot of a frame that is not active yet.
-void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg, std::vector<std::pair<TRef, int64_t>> *)
+void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg)
 {
   if (AP.ByRef()) {
+    AEx.NeedKeep = true;
     ASlot.P = AArg->Ref(AEx);
+    AEx.NeedKeep = false;
     ASlot.R = std::move(AEx.KeepAlive);
     return;
   }
@@ -803,7 +825,7 @@ struct TCallNode : TExpr {
         writeBack.emplace_back(std::move(arr), k);
         continue;
       }
-      BindArg(AEx, slot, p, Args[i], nullptr);
+      BindArg(AEx, slot, p, Args[i]);
     }
     if (native) {
       TActivation act(AEx, f, target, Pos);
@@ -818,6 +840,8 @@ struct TCallNode : TExpr {
         AEx.Fail(Pos, QStringLiteral("Out of memory"));
       } catch (const std::exception &e) {
         AEx.Fail(Pos, QString::fromUtf8(e.what()));
+      } catch (...) {
+        AEx.Fail(Pos, QStringLiteral("Unknown host error"));
       }
       if (!writeBack.empty())
         WriteBack(f, writeBack);
@@ -839,7 +863,7 @@ struct TCallNode : TExpr {
       TActivation act(AEx, f, target, Pos);
       if (!target->Body)
         AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(target->QualifiedName()));
-      target->Body->Exec(AEx);
+      AEx.Step(target->Body);
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnCall(target, false);
     }
@@ -892,6 +916,83 @@ struct TCallNode : TExpr {
   {
     return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.S; });
   }
+};
+
+// A call of a plain routine whose parameters are all scalars passed by value: the common case
+// of recursive and helper functions, bound without the general argument machinery.
+struct TFastCallNode : TExpr {
+  TRoutine *R;
+  std::vector<TExpr *> Args;
+  TExpr *Self;
+  bool Virtual;
+  std::vector<std::pair<int, TTypeKind>> Binds; // slot and kind of each parameter, read without chasing pointers
+  TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
+    : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual)
+  {
+    for (const TParamDef &p : R->Params)
+      Binds.emplace_back(p.Slot, p.Type->Kind);
+  }
+
+  template <class TGet> auto Call(TExec &AEx, TGet &&AGet)
+  {
+    const TRoutine *r = R;
+    TRef self;
+    if (Self) {
+      TValue tmp;
+      TValue *p = Address(AEx, Self, tmp);
+      TInstance *inst = CheckedInstance(AEx, *p, Pos);
+      if (Virtual)
+        r = inst->Class->Vmt[size_t(R->VmtIndex)];
+      self = p->R;
+    }
+    return Run(AEx, r, std::move(self), AGet);
+  }
+
+  template <class TGet> auto Run(TExec &AEx, const TRoutine *R, TRef &&ASelf, TGet &AGet)
+  {
+    if (R->IsAbstract && !R->Body)
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()));
+    TFrameGuard frame(AEx, R->FrameSize);
+    TValue *f = frame.Base;
+    if (R->SelfSlot >= 0)
+      f[R->SelfSlot].R = std::move(ASelf);
+    for (size_t i = 0; i < Args.size(); ++i) {
+      TValue &slot = f[Binds[i].first];
+      switch (Binds[i].second) {
+      case TTypeKind::Float: slot.F = Args[i]->EvalFloat(AEx); break;
+      case TTypeKind::Bool: slot.I = Args[i]->EvalBool(AEx); break;
+      case TTypeKind::Str:
+      case TTypeKind::Char: slot.S = Args[i]->EvalStr(AEx); break;
+      default: slot.I = Args[i]->EvalInt(AEx); break;
+      }
+    }
+    for (const auto &init : R->InitSlots)
+      AEx.InitAggregate(f[init.first], init.second);
+    {
+      TActivation act(AEx, f, R, Pos);
+      if (!R->Body)
+        AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(R->QualifiedName()));
+      AEx.Step(R->Body);
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnCall(R, false);
+    }
+    return AGet(f[R->ResultSlot]);
+  }
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    if (R->ResultSlot < 0) {
+      Call(AEx, [](const TValue &) { return 0; });
+      return;
+    }
+    Call(AEx, [&](const TValue &ARes) {
+      CopyAll(AOut, ARes);
+      return 0;
+    });
+  }
+  int64_t EvalInt(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.I; }); }
+  bool EvalBool(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.I != 0; }); }
+  double EvalFloat(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.F; }); }
+  QString EvalStr(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.S; }); }
 };
 
 struct TIsNode : TExpr {
@@ -986,7 +1087,7 @@ TArrayObj *EnsureArray(TValue &AV)
 bool ValueLess(const TValue &A, const TValue &B, TTypeKind AKind)
 {
   switch (AKind) {
-  case TTypeKind::Float: return A.F < B.F;
+  case TTypeKind::Float: return A.F < B.F || (std::isnan(B.F) && !std::isnan(A.F)); // NaN last: a total order
   case TTypeKind::Str:
   case TTypeKind::Char: return QString::compare(A.S, B.S) < 0;
   default: return A.I < B.I;
@@ -1232,7 +1333,19 @@ struct TBuiltinNode : TExpr {
       TValue *p = Address(AEx, Args[0], tmp);
       if (TArrayObj *a = ArrayOf(*p)) {
         const TTypeKind k = ArgType->Elem->Kind;
-        std::stable_sort(a->Items.begin(), a->Items.end(), [k](const TValue &x, const TValue &y) { return ValueLess(x, y, k); });
+        if (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float) {
+          // numbers sort as plain machine values; equal numbers are indistinguishable, so order is the same
+          std::vector<int64_t> ints;
+          std::vector<double> floats;
+          for (const TValue &v : a->Items)
+            k == TTypeKind::Float ? floats.push_back(v.F) : ints.push_back(v.I);
+          std::sort(ints.begin(), ints.end());
+          std::sort(floats.begin(), floats.end(), [](double x, double y) { return x < y || (std::isnan(y) && !std::isnan(x)); });
+          for (size_t i = 0; i < a->Items.size(); ++i)
+            k == TTypeKind::Float ? void(a->Items[i].F = floats[i]) : void(a->Items[i].I = ints[i]);
+        } else {
+          std::stable_sort(a->Items.begin(), a->Items.end(), [k](const TValue &x, const TValue &y) { return ValueLess(x, y, k); });
+        }
       }
       return;
     }
@@ -1426,7 +1539,10 @@ struct TCompoundNode : TStmt {
     switch (T->Type->Kind) {
     case TTypeKind::Str: {
       const QString v = V->EvalStr(AEx);
-      T->Ref(AEx)->S.append(v);
+      TValue *p = T->Ref(AEx);
+      if (v.size() > MaxStringLength - p->S.size())
+        StringTooLong(AEx, Pos);
+      p->S.append(v);
       break;
     }
     case TTypeKind::Float: {
@@ -1628,9 +1744,6 @@ struct TTryExceptNode : TStmt {
   }
   void Exec(TExec &AEx) override
   {
-    const size_t depth = AEx.CallStack.size();
-    TValue *fp = AEx.FP;
-    const int level = AEx.Depth;
     TRef caught;
     try {
       Body->Exec(AEx);
@@ -1639,9 +1752,6 @@ struct TTryExceptNode : TStmt {
       caught = std::move(t.Obj);
     }
     // frames above this one were unwound by their guards
-    (void)depth;
-    (void)fp;
-    (void)level;
     auto *inst = caught.As<TInstance>();
     for (auto &h : Handlers)
       if (!h.Class || (inst && inst->Class->InheritsFrom(h.Class)))
@@ -1936,6 +2046,16 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
             bool AVirtual, TClassInfo *ANewClass, int ALinkWalk)
 {
   TPasType *type = ANewClass ? ANewClass->Type : ARoutine->Result;
+  bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && ARoutine->Level == 1 &&
+              !ARoutine->IsConstructor && !ARoutine->IsDestructor && (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) &&
+              AArgs.size() == ARoutine->Params.size();
+  for (const TParamDef &p : ARoutine->Params) {
+    const TTypeKind k = p.Type->Kind;
+    fast = fast && !p.ByRef() &&
+           (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float || k == TTypeKind::Str || k == TTypeKind::Char);
+  }
+  if (fast)
+    return New<TFastCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual && ARoutine->VmtIndex >= 0);
   auto *node = New<TCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual, ANewClass);
   node->LinkWalk = ALinkWalk;
   for (size_t i = 0; i < node->Args.size() && i < ARoutine->Params.size(); ++i)
@@ -2087,7 +2207,7 @@ void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TIn
   {
     TActivation act(AEx, f, ARoutine, APos);
     if (ARoutine->Body)
-      ARoutine->Body->Exec(AEx);
+      AEx.Step(ARoutine->Body);
   }
   if (ARoutine->ResultSlot >= 0)
     CopyAll(AResult, f[ARoutine->ResultSlot]);

@@ -19,6 +19,14 @@ bool IsReserved(const QString &ALower)
   return false;
 }
 
+// Counts the links of an operator or postfix chain as nesting, so a long flat chain cannot build
+// a tree deeper than later stages can walk; undone on every exit.
+struct TChainDepth {
+  int &Depth;
+  int Links = 0;
+  ~TChainDepth() { Depth -= Links; }
+};
+
 const char *const BlockEnders[] = {"end", nullptr};
 const char *const TopEnders[] = {nullptr};
 const char *const RepeatEnders[] = {"until", nullptr};
@@ -98,6 +106,15 @@ QString TPasParser::ExpectDottedIdent()
 
 void TPasParser::Fail(const QString &AText) { FailAt(Cur().Pos, AText); }
 
+void TPasParser::Link(int &ALinks)
+{
+  ++ALinks;
+  if (++FDepth > MaxNesting) {
+    FFatal = true;
+    Fail(QStringLiteral("Nesting too deep"));
+  }
+}
+
 void TPasParser::FailAt(const TSourcePos &APos, const QString &AText)
 {
   FMessages.push_back({TMsgKind::Error, AText, APos});
@@ -161,7 +178,9 @@ TAstPtr TPasParser::ParseUnit()
     unit->Name = ExpectDottedIdent();
     ExpectSym(";");
     AcceptKw("interface");
+    FInterface = true;
     ParseStatementList(*unit->Kids[0], UnitSectionEnders, true);
+    FInterface = false;
     if (AcceptKw("implementation"))
       ParseStatementList(*unit->Kids[1], UnitSectionEnders, true);
     if (AcceptKw("initialization"))
@@ -199,10 +218,7 @@ void TPasParser::ParseStatementList(TAst &ABlock, const char *const *AEnders, bo
     try {
       if (AAllowDecls && ParseDeclaration(ABlock))
         continue;
-      if (AEnders == TopEnders && IsKw("begin") && [&] {
-            // the final "begin ... end." of a program
-            return true;
-          }()) {
+      if (AEnders == TopEnders && IsKw("begin")) { // the final "begin ... end." of a program
         auto blk = ParseBlock();
         ABlock.Kids.push_back(std::move(blk));
         if (AcceptSym("."))
@@ -399,6 +415,8 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
   }
   if (FNoBodies && !AInClass)
     r->Flags |= AstExternal;
+  if (FInterface && !AInClass)
+    r->Flags |= AstForward;
   if (!AInClass && !r->Has(AstForward) && !r->Has(AstExternal)) {
     r->Kids.push_back(ParseRoutineBody());
     ExpectSym(";");
@@ -656,7 +674,6 @@ TAstPtr TPasParser::ParseStatement()
     return ParseVarDecl(true);
   }
   if (IsKw("const")) {
-    auto holder = Node(TAstKind::Block);
     ++FPos;
     auto decl = Node(TAstKind::ConstDecl);
     decl->Name = ExpectIdent();
@@ -838,6 +855,7 @@ TAstPtr TPasParser::ParseExpr()
     ~TGuard() { --D; }
   } guard{FDepth};
   auto left = ParseSimple();
+  TChainDepth chain{FDepth};
   for (;;) {
     QString op;
     if (Cur().Kind == TTokKind::Sym &&
@@ -851,6 +869,7 @@ TAstPtr TPasParser::ParseExpr()
     b->Pos = Cur().Pos;
     b->Op = op;
     ++FPos;
+    Link(chain.Links);
     b->Kids.push_back(std::move(left));
     b->Kids.push_back(ParseSimple());
     left = std::move(b);
@@ -860,6 +879,7 @@ TAstPtr TPasParser::ParseExpr()
 TAstPtr TPasParser::ParseSimple()
 {
   auto left = ParseTerm();
+  TChainDepth chain{FDepth};
   for (;;) {
     QString op;
     if (IsSym("+") || IsSym("-"))
@@ -871,6 +891,7 @@ TAstPtr TPasParser::ParseSimple()
     auto b = Node(TAstKind::Binary);
     b->Op = op;
     ++FPos;
+    Link(chain.Links);
     b->Kids.push_back(std::move(left));
     b->Kids.push_back(ParseTerm());
     left = std::move(b);
@@ -880,6 +901,7 @@ TAstPtr TPasParser::ParseSimple()
 TAstPtr TPasParser::ParseTerm()
 {
   auto left = ParseFactor();
+  TChainDepth chain{FDepth};
   for (;;) {
     QString op;
     if (IsSym("*") || IsSym("/"))
@@ -891,6 +913,7 @@ TAstPtr TPasParser::ParseTerm()
     auto b = Node(TAstKind::Binary);
     b->Op = op;
     ++FPos;
+    Link(chain.Links);
     b->Kids.push_back(std::move(left));
     b->Kids.push_back(ParseFactor());
     left = std::move(b);
@@ -1002,7 +1025,15 @@ void TPasParser::ParseArgs(TAst &ACall, const char *ACloser)
 
 TAstPtr TPasParser::ParsePostfix(TAstPtr ABase)
 {
+  TChainDepth chain{FDepth};
   for (;;) {
+    if (IsSym(".") || IsSym("[") || IsSym("(")) {
+      ++chain.Links;
+      if (++FDepth > MaxNesting) {
+        FFatal = true;
+        Fail(QStringLiteral("Nesting too deep"));
+      }
+    }
     if (IsSym(".") && Peek().Kind == TTokKind::Ident) {
       auto m = Node(TAstKind::Member);
       ++FPos;

@@ -14,7 +14,7 @@ public:
   // A declaration list without a unit header; with ANoBodies routines are declarations only.
   TAstPtr ParseDeclarations(bool ANoBodies);
 
-  static constexpr int MaxNesting = 200;
+  static constexpr int MaxNesting = 500;
 
 private:
   struct TFail {};
@@ -31,6 +31,7 @@ private:
   [[noreturn]] void Fail(const QString &AText);
   [[noreturn]] void FailAt(const TSourcePos &APos, const QString &AText);
   TAstPtr Node(TAstKind AKind) const;
+  void Link(int &ALinks);
   void Sync();
 
   void ParseStatementList(TAst &ABlock, const char *const *AEnders, bool AAllowDecls);
@@ -67,4 +68,5 @@ private:
   int FErrors = 0;
   bool FFatal = false;
   bool FNoBodies = false;
+  bool FInterface = false; // routine headers of a unit interface are forward declarations
 };

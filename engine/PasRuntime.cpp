@@ -90,7 +90,7 @@ constructor Exception.Create(const Msg: String); begin FMessage := Msg; end;
 constructor Exception.CreateFmt(const Fmt: String; const Args: array of const); begin FMessage := Format(Fmt, Args); end;
 )";
 
-QChar DecimalPoint() { return QLocale::system().decimalPoint().at(0); }
+QChar DecimalPoint() { return QLocale().decimalPoint().at(0); }
 
 QString Localize(QString AText)
 {
@@ -159,7 +159,7 @@ QString GroupThousands(const QString &AFixed)
   const bool neg = intPart.startsWith(u'-');
   if (neg)
     intPart.remove(0, 1);
-  const QString sep = QLocale::system().groupSeparator();
+  const QString sep = QLocale().groupSeparator();
   for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
     intPart.insert(i, sep);
   return (neg ? QStringLiteral("-") : QString()) + intPart + Localize(rest);
@@ -281,26 +281,7 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
         AError = QStringLiteral("Invalid argument for format \"%%g\"");
         return false;
       }
-      {
-        const double d = asFloat();
-        const int digits = prec < 0 ? 15 : std::max(prec, 1);
-        const int ex = d == 0 ? 0 : int(std::floor(std::log10(std::fabs(d))));
-        if (ex < -5 || ex >= digits) {
-          text = ExpText(d, digits);
-          // drop trailing zeros of the mantissa
-          const int e = text.indexOf(u'E');
-          QString mant = text.left(e);
-          if (mant.contains(DecimalPoint())) {
-            while (mant.endsWith(u'0'))
-              mant.chop(1);
-            if (mant.endsWith(DecimalPoint()))
-              mant.chop(1);
-          }
-          text = mant + text.mid(e);
-        } else {
-          text = Localize(QString::number(d, 'g', digits));
-        }
-      }
+      text = FloatToText(asFloat(), prec < 0 ? 15 : std::max(prec, 1));
       break;
     case 's': text = VariantToStr(v); if (prec >= 0) text = text.left(prec); break;
     default: AError = QStringLiteral("Invalid format specifier \"%1\"").arg(AFormat[j]); return false;
@@ -471,7 +452,7 @@ TUnitSource SystemUnit()
       const int64_t n = C.Args[1].I;
       if (n <= 0 || C.Args[0].S.isEmpty())
         return;
-      if (n > 100'000'000)
+      if (n > 256 * 1024 * 1024)
         C.Ex.Fail(C.Pos, QStringLiteral("Invalid count %1").arg(n), QStringLiteral("ERangeError"));
       C.Result.S = QString(qsizetype(n), C.Args[0].S[0]);
     });

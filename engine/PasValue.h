@@ -15,6 +15,9 @@ struct THeap {
   THeap(const THeap &) = delete;
   THeap &operator=(const THeap &) = delete;
   virtual ~THeap() = default;
+  // Deletes an object whose count fell to zero. Objects it releases in turn are queued, not
+  // deleted recursively, so freeing a long linked list cannot overflow the C++ stack.
+  static void Free(THeap *AP);
 };
 
 class TRef {
@@ -51,7 +54,7 @@ private:
   void Release()
   {
     if (FP && --FP->Refs == 0)
-      delete FP;
+      THeap::Free(FP);
   }
   THeap *FP = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "core/KXBigFCA.h"
+#include "KXBigFCA_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +7,6 @@
 #include <vector>
 
 namespace {
-
-// Rows drawn as text: "X.X" is an object with attributes 0 and 2.
-TKXContext ContextFromRows(const std::vector<std::string> &ARows)
-{
-  TKXContext con;
-  const int32_t attrs = ARows.empty() ? 0 : int32_t(ARows[0].size());
-  con.GenerateStdObjsAttrs(int32_t(ARows.size()), attrs);
-  for (size_t i = 0; i < ARows.size(); ++i)
-    for (size_t j = 0; j < ARows[i].size(); ++j)
-      if (ARows[i][j] == 'X')
-        con.SetElem(int32_t(i), int32_t(j), true);
-  return con;
-}
 
 std::vector<std::string> Names(const auto &AElems)
 {
@@ -58,7 +46,6 @@ TEST(TKXContext, ColumnEditsRemapRows)
     SCOPED_TRACE(c.Name);
     TKXContext con;
     con.GenerateStdObjsAttrs(1, c.Attrs);
-    con.Mat();
     for (int32_t a : c.Row)
       con.SetElem(0, a, true);
     const bool ok = c.Op == 0 ? con.InsertAttr(c.A) : c.Op == 1 ? con.RemoveAttr(c.A) : con.MoveAttr(c.A, c.B);

@@ -69,11 +69,25 @@ TEST(PasChecker, CollectsEveryError)
             "Syntax Error: \")\" expected [line: 5, column: 10]");
 }
 
+TEST(PasChecker, HintsDoNotStopTheProgram)
+{
+  TPasEngine engine;
+  auto program = engine.Compile(QStringLiteral("procedure P;\nvar unused, used: Integer;\nbegin\n  used := 1;\nend;\nP;\nPrintLn('ran');"));
+  EXPECT_FALSE(program->HasErrors());
+  EXPECT_EQ(program->MessagesText().toStdString(), "Hint: Variable \"unused\" declared but never used [line: 2, column: 5]");
+  EXPECT_EQ(program->Run().Output.toStdString(), "ran\n");
+}
+
 TEST(PasChecker, DeepNestingIsAnErrorNotACrash)
 {
   const QString deepExpr = QStringLiteral("var a := ") + QString(5000, u'(') + u'1' + QString(5000, u')') + u';';
   const QString deepBlocks = QString(5000, u' ').replace(u' ', QStringLiteral("begin ")) + QStringLiteral("PrintLn(1);");
-  for (const QString &src : {deepExpr, deepBlocks}) {
+  QString longChain = QStringLiteral("var a := 1");
+  for (int i = 0; i < 20000; ++i)
+    longChain += QStringLiteral(" + 1");
+  const QString longPostfix = QStringLiteral("var s := 'x'") + QString(20000, u' ').replace(u' ', QStringLiteral(".Length")) + u';';
+  const QString deepNot = QStringLiteral("var b := ") + QString(20000, u' ').replace(u' ', QStringLiteral("not ")) + QStringLiteral("True;");
+  for (const QString &src : {deepExpr, deepBlocks, longChain, longPostfix, deepNot}) {
     TPasEngine engine;
     auto program = engine.Compile(src);
     ASSERT_TRUE(program->HasErrors());
@@ -89,6 +103,8 @@ TEST(PasChecker, CompiledProgramRunsManyTimes)
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(program->Run().Output.toStdString(), "1\n");
   EXPECT_EQ(program->Messages().size(), 0u);
+  auto routines = engine.Compile(QStringLiteral("procedure A; begin end; function B: Integer; begin Result := 1; end; A;"));
+  EXPECT_EQ(routines->RoutineNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 } // namespace

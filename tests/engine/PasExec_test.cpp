@@ -4,25 +4,9 @@
 
 namespace {
 
-struct TCase {
-  const char *Name;
-  const char *Source;
-  const char *Output;
-};
-
-void RunTable(const TCase *ACases, size_t ACount)
-{
-  for (size_t i = 0; i < ACount; ++i) {
-    SCOPED_TRACE(ACases[i].Name);
-    const TScriptOutcome r = RunScript(QString::fromUtf8(ACases[i].Source));
-    EXPECT_EQ(r.Messages.toStdString(), "");
-    EXPECT_EQ(r.Output.toStdString(), ACases[i].Output);
-  }
-}
-
 TEST(PasExec, Expressions)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"precedence", "PrintLn(2 + 3 * 4 - 10 div 3);", "11\n"},
     {"float division", "PrintLn(7 / 2);", "3.5\n"},
     {"mod of negative", "PrintLn(-7 mod 3);", "-1\n"},
@@ -43,12 +27,12 @@ TEST(PasExec, Expressions)
     {"variant arithmetic", "var v: Variant := 2; v := v * 3 + 0.5; PrintLn(v); v := 'x' + v; PrintLn(v);", "6.5\nx6.5\n"},
     {"nested calls without parens", "function Two: Integer; begin Result := 2; end; PrintLn(Two * Two);", "4\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasExec, Statements)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"for downto", "for var i := 3 downto 1 do Print(i); PrintLn;", "321\n"},
     {"for to empty", "for var i := 3 to 1 do Print(i); PrintLn('done');", "done\n"},
     {"for up to the largest integer", "var n := 0; for var i := 9223372036854775806 to 9223372036854775807 do Inc(n); PrintLn(n);", "2\n"},
@@ -59,6 +43,9 @@ TEST(PasExec, Statements)
      "for var i := 0 to 4 do case i of 0: Print('a'); 1..2: Print('b'); else Print('z'); end; PrintLn;", "abbzz\n"},
     {"case on strings", "var s := 'two'; case s of 'one': PrintLn(1); 'two': PrintLn(2); end;", "2\n"},
     {"for in array and string", "for var x in [1, 2, 3] do Print(x * 2); for var c in 'ab' do Print(c); PrintLn;", "246ab\n"},
+    {"appending keeps the left operand's value", "var s := 'a'; function F: String; begin s := 'zz'; Result := 'b'; end; s := s + F; PrintLn(s); "
+                                                 "s := s + IntToStr(Length(s)) + s; PrintLn(s);",
+     "ab\nab2ab\n"},
     {"compound assignment", "var x := 10; x += 5; x -= 3; x *= 2; var f := 1.0; f /= 4; PrintLn(x); PrintLn(f);", "24\n0.25\n"},
     {"exit with value", "function F(x: Integer): Integer; begin if x > 0 then Exit(1); Result := -1; end; PrintLn(F(5) + F(-5) * 10);", "-9\n"},
     {"nested routine sees outer locals",
@@ -87,12 +74,34 @@ TEST(PasExec, Statements)
     {"conditional defines", "{$DEFINE X}{$IFDEF X}PrintLn('x');{$ELSE}PrintLn('y');{$ENDIF}{$IFNDEF X}PrintLn('z');{$ENDIF}", "x\n"},
     {"comments", "{ a } (* b *) // c\nPrintLn(1);", "1\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
+}
+
+TEST(PasExec, Types)
+{
+  const TOutputCase cases[] = {
+    {"enumerations", "type TC = (Red, Green, Blue); var c := Green; PrintLn(Ord(c)); PrintLn(c = TC.Green); PrintLn(Succ(c) = Blue); "
+                     "for var k := Low(TC) to High(TC) do Print(Ord(k)); PrintLn;",
+     "1\nTrue\nTrue\n012\n"},
+    {"enum cast and array index", "type TC = (A, B); var n: array [TC] of String; n[B] := 'b'; PrintLn(n[TC(1)] + IntToStr(Integer(B)));", "b1\n"},
+    {"char and string", "var c: Char := 'x'; var s: String := c; s += c; PrintLn(s + Chr(Ord(c) + 1));", "xxy\n"},
+    {"variant holds any scalar", "var v: Variant; v := 1; Print(v); v := 'a'; Print(v); v := 2.5; Print(v); v := True; PrintLn(v);", "1a2.5True\n"},
+    {"variant to typed", "var v: Variant := '42'; var i: Integer := v; var f: Float := v; PrintLn(i + 1); PrintLn(f / 4);", "43\n10.5\n"},
+    {"variant comparison", "var v: Variant := 3; PrintLn(v > 2); PrintLn(v = '3');", "True\nTrue\n"},
+    {"explicit self and case-insensitive names",
+     "type T = class Val: Integer; function Twice: Integer; end; function T.Twice: Integer; begin Result := SELF.val * 2; end; "
+     "var o := t.create; O.VAL := 4; printLN(o.twice);",
+     "8\n"},
+    {"class method and class name on the class", "type T = class class function Make: T; end; class function T.Make: T; begin Result := T.Create; end; PrintLn(T.Make.ClassName);", "T\n"},
+    {"integer to float promotion", "var f: Float := 3; f := f + 1; PrintLn(f / 8);", "0.5\n"},
+    {"nil comparisons", "var o: TObject; PrintLn(o = nil); o := TObject.Create; PrintLn(o <> nil);", "True\nTrue\n"},
+  };
+  ExpectOutputs(cases, std::size(cases));
 }
 
 TEST(PasExec, Exceptions)
 {
-  const TCase cases[] = {
+  const TOutputCase cases[] = {
     {"typed handler", "try raise EConvertError.Create('bad'); except on E: ERangeError do PrintLn('range'); on E: EConvertError do PrintLn('convert ' + E.Message); end;", "convert bad\n"},
     {"handler order takes the first match", "try raise ERangeError.Create('r'); except on E: Exception do PrintLn('any'); on E: ERangeError do PrintLn('range'); end;", "any\n"},
     {"except all", "try raise Exception.Create('x'); except PrintLn('caught'); end;", "caught\n"},
@@ -113,7 +122,7 @@ TEST(PasExec, Exceptions)
     {"custom exception class", "type EMine = class(Exception) Code: Integer; end; try var e := EMine.Create('m'); e.Code := 7; raise e; except on E: EMine do PrintLn(E.Code); end;", "7\n"},
     {"assert", "try Assert(1 = 2, 'math'); except on E: EAssertionFailed do PrintLn(E.Message); end;", "Assertion failed: math\n"},
   };
-  RunTable(cases, std::size(cases));
+  ExpectOutputs(cases, std::size(cases));
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 #include "PasTest_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -68,7 +74,11 @@ protected:
     u.Bind(QStringLiteral("TNode.GetName"), [self](TPasCall &C) { C.ResultStr(self(C)->Name); });
     u.Bind(QStringLiteral("TNode.Scale"), [self](TPasCall &C) { C.ResultInt(self(C)->Id * C.ArgInt(0)); });
     u.Bind(QStringLiteral("TNode.ScaleFloat"), [self](TPasCall &C) { C.ResultFloat(self(C)->Id * C.ArgFloat(0)); });
-    u.Bind(QStringLiteral("TNode.Explode"), [](TPasCall &C) -> void { throw std::runtime_error(C.ArgStr(0).toStdString()); });
+    u.Bind(QStringLiteral("TNode.Explode"), [](TPasCall &C) -> void {
+      if (C.ArgStr(0).isEmpty())
+        throw 42; // not even a std::exception
+      throw std::runtime_error(C.ArgStr(0).toStdString());
+    });
     u.Bind(QStringLiteral("TNode.Ids"), [self](TPasCall &C) {
       std::vector<int64_t> ids;
       for (THostNode *k : self(C)->Kids)
@@ -102,9 +112,18 @@ TEST_F(PasHost, ClassesMethodsAndProperties)
     {"host error is catchable", "try Root[7]; except on E: Exception do PrintLn(E.ClassName + ': ' + E.Message); end;",
      "EHostError: Argument out of range\n"},
     {"C++ exception becomes a script error", "try Root.Explode('bad'); except on E: Exception do PrintLn(E.Message); end;", "bad\n"},
+    {"any C++ throw becomes a script error", "try Root.Explode(''); except on E: Exception do PrintLn(E.Message); end;", "Unknown host error\n"},
     {"uncaught host error ends the run at the call", "PrintLn(1);\nRoot[5].Name;\nPrintLn(2);",
      "1\nRuntime Error: Argument out of range [line: 3, column: 5]"},
     {"constructor with default parameter", "var n := TNode.Create(7); PrintLn(n.Name + IntToStr(n.Scale(2)));", "anon14\n"},
+    {"script subclass without a host object",
+     "type TMine = class(TNode) constructor Make; end; constructor TMine.Make; begin end;\n"
+     "try TMine.Make.KidCount; except on E: Exception do PrintLn(E.Message); end;",
+     "Object not instantiated\n"},
+    {"script subclass calling the host constructor",
+     "type TMine = class(TNode) constructor Make; end; constructor TMine.Make; begin inherited Create(9, 'mine'); end;\n"
+     "var m := TMine.Make; PrintLn(m.Name + ' ' + m.ClassName + ' ' + IntToStr(m.Scale(1)));",
+     "mine TMine 9\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -126,6 +145,17 @@ TEST_F(PasHost, ObjectCyclesAreReleasedAtTheEnd)
   EXPECT_EQ(FDestroyed, 1);
 }
 
+TEST(PasRunControl, OutputGoesToTheSinkAsItIsPrinted)
+{
+  TPasEngine engine;
+  auto program = engine.Compile(QStringLiteral("Print('a'); PrintLn(1); raise Exception.Create('stop'); PrintLn('never');"));
+  QStringList pieces;
+  const TPasRunResult result = program->Run(nullptr, [&](const QString &AText) { pieces << AText; });
+  EXPECT_EQ(pieces, (QStringList{QStringLiteral("a"), QStringLiteral("1\n")}));
+  EXPECT_EQ(result.Output.toStdString(), "a1\n");
+  EXPECT_EQ(result.MessagesText().toStdString(), "Runtime Error: stop [line: 1, column: 25]");
+}
+
 TEST(PasRunControl, AbortStopsAnEndlessLoop)
 {
   TPasEngine engine;
@@ -133,9 +163,16 @@ TEST(PasRunControl, AbortStopsAnEndlessLoop)
   ASSERT_FALSE(program->HasErrors());
   TPasRunControl control;
   TPasRunResult result;
-  std::thread runner([&] { result = program->Run(&control); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  control.Abort();
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    result = program->Run(&control);
+    done = true;
+  });
+  // a run clears an earlier stop when it starts, so keep asking until it has ended
+  while (!done) {
+    control.Abort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   runner.join();
   EXPECT_TRUE(result.Aborted);
   ASSERT_EQ(result.Messages.size(), 1u);
@@ -187,6 +224,27 @@ TEST(PasRunControl, FaultsEndTheRunWithAMessage)
   }
 }
 
+TEST(PasRunControl, LongObjectChainsAreFreedWithoutDeepRecursion)
+{
+  const TScriptOutcome r = RunScript(QStringLiteral(
+    "type TNode = class Next: TNode; Items: array of TNode; end;\n"
+    "var head: TNode := nil;\n"
+    "for var i := 1 to 300000 do begin var n := TNode.Create; n.Next := head; head := n; end;\n"
+    "head := nil;\n"
+    "for var i := 1 to 300000 do begin var n := TNode.Create; n.Items.Add(head); head := n; end;\n"
+    "PrintLn('done');"));
+  EXPECT_EQ((r.Output + r.Messages).toStdString(), "done\n");
+}
+
+TEST(PasRunControl, FreeingAnObjectKeepsVarParametersValid)
+{
+  const TScriptOutcome r = RunScript(QStringLiteral(
+    "type T = class F: Integer; end;\nvar o := T.Create;\n"
+    "procedure P(var x: Integer); begin o.Free; o := nil; x := 5; end;\n"
+    "P(o.F);\nPrintLn(Assigned(o));"));
+  EXPECT_EQ((r.Output + r.Messages).toStdString(), "False\n");
+}
+
 TEST(PasDebugHook, SeesStatementsFramesAndLocals)
 {
   TPasEngine engine;
@@ -220,6 +278,93 @@ TEST(PasDebugHook, SeesStatementsFramesAndLocals)
   EXPECT_EQ(atLine6[0].Locals[2], std::make_pair(QStringLiteral("k"), QStringLiteral("x")));
   EXPECT_EQ(atLine6[1].Pos.Line, 8);
   EXPECT_EQ(atLine6[1].Locals[0], std::make_pair(QStringLiteral("g"), QStringLiteral("5")));
+}
+
+} // namespace
+
+namespace {
+
+void WriteFile(const QString &APath, const QString &AText)
+{
+  QDir().mkpath(QFileInfo(APath).absolutePath());
+  QFile f(APath);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(AText.toUtf8());
+}
+
+class PasFileSystem : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(FTemp.isValid());
+    const QString t = FTemp.path();
+    WriteFile(t + QStringLiteral("/allowed/UMath.pas"),
+              QStringLiteral("unit UMath;\ninterface\nfunction Twice(x: Integer): Integer;\nvar Counter: Integer;\nimplementation\n"
+                             "function Twice(x: Integer): Integer; begin Result := 2 * x; end;\n"
+                             "initialization\n  Counter := 10;\n  PrintLn('init');\nfinalization\n  PrintLn('final');\nend.\n"));
+    WriteFile(t + QStringLiteral("/allowed/Sub/Inc.inc"), QStringLiteral("const FromInclude = 'included';"));
+    WriteFile(t + QStringLiteral("/allowed/UBad.pas"), QStringLiteral("unit UBad;\ninterface\nimplementation\nvar x: Integer := 'a';\nend.\n"));
+    WriteFile(t + QStringLiteral("/allowed2/x.pas"), QStringLiteral("x"));
+    WriteFile(t + QStringLiteral("/secret.pas"), QStringLiteral("secret"));
+    WriteFile(t + QStringLiteral("/outside/y.pas"), QStringLiteral("y"));
+    QFile::link(t + QStringLiteral("/secret.pas"), t + QStringLiteral("/allowed/link.pas"));
+    QFile::link(t + QStringLiteral("/outside"), t + QStringLiteral("/allowed/linkdir"));
+    QFile::link(t + QStringLiteral("/allowed/UMath.pas"), t + QStringLiteral("/allowed/Sub/inner.pas"));
+    FFs.AddPath(t + QStringLiteral("/allowed"));
+  }
+
+  QTemporaryDir FTemp;
+  TPasFileSystem FFs;
+};
+
+TEST_F(PasFileSystem, NamesCannotLeaveTheAllowedFolders)
+{
+  const QString t = FTemp.path();
+  const struct {
+    QString Name;
+    bool Allowed;
+  } cases[] = {
+    {QStringLiteral("UMath.pas"), true},
+    {QStringLiteral("umath.PAS"), true},
+    {QStringLiteral("sub/inc.INC"), true},
+    {QStringLiteral("Sub\\Inc.inc"), true},
+    {QStringLiteral("Sub/inner.pas"), true},
+    {t + QStringLiteral("/allowed/UMath.pas"), true},
+    {QStringLiteral("../secret.pas"), false},
+    {QStringLiteral("Sub/../../secret.pas"), false},
+    {QStringLiteral("..\\secret.pas"), false},
+    {QStringLiteral("../allowed2/x.pas"), false},
+    {t + QStringLiteral("/allowed2/x.pas"), false},
+    {t + QStringLiteral("/secret.pas"), false},
+    {t + QStringLiteral("/allowed/../secret.pas"), false},
+    {QStringLiteral("link.pas"), false},
+    {QStringLiteral("linkdir/y.pas"), false},
+    {QStringLiteral("Sub"), false},
+    {QStringLiteral("missing.pas"), false},
+    {QString(), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    EXPECT_EQ(!FFs.Resolve(c.Name).isEmpty(), c.Allowed);
+  }
+}
+
+TEST_F(PasFileSystem, UnitsAndIncludesComeFromTheAllowedFolders)
+{
+  TPasEngine engine;
+  engine.FileSystem() = FFs;
+  const TScriptOutcome r = RunScript(QStringLiteral("uses UMath;\n{$I Sub/Inc.inc}\nPrintLn(Twice(Counter));\nPrintLn(FromInclude);"), &engine);
+  EXPECT_EQ(r.Messages.toStdString(), "");
+  EXPECT_EQ(r.Output.toStdString(), "init\n20\nincluded\nfinal\n");
+
+  const TScriptOutcome bad = RunScript(QStringLiteral("uses UBad;"), &engine);
+  EXPECT_EQ(bad.Messages.toStdString(), "Syntax Error: Incompatible types: Cannot assign \"String\" to \"Integer\" [line: 4, column: 19, file: UBad]");
+
+  const TScriptOutcome escape = RunScript(QStringLiteral("{$I ../secret.pas}"), &engine);
+  EXPECT_EQ(escape.Messages.toStdString(), "Syntax Error: Couldn't find file \"../secret.pas\" [line: 1, column: 1]");
+
+  TPasEngine noFolders;
+  EXPECT_EQ(RunScript(QStringLiteral("uses UMath;"), &noFolders).Messages.toStdString(), "Syntax Error: Unit \"UMath\" not found [line: 1, column: 1]");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PasTest_support.h"
 
+#include <gtest/gtest.h>
+
 TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine, TPasRunControl *AControl)
 {
   TPasEngine local;
@@ -14,4 +16,14 @@ TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine, TPasRunCon
   if (!result.Messages.empty())
     out.Messages += (out.Messages.isEmpty() ? QString() : QStringLiteral("\n")) + result.MessagesText();
   return out;
+}
+
+void ExpectOutputs(const TOutputCase *ACases, size_t ACount)
+{
+  for (size_t i = 0; i < ACount; ++i) {
+    SCOPED_TRACE(ACases[i].Name);
+    const TScriptOutcome r = RunScript(QString::fromUtf8(ACases[i].Source));
+    EXPECT_EQ(r.Messages.toStdString(), "");
+    EXPECT_EQ(r.Output.toStdString(), ACases[i].Output);
+  }
 }

@@ -12,3 +12,12 @@ struct TScriptOutcome {
 
 // Compiles and runs ASource with AEngine (a fresh engine when null).
 TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine = nullptr, TPasRunControl *AControl = nullptr);
+
+struct TOutputCase {
+  const char *Name;
+  const char *Source;
+  const char *Output;
+};
+
+// Runs each case on a fresh engine and expects no messages and exactly its output.
+void ExpectOutputs(const TOutputCase *ACases, size_t ACount);

@@ -1,0 +1,11 @@
+type TP = record X, Y: Integer; Tag: String; end;
+var a: array of TP;
+a.SetLength(2);
+a[0].X := 1; a[1] := a[0]; a[1].Tag := 'b';
+var m: array [0..2, 0..2] of Float;
+m[1, 1] := 0.5;
+var s := '';
+for var p in a do s += IntToStr(p.X) + p.Tag + ';';
+case s of 'x': ; 'a'..'z': PrintLn(s); end;
+var v: Variant := [1, 2];
+while (Length(s) > 0) and not (s[1] in ['a'..'c']) do Delete(s, 1, 1);
