@@ -777,10 +777,11 @@ template <class F> bool TMDIIndepFCALattice::Guarded(F AWork)
   return false;
 }
 
-void TMDIIndepFCALattice::BuildSequence(const TBuild &ABuild)
+void TMDIIndepFCALattice::BuildSequence(const TBuild &ABuild, bool AGenerate)
 {
   ABuild.Progress(1, 6);
-  FLattice->Generate();
+  if (AGenerate)
+    FLattice->Generate();
   ABuild.Progress(3, 6);
   FillVTs();
   ABuild.Progress(4, 6);
@@ -804,10 +805,11 @@ bool TMDIIndepFCALattice::OpenContext(const QString &AFileName, int AFilterIndex
   if (!build.Started())
     return false;
   const TContextFileType kind = AFilterIndex == 2 ? CFT_CSV : CFT_CXT;
+  const bool generated = FLattice->ReadyLat();
   if (!Guarded([&] { FLattice->LoadConFromFile(AFileName.toStdString(), kind); }))
     return false;
   Rename("FCA Lattice from \"" + AFileName + "\"");
-  if (!Guarded([&] { BuildSequence(build); }))
+  if (!Guarded([&] { BuildSequence(build, !generated); }))
     return false;
   LogEvent("Lattice \"" + windowTitle() + "\" loads context from " + AFileName);
   return true;
@@ -845,10 +847,11 @@ void TMDIIndepFCALattice::ActNewContextExecute()
   TBuild build(*this);
   if (!build.Started())
     return;
+  const bool generated = FLattice->ReadyLat();
   if (!Guarded([&] { FLattice->GenerateRandomContext(objsCount, attrsCount, dens); }))
     return;
   Rename(QStringLiteral("FCA Lattice from handmade context(%1 x %2)").arg(objsCount).arg(attrsCount));
-  if (Guarded([&] { BuildSequence(build); }))
+  if (Guarded([&] { BuildSequence(build, !generated); }))
     LogEvent("Lattice \"" + windowTitle() + "\" generate initial context");
   PagesConMain->setCurrentIndex(TabContext);
   GridTable->setFocus();
@@ -859,6 +862,7 @@ void TMDIIndepFCALattice::SetContext(const TKXContext &ACon, const TIntSet *AAtt
   TBuild build(*this);
   if (!build.Started())
     return;
+  const bool generated = FLattice->ReadyLat();
   const bool loaded = Guarded([&] {
     if (AAttrsSet && AObjsSet)
       FLattice->LoadAsSubContext(ACon, *AAttrsSet, *AObjsSet);
@@ -867,7 +871,7 @@ void TMDIIndepFCALattice::SetContext(const TKXContext &ACon, const TIntSet *AAtt
   });
   if (!loaded)
     return;
-  if (Guarded([&] { BuildSequence(build); }))
+  if (Guarded([&] { BuildSequence(build, !generated); }))
     LogEvent("Lattice \"" + windowTitle() + "\" takes new context");
 }
 

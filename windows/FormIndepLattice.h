@@ -166,8 +166,10 @@ private:
   QAction *NewAction(const QString &AName, const QString &ACaption, const QString &ACategory = {},
                      bool AEnabled = true);
 
-  // Generate, lists, grid and diagram, with progress at steps 1, 3, 4 and 6 of 6.
-  void BuildSequence(const TBuild &ABuild);
+  // Generate, lists, grid and diagram, with progress at steps 1, 3, 4 and 6 of 6. A loader
+  // regenerates a lattice that existed before it, so AGenerate is false then: a second Generate
+  // of a large context would only cost time and give the same lattice.
+  void BuildSequence(const TBuild &ABuild, bool AGenerate);
   void LatticeChanged();
   void ChecksChanged(bool AAttrs);
   void RestoreChecks(bool AAttrs);

@@ -259,6 +259,18 @@ private slots:
     QVERIFY(!Main().IsBusy());
     QCOMPARE(Main().TaskbarProgress().ProgressValue(), 0);
     VerifyNoStaleConcepts(*window);
+
+    // A second file into the same window: the lattice of the new context, nothing of the old.
+    window->LatDrawer().SetSelectedVertex(3);
+    const QString other = WriteFile("other.cxt", "B\n\n2\n2\n\np\nq\nx\ny\nX.\n.X\n");
+    damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(other);
+    window->Action("ActOpen")->trigger();
+    QCOMPARE(window->Lattice().VertexCount(), 4);
+    QCOMPARE(window->Models().Attrs->rowCount(), 2);
+    QCOMPARE(window->LatDrawer().SelectedVertex(), -1);
+    QCOMPARE(window->windowTitle(), "FCA Lattice from \"" + other + "\"");
+    VerifyNoStaleConcepts(*window);
   }
 
   void openReportsProgressAtSteps1346()
