@@ -8,6 +8,7 @@
 #include "services/KXLogs.h"
 #include "services/SideBar.h"
 #include "windows/FormAbout.h"
+#include "windows/FormIndepLattice.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -144,9 +145,10 @@ void TFrmMain::CreateActions()
   connect(NewAction("ActExit", "Exit", "File", A::TIExit), &QAction::triggered, this, &QWidget::close);
   NewAction("ActShowOntology", "Show Ontology Editor", "File", -1, false);
   connect(NewAction("ActAbout", "About", "File", A::TIAbout), &QAction::triggered, this, &TFrmMain::ActAboutExecute);
-  QAction *local = NewAction("ActIndepLattice", "Local artifacts", "File", A::TIOpen, false);
+  QAction *local = NewAction("ActIndepLattice", "Local artifacts", "File", A::TIOpen);
   local->setToolTip("Open existing artifact from file");
   local->setStatusTip(local->toolTip());
+  connect(local, &QAction::triggered, this, [] { CreateChild<TMDIIndepFCALattice>(); });
   connect(NewAction("ActWinTile", "Tile", "Windows", A::TITile), &QAction::triggered, FArea, &QMdiArea::tileSubWindows);
   connect(NewAction("ActWinCascade", "Cascade", "Windows", A::TICascade), &QAction::triggered, FArea,
           &QMdiArea::cascadeSubWindows);

@@ -195,7 +195,7 @@ private slots:
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActIndepLattice", "ActNewArtBinCon", "ActScriptEditorRun", "ActQuandelLattice",
+    const QStringList later{"ActNewArtBinCon", "ActScriptEditorRun", "ActQuandelLattice",
                             "ActRESTLattice", "ActLDSQuery", "ActProfileEditor"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
