@@ -1,5 +1,6 @@
 #include "windows/FormMain.h"
 
+#include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "services/FOptions.h"
@@ -8,6 +9,7 @@
 #include "services/KXLogs.h"
 #include "services/SideBar.h"
 #include "windows/FormAbout.h"
+#include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/damArt.h"
 
@@ -175,8 +177,11 @@ void TFrmMain::CreateActions()
   QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
   ids->setToolTip("Query data from IDS");
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
-  QAction *binCon = NewAction("ActNewArtBinCon", "Binary context...", "File", A::TIBinCon, false);
-  connect(binCon, &QAction::triggered, this, [this, binCon] { FLastArtAct = binCon; });
+  QAction *binCon = NewAction("ActNewArtBinCon", "Binary context...", "File", A::TIBinCon);
+  connect(binCon, &QAction::triggered, this, [this, binCon] {
+    FLastArtAct = binCon;
+    ActNewArtBinConExecute();
+  });
 
   // Actions without a handler: shown, but there is nothing for them to do.
   const struct
@@ -606,6 +611,18 @@ void TFrmMain::ActNewArtifactExecute()
 }
 
 TMDIReport *TFrmMain::ActReportsExecute() { return CreateChild<TMDIReport>(); }
+
+TFrmEditBinCon *TFrmMain::ActNewArtBinConExecute()
+{
+  auto *editor = CreateChild<TFrmEditBinCon>();
+  // The lattice window copies the context, so later edits in the editor do not reach it.
+  editor->SetLatticeBuilder([](TKXContext ACon) {
+    auto *lattice = CreateChild<TMDIIndepFCALattice>();
+    lattice->Rename("Lattice");
+    lattice->SetContext(ACon);
+  });
+  return editor;
+}
 
 void TFrmMain::FormActivate()
 {

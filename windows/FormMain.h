@@ -21,6 +21,7 @@ class TCategoryButtons;
 class TIniFile;
 class TLogManager;
 class TMDIReport;
+class TFrmEditBinCon;
 
 // Progress on the taskbar button. No taskbar here takes it: the values are only kept.
 class TTaskbarProgress
@@ -97,6 +98,8 @@ public:
   void ActNewArtifactExecute();
   // Opens a new report window; it belongs to its sub-window.
   TMDIReport *ActReportsExecute();
+  // A new context editor whose "Build lattice" opens a lattice window.
+  TFrmEditBinCon *ActNewArtBinConExecute();
 
 protected:
   void showEvent(QShowEvent *AEvent) override;

@@ -1,5 +1,6 @@
 #include "TestDialogs_support.h"
 #include "common/TestHome.h"
+#include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "platform/QueuedPrompts.h"
@@ -8,6 +9,8 @@
 #include "services/FormReport.h"
 #include "services/KXLogs.h"
 #include "services/SideBar.h"
+#include "windows/FormEditBinCon.h"
+#include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
 #include "windows/Program.h"
 #include "windows/damDialogs.h"
@@ -195,7 +198,7 @@ private slots:
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActNewArtBinCon", "ActScriptEditorRun", "ActQuandelLattice",
+    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice",
                             "ActRESTLattice", "ActLDSQuery", "ActProfileEditor"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
@@ -540,6 +543,27 @@ private slots:
     Main().ActNewArtifactExecute();
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("Please select one of the artefacts"));
+  }
+
+  void contextEditorBuildsALatticeWindow()
+  {
+    StartProgram();
+    Main().Action("ActNewArtBinCon")->trigger();
+    auto *editor = qobject_cast<TFrmEditBinCon *>(Children().last());
+    QVERIFY(editor);
+    editor->Con().GenerateStdObjsAttrs(2, 3);
+    editor->Con().SetElem(0, 0, true);
+    editor->Con().SetElem(0, 1, true);
+    editor->Con().SetElem(1, 0, true);
+    editor->Con().SetElem(1, 2, true);
+    editor->Action("ActBuildLattice")->trigger();
+    auto *lattice = qobject_cast<TMDIIndepFCALattice *>(Children().last());
+    QVERIFY(lattice);
+    QCOMPARE(lattice->windowTitle(), QString("Lattice"));
+    QCOMPARE(lattice->Lattice().VertexCount(), 4);
+    // The window holds a copy: editing the editor's context leaves the lattice alone.
+    editor->Con().SetElem(1, 1, true);
+    QVERIFY(!lattice->Lattice().InitialContext().GetElem(1, 1));
   }
 
   void optionsThenEveryChildFromLastToFirst()
