@@ -1,5 +1,7 @@
 #include "engine/PasParser.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr int MaxErrors = 50;
@@ -460,12 +462,12 @@ TAstPtr TPasParser::ParseType()
     std::vector<TAstPtr> ranges;
     if (AcceptSym("[")) {
       do {
-        auto lo = ParseSimple();
+        auto lo = ParseBinary(1);
         if (AcceptSym("..")) {
           auto range = Node(TAstKind::Range);
           range->Pos = lo->Pos;
           range->Kids.push_back(std::move(lo));
-          range->Kids.push_back(ParseSimple());
+          range->Kids.push_back(ParseBinary(1));
           ranges.push_back(std::move(range));
         } else {
           ranges.push_back(std::move(lo));
@@ -854,68 +856,53 @@ TAstPtr TPasParser::ParseExpr()
     int &D;
     ~TGuard() { --D; }
   } guard{FDepth};
-  auto left = ParseSimple();
-  TChainDepth chain{FDepth};
-  for (;;) {
-    QString op;
-    if (Cur().Kind == TTokKind::Sym &&
-        (IsSym("=") || IsSym("<>") || IsSym("<") || IsSym(">") || IsSym("<=") || IsSym(">=")))
-      op = Cur().Text;
-    else if (IsKw("in") || IsKw("is"))
-      op = Cur().Lower;
-    else
-      return left;
-    auto b = Node(TAstKind::Binary);
-    b->Pos = Cur().Pos;
-    b->Op = op;
-    ++FPos;
-    Link(chain.Links);
-    b->Kids.push_back(std::move(left));
-    b->Kids.push_back(ParseSimple());
-    left = std::move(b);
-  }
+  return ParseBinary(0);
 }
 
-TAstPtr TPasParser::ParseSimple()
+namespace {
+
+// Binary operators by precedence, loosest first: relational, additive, multiplicative.
+struct TOperatorLevel
 {
-  auto left = ParseTerm();
-  TChainDepth chain{FDepth};
-  for (;;) {
-    QString op;
-    if (IsSym("+") || IsSym("-"))
-      op = Cur().Text;
-    else if (IsKw("or") || IsKw("xor"))
-      op = Cur().Lower;
-    else
-      return left;
-    auto b = Node(TAstKind::Binary);
-    b->Op = op;
-    ++FPos;
-    Link(chain.Links);
-    b->Kids.push_back(std::move(left));
-    b->Kids.push_back(ParseTerm());
-    left = std::move(b);
-  }
+  const char *Syms[7];
+  const char *Words[7];
+};
+const TOperatorLevel OperatorLevels[] = {
+    {{"=", "<>", "<", ">", "<=", ">=", nullptr}, {"in", "is", nullptr}},
+    {{"+", "-", nullptr}, {"or", "xor", nullptr}},
+    {{"*", "/", nullptr}, {"div", "mod", "and", "shl", "shr", "as", nullptr}},
+};
+constexpr int OperatorLevelCount = int(std::size(OperatorLevels));
+
+} // namespace
+
+TAstPtr TPasParser::ParseOperand(int ALevel)
+{
+  return ALevel + 1 < OperatorLevelCount ? ParseBinary(ALevel + 1) : ParseFactor();
 }
 
-TAstPtr TPasParser::ParseTerm()
+// One precedence level, left-associative.
+TAstPtr TPasParser::ParseBinary(int ALevel)
 {
-  auto left = ParseFactor();
+  const TOperatorLevel &level = OperatorLevels[ALevel];
+  auto left = ParseOperand(ALevel);
   TChainDepth chain{FDepth};
   for (;;) {
     QString op;
-    if (IsSym("*") || IsSym("/"))
-      op = Cur().Text;
-    else if (IsKw("div") || IsKw("mod") || IsKw("and") || IsKw("shl") || IsKw("shr") || IsKw("as"))
-      op = Cur().Lower;
-    else
+    for (const char *const *sym = level.Syms; *sym && op.isEmpty(); ++sym)
+      if (IsSym(*sym))
+        op = Cur().Text;
+    for (const char *const *word = level.Words; *word && op.isEmpty(); ++word)
+      if (IsKw(*word))
+        op = Cur().Lower;
+    if (op.isEmpty())
       return left;
     auto b = Node(TAstKind::Binary);
     b->Op = op;
     ++FPos;
     Link(chain.Links);
     b->Kids.push_back(std::move(left));
-    b->Kids.push_back(ParseFactor());
+    b->Kids.push_back(ParseOperand(ALevel));
     left = std::move(b);
   }
 }

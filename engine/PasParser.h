@@ -55,8 +55,10 @@ private:
   TAstPtr ParseTry();
 
   TAstPtr ParseExpr();
-  TAstPtr ParseSimple();
-  TAstPtr ParseTerm();
+  // Binary operators of precedence level ALevel and tighter (0 relational, 1 additive,
+  // 2 multiplicative).
+  TAstPtr ParseBinary(int ALevel);
+  TAstPtr ParseOperand(int ALevel);
   TAstPtr ParseFactor();
   TAstPtr ParsePostfix(TAstPtr ABase);
   void ParseArgs(TAst &ACall, const char *ACloser);
