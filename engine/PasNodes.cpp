@@ -303,6 +303,25 @@ struct TOpLocalIntAsFloat {
   double F(TExec &AEx) const { return double(AEx.FP[Slot].I); }
 };
 
+// The comparison operators on two values of one type; false for any other operator.
+template <TBinOp OP, class T> bool Compare(T a, T b)
+{
+    if constexpr (OP == TBinOp::Eq)
+      return a == b;
+    else if constexpr (OP == TBinOp::Ne)
+      return a != b;
+    else if constexpr (OP == TBinOp::Lt)
+      return a < b;
+    else if constexpr (OP == TBinOp::Gt)
+      return a > b;
+    else if constexpr (OP == TBinOp::Le)
+      return a <= b;
+    else if constexpr (OP == TBinOp::Ge)
+      return a >= b;
+    else
+      return false;
+}
+
 template <TBinOp OP, class TA, class TB> struct TIntBin : TExpr {
   TA L;
   TB R;
@@ -340,20 +359,7 @@ template <TBinOp OP, class TA, class TB> struct TIntBin : TExpr {
   {
     const int64_t a = L.I(AEx);
     const int64_t b = R.I(AEx);
-    if constexpr (OP == TBinOp::Eq)
-      return a == b;
-    else if constexpr (OP == TBinOp::Ne)
-      return a != b;
-    else if constexpr (OP == TBinOp::Lt)
-      return a < b;
-    else if constexpr (OP == TBinOp::Gt)
-      return a > b;
-    else if constexpr (OP == TBinOp::Le)
-      return a <= b;
-    else if constexpr (OP == TBinOp::Ge)
-      return a >= b;
-    else
-      return false;
+    return Compare<OP>(a, b);
   }
 };
 
@@ -382,20 +388,7 @@ template <TBinOp OP, class TA, class TB> struct TFloatBin : TExpr {
   {
     const double a = L.F(AEx);
     const double b = R.F(AEx);
-    if constexpr (OP == TBinOp::Eq)
-      return a == b;
-    else if constexpr (OP == TBinOp::Ne)
-      return a != b;
-    else if constexpr (OP == TBinOp::Lt)
-      return a < b;
-    else if constexpr (OP == TBinOp::Gt)
-      return a > b;
-    else if constexpr (OP == TBinOp::Le)
-      return a <= b;
-    else if constexpr (OP == TBinOp::Ge)
-      return a >= b;
-    else
-      return false;
+    return Compare<OP>(a, b);
   }
 };
 
