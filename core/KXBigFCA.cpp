@@ -456,20 +456,11 @@ bool TKXSubContext::SaveToFile(const std::string &Path) const
 
 // ---- Set texts
 
-std::string IntSetToText(const TIntSet &ASet)
-{
-  if (ASet.IsEmpty())
-    return "{}";
-  std::string text = "{";
-  for (int32_t v : ASet) {
-    text += std::to_string(int64_t(v) + 1);
-    text += ',';
-  }
-  text.back() = '}';
-  return text;
-}
+namespace {
 
-std::string IntSetToShortText(const TIntSet &ASet)
+// "{m1,m2,...}" with every member plus 1; once longer than ALimit characters, cut after the
+// last whole member that ends at or before ALimit and closed with "...}".
+std::string SetText(const TIntSet &ASet, size_t ALimit)
 {
   if (ASet.IsEmpty())
     return "{}";
@@ -477,15 +468,20 @@ std::string IntSetToShortText(const TIntSet &ASet)
   for (int32_t v : ASet) {
     text += std::to_string(int64_t(v) + 1);
     text += ',';
-    if (text.size() > 252) {
-      const size_t comma = text.rfind(',', 252);
-      text.resize(comma + 1);
+    if (text.size() > ALimit) {
+      text.resize(text.rfind(',', ALimit) + 1);
       return text + "...}";
     }
   }
   text.back() = '}';
   return text;
 }
+
+} // namespace
+
+std::string IntSetToText(const TIntSet &ASet) { return SetText(ASet, std::string::npos); }
+
+std::string IntSetToShortText(const TIntSet &ASet) { return SetText(ASet, 252); }
 
 // ---- Random contexts
 

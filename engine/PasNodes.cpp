@@ -130,7 +130,22 @@ struct TLocOuter {
   }
 };
 
-struct TFieldNode : TExpr {
+// A node that reads one stored value: TDerived::At(AEx, ATmp) finds it (ATmp may hold a
+// temporary container), and every typed evaluation reads it from there.
+template <class TDerived> struct TStoredValueExpr : TExpr {
+  TValue &Stored(TExec &AEx, TValue &ATmp) { return static_cast<TDerived *>(this)->At(AEx, ATmp); }
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    TValue tmp;
+    CopyAll(AOut, Stored(AEx, tmp));
+  }
+  int64_t EvalInt(TExec &AEx) override { TValue tmp; return Stored(AEx, tmp).I; }
+  double EvalFloat(TExec &AEx) override { TValue tmp; return Stored(AEx, tmp).F; }
+  bool EvalBool(TExec &AEx) override { TValue tmp; return Stored(AEx, tmp).I != 0; }
+  QString EvalStr(TExec &AEx) override { TValue tmp; return Stored(AEx, tmp).S; }
+};
+
+struct TFieldNode : TStoredValueExpr<TFieldNode> {
   TExpr *Obj;
   int Idx;
   TFieldNode(TExpr *AObj, int AIdx) : Obj(AObj), Idx(AIdx) {}
@@ -139,15 +154,6 @@ struct TFieldNode : TExpr {
     TValue *p = Address(AEx, Obj, ATmp);
     return CheckedInstance(AEx, *p, Pos)->Fields[size_t(Idx)];
   }
-  void Eval(TExec &AEx, TValue &AOut) override
-  {
-    TValue tmp;
-    CopyAll(AOut, At(AEx, tmp));
-  }
-  int64_t EvalInt(TExec &AEx) override { TValue tmp; return At(AEx, tmp).I; }
-  double EvalFloat(TExec &AEx) override { TValue tmp; return At(AEx, tmp).F; }
-  bool EvalBool(TExec &AEx) override { TValue tmp; return At(AEx, tmp).I != 0; }
-  QString EvalStr(TExec &AEx) override { TValue tmp; return At(AEx, tmp).S; }
   TValue *Ref(TExec &AEx) override
   {
     TValue tmp;
@@ -161,7 +167,7 @@ struct TFieldNode : TExpr {
   bool IsLValue() const override { return true; }
 };
 
-struct TRecFieldNode : TExpr {
+struct TRecFieldNode : TStoredValueExpr<TRecFieldNode> {
   TExpr *Rec;
   int Idx;
   TRecFieldNode(TExpr *ARec, int AIdx) : Rec(ARec), Idx(AIdx) {}
@@ -173,15 +179,6 @@ struct TRecFieldNode : TExpr {
       AEx.Fail(Pos, QStringLiteral("Record not initialized"));
     return r->Fields[size_t(Idx)];
   }
-  void Eval(TExec &AEx, TValue &AOut) override
-  {
-    TValue tmp;
-    CopyAll(AOut, At(AEx, tmp));
-  }
-  int64_t EvalInt(TExec &AEx) override { TValue tmp; return At(AEx, tmp).I; }
-  double EvalFloat(TExec &AEx) override { TValue tmp; return At(AEx, tmp).F; }
-  bool EvalBool(TExec &AEx) override { TValue tmp; return At(AEx, tmp).I != 0; }
-  QString EvalStr(TExec &AEx) override { TValue tmp; return At(AEx, tmp).S; }
   TValue *Ref(TExec &AEx) override
   {
     TValue tmp;
@@ -196,7 +193,7 @@ struct TRecFieldNode : TExpr {
   bool IsLValue() const override { return Rec->IsLValue(); }
 };
 
-struct TIndexNode : TExpr {
+struct TIndexNode : TStoredValueExpr<TIndexNode> {
   TExpr *Arr, *Idx;
   int64_t Low;
   TIndexNode(TExpr *AArr, TExpr *AIdx, int64_t ALow) : Arr(AArr), Idx(AIdx), Low(ALow) {}
@@ -210,15 +207,6 @@ struct TIndexNode : TExpr {
       IndexError(AEx, Pos, i);
     return a->Items[size_t(k)];
   }
-  void Eval(TExec &AEx, TValue &AOut) override
-  {
-    TValue tmp;
-    CopyAll(AOut, At(AEx, tmp));
-  }
-  int64_t EvalInt(TExec &AEx) override { TValue tmp; return At(AEx, tmp).I; }
-  double EvalFloat(TExec &AEx) override { TValue tmp; return At(AEx, tmp).F; }
-  bool EvalBool(TExec &AEx) override { TValue tmp; return At(AEx, tmp).I != 0; }
-  QString EvalStr(TExec &AEx) override { TValue tmp; return At(AEx, tmp).S; }
   TValue *Ref(TExec &AEx) override
   {
     const int64_t i = Idx->EvalInt(AEx);

@@ -21,6 +21,12 @@ bool IsReserved(const QString &ALower)
   return false;
 }
 
+// Leaves one level of nesting when the scope ends (entered with Deeper()).
+struct TDepthGuard {
+  int &Depth;
+  ~TDepthGuard() { --Depth; }
+};
+
 // Counts the links of an operator or postfix chain as nesting, so a long flat chain cannot build
 // a tree deeper than later stages can walk; undone on every exit.
 struct TChainDepth {
@@ -108,13 +114,18 @@ QString TPasParser::ExpectDottedIdent()
 
 void TPasParser::Fail(const QString &AText) { FailAt(Cur().Pos, AText); }
 
-void TPasParser::Link(int &ALinks)
+void TPasParser::Deeper()
 {
-  ++ALinks;
   if (++FDepth > MaxNesting) {
     FFatal = true;
     Fail(QStringLiteral("Nesting too deep"));
   }
+}
+
+void TPasParser::Link(int &ALinks)
+{
+  ++ALinks;
+  Deeper();
 }
 
 void TPasParser::FailAt(const TSourcePos &APos, const QString &AText)
@@ -449,14 +460,8 @@ TAstPtr TPasParser::ParseRoutineBody()
 
 TAstPtr TPasParser::ParseType()
 {
-  if (++FDepth > MaxNesting) {
-    FFatal = true;
-    Fail(QStringLiteral("Nesting too deep"));
-  }
-  struct TGuard {
-    int &D;
-    ~TGuard() { --D; }
-  } guard{FDepth};
+  TDepthGuard guard{FDepth};
+  Deeper();
   if (AcceptKw("array")) {
     auto t = Node(TAstKind::ArrayType);
     std::vector<TAstPtr> ranges;
@@ -626,14 +631,8 @@ TAstPtr TPasParser::ParseBlock()
 
 TAstPtr TPasParser::ParseStatement()
 {
-  if (++FDepth > MaxNesting) {
-    FFatal = true;
-    Fail(QStringLiteral("Nesting too deep"));
-  }
-  struct TGuard {
-    int &D;
-    ~TGuard() { --D; }
-  } guard{FDepth};
+  TDepthGuard guard{FDepth};
+  Deeper();
   if (IsSym(";") || IsKw("end") || IsKw("else") || IsKw("until") || IsKw("except") || IsKw("finally"))
     return Node(TAstKind::Empty);
   if (IsKw("begin"))
@@ -848,14 +847,8 @@ TAstPtr TPasParser::ParseTry()
 
 TAstPtr TPasParser::ParseExpr()
 {
-  if (++FDepth > MaxNesting) {
-    FFatal = true;
-    Fail(QStringLiteral("Nesting too deep"));
-  }
-  struct TGuard {
-    int &D;
-    ~TGuard() { --D; }
-  } guard{FDepth};
+  TDepthGuard guard{FDepth};
+  Deeper();
   return ParseBinary(0);
 }
 
@@ -909,14 +902,8 @@ TAstPtr TPasParser::ParseBinary(int ALevel)
 
 TAstPtr TPasParser::ParseFactor()
 {
-  if (++FDepth > MaxNesting) {
-    FFatal = true;
-    Fail(QStringLiteral("Nesting too deep"));
-  }
-  struct TGuard {
-    int &D;
-    ~TGuard() { --D; }
-  } guard{FDepth};
+  TDepthGuard guard{FDepth};
+  Deeper();
   const TToken &t = Cur();
   if (IsKw("not") || IsSym("-") || IsSym("+")) {
     auto u = Node(TAstKind::Unary);
@@ -1014,13 +1001,8 @@ TAstPtr TPasParser::ParsePostfix(TAstPtr ABase)
 {
   TChainDepth chain{FDepth};
   for (;;) {
-    if (IsSym(".") || IsSym("[") || IsSym("(")) {
-      ++chain.Links;
-      if (++FDepth > MaxNesting) {
-        FFatal = true;
-        Fail(QStringLiteral("Nesting too deep"));
-      }
-    }
+    if (IsSym(".") || IsSym("[") || IsSym("("))
+      Link(chain.Links);
     if (IsSym(".") && Peek().Kind == TTokKind::Ident) {
       auto m = Node(TAstKind::Member);
       ++FPos;

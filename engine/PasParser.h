@@ -31,6 +31,8 @@ private:
   [[noreturn]] void Fail(const QString &AText);
   [[noreturn]] void FailAt(const TSourcePos &APos, const QString &AText);
   TAstPtr Node(TAstKind AKind) const;
+  // One level deeper; fails with "Nesting too deep" past the limit.
+  void Deeper();
   void Link(int &ALinks);
   void Sync();
 
