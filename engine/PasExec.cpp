@@ -417,6 +417,13 @@ void TExec::OnStatement(const TStmt *AStmt)
     throw TScriptAbort{QStringLiteral("Script aborted")};
   if (f & TPasRunControl::FlagTimeout)
     throw TScriptAbort{QStringLiteral("Time limit exceeded")};
+  if (f & TPasRunControl::FlagPoll) {
+    Flags.fetch_and(~TPasRunControl::FlagPoll, std::memory_order_relaxed);
+    if (Control.Poll)
+      Control.Poll();
+    if (Flags.load(std::memory_order_relaxed) & TPasRunControl::FlagAbort)
+      throw TScriptAbort{QStringLiteral("Script aborted")};
+  }
   if ((f & TPasRunControl::FlagHookStatement) && Control.Hook && AStmt && !AStmt->Silent) {
     FCurStmt = AStmt;
     Control.Hook(PasDebugStatement, TDebugContext(*this, AStmt));
@@ -426,7 +433,7 @@ void TExec::OnStatement(const TStmt *AStmt)
 void TExec::OnCall(const TRoutine *, bool AEnter)
 {
   const int f = Flags.load(std::memory_order_relaxed);
-  if (f & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout))
+  if (f & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll))
     OnStatement(nullptr);
   if ((f & TPasRunControl::FlagHookCalls) && Control.Hook)
     Control.Hook(AEnter ? PasDebugEnter : PasDebugLeave, TDebugContext(*this, FCurStmt));
@@ -435,7 +442,8 @@ void TExec::OnCall(const TRoutine *, bool AEnter)
 TPasRunResult TExec::Run()
 {
   TPasRunResult result;
-  Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout), std::memory_order_relaxed);
+  Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll),
+                  std::memory_order_relaxed);
   if (!FTop)
     NextChunk(0); // the frame stack is never empty during a run, so pushes stay on the fast path
   FGlobals = std::make_unique<TValue[]>(size_t(std::max(1, Prog.GlobalCount)));
@@ -448,12 +456,23 @@ TPasRunResult TExec::Run()
   std::condition_variable cv;
   bool done = false;
   std::thread watchdog;
-  if (Control.TimeLimitMs > 0) {
-    const auto limit = std::chrono::milliseconds(Control.TimeLimitMs);
-    watchdog = std::thread([&, limit] {
+  if (Control.TimeLimitMs > 0 || Control.PollIntervalMs > 0) {
+    using TClock = std::chrono::steady_clock;
+    const auto deadline = Control.TimeLimitMs > 0 ? TClock::now() + std::chrono::milliseconds(Control.TimeLimitMs)
+                                                  : TClock::time_point::max();
+    const auto poll = std::chrono::milliseconds(Control.PollIntervalMs);
+    watchdog = std::thread([&, deadline, poll] {
       std::unique_lock lock(mutex);
-      if (!cv.wait_for(lock, limit, [&] { return done; }))
-        Flags.fetch_or(TPasRunControl::FlagTimeout, std::memory_order_relaxed);
+      for (;;) {
+        const auto wake = poll.count() > 0 ? std::min(deadline, TClock::now() + poll) : deadline;
+        if (cv.wait_until(lock, wake, [&] { return done; }))
+          return;
+        if (TClock::now() >= deadline) {
+          Flags.fetch_or(TPasRunControl::FlagTimeout, std::memory_order_relaxed);
+          return;
+        }
+        Flags.fetch_or(TPasRunControl::FlagPoll, std::memory_order_relaxed);
+      }
     });
   }
 

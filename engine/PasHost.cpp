@@ -204,6 +204,12 @@ const std::function<void(void *)> *TPasUnit::FindDestroy(const QString &AClass) 
   return it == FDestroy.end() ? nullptr : &it.value();
 }
 
+void TPasRunControl::SetPoll(std::function<void()> APoll, int AIntervalMs)
+{
+  Poll = std::move(APoll);
+  PollIntervalMs = Poll ? std::max(1, AIntervalMs) : 0;
+}
+
 void TPasRunControl::SetHook(TPasDebugHook AHook, unsigned AMask)
 {
   Hook = std::move(AHook);

@@ -109,13 +109,18 @@ public:
   void SetTimeLimit(int AMilliseconds) { TimeLimitMs = AMilliseconds; } // 0: none
   void SetHook(TPasDebugHook AHook, unsigned AMask);
   void SetMaxRecursion(int ADepth) { MaxRecursion = ADepth; }
+  // APoll runs on the run's thread between statements, about every AIntervalMs (at least 1), so a
+  // host that runs scripts on its user-interface thread can keep that thread alive.
+  void SetPoll(std::function<void()> APoll, int AIntervalMs);
 
-  enum : int { FlagAbort = 1, FlagTimeout = 2, FlagHookStatement = 4, FlagHookCalls = 8 };
+  enum : int { FlagAbort = 1, FlagTimeout = 2, FlagHookStatement = 4, FlagHookCalls = 8, FlagPoll = 16 };
   std::atomic<int> Flags{0}; // read once per statement by the run
   int TimeLimitMs = 0;
   int MaxRecursion = 1024;
   TPasDebugHook Hook;
   unsigned HookMask = 0;
+  std::function<void()> Poll;
+  int PollIntervalMs = 0;
 };
 
 struct TPasRunResult {

@@ -196,6 +196,35 @@ TEST(PasRunControl, TimeLimitEndsTheRunAndFinallyCannotHoldIt)
   EXPECT_TRUE(quick->Run(&control).Ok());
 }
 
+TEST(PasRunControl, PollRunsOnTheRunsThreadAndMayStopIt)
+{
+  TPasEngine engine;
+  auto program = engine.Compile(QStringLiteral("var i := 0;\nwhile True do\n  Inc(i);"));
+  ASSERT_FALSE(program->HasErrors());
+  TPasRunControl control;
+  const auto runThread = std::this_thread::get_id();
+  int polls = 0;
+  bool otherThread = false;
+  control.SetPoll(
+      [&] {
+        otherThread |= std::this_thread::get_id() != runThread;
+        if (++polls == 3)
+          control.Abort();
+      },
+      1);
+  const TPasRunResult result = program->Run(&control);
+  EXPECT_TRUE(result.Aborted);
+  EXPECT_EQ(polls, 3);
+  EXPECT_FALSE(otherThread);
+  ASSERT_EQ(result.Messages.size(), 1u);
+  EXPECT_EQ(result.Messages[0].Text.toStdString(), "Script aborted");
+
+  // polling together with a time limit: the limit still ends the run
+  control.SetPoll([&] { ++polls; }, 1);
+  control.SetTimeLimit(30);
+  EXPECT_EQ(program->Run(&control).Messages.at(0).Text.toStdString(), "Time limit exceeded");
+}
+
 TEST(PasRunControl, FaultsEndTheRunWithAMessage)
 {
   const struct {

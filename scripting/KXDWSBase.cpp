@@ -1,0 +1,114 @@
+#include "scripting/KXDWSBase.h"
+
+#include "core/KXUtils.h"
+#include "platform/IniFile.h"
+#include "services/FOptions.h"
+#include "services/KXLogs.h"
+
+#include <cmath>
+
+namespace {
+
+IScriptRunMonitor *GRunMonitor = nullptr;
+
+QString TrimmedOutput(QString AText)
+{
+  while (AText.endsWith(u'\n') || AText.endsWith(u'\r'))
+    AText.chop(1);
+  return AText;
+}
+
+} // namespace
+
+void SetScriptRunMonitor(IScriptRunMonitor *AMonitor) { GRunMonitor = AMonitor; }
+IScriptRunMonitor *ScriptRunMonitor() { return GRunMonitor; }
+
+TDMDWSBase::TDMDWSBase() = default;
+TDMDWSBase::~TDMDWSBase() = default;
+
+void TDMDWSBase::Init(IScriptTextEdit *AMsgEdit)
+{
+  MsgEdit = AMsgEdit;
+  WSRFS_Std().ClearPaths();
+  const QString scripts =
+      SettingsStorage ? SettingsStorage->ReadString(QStringLiteral("Paths"), QStringLiteral("Scripts"), QString()) : QString();
+  // Without a scripts folder nothing is allowed: "/DWS Script Files" would sit at the root.
+  if (scripts.trimmed().isEmpty())
+    return;
+  WSRFS_Std().AddPath(scripts);
+  QString sub = scripts;
+  if (!sub.endsWith(u'/'))
+    sub += u'/';
+  WSRFS_Std().AddPath(sub + QStringLiteral("DWS Script Files"));
+}
+
+void TDMDWSBase::CompileScript(const QString &AScript)
+{
+  const auto program = FEngine.Compile(AScript);
+  if (!MsgEdit)
+    return;
+  MsgEdit->SetText(program->HasErrors() ? program->MessagesText() : QStringLiteral("Successful compile"));
+}
+
+QString TDMDWSBase::ElapsedTimeText(double AMilliseconds)
+{
+  const double rounded = std::round(AMilliseconds);
+  const QString value = std::fabs(rounded) >= 1e8 ? QString::number(AMilliseconds, 'E', 7) : QString::number(rounded, 'f', 0);
+  return QStringLiteral("Elapsed Time: ") + value + QStringLiteral(" ms");
+}
+
+void TDMDWSBase::ExecuteScript(const QString &AScript)
+{
+  const auto program = FEngine.Compile(AScript);
+  if (program->HasErrors()) {
+    if (MsgEdit)
+      MsgEdit->SetText(program->MessagesText());
+    return;
+  }
+
+  IScriptRunMonitor *monitor = GRunMonitor;
+  if (monitor)
+    FControl.SetPoll([this, monitor] { monitor->RunPoll(*this); }, ScriptPollIntervalMs);
+  else
+    FControl.SetPoll({}, 0);
+
+  struct TRunningFlag {
+    TDMDWSBase &M;
+    IScriptRunMonitor *Mon;
+    explicit TRunningFlag(TDMDWSBase &AM, IScriptRunMonitor *AMon) : M(AM), Mon(AMon)
+    {
+      M.FRunning = true;
+      if (Mon)
+        Mon->RunStarted(M);
+    }
+    ~TRunningFlag()
+    {
+      M.FRunning = false;
+      if (Mon)
+        Mon->RunEnded(M);
+    }
+  };
+
+  PerfTimerInit();
+  int64_t ticks = 0;
+  PerfTimerStart(ticks);
+  TPasRunResult result;
+  {
+    TRunningFlag running(*this, monitor);
+    result = program->Run(&FControl);
+  }
+  PerfTimerStop(ticks);
+  LastElapsedMs = PerfFrequency > 0 ? double(ticks) / double(PerfFrequency) * 1000.0 : 0.0;
+
+  if (MsgEdit) {
+    if (!result.Messages.empty())
+      MsgEdit->SetText(result.MessagesText());
+    const QString output = TrimmedOutput(result.Output);
+    if (!output.isEmpty())
+      MsgEdit->AppendLine(output);
+    const QString elapsed = ElapsedTimeText(LastElapsedMs);
+    MsgEdit->AppendLine(elapsed);
+    LogEvent(QStringLiteral("Script \"") + AScript + QStringLiteral("\" was executed. ") + elapsed);
+  }
+  ExecResult = result.Output;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// The common base of the script modules that expose data to scripts: one engine, one restricted
+// file system, one run at a time, messages into a caller's editor, every run timed and logged.
+
+#include "engine/PasHost.h"
+
+#include <QString>
+
+#include <functional>
+
+// A text editor that script runs write into: the message memo of the script editor, a report tab.
+class IScriptTextEdit
+{
+public:
+  IScriptTextEdit() = default;
+  IScriptTextEdit(const IScriptTextEdit &) = delete;
+  IScriptTextEdit &operator=(const IScriptTextEdit &) = delete;
+  virtual ~IScriptTextEdit() = default;
+  virtual QString Text() const = 0;
+  virtual void SetText(const QString &AText) = 0;
+  // Adds ALine as a new last line (the first line of an empty editor).
+  virtual void AppendLine(const QString &ALine) = 0;
+};
+
+class TDMDWSBase;
+
+// What the user interface does while a script runs on its thread: stay alive and offer a way to
+// stop the run (TDMDWSBase::Abort). Installed once for the program; tests run without one.
+class IScriptRunMonitor
+{
+public:
+  IScriptRunMonitor() = default;
+  IScriptRunMonitor(const IScriptRunMonitor &) = delete;
+  IScriptRunMonitor &operator=(const IScriptRunMonitor &) = delete;
+  virtual ~IScriptRunMonitor() = default;
+  virtual void RunStarted(TDMDWSBase &AModule) = 0;
+  // On the run's thread between statements, about every ScriptPollIntervalMs.
+  virtual void RunPoll(TDMDWSBase &AModule) = 0;
+  virtual void RunEnded(TDMDWSBase &AModule) = 0;
+};
+
+inline constexpr int ScriptPollIntervalMs = 40;
+
+// The monitor every run reports to; null for none. Not owned.
+void SetScriptRunMonitor(IScriptRunMonitor *AMonitor);
+IScriptRunMonitor *ScriptRunMonitor();
+
+class TDMDWSBase
+{
+public:
+  TDMDWSBase();
+  TDMDWSBase(const TDMDWSBase &) = delete;
+  TDMDWSBase &operator=(const TDMDWSBase &) = delete;
+  virtual ~TDMDWSBase();
+
+  // The engine; subclasses register their units in their constructors.
+  TPasEngine &WScript() { return FEngine; }
+  // The only folders scripts may read (the engine's file system).
+  TPasFileSystem &WSRFS_Std() { return FEngine.FileSystem(); }
+
+  // Takes the message editor (may be null: then runs write nothing and log nothing) and allows
+  // the scripts folder of "Settings.ini" and its "DWS Script Files" subfolder.
+  virtual void Init(IScriptTextEdit *AMsgEdit);
+  // Compiles only: MsgEdit gets every message when there is an error, else "Successful compile".
+  void CompileScript(const QString &AScript);
+  // Compiles and, without errors, runs AScript on this thread; reports the run's messages and
+  // printed output, the elapsed time and a log event; sets ExecResult. Errors inside the script
+  // end the run and are reported; nothing is thrown for them.
+  void ExecuteScript(const QString &AScript);
+  // Binds the subclass to the data placed in its fields; called before ExecuteScript.
+  virtual void PrepareForExecution() = 0;
+  // Drops the subclass's references to the caller's data; called after ExecuteScript, also when it threw.
+  virtual void FinalizeAfterExecution() = 0;
+
+  // Stops the running script (from any thread, or from the monitor's poll); the run ends with
+  // the message "Script aborted". No effect when nothing runs.
+  void Abort() { FControl.Abort(); }
+  bool IsRunning() const { return FRunning; }
+
+  IScriptTextEdit *MsgEdit = nullptr;
+  // The printed output of the last run that compiled.
+  QString ExecResult;
+  // Milliseconds of the last run; -1 before the first.
+  double LastElapsedMs = -1;
+
+  // "Elapsed Time: 12 ms": whole milliseconds, scientific beyond eight digits.
+  static QString ElapsedTimeText(double AMilliseconds);
+
+private:
+  TPasEngine FEngine;
+  TPasRunControl FControl;
+  bool FRunning = false;
+};

@@ -1,0 +1,150 @@
+#include "scripting/KXDWSBase.h"
+
+#include "platform/IniFile.h"
+#include "services/FOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+class TLinesEdit : public IScriptTextEdit
+{
+public:
+  QString Text() const override { return FText; }
+  void SetText(const QString &AText) override { FText = AText; }
+  void AppendLine(const QString &ALine) override { FText += (FText.isEmpty() ? QString() : QStringLiteral("\n")) + ALine; }
+
+private:
+  QString FText;
+};
+
+class TPlainModule : public TDMDWSBase
+{
+public:
+  void PrepareForExecution() override {}
+  void FinalizeAfterExecution() override {}
+};
+
+QStringList Lines(const IScriptTextEdit &AEdit) { return AEdit.Text().split(u'\n'); }
+
+} // namespace
+
+TEST(DMDWSBase, CompileReportsErrorsOrSuccess)
+{
+  TLinesEdit edit;
+  TPlainModule m;
+  m.Init(&edit);
+  struct TCase {
+    const char *Script;
+    const char *Expected; // start of the message text
+  };
+  const TCase cases[] = {
+      {"", "Successful compile"},
+      {"var x: Integer;", "Successful compile"}, // a hint (unused variable) is no error
+      {"PrintLn(Undeclared);", "Syntax Error"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Script);
+    m.CompileScript(QString::fromUtf8(c.Script));
+    EXPECT_TRUE(edit.Text().startsWith(QString::fromUtf8(c.Expected))) << edit.Text().toStdString();
+  }
+}
+
+TEST(DMDWSBase, ExecuteWritesOutputMessagesAndElapsedTime)
+{
+  TLinesEdit edit;
+  TPlainModule m;
+  m.Init(&edit);
+
+  edit.SetText(QStringLiteral("old text"));
+  m.ExecuteScript(QStringLiteral("PrintLn('hello');"));
+  QStringList lines = Lines(edit);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("old text"));
+  EXPECT_EQ(lines[1], QStringLiteral("hello"));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Elapsed Time: ")));
+  EXPECT_EQ(m.ExecResult, QStringLiteral("hello\n"));
+
+  // a second clean run adds a second elapsed-time line
+  m.ExecuteScript(QString());
+  EXPECT_EQ(Lines(edit).size(), 4);
+
+  // run-time messages replace the text; the output printed before the error stays visible
+  m.ExecuteScript(QStringLiteral("PrintLn('before');\nraise Exception.Create('boom');"));
+  lines = Lines(edit);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("boom")));
+  EXPECT_EQ(lines[1], QStringLiteral("before"));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Elapsed Time: ")));
+
+  // a compile error runs nothing and keeps ExecResult
+  m.ExecuteScript(QStringLiteral("PrintLn('x'"));
+  EXPECT_FALSE(edit.Text().contains(QStringLiteral("Elapsed")));
+  EXPECT_EQ(m.ExecResult, QStringLiteral("before\n"));
+}
+
+TEST(DMDWSBase, WorksSilentlyWithoutAMessageEditor)
+{
+  TPlainModule m;
+  m.Init(nullptr);
+  m.CompileScript(QStringLiteral("garbage garbage"));
+  m.ExecuteScript(QStringLiteral("PrintLn(1);"));
+  EXPECT_EQ(m.ExecResult, QStringLiteral("1\n"));
+  EXPECT_GE(m.LastElapsedMs, 0.0);
+}
+
+TEST(DMDWSBase, ElapsedTimeText)
+{
+  EXPECT_EQ(TDMDWSBase::ElapsedTimeText(0.4), QStringLiteral("Elapsed Time: 0 ms"));
+  EXPECT_EQ(TDMDWSBase::ElapsedTimeText(12.5), QStringLiteral("Elapsed Time: 13 ms"));
+  EXPECT_EQ(TDMDWSBase::ElapsedTimeText(1234.6), QStringLiteral("Elapsed Time: 1235 ms"));
+  EXPECT_TRUE(TDMDWSBase::ElapsedTimeText(2e8).contains(u'E'));
+}
+
+TEST(DMDWSBase, InitAllowsTheScriptsFolderOnly)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TIniFile settings(dir.filePath(QStringLiteral("Settings.ini")));
+  TIniFile *saved = SettingsStorage;
+  SettingsStorage = &settings;
+
+  TPlainModule m;
+  m.Init(nullptr);
+  EXPECT_TRUE(m.WSRFS_Std().Paths().isEmpty()); // no scripts folder: nothing allowed
+
+  settings.WriteString(QStringLiteral("Paths"), QStringLiteral("Scripts"), dir.path());
+  m.Init(nullptr);
+  EXPECT_EQ(m.WSRFS_Std().Paths(), (QStringList{dir.path(), dir.path() + QStringLiteral("/DWS Script Files")}));
+  SettingsStorage = saved;
+}
+
+TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
+{
+  class TStopper : public IScriptRunMonitor
+  {
+  public:
+    void RunStarted(TDMDWSBase &AModule) override { Started = AModule.IsRunning(); }
+    void RunPoll(TDMDWSBase &AModule) override
+    {
+      if (++Polls == 2)
+        AModule.Abort();
+    }
+    void RunEnded(TDMDWSBase &AModule) override { EndedNotRunning = !AModule.IsRunning(); }
+    bool Started = false, EndedNotRunning = false;
+    int Polls = 0;
+  } stopper;
+  SetScriptRunMonitor(&stopper);
+  TLinesEdit edit;
+  TPlainModule m;
+  m.Init(&edit);
+  m.ExecuteScript(QStringLiteral("while True do ;"));
+  SetScriptRunMonitor(nullptr);
+  EXPECT_TRUE(stopper.Started);
+  EXPECT_TRUE(stopper.EndedNotRunning);
+  EXPECT_EQ(stopper.Polls, 2);
+  EXPECT_TRUE(edit.Text().startsWith(QStringLiteral("Runtime Error: Script aborted"))) << edit.Text().toStdString();
+}
