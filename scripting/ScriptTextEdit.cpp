@@ -1,0 +1,42 @@
+#include "scripting/ScriptTextEdit.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QFontDatabase>
+
+TScintillaTextEdit::TScintillaTextEdit(QsciScintilla *AEditor) : FEditor(AEditor) {}
+
+QString TScintillaTextEdit::Text() const { return FEditor ? FEditor->text() : QString(); }
+
+void TScintillaTextEdit::SetText(const QString &AText)
+{
+  if (FEditor)
+    FEditor->setText(AText);
+}
+
+void TScintillaTextEdit::AppendLine(const QString &ALine)
+{
+  if (!FEditor)
+    return;
+  FEditor->append(FEditor->length() == 0 ? ALine : QStringLiteral("\n") + ALine);
+}
+
+QFont SourceEditorFont()
+{
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(10);
+  return font;
+}
+
+QsciScintilla *NewResultEditor(QWidget *AParent)
+{
+  auto *ed = new QsciScintilla(AParent);
+  ed->setUtf8(true);
+  ed->setFont(SourceEditorFont());
+  ed->setMarginsFont(SourceEditorFont());
+  ed->setMarginType(0, QsciScintilla::NumberMargin);
+  ed->setMarginWidth(0, QStringLiteral("000000"));
+  ed->setMarginLineNumbers(0, true);
+  ed->setEolMode(QsciScintilla::EolUnix);
+  return ed;
+}
