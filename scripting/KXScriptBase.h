@@ -133,3 +133,6 @@ private:
   bool FIsAutoLoadSV = true;
   IScriptChooser *FChooser = nullptr;
 };
+
+// The program's script store, made and freed by the main window; null when it could not be opened.
+extern TScriptBase *ScriptDB;

@@ -7,7 +7,9 @@
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
 #include "services/KXLogs.h"
+#include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
+#include "scripting/KXScriptBase.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
@@ -89,6 +91,18 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   ResetProgress();
   UpdateCopyPaste();
   SideBarInit(FCatsWinds);
+  OpenScriptDB();
+}
+
+void TFrmMain::OpenScriptDB()
+{
+  try {
+    FScriptDB = std::make_unique<TScriptBase>();
+    ScriptDB = FScriptDB.get();
+  } catch (const std::exception &e) {
+    // The program stays usable without its scripts; the script actions say why they cannot run.
+    ShowErrorMsg(QStringLiteral("The script store cannot be opened"), QStringLiteral("Error"), QString::fromUtf8(e.what()));
+  }
 }
 
 TFrmMain::~TFrmMain()
@@ -107,6 +121,8 @@ TFrmMain::~TFrmMain()
     SetMainHost(nullptr);
   if (FrmMain == this)
     FrmMain = nullptr;
+  if (ScriptDB == FScriptDB.get())
+    ScriptDB = nullptr;
 }
 
 QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory, int AImage,

@@ -20,6 +20,7 @@ class QTreeWidget;
 class TCategoryButtons;
 class TIniFile;
 class TLogManager;
+class TScriptBase;
 class TMDIReport;
 class TFrmEditBinCon;
 
@@ -80,6 +81,9 @@ public:
   // Writes the toolbar and panel layout into "Quandel.ini" and the placement into "Settings.ini".
   void SaveLayout();
 
+  // Opens the program's script store (ScriptDB); a store that cannot be opened is reported and
+  // the program goes on without it.
+  void OpenScriptDB();
   // First activation: opens the log (as the first child, maximized). Later calls do nothing.
   void FormActivate();
   // View menu opening: fills the active child's toolbar and task-pane submenus, or disables them.
@@ -141,6 +145,7 @@ private:
   TTaskbarProgress FTaskbar;
 
   std::unique_ptr<TLogManager> FLogMan;
+  std::unique_ptr<TScriptBase> FScriptDB;
   bool FIsFirstAct = true;
   QPointer<QAction> FLastArtAct;
   QPointer<TMDIChildBase> FChildWinTarget;

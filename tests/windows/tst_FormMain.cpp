@@ -1,5 +1,6 @@
 #include "TestDialogs_support.h"
 #include "common/TestHome.h"
+#include "scripting/KXScriptBase.h"
 #include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
@@ -166,6 +167,30 @@ private slots:
     QCOMPARE(FrmOptions->GetScriptsPath(), QString("Scripts"));
     FProgram.reset();
     QVERIFY(QFile::exists(TProgram::SettingsFileName()));
+  }
+
+  void scriptStoreLivesWithTheMainWindow()
+  {
+    StartProgram();
+    QVERIFY(ScriptDB);
+    QVERIFY(QFile::exists(AppDataFolder() + "Scripts.db3"));
+    FProgram.reset();
+    QCOMPARE(ScriptDB, nullptr);
+  }
+
+  void unopenableScriptStoreIsReportedAndTheProgramGoesOn()
+  {
+    QDir().mkpath(AppDataFolder());
+    QFile::remove(AppDataFolder() + "Scripts.db3");
+    QVERIFY(QDir().mkpath(AppDataFolder() + "Scripts.db3")); // a folder where the file belongs
+    FPrompts->Push(TQueuedPrompts::Button(MR_OK));
+    StartProgram();
+    QCOMPARE(ScriptDB, nullptr);
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked()[0].Instruction, QString("The script store cannot be opened"));
+    QVERIFY(Main().isVisible());
+    FProgram.reset();
+    QDir(AppDataFolder() + "Scripts.db3").removeRecursively();
   }
 
   void logWindowIsFirstChildMaximized()
