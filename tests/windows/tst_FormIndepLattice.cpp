@@ -932,6 +932,12 @@ private slots:
     FDialogs->Files.push_back(QString());
     window->Action("ActSaveLat")->trigger();
     QVERIFY(!QFile::exists(path));
+    QCOMPARE(FPrompts->Asked().size(), size_t(0));
+    // A file that cannot be written is reported.
+    FDialogs->Files.push_back(FDir.filePath("missing/lattice.out"));
+    window->Action("ActSaveLat")->trigger();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked()[0].Icon, TPromptIcon::Error);
   }
 
   void reportsNeedAReport()
