@@ -825,12 +825,9 @@ private slots:
     QFETCH(QByteArray, expected);
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile(file, file == "impl.cxt" ? ImplCXT : SmallCXT));
     QVERIFY(window);
-    const QString path = FDir.filePath("out.txt");
-    {
-      QFile old(path);
-      QVERIFY(old.open(QIODevice::WriteOnly));
-      old.write("an older text, longer than any result of this test, which must not be left behind at all\r\n");
-    }
+    const QString path =
+        WriteFile("out.txt", "an older text, longer than any result of this test, which must not be left behind\r\n");
+    QVERIFY(!path.isEmpty());
     AnswerParams(action == "ActAssRules" ? 1 : 1000, false, true);
     FDialogs->Files.push_back(path);
     window->Action(action)->trigger();

@@ -43,6 +43,12 @@ std::unique_ptr<TKXLattice> LatticeOf(const QStringList &ARows, const QStringLis
 
 QColor Background(const QTextTableCell &ACell) { return ACell.format().background().color(); }
 
+bool WriteAll(const QString &APath, const QByteArray &AData)
+{
+  QFile file(APath);
+  return file.open(QIODevice::WriteOnly) && file.write(AData) == AData.size();
+}
+
 QByteArray ReadAll(const QString &APath)
 {
   QFile file(APath);
@@ -181,11 +187,7 @@ private slots:
     QLocale::setDefault(locale);
     const auto lat = LatticeOf({"XX", ".X"}, {QString::fromUtf8("größe"), "b"});
     const QString path = FDir.filePath("rules.txt");
-    {
-      QFile old(path);
-      QVERIFY(old.open(QIODevice::WriteOnly));
-      old.write("an older and longer text that must go\r\n\r\n\r\n\r\n\r\n");
-    }
+    QVERIFY(WriteAll(path, "an older and longer text that must go\r\n\r\n\r\n\r\n\r\n"));
     TResultJob job(*lat, indices);
     QVERIFY(job.OpenFile(path));
     WalkAssociationRules(*lat, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 1);
@@ -213,11 +215,7 @@ private slots:
   {
     const auto lat = LatticeOf({"XX", ".X"}, {"a", "b"});
     const QString path = FDir.filePath("kept.txt");
-    {
-      QFile old(path);
-      QVERIFY(old.open(QIODevice::WriteOnly));
-      old.write("old\r\n");
-    }
+    QVERIFY(WriteAll(path, "old\r\n"));
     {
       TResultJob job(*lat, false);
       QVERIFY(job.OpenFile(path));
