@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QSaveFile>
 #include <QString>
 
 #include <memory>
 #include <string>
 
 class QImage;
+class QSaveFile;
 class QsciScintilla;
 class QTextEdit;
 class QTextTable;
