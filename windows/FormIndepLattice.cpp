@@ -2,19 +2,25 @@
 
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
+#include "core/KXFCAUtils.h"
 #include "platform/KXCanvas.h"
 #include "platform/PropertyInspector.h"
+#include "scripting/ScriptTextEdit.h"
+#include "services/FormReport.h"
 #include "services/KXLogs.h"
 #include "services/KXUtilsUI.h"
+#include "services/SideBar.h"
 #include "windows/FormSolverParams.h"
 #include "windows/KXFCALatDraw.h"
 #include "windows/LatticeModels.h"
+#include "windows/LatticeResults.h"
 #include "windows/damArt.h"
 #include "windows/damDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,11 +30,13 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <Qsci/qsciscintilla.h>
 #include <QPainter>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -330,11 +339,14 @@ void TMDIIndepFCALattice::CreateActions()
   save->setToolTip("Save Context as CXT File ...");
   save->setIcon(Glyph(GSave));
   bind(NewAction("ActRedraw", "Redraw"), &TMDIIndepFCALattice::ActRedrawExecute)->setToolTip("Redraw line diagram");
-  // Rules, implications, scripts and reports are not offered yet.
+  // The script actions are not offered yet.
   NewAction("ActRedrawByScript", "Redraw (scripts)...", {}, false)->setToolTip("Redraw line diagram using script");
-  NewAction("ActSaveLat", "Save lattice...", {}, false)->setToolTip("Save lattice as graph");
-  NewAction("ActAssRules", "Association rules", {}, false)->setToolTip("Generate list of association rules");
-  NewAction("ActImplBasisAppr", "Appr. basis of implications", {}, false);
+  // Saving needs a built lattice; LatticeChanged keeps this in step.
+  bind(NewAction("ActSaveLat", "Save lattice...", {}, false), &TMDIIndepFCALattice::ActSaveLatExecute)
+      ->setToolTip("Save lattice as graph");
+  bind(NewAction("ActAssRules", "Association rules"), &TMDIIndepFCALattice::ActAssRulesExecute)
+      ->setToolTip("Generate list of association rules");
+  bind(NewAction("ActImplBasisAppr", "Appr. basis of implications"), &TMDIIndepFCALattice::ActImplBasisApprExecute);
   NewAction("ActCCInds", "Indices", {}, false);
   bind(NewAction("ActFindAttr", "Find first occurrence of attribute in lattice", "Attrs"),
        &TMDIIndepFCALattice::ActFindAttrExecute);
@@ -372,12 +384,13 @@ void TMDIIndepFCALattice::CreateActions()
   window->setIcon(Glyph(GFit));
   window->setToolTip("Fit to window");
   bind(NewAction("ActSetFilter", "Filter & Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
-  NewAction("ActLatRepAsXML", "As XML", "Report", false);
-  NewAction("ActLatRepAsPictVector", "As vector image", "Report", false);
+  bind(NewAction("ActLatRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActLatRepAsXMLExecute);
+  bind(NewAction("ActLatRepAsPictVector", "As vector image", "Report"),
+       &TMDIIndepFCALattice::ActLatRepAsPictVectorExecute);
   bind(NewAction("ActNewContext", "New context...", "Context"), &TMDIIndepFCALattice::ActNewContextExecute);
-  NewAction("ActConRepAsMat", "As matrix", "Report", false);
-  NewAction("ActConRepAsXML", "As XML", "Report", false);
-  NewAction("ActSynEdRepAsText", "Text to report...", "Report", false);
+  bind(NewAction("ActConRepAsMat", "As matrix", "Report"), &TMDIIndepFCALattice::ActConRepAsMatExecute);
+  bind(NewAction("ActConRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActConRepAsXMLExecute);
+  bind(NewAction("ActSynEdRepAsText", "Text to report...", "Report"), &TMDIIndepFCALattice::ActSynEdRepAsTextExecute);
   NewAction("ActConceptsProp", "Calc concepts properties...", "Concepts", false);
   bind(NewAction("ActConceptsReset", "Reset", "Concepts"), &TMDIIndepFCALattice::ActConceptsResetExecute);
   bind(NewAction("ActSelectAttrForPlus", "Select attribute as +", "Context"),
@@ -447,6 +460,15 @@ void TMDIIndepFCALattice::CreateParts()
   });
   conceptsLayout->addWidget(VTConcepts);
   PagesConMain->addTab(concepts, Glyph(GList), "Concepts");
+  // Only result tabs close; the fixed ones have no close button.
+  PagesConMain->setTabsClosable(true);
+  for (int i = TabContext; i <= TabConcepts; ++i)
+    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+      if (QWidget *button = PagesConMain->tabBar()->tabButton(i, side)) {
+        PagesConMain->tabBar()->setTabButton(i, side, nullptr);
+        button->deleteLater();
+      }
+  connect(PagesConMain, &QTabWidget::tabCloseRequested, this, &TMDIIndepFCALattice::PagesConMainTabClose);
   connect(PagesConMain, &QTabWidget::currentChanged, this, [this](int AIndex) { TabChanged(AIndex); });
   setCentralWidget(PagesConMain);
 
@@ -665,6 +687,10 @@ void TMDIIndepFCALattice::CreateMenus()
   PopupObjs->addAction(Action("ActObjsSelAll"));
   connect(VTObjs, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &APos) { PopupObjs->popup(VTObjs->viewport()->mapToGlobal(APos)); });
+
+  PopUpSynEd = new QMenu(this);
+  PopUpSynEd->setObjectName("PopUpSynEd");
+  PopUpSynEd->addAction(Action("ActSynEdRepAsText"));
 
   FSubMenuForMM = new QMenu("Concept lattice", this);
   FSubMenuForMM->setObjectName("SubMenuForMM");
@@ -914,6 +940,7 @@ void TMDIIndepFCALattice::LatticeChanged()
   FLayoutFresh = true;
   FAppliedAttrs = FLattice->SubAttrs();
   FAppliedObjs = FLattice->SubObjs();
+  Action("ActSaveLat")->setEnabled(FLattice->ReadyLat());
   ViewConcept(nullptr);
   UpdateNavigator();
   UpdateFindActions();
@@ -1151,6 +1178,7 @@ void TMDIIndepFCALattice::BufferUpdate(QImage &ABuffer, int AXShift, int AYShift
 
 void TMDIIndepFCALattice::TabChanged(int AIndex)
 {
+  UpdateTabCloseButtons();
   if (AIndex == TabLineDiagram && !FBuilding) {
     FLatDrawer->Enable();
     UpdateView();
@@ -1395,4 +1423,185 @@ void TMDIIndepFCALattice::InspLatticeChange()
   PB->SetSize(QSize(o.FMaxPixels.X, o.FMaxPixels.Y));
   o.CalcLightColors();
   UpdateView();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result tabs, rules and implications, saving the lattice, reports
+
+bool TMDIIndepFCALattice::IsFixedTab(int AIndex) const { return AIndex >= TabContext && AIndex <= TabConcepts; }
+
+void TMDIIndepFCALattice::UpdateTabCloseButtons()
+{
+  QTabBar *bar = PagesConMain->tabBar();
+  for (int i = 0; i < bar->count(); ++i)
+    if (QWidget *button = bar->tabButton(i, QTabBar::RightSide))
+      button->setVisible(i == bar->currentIndex() && !IsFixedTab(i));
+}
+
+QsciScintilla *TMDIIndepFCALattice::AddResultTab(const QString &ACaption, bool AWithReportMenu)
+{
+  QsciScintilla *editor = NewResultEditor(PagesConMain);
+  editor->setObjectName("ResultEditor");
+  if (AWithReportMenu) {
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &APos) {
+      PopUpSynEdPopup(editor);
+      PopUpSynEd->popup(editor->viewport()->mapToGlobal(APos));
+    });
+  }
+  PagesConMain->addTab(editor, ACaption);
+  UpdateTabCloseButtons();
+  return editor;
+}
+
+void TMDIIndepFCALattice::PagesConMainTabClose(int AIndex)
+{
+  if (IsFixedTab(AIndex) || AIndex >= PagesConMain->count())
+    return;
+  QWidget *sheet = PagesConMain->widget(AIndex);
+  PagesConMain->removeTab(AIndex);
+  // The request may come from the tab's own close button, still inside its click.
+  sheet->deleteLater();
+}
+
+void TMDIIndepFCALattice::PopUpSynEdPopup(QsciScintilla *AEditor) { FSynEdTarget = AEditor; }
+
+void TMDIIndepFCALattice::RunResults(bool ARules)
+{
+  if (FBuilding)
+    return;
+  TFrmSolverParams dialog(this);
+  if (ARules)
+    dialog.setWindowTitle("Parameters (Association rules)");
+  TSPIntParam *count =
+      ARules ? dialog.AddIntegerParam("MinSupp", "Minimum support", "Minimum support (absolute)", 1)
+             : dialog.AddIntegerParam("IterCount", "Iterations Count", "Count of iterations of algorithm", 200000);
+  TSPCheckParam *indices = dialog.AddCheckParam("IsIndices", "Output indices", "Output indices of Attributes/Objects", false);
+  TSPCheckParam *toFile = dialog.AddCheckParam("IsFile", "Output to file", "Write rules to file instead of editor", false);
+  if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
+    return;
+
+  TResultJob job(*FLattice, indices->Value());
+  QString fileName;
+  if (toFile->Value()) {
+    if (!damDialogs || !damDialogs->SaveDTxt.Execute())
+      return;
+    fileName = damDialogs->SaveDTxt.FileName;
+    if (!job.OpenFile(fileName)) {
+      ShowErrorMsg("Cannot create file " + QDir::toNativeSeparators(fileName), "Error", job.ErrorString());
+      return;
+    }
+  }
+  TBusyScope busy;
+  if (MainHost() && !busy.Started())
+    return;
+  QPointer<QsciScintilla> editor;
+  if (!toFile->Value())
+    editor = AddResultTab(ARules ? "Association rules" : "Implications Basis", false);
+
+  const bool done = Guarded([&] {
+    if (ARules) {
+      // Every cover pair is offered at most once: their number bounds the progress.
+      qint64 pairs = 0;
+      for (const auto &c : FLattice->Concepts)
+        pairs += qint64(c->Children.size());
+      const int scale = pairs > INT_MAX ? int(pairs / INT_MAX + 1) : 1;
+      qint64 offered = 0;
+      WalkAssociationRules(
+          *FLattice,
+          [&](const TKXConcept &AUpper, const TKXConcept &ALower) {
+            if (toFile->Value())
+              job.WriteRuleToFile(AUpper, ALower);
+            else
+              job.AddRuleToTab(AUpper, ALower);
+            if (++offered % 4096 == 0)
+              busy.Progress(int(offered / scale), int(pairs / scale));
+          },
+          count->Value());
+    } else {
+      ApproxImplicationBasis(
+          FLattice->FormalContext(),
+          [&](const TImplication &AImpl) {
+            if (toFile->Value())
+              job.WriteImplicationToFile(AImpl);
+            else
+              job.AddImplicationToTab(AImpl);
+          },
+          count->Value());
+    }
+  });
+  if (toFile->Value()) {
+    if (done && !job.CommitFile())
+      ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(fileName), "Error", job.ErrorString());
+    return;
+  }
+  // The tab may have been closed while the progress let events through.
+  if (editor) {
+    SetResultEditorText(editor, job.TabText());
+    PagesConMain->setCurrentWidget(editor);
+  }
+}
+
+void TMDIIndepFCALattice::ActAssRulesExecute() { RunResults(true); }
+void TMDIIndepFCALattice::ActImplBasisApprExecute() { RunResults(false); }
+
+void TMDIIndepFCALattice::ActSaveLatExecute()
+{
+  if (FBuilding || !FLattice->ReadyLat() || !damDialogs)
+    return;
+  TFileDialog &dialog = damDialogs->SaveDGraph;
+  if (!dialog.Execute())
+    return;
+  if (dialog.FilterIndex - 1 == LFT_EMF) {
+    if (!FLatDrawer->SaveToEMF(dialog.FileName))
+      ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(dialog.FileName), "Error");
+    return;
+  }
+  Guarded([&] { FLattice->SaveLatToFile(dialog.FileName.toStdString(), LFT_XGMML); });
+}
+
+template <class F> void TMDIIndepFCALattice::AddToReport(F AAdd)
+{
+  if (FBuilding)
+    return;
+  TMDIReport *report = SideBarSelectReport();
+  if (!report)
+    return;
+  AAdd(report->GetEditor());
+  report->UpdateReport();
+}
+
+void TMDIIndepFCALattice::ActConRepAsMatExecute()
+{
+  AddToReport([this](QTextEdit *AEditor) { AddContextMatrixTable(AEditor, FLattice->FormalContext(), windowTitle()); });
+}
+
+void TMDIIndepFCALattice::ActConRepAsXMLExecute()
+{
+  AddToReport([this](QTextEdit *AEditor) {
+    AppendReportText(AEditor, QString::fromStdString(FLattice->FormalContext().AsXML()));
+  });
+}
+
+void TMDIIndepFCALattice::ActLatRepAsXMLExecute()
+{
+  AddToReport([this](QTextEdit *AEditor) { AppendReportText(AEditor, QString::fromStdString(FLatDrawer->AsXML())); });
+}
+
+void TMDIIndepFCALattice::ActLatRepAsPictVectorExecute()
+{
+  // A rich-text document holds no metafile: the same drawing goes in as a picture at print
+  // resolution.
+  AddToReport([this](QTextEdit *AEditor) { AppendReportPicture(AEditor, FLatDrawer->AsImage(300), windowTitle()); });
+}
+
+void TMDIIndepFCALattice::ActSynEdRepAsTextExecute()
+{
+  const QPointer<QsciScintilla> editor = FSynEdTarget;
+  if (!editor)
+    return;
+  AddToReport([&editor](QTextEdit *AEditor) {
+    // The report choice lets events through; the editor may be gone by now.
+    AppendReportText(AEditor, editor ? editor->selectedText() : QString());
+  });
 }

@@ -2,6 +2,7 @@
 
 #include "services/FormBaseChild.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QsciScintilla;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -105,6 +107,27 @@ public:
   void ActConceptsResetExecute();
   void ActSelectAttrForPlusExecute();
   void ActSelectAttrForMinusExecute();
+  // Rules and implications: parameters, then a file or a new result tab.
+  void ActAssRulesExecute();
+  void ActImplBasisApprExecute();
+  // The lattice as an XGMML graph or the diagram as an Enhanced Metafile, by the filter chosen;
+  // nothing while no lattice is built.
+  void ActSaveLatExecute();
+  // Reports: each asks for a report window first and does nothing without one.
+  void ActConRepAsMatExecute();
+  void ActConRepAsXMLExecute();
+  void ActLatRepAsXMLExecute();
+  void ActLatRepAsPictVectorExecute();
+  void ActSynEdRepAsTextExecute();
+
+  // Adds a closable tab captioned ACaption whose sheet is a new result editor, and returns the
+  // editor (freed when its tab closes). With AWithReportMenu its context menu is PopUpSynEd.
+  // The tab is not made the current one.
+  QsciScintilla *AddResultTab(const QString &ACaption, bool AWithReportMenu);
+  // Closes tab AIndex and frees its sheet, unless it is one of the three fixed tabs.
+  void PagesConMainTabClose(int AIndex);
+  // PopUpSynEd opens on AEditor: "Text to report..." will take its selection.
+  void PopUpSynEdPopup(QsciScintilla *AEditor);
 
   // Line diagram events (client pixels of PB).
   void PBMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X, int Y);
@@ -147,6 +170,7 @@ public:
   QMenu *PopupContext;
   QMenu *PopupAttrs;
   QMenu *PopupObjs;
+  QMenu *PopUpSynEd;
 
   // Mouse state of the diagram.
   Qt::KeyboardModifiers mstate;
@@ -184,6 +208,13 @@ private:
   void ShowScaleText();
   void BufferUpdate(QImage &ABuffer, int AXShift, int AYShift);
   void TabChanged(int AIndex);
+  // The close button shows on the current tab only, and only when that tab may close.
+  void UpdateTabCloseButtons();
+  bool IsFixedTab(int AIndex) const;
+  // The shared flow of the rule and the implication action.
+  void RunResults(bool ARules);
+  // Asks for a report window and, when one is picked, runs AAdd on its editor and refreshes it.
+  template <class F> void AddToReport(F AAdd);
   // Runs AWork, reporting a failure as the platform's default handler would; false on failure.
   template <class F> bool Guarded(F AWork);
 
@@ -199,6 +230,7 @@ private:
   bool FLayoutFresh = false;
   bool FUpdatePending = false;
   bool FDragging = false; // a left press without Shift took a node; until the release
+  QPointer<QsciScintilla> FSynEdTarget; // the result editor PopUpSynEd was opened on
   // The sub-context lists of the lattice as it stands, restored when a check change cannot be
   // applied.
   std::vector<int32_t> FAppliedAttrs;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -202,6 +203,9 @@ public:
   QByteArray AsEMF();
   // Writes AsEMF to APath; false when the file cannot be written.
   bool SaveToEMF(const QString &APath);
+  // The same drawing as AsEMF as a white-backed picture at ADpi (lowered so that the picture
+  // stays within AMaxPixels pixels); its dots per metre tell the resolution.
+  QImage AsImage(double ADpi, qint64 AMaxPixels = 64LL * 1024 * 1024);
 
   void GenLayout() { GenLayoutSimple(); }
   // The layered layout: levels by longest cover chains, rows, barycentre-like ordering, columns.
@@ -234,6 +238,9 @@ private:
   struct TPage;
   TKXConcept *Concept(int AInd) const { return (*FConcepts)[size_t(AInd)].get(); }
   void DrawAll(IKXCanvas &ACan, int x, int y);
+  // Draws the whole page anti-aliased at the resolution given, on the canvas ACanvasFor makes
+  // for the page's pixel size; destination, shift and options stay as they were.
+  void DrawDetachedPage(double ADpiX, double ADpiY, const std::function<IKXCanvas &(QSize)> &ACanvasFor);
   // Everything a pass draws, measured and in drawing order; sets the concepts' extents.
   TPage PreparePage();
   TNodeGeom NodeGeometry(TKXConcept *C);

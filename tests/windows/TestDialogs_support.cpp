@@ -3,6 +3,8 @@
 int TTestDialogs::Exec(QDialog &ADialog)
 {
   Shown.append(ADialog.objectName());
+  if (OnExec)
+    OnExec(ADialog);
   if (ExecResults.empty())
     return QDialog::Rejected;
   const int result = ExecResults.front();

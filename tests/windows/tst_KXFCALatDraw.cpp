@@ -115,6 +115,7 @@ private slots:
   void NonFiniteCoordinatesAreNeverPainted();
   void MetafileIsDrawnAlsoWhenDisabled();
   void MetafileReadsBack();
+  void PictureAtPrintResolution();
 };
 
 void TLatticeDrawerTest::EdgePens_data()
@@ -428,3 +429,36 @@ int main(int argc, char **argv)
 }
 
 #include "tst_KXFCALatDraw.moc"
+
+void TLatticeDrawerTest::PictureAtPrintResolution()
+{
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  TKXRecordingCanvas screen(QSize(500, 500), 96);
+  drawer->DrawToCanvas(&screen, -30, -40);
+  drawer->Disable();
+  const TLatticeDrawOpts before = drawer->DrawOptions;
+  const QImage image = drawer->AsImage(300);
+  // The whole page of 190 x 277 mm, at 300 dots per inch.
+  QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 300);
+  QVERIFY(std::abs(image.width() - 190 * 300 / 25.4) < 3);
+  QVERIFY(std::abs(image.height() - 277 * 300 / 25.4) < 3);
+  const double k = 300 / 25.4;
+  auto at = [&](double xmm, double ymm) { return image.pixel(int(xmm * k), int(ymm * k)); };
+  const TKXConcept &a = *lattice->Concepts[1];
+  QCOMPARE(at(a.x - a.w + 1, a.y - a.uh + 1), AttrsBk);
+  QCOMPARE(at(a.x + a.w - 1, a.y + a.lh - 1), ObjsBk);
+  QCOMPARE(at(185, 5), 0xffffffffu);
+  // The screen's options and destination stay.
+  QVERIFY(drawer->DrawOptions == before);
+  drawer->Enable();
+  screen.Reset();
+  drawer->Redraw();
+  QVERIFY(!screen.Items().empty());
+
+  // A picture that would be too large is drawn at a lower resolution instead.
+  const QImage small = drawer->AsImage(300, 100000);
+  QVERIFY(qint64(small.width()) * small.height() <= 100000);
+  QVERIFY(small.width() > 100);
+  QVERIFY(qRound(small.dotsPerMeterX() * 0.0254) < 300);
+}
