@@ -8,43 +8,19 @@ namespace {
 // TSubContext made while no data is bound. Handlers raise a clear error on it instead of reading.
 char GNothingBound;
 
+// TConcept comes first: TLattice returns it.
 const char *const LatticeUnitDecls = R"(
 type
   TConcept = class
 %1
-    function GetX: Integer;
-    procedure SetX(Val: Integer);
-    function GetY: Integer;
-    procedure SetY(Val: Integer);
-    function GetIndexOnLevel: Integer;
-    procedure SetIndexOnLevel(Val: Integer);
-    function GetLowerValue: Integer;
-    procedure SetLowerValue(Val: Integer);
-    function GetUpperValue: Integer;
-    procedure SetUpperValue(Val: Integer);
-    property x: Integer read GetX write SetX;
-    property y: Integer read GetY write SetY;
-    property IndexOnLevel: Integer read GetIndexOnLevel write SetIndexOnLevel;
-    property UpperValue: Integer read GetUpperValue write SetUpperValue;
-    property LowerValue: Integer read GetLowerValue write SetLowerValue;
   end;
 
   TLattice = class
-    constructor Create;
-    function GetRoot: TConcept;
-    function GetConceptsCount: Integer;
-    function GetConcept(Ind: Integer): TConcept;
-    function XRange: Integer;
-    function YRange: Integer;
+%2
     function GetAttrsCount: Integer;
     function GetObjsCount: Integer;
-    function GetFocusedConcept: TConcept;
-    property Concepts[Ind: Integer]: TConcept read GetConcept; default;
-    property ConceptsCount: Integer read GetConceptsCount;
-    property Root: TConcept read GetRoot;
     property ObjsCount: Integer read GetObjsCount;
     property AttrsCount: Integer read GetAttrsCount;
-    property FocusedConcept: TConcept read GetFocusedConcept;
   end;
 
   TSubContext = class
@@ -134,7 +110,7 @@ void TDMDWSLatticeBase::ResultConcept(TPasCall &C, TKXConcept *AConcept)
   C.ResultObject(ConceptClass, AConcept);
 }
 
-QString TDMDWSLatticeBase::ConceptCommonDecls()
+QString TDMDWSLatticeBase::ConceptCommonDecls(const QString &ACoordType)
 {
   return QStringLiteral(R"(
     constructor Create;
@@ -149,15 +125,47 @@ QString TDMDWSLatticeBase::ConceptCommonDecls()
     function IsContainsAttr(Ind: Integer): Boolean;
     function IsContainsObj(Ind: Integer): Boolean;
     function GetIndex: Integer;
+    function GetX: %1;
+    procedure SetX(Val: %1);
+    function GetY: %1;
+    procedure SetY(Val: %1);
     function GetLevel: Integer;
     procedure SetLevel(Val: Integer);
+    function GetIndexOnLevel: Integer;
+    procedure SetIndexOnLevel(Val: Integer);
+    function GetLowerValue: Integer;
+    procedure SetLowerValue(Val: Integer);
+    function GetUpperValue: Integer;
+    procedure SetUpperValue(Val: Integer);
     function GetIII: Float;
     procedure SetIII(Val: Float);
     property Children[Ind: Integer]: TConcept read GetChild;
     property Parents[Ind: Integer]: TConcept read GetParent;
+    property x: %1 read GetX write SetX;
+    property y: %1 read GetY write SetY;
     property Index: Integer read GetIndex;
     property Level: Integer read GetLevel write SetLevel;
-    property III: Float read GetIII write SetIII;)");
+    property IndexOnLevel: Integer read GetIndexOnLevel write SetIndexOnLevel;
+    property UpperValue: Integer read GetUpperValue write SetUpperValue;
+    property LowerValue: Integer read GetLowerValue write SetLowerValue;
+    property III: Float read GetIII write SetIII;)")
+      .arg(ACoordType);
+}
+
+QString TDMDWSLatticeBase::LatticeCommonDecls()
+{
+  return QStringLiteral(R"(
+    constructor Create;
+    function GetRoot: TConcept;
+    function GetConceptsCount: Integer;
+    function GetConcept(Ind: Integer): TConcept;
+    function XRange: Integer;
+    function YRange: Integer;
+    function GetFocusedConcept: TConcept;
+    property Concepts[Ind: Integer]: TConcept read GetConcept; default;
+    property ConceptsCount: Integer read GetConceptsCount;
+    property Root: TConcept read GetRoot;
+    property FocusedConcept: TConcept read GetFocusedConcept;)");
 }
 
 void TDMDWSLatticeBase::BindLatticeMembers(TPasUnit &AUnit)
@@ -219,7 +227,7 @@ void TDMDWSLatticeBase::BindConceptMembers(TPasUnit &AUnit)
 TDMDWSLattice::TDMDWSLattice()
 {
   TPasUnit &unit =
-      WScript().AddUnit(QStringLiteral("ULattice"), QString::fromUtf8(LatticeUnitDecls).arg(ConceptCommonDecls()));
+      WScript().AddUnit(QStringLiteral("ULattice"), QString::fromUtf8(LatticeUnitDecls).arg(ConceptCommonDecls(QStringLiteral("Integer")), LatticeCommonDecls()));
   BindLatticeMembers(unit);
   BindConceptMembers(unit);
 

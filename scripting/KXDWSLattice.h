@@ -29,8 +29,10 @@ public:
   TKXConcept *FocusedConcept = nullptr;
 
 protected:
-  // Declarations of TConcept shared by the units, to be placed inside its class declaration.
-  static QString ConceptCommonDecls();
+  // The members of TConcept (coordinates of type ACoordType) and of TLattice that both units
+  // declare, to be placed inside the class declarations.
+  static QString ConceptCommonDecls(const QString &ACoordType);
+  static QString LatticeCommonDecls();
   // Binds TLattice.Create, GetRoot, GetConceptsCount, GetConcept and GetFocusedConcept.
   void BindLatticeMembers(TPasUnit &AUnit);
   // Binds TConcept.Create, the covers, extent and intent members, GetIndex, Level and III.

@@ -5,29 +5,15 @@ namespace {
 // Host object of a TContext or TTextRep that has nothing to work on.
 char GNoTarget;
 
+// TContext comes before TLattice, which returns it.
 const char *const LatticePropUnitDecls = R"(
 type
   TConcept = class
 %1
     function GetAttr(Ind: Integer): Integer;
     function GetObj(Ind: Integer): Integer;
-    function GetX: Float;
-    procedure SetX(Val: Float);
-    function GetY: Float;
-    procedure SetY(Val: Float);
-    function GetIndexOnLevel: Integer;
-    procedure SetIndexOnLevel(Val: Integer);
-    function GetLowerValue: Integer;
-    procedure SetLowerValue(Val: Integer);
-    function GetUpperValue: Integer;
-    procedure SetUpperValue(Val: Integer);
     property Attrs[Ind: Integer]: Integer read GetAttr;
     property Objs[Ind: Integer]: Integer read GetObj;
-    property x: Float read GetX write SetX;
-    property y: Float read GetY write SetY;
-    property IndexOnLevel: Integer read GetIndexOnLevel write SetIndexOnLevel;
-    property UpperValue: Integer read GetUpperValue write SetUpperValue;
-    property LowerValue: Integer read GetLowerValue write SetLowerValue;
   end;
 
   TContext = class
@@ -39,21 +25,10 @@ type
   end;
 
   TLattice = class
-    constructor Create;
-    function GetRoot: TConcept;
-    function GetConceptsCount: Integer;
+%2
     function GetFormalContext: TContext;
-    function GetConcept(Ind: Integer): TConcept;
-    function XRange: Integer;
-    function YRange: Integer;
-    function GetFocusedConcept: TConcept;
-    property Concepts[Ind: Integer]: TConcept read GetConcept; default;
-    property ConceptsCount: Integer read GetConceptsCount;
-    property Root: TConcept read GetRoot;
     property FormalContext: TContext read GetFormalContext;
-    property FocusedConcept: TConcept read GetFocusedConcept;
   end;
-
 )";
 
 const char *const RepUnitDecls = R"(
@@ -91,7 +66,7 @@ TKXSubContext &ContextOf(TPasCall &C)
 TDMDWSLatticeProp::TDMDWSLatticeProp()
 {
   TPasUnit &unit = WScript().AddUnit(QStringLiteral("ULatticeProp"),
-                                     QString::fromUtf8(LatticePropUnitDecls).arg(ConceptCommonDecls()));
+                                     QString::fromUtf8(LatticePropUnitDecls).arg(ConceptCommonDecls(QStringLiteral("Float")), LatticeCommonDecls()));
   BindLatticeMembers(unit);
   BindConceptMembers(unit);
 

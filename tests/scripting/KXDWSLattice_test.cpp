@@ -170,6 +170,15 @@ TEST_F(DMDWSLattice, SubContextElements)
             "True\nFalse\nTrue\n");
 }
 
+TEST_F(DMDWSLattice, LatticeWithoutConcepts)
+{
+  TKXLattice empty; // a context may be loaded before the lattice is generated
+  FModule.Lat = &empty;
+  FModule.LatConcepts = &empty.Concepts;
+  EXPECT_EQ(Run(QStringLiteral("PrintLn(L.ConceptsCount); PrintLn(Assigned(L.Root)); try L[0]; except on E: Exception do PrintLn(E.Message); end;")),
+            "0\nFalse\nArgument out of range\n");
+}
+
 TEST_F(DMDWSLattice, ProtocolBindsAndDropsTheData)
 {
   BindProperties();
