@@ -1,0 +1,18 @@
+#pragma once
+
+// The script module for concept properties and text reports: unit ULatticeProp (float
+// coordinates, the formal context) and unit URep (lines appended to a report editor).
+
+#include "scripting/KXDWSLattice.h"
+
+// TConcept of ULatticeProp reads GetAttrs as the intent (ascending), Attrs[Ind] and Objs[Ind] as
+// the Ind-th member of intent and extent; IndexOnLevel, UpperValue and LowerValue read 0 and
+// ignore writes; XRange and YRange answer 0.
+class TDMDWSLatticeProp : public TDMDWSLatticeBase
+{
+public:
+  TDMDWSLatticeProp();
+
+  // The editor TTextRep writes into; not owned; stays bound after a run.
+  IScriptTextEdit *SynEd = nullptr;
+};
