@@ -3,7 +3,7 @@
 // Run: build/bench/lattice_script_bench FILE.cxt [RUNS]. Prints one "name value" pair a line.
 #include "core/KXBigFCA.h"
 #include "scripting/KXDWSLattice.h"
-#include "scripting/KXDWSLatticeProp.h"
+#include "scripting/KXDWSLatticeProps.h"
 
 #include <QCoreApplication>
 

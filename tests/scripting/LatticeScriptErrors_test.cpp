@@ -1,6 +1,6 @@
 #include "LatticeScripts_support.h"
 #include "scripting/KXDWSLattice.h"
-#include "scripting/KXDWSLatticeProp.h"
+#include "scripting/KXDWSLatticeProps.h"
 
 #include <gtest/gtest.h>
 

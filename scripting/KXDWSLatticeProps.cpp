@@ -1,4 +1,4 @@
-#include "scripting/KXDWSLatticeProp.h"
+#include "scripting/KXDWSLatticeProps.h"
 
 namespace {
 

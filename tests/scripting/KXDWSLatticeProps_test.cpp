@@ -1,5 +1,5 @@
 #include "LatticeScripts_support.h"
-#include "scripting/KXDWSLatticeProp.h"
+#include "scripting/KXDWSLatticeProps.h"
 
 #include <gtest/gtest.h>
 
