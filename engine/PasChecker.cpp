@@ -586,17 +586,17 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
     if (FUnit && FUnit->Destroy)
       cls->OnDestroy = FUnit->Destroy(AName);
   }
-  if (A->Has(AstForward)) {
-    cls->IsForward = true;
-    return cls->Type;
-  }
-  cls->IsForward = false;
-  // the class is visible inside its own declaration (fields of its own type)
+  // the class is visible from its forward declaration on, and inside its own declaration
   if (!FScope->Names.contains(Key(AName))) {
     TSym *s = NewSym(TSym::SymType, AName, A->Pos);
     s->Type = cls->Type;
     Declare(s);
   }
+  if (A->Has(AstForward)) {
+    cls->IsForward = true;
+    return cls->Type;
+  }
+  cls->IsForward = false;
   if (!A->Name.isEmpty()) {
     TSym *ps = Find(A->Name);
     if (!ps || ps->Kind != TSym::SymType || ps->Type->Kind != TTypeKind::Class)

@@ -41,6 +41,7 @@ TEST(PasChecker, ErrorsCarryMessageAndPosition)
     {"bad character", "var a := 1 ? 2;", "Unexpected character \"?\"", 1, 12},
     {"exit value in procedure", "procedure P; begin Exit(1); end;", "Exit with a value outside of a function", 1, 20},
     {"case label not constant", "var a := 1; var b := 2;\ncase a of b: PrintLn(1); end;", "Constant expression expected", 2, 11},
+    {"forward class never defined", "type T = class;\nvar o: T;", "Class \"T\" is declared forward but not defined", 1, 10},
     {"class cannot inherit itself", "type A = class(A) end;", "Class \"A\" cannot inherit from itself", 1, 10},
   };
   for (const auto &c : cases) {

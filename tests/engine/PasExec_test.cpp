@@ -69,6 +69,11 @@ TEST(PasExec, Statements)
      "function IsEven(n: Integer): Boolean; forward; function IsOdd(n: Integer): Boolean; begin if n = 0 then Result := False else Result := IsEven(n - 1); end; "
      "function IsEven(n: Integer): Boolean; begin if n = 0 then Result := True else Result := IsOdd(n - 1); end; PrintLn(IsOdd(7));",
      "True\n"},
+    {"forward class declaration",
+     "type TNode = class; TList2 = class First: TNode; end; TNode = class Next: TNode; Value: Integer; end; "
+     "var l := TList2.Create; l.First := TNode.Create; l.First.Value := 5; l.First.Next := TNode.Create; "
+     "l.First.Next.Value := 6; PrintLn(l.First.Value + l.First.Next.Value);",
+     "11\n"},
     {"program header and final block", "program P; var x: Integer; begin x := 4; PrintLn(x); end.", "4\n"},
     {"constants fold", "const N = 3 * 4; const S = 'a' + 'b'; PrintLn(N); PrintLn(S);", "12\nab\n"},
     {"conditional defines", "{$DEFINE X}{$IFDEF X}PrintLn('x');{$ELSE}PrintLn('y');{$ENDIF}{$IFNDEF X}PrintLn('z');{$ENDIF}", "x\n"},
