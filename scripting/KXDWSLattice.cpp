@@ -8,12 +8,10 @@ namespace {
 // TSubContext made while no data is bound. Handlers raise a clear error on it instead of reading.
 char GNothingBound;
 
-// TConcept comes first: TLattice returns it.
+// TConcept is declared forward: TLattice returns it.
 const char *const LatticeUnitDecls = R"(
 type
-  TConcept = class
-%1
-  end;
+  TConcept = class;
 
   TLattice = class
 %2
@@ -21,6 +19,10 @@ type
     function GetObjsCount: Integer;
     property ObjsCount: Integer read GetObjsCount;
     property AttrsCount: Integer read GetAttrsCount;
+  end;
+
+  TConcept = class
+%1
   end;
 
   TSubContext = class

@@ -5,16 +5,10 @@ namespace {
 // Host object of a TContext or TTextRep that has nothing to work on.
 char GNoTarget;
 
-// TContext comes before TLattice, which returns it.
+// TConcept is declared forward; TContext comes before TLattice, which returns both.
 const char *const LatticePropUnitDecls = R"(
 type
-  TConcept = class
-%1
-    function GetAttr(Ind: Integer): Integer;
-    function GetObj(Ind: Integer): Integer;
-    property Attrs[Ind: Integer]: Integer read GetAttr;
-    property Objs[Ind: Integer]: Integer read GetObj;
-  end;
+  TConcept = class;
 
   TContext = class
     constructor Create;
@@ -28,6 +22,14 @@ type
 %2
     function GetFormalContext: TContext;
     property FormalContext: TContext read GetFormalContext;
+  end;
+
+  TConcept = class
+%1
+    function GetAttr(Ind: Integer): Integer;
+    function GetObj(Ind: Integer): Integer;
+    property Attrs[Ind: Integer]: Integer read GetAttr;
+    property Objs[Ind: Integer]: Integer read GetObj;
   end;
 )";
 
