@@ -207,10 +207,8 @@ void TFrmDWSScript::UpdateEditControls(QsciScintilla *AE)
     return;
   }
   int line = 0, index = 0;
-  AE->getCursorPosition(&line, &index);
-  const long pos = AE->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-  const long column = AE->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, pos);
-  FLIEdit->setText(QString::number(line + 1) + QStringLiteral(", ") + QString::number(column + 1));
+  AE->getCursorPosition(&line, &index); // index counts characters, not UTF-8 bytes
+  FLIEdit->setText(QString::number(line + 1) + QStringLiteral(", ") + QString::number(index + 1));
 }
 
 void TFrmDWSScript::UpdateCaret()

@@ -12,18 +12,6 @@
 
 namespace {
 
-// Collects what a run writes.
-class TTextSink : public IScriptTextEdit
-{
-public:
-  QString Text() const override { return FText; }
-  void SetText(const QString &AText) override { FText = AText; }
-  void AppendLine(const QString &ALine) override { FText += (FText.isEmpty() ? QString() : QStringLiteral("\n")) + ALine; }
-
-private:
-  QString FText;
-};
-
 // Calls AStep from the event loop of the run's polls until it returns true.
 class TPoller : public QObject
 {
@@ -124,8 +112,16 @@ private slots:
     QVERIFY(monitor.Runs().empty());
   }
 
+  void nestedRunsShareTheWindow_data()
+  {
+    QTest::addColumn<bool>("stopFromInner");
+    QTest::newRow("inner run ends alone") << false;
+    QTest::newRow("stop ends both") << true;
+  }
+
   void nestedRunsShareTheWindow()
   {
+    QFETCH(bool, stopFromInner);
     TScriptRunMonitor monitor(0);
     SetScriptRunMonitor(&monitor);
     TTextSink outerSink, innerSink;
@@ -138,55 +134,31 @@ private slots:
     TPoller driver([&] {
       if (!monitor.Window() || !monitor.Window()->isVisible())
         return false;
-      if (!innerStarted) {
-        innerStarted = true;
-        // An inner run that is itself stopped from within its own polls.
-        TPoller innerStop([&] {
-          depthSeen = int(monitor.Runs().size());
-          inner.Abort();
-          return true;
-        });
-        inner.ExecuteScript(QStringLiteral("while True do;"));
-        visibleAfterInner = monitor.Window()->isVisible();
-        return false;
+      if (innerStarted) {
+        monitor.StopButton()->click();
+        return true;
       }
-      monitor.StopButton()->click();
-      return true;
+      innerStarted = true;
+      TPoller innerStop([&] {
+        depthSeen = int(monitor.Runs().size());
+        if (stopFromInner)
+          monitor.StopButton()->click();
+        else
+          inner.Abort();
+        return true;
+      });
+      inner.ExecuteScript(QStringLiteral("while True do;"));
+      visibleAfterInner = monitor.Window()->isVisible();
+      return stopFromInner;
     });
     outer.ExecuteScript(QStringLiteral("while True do;"));
 
     QCOMPARE(depthSeen, 2);
-    QVERIFY(visibleAfterInner);
+    QVERIFY(visibleAfterInner); // the outer run still goes on
     QVERIFY2(innerSink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")), qPrintable(innerSink.Text()));
     QVERIFY2(outerSink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")), qPrintable(outerSink.Text()));
     QVERIFY(!monitor.Window()->isVisible());
     QVERIFY(monitor.Runs().empty());
-  }
-
-  void stopAbortsEveryNestedRun()
-  {
-    TScriptRunMonitor monitor(0);
-    SetScriptRunMonitor(&monitor);
-    TTextSink outerSink, innerSink;
-    TTestModule outer, inner;
-    outer.Init(&outerSink);
-    inner.Init(&innerSink);
-    bool innerStarted = false;
-    TPoller driver([&] {
-      if (innerStarted || !monitor.Window() || !monitor.Window()->isVisible())
-        return false;
-      innerStarted = true;
-      TPoller stopper([&] {
-        monitor.StopButton()->click();
-        return true;
-      });
-      inner.ExecuteScript(QStringLiteral("while True do;"));
-      return true;
-    });
-    outer.ExecuteScript(QStringLiteral("while True do;"));
-    QVERIFY(innerSink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")));
-    QVERIFY(outerSink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")));
-    QVERIFY(!monitor.Window()->isVisible());
   }
 };
 
