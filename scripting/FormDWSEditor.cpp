@@ -145,8 +145,17 @@ void TFrmDWSScript::SetCurrentDWS(TDMDWSBase *ADWS)
   FActCompile->setEnabled(FCurDWS != nullptr);
 }
 
+void TFrmDWSScript::OfferToSaveEdits()
+{
+  if (FCurScript && FSynEditScript->isModified() &&
+      AskQuestion(QStringLiteral("Script has been modified"), QStringLiteral("Script Editor"),
+                  QStringLiteral("Do you want to save changes?")) == MR_Yes)
+    Save();
+}
+
 void TFrmDWSScript::LoadScriptByID(int AId)
 {
+  OfferToSaveEdits();
   ResetScript();
   FCurScript = FScriptDB ? FScriptDB->SelectSQLScriptById(AId) : std::make_unique<TSQLScript>();
   ScriptToEditor();
@@ -154,6 +163,7 @@ void TFrmDWSScript::LoadScriptByID(int AId)
 
 void TFrmDWSScript::NewScript(TScriptType AType, const QString &ACaption)
 {
+  OfferToSaveEdits();
   ResetScript();
   FCurScript = std::make_unique<TSQLScript>();
   FCurScript->SType = AType;

@@ -42,10 +42,11 @@ public:
   // The message memo as the editor that script modules write into (give it to their Init).
   IScriptTextEdit *MsgEdit() const;
 
-  // Resets, then edits the stored script AId (an empty record when there is none).
+  // Resets, then edits the stored script AId (an empty record when there is none). Unsaved
+  // changes of the source text are offered for saving first (Yes/No).
   void LoadScriptByID(int AId);
-  // Resets, then edits a new record (ID 0) of kind AType captioned ACaption, or "Script" and
-  // the store's MaxScriptID + 1 when ACaption is empty.
+  // Offers unsaved changes as LoadScriptByID does and resets, then edits a new record (ID 0) of
+  // kind AType captioned ACaption, or "Script" and the store's MaxScriptID + 1 when ACaption is empty.
   void NewScript(TScriptType AType, const QString &ACaption);
   // Shows the current script in the controls and empties the messages; resets without one.
   void ScriptToEditor();
@@ -85,6 +86,8 @@ private:
   void BuildToolbar();
   void BuildDocks();
   void UpdateCaret();
+  // The window also stays open without a modal loop: a script replaced there must not lose edits.
+  void OfferToSaveEdits();
 
   TScriptBase *FScriptDB;
   TDMDWSBase *FCurDWS = nullptr;

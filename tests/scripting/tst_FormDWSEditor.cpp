@@ -19,6 +19,9 @@ class TFormDWSEditorTest : public QObject
 private:
   TTestHome FHome;
   std::unique_ptr<TScriptBase> FStore;
+  // Every question is answered from here, so none can open a modal loop.
+  std::unique_ptr<TQueuedPrompts> FPrompts;
+  std::unique_ptr<TPromptsOverride> FUsePrompts;
 
   std::int64_t Store(const QString &ACaption, const QString &AText, TScriptType AType = ST_LatticeDraw)
   {
@@ -32,9 +35,16 @@ private:
   }
 
 private slots:
-  void init() { FStore = std::make_unique<TScriptBase>(FHome.Path() + QStringLiteral("/Scripts.db3")); }
+  void init()
+  {
+    FStore = std::make_unique<TScriptBase>(FHome.Path() + QStringLiteral("/Scripts.db3"));
+    FPrompts = std::make_unique<TQueuedPrompts>();
+    FUsePrompts = std::make_unique<TPromptsOverride>(*FPrompts);
+  }
   void cleanup()
   {
+    FUsePrompts.reset();
+    FPrompts.reset();
     FStore.reset();
     QFile::remove(FHome.Path() + QStringLiteral("/Scripts.db3"));
   }
@@ -165,6 +175,7 @@ private slots:
     // A run writes into the memo as well, and loading another script empties it.
     module.ExecuteScript(QStringLiteral("PrintLn('out');"));
     QVERIFY(editor.SynMemoMsg()->text().contains(QStringLiteral("out\nElapsed Time: ")));
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
     editor.NewScript(ST_LatticeDraw, QStringLiteral("d"));
     QCOMPARE(editor.SynMemoMsg()->text(), QString());
 
@@ -203,8 +214,7 @@ private slots:
     QFETCH(bool, closes);
     QFETCH(bool, saved);
     const auto id = Store(QStringLiteral("Keep"), QStringLiteral("old"));
-    TQueuedPrompts prompts;
-    TPromptsOverride usePrompts(prompts);
+    TQueuedPrompts &prompts = *FPrompts;
     if (answer != MR_None)
       prompts.Push(TQueuedPrompts::Button(TModalResult(answer)));
 
@@ -232,6 +242,44 @@ private slots:
     QCOMPARE(FStore->GetScriptById(id), saved ? QStringLiteral("new") : QStringLiteral("old"));
     QCOMPARE(FStore->GetScriptNameById(id), QStringLiteral("Keep"));
     editor.hide();
+  }
+
+  void replacingAModifiedScriptOffersToSaveIt_data()
+  {
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("byNew");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("load, yes saves") << true << false << int(MR_Yes);
+    QTest::newRow("load, no drops") << true << false << int(MR_No);
+    QTest::newRow("new, yes saves") << true << true << int(MR_Yes);
+    QTest::newRow("unmodified asks nothing") << false << false << int(MR_None);
+  }
+
+  void replacingAModifiedScriptOffersToSaveIt()
+  {
+    QFETCH(bool, modified);
+    QFETCH(bool, byNew);
+    QFETCH(int, answer);
+    const auto first = Store(QStringLiteral("First"), QStringLiteral("old"));
+    const auto second = Store(QStringLiteral("Second"), QStringLiteral("other"));
+    TQueuedPrompts &prompts = *FPrompts;
+    if (answer != MR_None)
+      prompts.Push(TQueuedPrompts::Button(TModalResult(answer)));
+    TFrmDWSScript editor(FStore.get());
+    editor.LoadScriptByID(int(first));
+    if (modified)
+      editor.SynEditScript()->setText(QStringLiteral("typed"));
+    if (byNew)
+      editor.NewScript(ST_LatticeDraw, QString());
+    else
+      editor.LoadScriptByID(int(second));
+
+    QCOMPARE(prompts.Asked().size(), size_t(modified ? 1 : 0));
+    if (modified)
+      QCOMPARE(prompts.Asked().front().Buttons, (std::vector<TModalResult>{MR_Yes, MR_No}));
+    QCOMPARE(FStore->GetScriptById(first), answer == MR_Yes ? QStringLiteral("typed") : QStringLiteral("old"));
+    QCOMPARE(editor.SynEditScript()->text(), byNew ? QString() : QStringLiteral("other"));
+    QVERIFY(!editor.SynEditScript()->isModified());
   }
 
   void caretLabelFollowsTheSourceEditor()
