@@ -188,6 +188,12 @@ void TFScriptSelect::UpdateActions()
   FActScriptEdit->setEnabled(selected);
 }
 
+void TFScriptSelect::UseStoreInEditor()
+{
+  if (FScriptDB)
+    FrmDWSScript->SetScriptDB(FScriptDB);
+}
+
 void TFScriptSelect::EditAndAddNew()
 {
   TFrmDWSScript *editor = FrmDWSScript;
@@ -205,7 +211,7 @@ void TFScriptSelect::ScriptAdd()
 {
   if (!FrmDWSScript)
     return;
-  FrmDWSScript->SetScriptDB(FScriptDB);
+  UseStoreInEditor();
   FrmDWSScript->NewScript(FTypesFilter, QString());
   EditAndAddNew();
 }
@@ -218,7 +224,7 @@ void TFScriptSelect::CopyAsNew()
   if (!Prompts().InputText(QStringLiteral("Copy script"), QStringLiteral("New name:"), QString(), name))
     return;
   const int id = ScriptIdForSelectedRow();
-  FrmDWSScript->SetScriptDB(FScriptDB);
+  UseStoreInEditor();
   FrmDWSScript->NewScript(ST_LatticeDraw, name);
   // Only the editor gets the text: the copy holds it once the user saves there.
   FrmDWSScript->SynEditScript()->setText(id >= 0 && FScriptDB ? FScriptDB->GetScriptById(id) : QString());
@@ -231,7 +237,7 @@ void TFScriptSelect::ScriptEdit()
   TFrmDWSScript *editor = FrmDWSScript;
   if (id < 0 || !editor)
     return;
-  editor->SetScriptDB(FScriptDB);
+  UseStoreInEditor();
   editor->SetCurrentDWS(FDMDWS);
   editor->LoadScriptByID(id);
   const auto reset = qScopeGuard([editor] {

@@ -61,6 +61,8 @@ public:
   QAction *ActCancel() const { return FActCancel; }
 
 private:
+  // The editor loads from and saves into the listed store.
+  void UseStoreInEditor();
   QAction *NewAction(const QString &AName, const QString &ACaption, const QString &AHint = {});
   // Shows the editor window modally on its current script and, when it still has a caption,
   // stores that script as a new row; the editor is reset afterwards in any case.
