@@ -1,3 +1,4 @@
+#include "ScriptModule_support.h"
 #include "scripting/KXDWSBase.h"
 
 #include "platform/IniFile.h"
@@ -10,32 +11,14 @@
 
 namespace {
 
-class TLinesEdit : public IScriptTextEdit
-{
-public:
-  QString Text() const override { return FText; }
-  void SetText(const QString &AText) override { FText = AText; }
-  void AppendLine(const QString &ALine) override { FText += (FText.isEmpty() ? QString() : QStringLiteral("\n")) + ALine; }
-
-private:
-  QString FText;
-};
-
-class TPlainModule : public TDMDWSBase
-{
-public:
-  void PrepareForExecution() override {}
-  void FinalizeAfterExecution() override {}
-};
-
 QStringList Lines(const IScriptTextEdit &AEdit) { return AEdit.Text().split(u'\n'); }
 
 } // namespace
 
 TEST(DMDWSBase, CompileReportsErrorsOrSuccess)
 {
-  TLinesEdit edit;
-  TPlainModule m;
+  TTextSink edit;
+  TTestModule m;
   m.Init(&edit);
   struct TCase {
     const char *Script;
@@ -55,8 +38,8 @@ TEST(DMDWSBase, CompileReportsErrorsOrSuccess)
 
 TEST(DMDWSBase, ExecuteWritesOutputMessagesAndElapsedTime)
 {
-  TLinesEdit edit;
-  TPlainModule m;
+  TTextSink edit;
+  TTestModule m;
   m.Init(&edit);
 
   edit.SetText(QStringLiteral("old text"));
@@ -88,7 +71,7 @@ TEST(DMDWSBase, ExecuteWritesOutputMessagesAndElapsedTime)
 
 TEST(DMDWSBase, WorksSilentlyWithoutAMessageEditor)
 {
-  TPlainModule m;
+  TTestModule m;
   m.Init(nullptr);
   m.CompileScript(QStringLiteral("garbage garbage"));
   m.ExecuteScript(QStringLiteral("PrintLn(1);"));
@@ -112,7 +95,7 @@ TEST(DMDWSBase, InitAllowsTheScriptsFolderOnly)
   TIniFile *saved = SettingsStorage;
   SettingsStorage = &settings;
 
-  TPlainModule m;
+  TTestModule m;
   m.Init(nullptr);
   EXPECT_TRUE(m.WSRFS_Std().Paths().isEmpty()); // no scripts folder: nothing allowed
 
@@ -138,8 +121,8 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
     int Polls = 0;
   } stopper;
   SetScriptRunMonitor(&stopper);
-  TLinesEdit edit;
-  TPlainModule m;
+  TTextSink edit;
+  TTestModule m;
   m.Init(&edit);
   m.ExecuteScript(QStringLiteral("while True do ;"));
   SetScriptRunMonitor(nullptr);

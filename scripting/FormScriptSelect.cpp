@@ -1,0 +1,349 @@
+#include "scripting/FormScriptSelect.h"
+
+#include "platform/Prompts.h"
+#include "scripting/FormDWSEditor.h"
+#include "services/FormBaseChild.h"
+#include "services/KXUtilsUI.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+enum : int { ColNumber, ColType, ColCaption, ColComment, ColCount };
+
+TFileRequest ScriptFileRequest(bool ASave)
+{
+  TFileRequest request;
+  request.Save = ASave;
+  request.Filter = QString::fromLatin1(ScriptFileFilter);
+  request.DefaultSuffix = QStringLiteral("json");
+  request.FilterIndex = ScriptFilterJson;
+  return request;
+}
+
+QString FileProblem(const QString &AFileName, const QString &AReason)
+{
+  return QDir::toNativeSeparators(AFileName) + QStringLiteral("\n") + AReason;
+}
+
+} // namespace
+
+TFScriptSelect::TFScriptSelect(QWidget *AParent) : QDialog(AParent)
+{
+  setObjectName(QStringLiteral("FScriptSelect"));
+  setWindowTitle(QStringLiteral("Select script"));
+  resize(560, 380);
+
+  FActScriptAdd = NewAction(QStringLiteral("ActScriptAdd"), QStringLiteral("New script"),
+                            QStringLiteral("Create new empty script"));
+  FActScriptAdd->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+  FActScriptDel = NewAction(QStringLiteral("ActScriptDel"), QStringLiteral("Delete script"),
+                            QStringLiteral("Delete selected script"));
+  FActScriptDel->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  FActScriptEdit = NewAction(QStringLiteral("ActScriptEdit"), QStringLiteral("Edit script"),
+                             QStringLiteral("Edit selected script"));
+  FActScriptEdit->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  FActImport = NewAction(QStringLiteral("ActImport"), QStringLiteral("Import..."));
+  FActExport = NewAction(QStringLiteral("ActExport"), QStringLiteral("Export..."));
+  FActFillList = NewAction(QStringLiteral("ActFillList"), QString());
+  FActSelect = NewAction(QStringLiteral("ActSelect"), QStringLiteral("Select"), QStringLiteral("Select Script"));
+  FActCopyAsNew = NewAction(QStringLiteral("ActCopyAsNew"), QStringLiteral("Copy As New"));
+  FActCancel = NewAction(QStringLiteral("ActCancel"), QStringLiteral("Cancel"));
+  connect(FActScriptAdd, &QAction::triggered, this, &TFScriptSelect::ScriptAdd);
+  connect(FActScriptDel, &QAction::triggered, this, &TFScriptSelect::ScriptDel);
+  connect(FActScriptEdit, &QAction::triggered, this, &TFScriptSelect::ScriptEdit);
+  connect(FActImport, &QAction::triggered, this, &TFScriptSelect::Import);
+  connect(FActExport, &QAction::triggered, this, &TFScriptSelect::Export);
+  connect(FActFillList, &QAction::triggered, this, &TFScriptSelect::FillList);
+  connect(FActSelect, &QAction::triggered, this, &TFScriptSelect::Select);
+  connect(FActCopyAsNew, &QAction::triggered, this, &TFScriptSelect::CopyAsNew);
+  connect(FActCancel, &QAction::triggered, this, &QDialog::reject);
+
+  auto *layout = new QVBoxLayout(this);
+  FToolbar = new QToolBar(QStringLiteral("Scripts"), this);
+  FToolbar->setObjectName(QStringLiteral("ToolbarScripts"));
+  FToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  FToolbar->addAction(FActScriptAdd);
+  FToolbar->addAction(FActScriptDel);
+  FToolbar->addAction(FActScriptEdit);
+  FToolbar->addSeparator();
+  FToolbar->addAction(FActImport);
+  FToolbar->addAction(FActExport);
+  layout->addWidget(FToolbar);
+
+  FGrid = new QTableWidget(0, ColCount, this);
+  FGrid->setObjectName(QStringLiteral("NXGrid"));
+  FGrid->setHorizontalHeaderLabels(
+      {QStringLiteral("#"), QStringLiteral("Type"), QStringLiteral("Caption"), QStringLiteral("Comment")});
+  FGrid->verticalHeader()->hide();
+  FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FGrid->setShowGrid(true);
+  FGrid->setColumnWidth(ColNumber, 40);
+  FGrid->setColumnWidth(ColCaption, 160);
+  FGrid->horizontalHeader()->setStretchLastSection(true);
+  FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FGrid, &QTableWidget::itemSelectionChanged, this, &TFScriptSelect::UpdateActions);
+  connect(FGrid, &QTableWidget::cellClicked, this, &TFScriptSelect::UpdateActions);
+  connect(FGrid, &QTableWidget::cellDoubleClicked, this, &TFScriptSelect::Select);
+  layout->addWidget(FGrid);
+
+  FPopup = new QMenu(this);
+  FPopup->addAction(FActScriptEdit);
+  FPopup->addSeparator();
+  FPopup->addAction(FActCopyAsNew);
+  FPopup->addAction(QString());
+  connect(FGrid, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &APos) { FPopup->popup(FGrid->viewport()->mapToGlobal(APos)); });
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  for (QAction *act : {FActSelect, FActCancel}) {
+    auto *button = new QPushButton(act->text(), this);
+    button->setObjectName(QStringLiteral("Btn") + act->text());
+    button->setToolTip(act->toolTip());
+    connect(button, &QPushButton::clicked, act, &QAction::trigger);
+    buttons->addWidget(button);
+    if (act == FActSelect)
+      button->setDefault(true);
+  }
+  layout->addLayout(buttons);
+  UpdateActions();
+}
+
+QAction *TFScriptSelect::NewAction(const QString &AName, const QString &ACaption, const QString &AHint)
+{
+  auto *act = new QAction(ACaption, this);
+  act->setObjectName(AName);
+  // Without a hint Qt would show the caption as tool tip.
+  act->setToolTip(AHint.isEmpty() ? ACaption : AHint);
+  return act;
+}
+
+void TFScriptSelect::Init(TScriptBase *ASDB, TScriptType ATSet, TDMDWSBase *ADMDWS)
+{
+  FCurId = -1;
+  FDMDWS = ADMDWS;
+  FScriptDB = ASDB;
+  FTypesFilter = ATSet;
+  FillList();
+}
+
+void TFScriptSelect::FillList()
+{
+  FGrid->setUpdatesEnabled(false);
+  const auto resume = qScopeGuard([this] { FGrid->setUpdatesEnabled(true); });
+  FGrid->clearContents();
+  FGrid->setRowCount(0);
+  if (!FScriptDB)
+    return;
+  for (const TSQLScript &script : FScriptDB->SelectAllScripts()) {
+    if (script.SType != FTypesFilter)
+      continue;
+    const int row = FGrid->rowCount();
+    FGrid->insertRow(row);
+    auto *number = new QTableWidgetItem(QString::number(row + 1));
+    number->setData(Qt::UserRole, QVariant::fromValue(qint64(script.ID)));
+    FGrid->setItem(row, ColNumber, number);
+    FGrid->setItem(row, ColType, new QTableWidgetItem(QString::fromUtf8(ScriptTypeCaptions[size_t(script.SType)])));
+    FGrid->setItem(row, ColCaption, new QTableWidgetItem(script.Caption));
+    FGrid->setItem(row, ColComment, new QTableWidgetItem(script.Comment));
+  }
+  UpdateActions();
+}
+
+int TFScriptSelect::ScriptIdForRow(int ARow) const
+{
+  const QTableWidgetItem *item = FGrid->item(ARow, ColNumber);
+  return item ? int(item->data(Qt::UserRole).toLongLong()) : -1;
+}
+
+int TFScriptSelect::ScriptIdForSelectedRow() const
+{
+  const QModelIndexList rows = FGrid->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : ScriptIdForRow(rows.first().row());
+}
+
+void TFScriptSelect::UpdateActions()
+{
+  const bool selected = ScriptIdForSelectedRow() >= 0;
+  FActScriptDel->setEnabled(selected);
+  FActScriptEdit->setEnabled(selected);
+}
+
+void TFScriptSelect::UseStoreInEditor()
+{
+  if (FScriptDB)
+    FrmDWSScript->SetScriptDB(FScriptDB);
+}
+
+void TFScriptSelect::EditAndAddNew()
+{
+  TFrmDWSScript *editor = FrmDWSScript;
+  const auto reset = qScopeGuard([editor] { editor->ResetScript(); });
+  ModalDialogs().Exec(*editor);
+  const TSQLScript *edited = editor->CurrentScript();
+  if (edited && !edited->Caption.isEmpty() && FScriptDB) {
+    TSQLScript added = *edited;
+    FScriptDB->AddSQLScript(added);
+    FillList();
+  }
+}
+
+void TFScriptSelect::ScriptAdd()
+{
+  if (!FrmDWSScript)
+    return;
+  UseStoreInEditor();
+  FrmDWSScript->NewScript(FTypesFilter, QString());
+  EditAndAddNew();
+}
+
+void TFScriptSelect::CopyAsNew()
+{
+  if (!FrmDWSScript)
+    return;
+  QString name;
+  if (!Prompts().InputText(QStringLiteral("Copy script"), QStringLiteral("New name:"), QString(), name))
+    return;
+  const int id = ScriptIdForSelectedRow();
+  UseStoreInEditor();
+  FrmDWSScript->NewScript(ST_LatticeDraw, name);
+  // Only the editor gets the text: the copy holds it once the user saves there.
+  FrmDWSScript->SynEditScript()->setText(id >= 0 && FScriptDB ? FScriptDB->GetScriptById(id) : QString());
+  EditAndAddNew();
+}
+
+void TFScriptSelect::ScriptEdit()
+{
+  const int id = ScriptIdForSelectedRow();
+  TFrmDWSScript *editor = FrmDWSScript;
+  if (id < 0 || !editor)
+    return;
+  UseStoreInEditor();
+  editor->SetCurrentDWS(FDMDWS);
+  editor->LoadScriptByID(id);
+  const auto reset = qScopeGuard([editor] {
+    editor->ResetScript();
+    editor->SetCurrentDWS(nullptr);
+  });
+  ModalDialogs().Exec(*editor);
+  if (editor->CurrentScript() && FScriptDB)
+    FScriptDB->UpdateSQLScriptById(*editor->CurrentScript());
+}
+
+void TFScriptSelect::ScriptDel()
+{
+  const int id = ScriptIdForSelectedRow();
+  if (id >= 0 && FScriptDB &&
+      AskQuestion(QStringLiteral("Delete script \"%1\"?").arg(FScriptDB->GetScriptNameById(id))) == MR_Yes)
+    FScriptDB->DeleteSQLScriptById(id);
+  FillList();
+}
+
+void TFScriptSelect::Import()
+{
+  TFileRequest request = ScriptFileRequest(false);
+  if (!FScriptDB || !ModalDialogs().ChooseFileName(request))
+    return;
+  QFile file(request.FileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ShowErrorMsg(QStringLiteral("Cannot read the script file"), {}, FileProblem(request.FileName, file.errorString()));
+    return;
+  }
+  if (request.FilterIndex == ScriptFilterJson) {
+    try {
+      FScriptDB->NewScriptFromStream(file);
+    } catch (const EScriptStoreError &e) {
+      ShowErrorMsg(QStringLiteral("Cannot read the script file"), {},
+                   FileProblem(request.FileName, QString::fromUtf8(e.what())));
+    }
+  } else if (request.FilterIndex == ScriptFilterText) {
+    // Stateless: a sequence cut off at the end is an error too, not kept for more input.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    TSQLScript script;
+    script.Script = utf8(file.readAll());
+    if (utf8.hasError() || file.error() != QFileDevice::NoError) {
+      ShowErrorMsg(QStringLiteral("Cannot read the script file"), {},
+                   FileProblem(request.FileName, file.error() != QFileDevice::NoError
+                                                     ? file.errorString()
+                                                     : QStringLiteral("The file is not UTF-8 text.")));
+    } else {
+      script.Caption = QFileInfo(request.FileName).completeBaseName();
+      script.SType = FTypesFilter;
+      FScriptDB->AddSQLScript(script);
+    }
+  }
+  FillList();
+  UpdateActions();
+}
+
+void TFScriptSelect::Export()
+{
+  const int id = ScriptIdForSelectedRow();
+  if (id < 0 || !FScriptDB) {
+    ShowErrorMsg(QStringLiteral("Script not selected!"));
+    return;
+  }
+  TFileRequest request = ScriptFileRequest(true);
+  if (!ModalDialogs().ChooseFileName(request))
+    return;
+  if (request.FilterIndex != ScriptFilterJson && request.FilterIndex != ScriptFilterText)
+    return;
+  // A failed write leaves any earlier file as it was.
+  QSaveFile file(request.FileName);
+  bool written = file.open(QIODevice::WriteOnly);
+  if (written) {
+    try {
+      if (request.FilterIndex == ScriptFilterJson)
+        FScriptDB->SaveScriptToStream(file, id);
+      else {
+        const QByteArray text = FScriptDB->GetScriptById(id).toUtf8();
+        written = file.write(text) == text.size();
+      }
+    } catch (const EScriptStoreError &) {
+      written = false;
+    }
+    written = written && file.commit();
+  }
+  if (!written)
+    ShowErrorMsg(QStringLiteral("Cannot write the script file"), {}, FileProblem(request.FileName, file.errorString()));
+}
+
+void TFScriptSelect::Select()
+{
+  FCurId = ScriptIdForSelectedRow();
+  accept();
+}
+
+std::optional<int> TScriptChooser::Choose(TScriptBase &AStore, TScriptType AType, TDMDWSBase *ADMDWS)
+{
+  TFScriptSelect dialog;
+  dialog.Init(&AStore, AType, ADMDWS);
+  if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
+    return std::nullopt;
+  return dialog.CurId();
+}
+
+void TScriptChooser::LoadIntoEditor(int AId)
+{
+  if (FrmDWSScript && AId >= 0)
+    FrmDWSScript->LoadScriptByID(AId);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Keeps the program alive while a script runs on the user-interface thread and lets the user
+// stop the run.
+
+#include "scripting/KXDWSBase.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+#include <vector>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class TRunWindow;
+
+// Install once for the program with SetScriptRunMonitor. Before its window shows, a poll lets
+// only painting, timers and other non-input events through; once a run lasts AShowDelayMs the
+// application-modal "Running script..." window appears, and its "Stop" button, Esc or close box
+// aborts the runs. Nested runs share the window, which hides when the outermost run ends.
+class TScriptRunMonitor : public IScriptRunMonitor
+{
+public:
+  explicit TScriptRunMonitor(int AShowDelayMs = 400);
+  ~TScriptRunMonitor() override;
+  TScriptRunMonitor(const TScriptRunMonitor &) = delete;
+  TScriptRunMonitor &operator=(const TScriptRunMonitor &) = delete;
+
+  void RunStarted(TDMDWSBase &AModule) override;
+  void RunPoll(TDMDWSBase &AModule) override;
+  void RunEnded(TDMDWSBase &AModule) override;
+
+  // Aborts every run in progress (the innermost and those around it).
+  void Stop();
+  // The modules running now, outermost first.
+  const std::vector<TDMDWSBase *> &Runs() const { return FRuns; }
+  // The window; null until it first showed.
+  QDialog *Window() const;
+  QPushButton *StopButton() const;
+  QLabel *ElapsedLabel() const;
+
+private:
+  void ShowWindow();
+  void ShowElapsed();
+
+  int FShowDelayMs;
+  std::vector<TDMDWSBase *> FRuns;
+  QElapsedTimer FClock; // since the outermost run started
+  qint64 FShownSeconds = -1;
+  std::unique_ptr<TRunWindow> FWindow;
+};
