@@ -61,8 +61,9 @@ void TDMDWSBase::ExecuteScript(const QString &AScript)
 {
   const auto program = FEngine.Compile(AScript);
   if (program->HasErrors()) {
+    LastErrors = program->MessagesText();
     if (MsgEdit)
-      MsgEdit->SetText(program->MessagesText());
+      MsgEdit->SetText(LastErrors);
     return;
   }
 
@@ -98,6 +99,7 @@ void TDMDWSBase::ExecuteScript(const QString &AScript)
     result = program->Run(&FControl);
   }
   PerfTimerStop(ticks);
+  LastErrors = result.MessagesText();
   LastElapsedMs = PerfFrequency > 0 ? double(ticks) / double(PerfFrequency) * 1000.0 : 0.0;
 
   if (MsgEdit) {

@@ -81,6 +81,8 @@ public:
   IScriptTextEdit *MsgEdit = nullptr;
   // The printed output of the last run that compiled.
   QString ExecResult;
+  // The errors of the last ExecuteScript (compile errors, or the run's errors); empty after a clean run.
+  QString LastErrors;
   // Milliseconds of the last run; -1 before the first.
   double LastElapsedMs = -1;
 

@@ -5,6 +5,9 @@
 #include "core/KXFCAUtils.h"
 #include "platform/KXCanvas.h"
 #include "platform/PropertyInspector.h"
+#include "scripting/FormDWSEditor.h"
+#include "scripting/KXDWSLattice.h"
+#include "scripting/KXDWSLatticeProps.h"
 #include "scripting/ScriptTextEdit.h"
 #include "services/FormReport.h"
 #include "services/KXLogs.h"
@@ -339,15 +342,16 @@ void TMDIIndepFCALattice::CreateActions()
   save->setToolTip("Save Context as CXT File ...");
   save->setIcon(Glyph(GSave));
   bind(NewAction("ActRedraw", "Redraw"), &TMDIIndepFCALattice::ActRedrawExecute)->setToolTip("Redraw line diagram");
-  // The script actions are not offered yet.
-  NewAction("ActRedrawByScript", "Redraw (scripts)...", {}, false)->setToolTip("Redraw line diagram using script");
+  // The script actions need a built lattice; LatticeChanged keeps them in step.
+  bind(NewAction("ActRedrawByScript", "Redraw (scripts)...", {}, false), &TMDIIndepFCALattice::ActRedrawByScriptExecute)
+      ->setToolTip("Redraw line diagram using script");
   // Saving needs a built lattice; LatticeChanged keeps this in step.
   bind(NewAction("ActSaveLat", "Save lattice...", {}, false), &TMDIIndepFCALattice::ActSaveLatExecute)
       ->setToolTip("Save lattice as graph");
   bind(NewAction("ActAssRules", "Association rules"), &TMDIIndepFCALattice::ActAssRulesExecute)
       ->setToolTip("Generate list of association rules");
   bind(NewAction("ActImplBasisAppr", "Appr. basis of implications"), &TMDIIndepFCALattice::ActImplBasisApprExecute);
-  NewAction("ActCCInds", "Indices", {}, false);
+  bind(NewAction("ActCCInds", "Indices", {}, false), &TMDIIndepFCALattice::ActCCIndsExecute);
   bind(NewAction("ActFindAttr", "Find first occurrence of attribute in lattice", "Attrs"),
        &TMDIIndepFCALattice::ActFindAttrExecute);
   connect(NewAction("ActAttrsSelAll", "Select all attributes", "Attrs"), &QAction::triggered, this,
@@ -391,7 +395,8 @@ void TMDIIndepFCALattice::CreateActions()
   bind(NewAction("ActConRepAsMat", "As matrix", "Report"), &TMDIIndepFCALattice::ActConRepAsMatExecute);
   bind(NewAction("ActConRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActConRepAsXMLExecute);
   bind(NewAction("ActSynEdRepAsText", "Text to report...", "Report"), &TMDIIndepFCALattice::ActSynEdRepAsTextExecute);
-  NewAction("ActConceptsProp", "Calc concepts properties...", "Concepts", false);
+  bind(NewAction("ActConceptsProp", "Calc concepts properties...", "Concepts", false),
+       &TMDIIndepFCALattice::ActConceptsPropExecute);
   bind(NewAction("ActConceptsReset", "Reset", "Concepts"), &TMDIIndepFCALattice::ActConceptsResetExecute);
   bind(NewAction("ActSelectAttrForPlus", "Select attribute as +", "Context"),
        &TMDIIndepFCALattice::ActSelectAttrForPlusExecute);
@@ -941,6 +946,7 @@ void TMDIIndepFCALattice::LatticeChanged()
   FAppliedAttrs = FLattice->SubAttrs();
   FAppliedObjs = FLattice->SubObjs();
   Action("ActSaveLat")->setEnabled(FLattice->ReadyLat());
+  UpdateScriptActions();
   ViewConcept(nullptr);
   UpdateNavigator();
   UpdateFindActions();
@@ -1604,4 +1610,131 @@ void TMDIIndepFCALattice::ActSynEdRepAsTextExecute()
     // The report choice lets events through; the editor may be gone by now.
     AppendReportText(AEditor, editor ? editor->selectedText() : QString());
   });
+}
+
+namespace {
+
+// The drawer's layout run through a lattice script module.
+class TLayoutScriptModule : public ILatticeLayoutScript
+{
+public:
+  explicit TLayoutScriptModule(TDMDWSLattice &AModule) : FModule(AModule) {}
+  void SetLayoutData(TKXLattice *ALat, std::vector<std::unique_ptr<TKXConcept>> *AConcepts, TKXConcept *AFocused,
+                     float AXRange, float AYRange) override
+  {
+    FModule.Lat = ALat;
+    FModule.LatConcepts = AConcepts;
+    FModule.FocusedConcept = AFocused;
+    FModule.LatXRange = AXRange;
+    FModule.LatYRange = AYRange;
+  }
+  void PrepareForExecution() override { FModule.PrepareForExecution(); }
+  void ExecuteScript(const QString &AScript) override { FModule.ExecuteScript(AScript); }
+  void FinalizeAfterExecution() override { FModule.FinalizeAfterExecution(); }
+
+private:
+  TDMDWSLattice &FModule;
+};
+
+// Runs APrepared's script between PrepareForExecution and FinalizeAfterExecution, which runs
+// also when the run throws.
+void ExecuteBound(TDMDWSBase &AModule, const QString &AScript)
+{
+  AModule.PrepareForExecution();
+  try {
+    AModule.ExecuteScript(AScript);
+  } catch (...) {
+    AModule.FinalizeAfterExecution();
+    throw;
+  }
+  AModule.FinalizeAfterExecution();
+}
+
+} // namespace
+
+void TMDIIndepFCALattice::UpdateScriptActions()
+{
+  const bool ready = FLattice->ReadyLat();
+  for (const char *name : {"ActCCInds", "ActConceptsProp", "ActRedrawByScript"})
+    Action(name)->setEnabled(ready);
+}
+
+int TMDIIndepFCALattice::ChooseScript(TScriptType AType, TDMDWSBase &AModule)
+{
+  if (FBuilding || !FLattice->ReadyLat())
+    return -1;
+  if (!ScriptDB) {
+    ShowErrorMsg("The script store is not open", "Error");
+    return -1;
+  }
+  AModule.Init(FrmDWSScript ? FrmDWSScript->MsgEdit() : nullptr);
+  return ScriptDB->SelectFromDialog(AType, &AModule);
+}
+
+template <class F> void TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
+{
+  // While the script runs, events still come through (progress, the Stop window): the window
+  // takes no input, cannot close and starts nothing else, as during a build.
+  FBuilding = true;
+  const bool done = Guarded(ARun);
+  FBuilding = false;
+  if (!done)
+    return;
+  if (ScriptDB && ScriptDB->IsAutoLoadScriptViewer() && FrmDWSScript) {
+    FrmDWSScript->show();
+    FrmDWSScript->raise();
+  } else if (!AModule.LastErrors.isEmpty()) {
+    ShowErrorMsg("ScriptError", "Error", AModule.LastErrors);
+  }
+}
+
+void TMDIIndepFCALattice::ActCCIndsExecute()
+{
+  TDMDWSLatticeProp module;
+  const int id = ChooseScript(ST_LatticeTextPro, module);
+  if (id < 0)
+    return;
+  TBusyScope busy;
+  if (MainHost() && !busy.Started())
+    return;
+  QsciScintilla *editor = AddResultTab(ScriptDB->GetScriptNameById(id), true);
+  TScintillaTextEdit report(editor);
+  RunScript(module, [&] {
+    module.Lat = FLattice.get();
+    module.LatConcepts = &FLattice->Concepts;
+    module.SynEd = &report;
+    ExecuteBound(module, ScriptDB->GetScriptById(id));
+  });
+  PagesConMain->setCurrentWidget(editor);
+}
+
+void TMDIIndepFCALattice::ActConceptsPropExecute()
+{
+  TDMDWSLattice module;
+  const int id = ChooseScript(ST_ConceptsProp, module);
+  if (id < 0)
+    return;
+  RunScript(module, [&] {
+    module.Lat = FLattice.get();
+    module.LatConcepts = &FLattice->Concepts;
+    module.LatSubContext = &FLattice->FormalContext();
+    module.LatXRange = FLatDrawer->XRange();
+    module.LatYRange = FLatDrawer->YRange();
+    ExecuteBound(module, ScriptDB->GetScriptById(id));
+  });
+  UpdateView();
+  FModels->Concepts->PropertiesChanged();
+  PagesConMain->setCurrentIndex(TabConcepts);
+}
+
+void TMDIIndepFCALattice::ActRedrawByScriptExecute()
+{
+  TDMDWSLattice module;
+  const int id = ChooseScript(ST_LatticeDraw, module);
+  if (id < 0)
+    return;
+  TLayoutScriptModule layout(module);
+  RunScript(module, [&] { FLatDrawer->GenLayoutByScript(layout, ScriptDB->GetScriptById(id)); });
+  UpdateView();
+  PagesConMain->setCurrentIndex(TabLineDiagram);
 }

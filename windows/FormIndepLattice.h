@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/KXScriptBase.h"
 #include "services/FormBaseChild.h"
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class TDMDWSBase;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -113,6 +115,12 @@ public:
   // The lattice as an XGMML graph or the diagram as an Enhanced Metafile, by the filter chosen;
   // nothing while no lattice is built.
   void ActSaveLatExecute();
+  // Script runs against the built lattice (nothing without one): a text report in a new tab, the
+  // concepts' property III, the diagram's layout. Each lets the user choose a stored script of
+  // its kind; messages go to the script editor window, which is shown afterwards.
+  void ActCCIndsExecute();
+  void ActConceptsPropExecute();
+  void ActRedrawByScriptExecute();
   // Reports: each asks for a report window first and does nothing without one.
   void ActConRepAsMatExecute();
   void ActConRepAsXMLExecute();
@@ -213,6 +221,13 @@ private:
   bool IsFixedTab(int AIndex) const;
   // The shared flow of the rule and the implication action.
   void RunResults(bool ARules);
+  // Inits AModule with the script editor's messages and lets the user choose a script of kind
+  // AType; the id, or -1 (cancelled, no store, or busy).
+  int ChooseScript(TScriptType AType, TDMDWSBase &AModule);
+  // Runs ARun with the window busy (no input, no closing, no second run); then shows the script
+  // editor window, or the run's errors when that window is not shown automatically.
+  template <class F> void RunScript(TDMDWSBase &AModule, F ARun);
+  void UpdateScriptActions();
   // Asks for a report window and, when one is picked, runs AAdd on its editor and refreshes it.
   template <class F> void AddToReport(F AAdd);
   // Runs AWork, reporting a failure as the platform's default handler would; false on failure.

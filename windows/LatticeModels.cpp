@@ -201,6 +201,11 @@ void TConceptsModel::ResetProperties()
 {
   for (auto &con : FLattice.Concepts)
     con->III = 0;
+  PropertiesChanged();
+}
+
+void TConceptsModel::PropertiesChanged()
+{
   if (!FOrder.empty())
     emit dataChanged(index(0, 3), index(rowCount() - 1, 3));
 }

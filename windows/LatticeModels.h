@@ -88,6 +88,8 @@ public:
   int RowOfConcept(int32_t AIndex) const;
   // Sets every concept's III to 0.
   void ResetProperties();
+  // The III column shows the values the concepts hold now.
+  void PropertiesChanged();
 
   int rowCount(const QModelIndex &AParent = {}) const override;
   int columnCount(const QModelIndex &AParent = {}) const override;

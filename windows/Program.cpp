@@ -2,6 +2,10 @@
 
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
+#include "scripting/FormDWSEditor.h"
+#include "scripting/FormScriptSelect.h"
+#include "scripting/KXScriptBase.h"
+#include "scripting/ScriptRunMonitor.h"
 #include "services/FOptions.h"
 #include "windows/FormMain.h"
 #include "windows/damArt.h"
@@ -18,10 +22,23 @@ TProgram::TProgram()
   FMain = std::make_unique<TFrmMain>(*FSettings);
   FOptions = std::make_unique<TFrmOptions>(*FSettings, FMain.get());
   FOptions->setWindowModality(Qt::ApplicationModal);
+  FScriptEditor = std::make_unique<TFrmDWSScript>(ScriptDB, FMain.get());
+  FScriptChooser = std::make_unique<TScriptChooser>();
+  if (ScriptDB)
+    ScriptDB->SetChooser(FScriptChooser.get());
+  FRunMonitor = std::make_unique<TScriptRunMonitor>();
+  SetScriptRunMonitor(FRunMonitor.get());
 }
 
 TProgram::~TProgram()
 {
+  if (ScriptRunMonitor() == FRunMonitor.get())
+    SetScriptRunMonitor(nullptr);
+  FRunMonitor.reset();
+  if (ScriptDB)
+    ScriptDB->SetChooser(nullptr);
+  FScriptChooser.reset();
+  FScriptEditor.reset();
   FOptions.reset();
   FMain.reset();
   FSettings.reset();

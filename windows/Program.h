@@ -8,10 +8,14 @@ class TdamArt;
 class TdamDialogs;
 class TFrmMain;
 class TFrmOptions;
+class TFrmDWSScript;
+class TScriptChooser;
+class TScriptRunMonitor;
 class TIniFile;
 
 // The program's long-lived objects, made in start order (image lists, shared dialogs,
-// "Settings.ini", main window, options dialog) and freed in reverse. The client folder and
+// "Settings.ini", main window, options dialog, script editor window with the store's chooser and
+// the script run monitor) and freed in reverse. The client folder and
 // "Quandel.ini" (KXUtilsInitialize) must be ready before, and are written back after.
 class TProgram
 {
@@ -39,5 +43,8 @@ private:
   std::unique_ptr<TIniFile> FSettings;
   std::unique_ptr<TFrmMain> FMain;
   std::unique_ptr<TFrmOptions> FOptions;
+  std::unique_ptr<TFrmDWSScript> FScriptEditor;
+  std::unique_ptr<TScriptChooser> FScriptChooser;
+  std::unique_ptr<TScriptRunMonitor> FRunMonitor;
   bool FOptionsShown = false;
 };

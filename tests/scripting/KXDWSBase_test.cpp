@@ -50,6 +50,7 @@ TEST(DMDWSBase, ExecuteWritesOutputMessagesAndElapsedTime)
   EXPECT_EQ(lines[1], QStringLiteral("hello"));
   EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Elapsed Time: ")));
   EXPECT_EQ(m.ExecResult, QStringLiteral("hello\n"));
+  EXPECT_TRUE(m.LastErrors.isEmpty());
 
   // a second clean run adds a second elapsed-time line
   m.ExecuteScript(QString());
@@ -60,12 +61,14 @@ TEST(DMDWSBase, ExecuteWritesOutputMessagesAndElapsedTime)
   lines = Lines(edit);
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("boom")));
+  EXPECT_EQ(m.LastErrors, lines[0]);
   EXPECT_EQ(lines[1], QStringLiteral("before"));
   EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Elapsed Time: ")));
 
   // a compile error runs nothing and keeps ExecResult
   m.ExecuteScript(QStringLiteral("PrintLn('x'"));
   EXPECT_FALSE(edit.Text().contains(QStringLiteral("Elapsed")));
+  EXPECT_EQ(m.LastErrors, edit.Text());
   EXPECT_EQ(m.ExecResult, QStringLiteral("before\n"));
 }
 

@@ -5,6 +5,10 @@
 #include "core/KXUtils.h"
 #include "platform/PropertyInspector.h"
 #include "platform/QueuedPrompts.h"
+#include "scripting/FormDWSEditor.h"
+#include "scripting/FormScriptSelect.h"
+#include "scripting/KXDWSBase.h"
+#include "scripting/KXScriptBase.h"
 #include "services/FormLogs.h"
 #include "services/KXLogs.h"
 #include "services/FormReport.h"
@@ -90,6 +94,32 @@ private:
   TFrmMain &FMain;
 };
 
+// Chooses the queued ids instead of showing the selection dialog; loads like the real chooser.
+class TQueuedChooser final : public IScriptChooser
+{
+public:
+  std::deque<int> Ids; // -1: the user cancelled
+  std::vector<TScriptType> Kinds;
+  std::optional<int> Choose(TScriptBase &, TScriptType AType, TDMDWSBase *) override
+  {
+    Kinds.push_back(AType);
+    const int id = Ids.empty() ? -1 : Ids.front();
+    if (!Ids.empty())
+      Ids.pop_front();
+    return id < 0 ? std::optional<int>() : std::optional<int>(id);
+  }
+  void LoadIntoEditor(int AId) override { TScriptChooser().LoadIntoEditor(AId); }
+};
+
+// Stops every run at its first poll.
+class TStopAtOnce final : public IScriptRunMonitor
+{
+public:
+  void RunStarted(TDMDWSBase &) override {}
+  void RunPoll(TDMDWSBase &AModule) override { AModule.Abort(); }
+  void RunEnded(TDMDWSBase &) override {}
+};
+
 } // namespace
 
 class TFormIndepLatticeTest : public QObject
@@ -154,6 +184,19 @@ private:
   }
 
   QString ReportText(TMDIReport &AReport) { return AReport.GetEditor()->toPlainText(); }
+
+  // Stores a script of kind AType and queues it as the next choice; the store then uses AChooser.
+  int QueueScript(TQueuedChooser &AChooser, TScriptType AType, const QString &ACaption, const QString &AText)
+  {
+    TSQLScript script;
+    script.SType = AType;
+    script.Caption = ACaption;
+    script.Script = AText;
+    const int id = int(ScriptDB->AddSQLScript(script));
+    AChooser.Ids.push_back(id);
+    ScriptDB->SetChooser(&AChooser);
+    return id;
+  }
 
   QString LastLogLine()
   {
@@ -233,7 +276,7 @@ private slots:
     QVERIFY(window->IsMenuMerged());
     QCOMPARE(window->Action("ActOpen")->text(), QString("Open Context ..."));
     QCOMPARE(window->Action("ActOpen")->toolTip(), QString("Open Context from File ..."));
-    // Scripts come later; saving the lattice waits for one.
+    // Scripts and saving wait for a lattice.
     for (const char *name : {"ActCCInds", "ActRedrawByScript", "ActSaveLat", "ActConceptsProp"})
       QVERIFY2(!window->Action(name)->isEnabled(), name);
     for (const char *name : {"ActAssRules", "ActImplBasisAppr", "ActConRepAsMat", "ActConRepAsXML", "ActLatRepAsXML",
@@ -1029,6 +1072,145 @@ private slots:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window->Action("ActSynEdRepAsText")->trigger();
     QCOMPARE(FPrompts->Asked().size(), size_t(2));
+  }
+
+  void scriptActionsNeedALattice()
+  {
+    TQueuedChooser chooser;
+    ScriptDB->SetChooser(&chooser);
+    TMDIIndepFCALattice *window = NewWindow();
+    for (const char *name : {"ActCCInds", "ActConceptsProp", "ActRedrawByScript"}) {
+      QVERIFY2(!window->Action(name)->isEnabled(), name);
+      window->Action(name)->setEnabled(true); // even when triggered, nothing runs
+      window->Action(name)->trigger();
+    }
+    QVERIFY(chooser.Kinds.empty());
+    QCOMPARE(window->PagesConMain->count(), 3);
+    window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    for (const char *name : {"ActCCInds", "ActConceptsProp", "ActRedrawByScript"})
+      QVERIFY2(window->Action(name)->isEnabled(), name);
+  }
+
+  void indicesScriptWritesANewTab()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    TQueuedChooser chooser;
+    QueueScript(chooser, ST_LatticeTextPro, "Extent sizes", R"(uses ULatticeProp, URep;
+var L := TLattice.Create;
+var list := TStringList.Create;
+for var i := 0 to L.ConceptsCount - 1 do
+  list.Add(IntToStr(L[i].ObjsCount) + ' objects');
+list.Sort;
+var rep := TTextRep.Create;
+for var i := 0 to list.Count - 1 do
+  rep.AddNL(list[i]);
+PrintLn('done');)");
+    chooser.Ids.push_back(-1);
+    window->Action("ActCCInds")->trigger();
+    QCOMPARE(chooser.Kinds, std::vector<TScriptType>{ST_LatticeTextPro});
+    QCOMPARE(window->PagesConMain->count(), 4);
+    QCOMPARE(window->PagesConMain->tabText(3), QString("Extent sizes"));
+    QCOMPARE(window->PagesConMain->currentIndex(), 3);
+    QCOMPARE(ResultEditor(*window, 3)->text(),
+             QString("0 objects\n1 objects\n1 objects\n1 objects\n2 objects\n2 objects\n3 objects\n4 objects"));
+    // The editor window shows the script with its output and time; the log has the run.
+    QVERIFY(FrmDWSScript->isVisible());
+    QCOMPARE(FrmDWSScript->CurrentScript()->Caption, QString("Extent sizes"));
+    const QString messages = FrmDWSScript->MsgEdit()->Text();
+    QVERIFY2(messages.startsWith("done\nElapsed Time: "), qPrintable(messages));
+    QVERIFY(LastLogLine().contains(" was executed. Elapsed Time: "));
+    QVERIFY(!window->IsBuilding());
+    // A cancelled choice adds nothing.
+    window->Action("ActCCInds")->trigger();
+    QCOMPARE(window->PagesConMain->count(), 4);
+  }
+
+  void conceptsPropertyScriptSetsIII()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    window->PagesConMain->setCurrentIndex(0);
+    TQueuedChooser chooser;
+    QueueScript(chooser, ST_ConceptsProp, "Half extent", R"(uses ULattice;
+var L := TLattice.Create;
+for var i := 0 to L.ConceptsCount - 1 do
+  L[i].III := L[i].ObjsCount / 2 + L.XRange * 0;)");
+    window->Action("ActConceptsProp")->trigger();
+    QCOMPARE(chooser.Kinds, std::vector<TScriptType>{ST_ConceptsProp});
+    for (const auto &c : window->Lattice().Concepts)
+      QCOMPARE(c->III, c->Objs.Count() / 2.0);
+    QCOMPARE(window->PagesConMain->currentIndex(), 2);
+    const int row = window->Models().Concepts->RowOfConcept(0);
+    QCOMPARE(window->Models().Concepts->index(row, 3).data().toDouble(), 2.0);
+  }
+
+  void layoutScriptPlacesTheNodes()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    TQueuedChooser chooser;
+    QueueScript(chooser, ST_LatticeDraw, "Diagonal", R"(uses ULattice;
+var L := TLattice.Create;
+for var i := 0 to L.ConceptsCount - 1 do begin
+  L[i].x := 10 + 5 * i;
+  L[i].y := 20 + L[i].AttrsCount * 30;
+  L[i].Level := L[i].AttrsCount;
+end;)");
+    window->Action("ActRedrawByScript")->trigger();
+    QCOMPARE(chooser.Kinds, std::vector<TScriptType>{ST_LatticeDraw});
+    for (const auto &c : window->Lattice().Concepts) {
+      QCOMPARE(c->x, float(10 + 5 * c->Index));
+      QCOMPARE(c->y, float(20 + c->Attrs.Count() * 30));
+      QCOMPARE(c->Level, c->Attrs.Count());
+    }
+    QCOMPARE(window->PagesConMain->currentIndex(), 1);
+  }
+
+  void failedScriptRunIsReported_data()
+  {
+    QTest::addColumn<bool>("autoLoad");
+    QTest::addColumn<QString>("script");
+    QTest::newRow("run-time error, editor shown") << true << "uses ULattice;\nvar L := TLattice.Create;\nL[99].x := 1;";
+    QTest::newRow("run-time error, no editor") << false << "uses ULattice;\nvar L := TLattice.Create;\nL[99].x := 1;";
+    QTest::newRow("compile error, no editor") << false << "uses ULattice;\nvar L := TLattice.Create(;";
+  }
+
+  void failedScriptRunIsReported()
+  {
+    QFETCH(bool, autoLoad);
+    QFETCH(QString, script);
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    TQueuedChooser chooser;
+    QueueScript(chooser, ST_LatticeDraw, "Broken", script);
+    ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
+    if (!autoLoad)
+      FPrompts->Push(TQueuedPrompts::Button(MR_OK));
+    window->Action("ActRedrawByScript")->trigger();
+    ScriptDB->SetIsAutoLoadScriptViewer(true);
+    const QString messages = FrmDWSScript->MsgEdit()->Text();
+    QVERIFY2(messages.contains("Error"), qPrintable(messages));
+    if (autoLoad) {
+      QVERIFY(FPrompts->Asked().empty());
+      QVERIFY(FrmDWSScript->isVisible());
+    } else {
+      QCOMPARE(FPrompts->Asked().size(), size_t(1));
+      QCOMPARE(FPrompts->Asked()[0].Instruction, QString("ScriptError"));
+      QVERIFY(FPrompts->Asked()[0].Content.contains("Error"));
+    }
+    QVERIFY(!window->IsBuilding());
+  }
+
+  void endlessScriptCanBeStopped()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    TQueuedChooser chooser;
+    QueueScript(chooser, ST_ConceptsProp, "Forever", "uses ULattice;\nvar L := TLattice.Create;\nwhile True do\n  L[0].III := L[0].III + 1;");
+    TStopAtOnce stopper;
+    IScriptRunMonitor *saved = ScriptRunMonitor();
+    SetScriptRunMonitor(&stopper);
+    window->Action("ActConceptsProp")->trigger();
+    SetScriptRunMonitor(saved);
+    QVERIFY(FrmDWSScript->MsgEdit()->Text().startsWith("Runtime Error: Script aborted"));
+    QVERIFY(!window->IsBuilding());
+    QCOMPARE(window->PagesConMain->currentIndex(), 2);
   }
 
   void visualPropertiesReachTheDrawer()
