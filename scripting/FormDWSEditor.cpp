@@ -27,6 +27,8 @@ TFrmDWSScript::TFrmDWSScript(TScriptBase *AScriptDB, QWidget *AParent)
   setWindowTitle(QStringLiteral("Script editor"));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   resize(900, 640);
+  // A main window is always made a window of its own; this one is a part of the dialog.
+  FArea->setWindowFlags(Qt::Widget);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FArea);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +48,17 @@ private slots:
     FPrompts.reset();
     FStore.reset();
     QFile::remove(FHome.Path() + QStringLiteral("/Scripts.db3"));
+  }
+
+  void editorPartsShowInsideTheWindow()
+  {
+    TFrmDWSScript editor(FStore.get());
+    editor.show();
+    auto *area = editor.findChild<QMainWindow *>();
+    QVERIFY(area);
+    QVERIFY(!area->isWindow());
+    QVERIFY(area->isVisible());
+    QVERIFY(editor.findChild<QsciScintilla *>(QStringLiteral("SynEditScript"))->isVisible());
   }
 
   void isTheProgramsOneEditorWhileItLives()
