@@ -114,3 +114,15 @@ void TDMDWSBase::ExecuteScript(const QString &AScript)
   }
   ExecResult = result.Output;
 }
+
+void TDMDWSBase::ExecuteBound(const QString &AScript)
+{
+  PrepareForExecution();
+  try {
+    ExecuteScript(AScript);
+  } catch (...) {
+    FinalizeAfterExecution();
+    throw;
+  }
+  FinalizeAfterExecution();
+}

@@ -72,6 +72,8 @@ public:
   virtual void PrepareForExecution() = 0;
   // Drops the subclass's references to the caller's data; called after ExecuteScript, also when it threw.
   virtual void FinalizeAfterExecution() = 0;
+  // PrepareForExecution, ExecuteScript(AScript), then FinalizeAfterExecution, also when the run threw.
+  void ExecuteBound(const QString &AScript);
 
   // Stops the running script (from any thread, or from the monitor's poll); the run ends with
   // the message "Script aborted". No effect when nothing runs.

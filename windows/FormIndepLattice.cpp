@@ -1636,20 +1636,6 @@ private:
   TDMDWSLattice &FModule;
 };
 
-// Runs APrepared's script between PrepareForExecution and FinalizeAfterExecution, which runs
-// also when the run throws.
-void ExecuteBound(TDMDWSBase &AModule, const QString &AScript)
-{
-  AModule.PrepareForExecution();
-  try {
-    AModule.ExecuteScript(AScript);
-  } catch (...) {
-    AModule.FinalizeAfterExecution();
-    throw;
-  }
-  AModule.FinalizeAfterExecution();
-}
-
 } // namespace
 
 void TMDIIndepFCALattice::UpdateScriptActions()
@@ -1703,7 +1689,7 @@ void TMDIIndepFCALattice::ActCCIndsExecute()
     module.Lat = FLattice.get();
     module.LatConcepts = &FLattice->Concepts;
     module.SynEd = &report;
-    ExecuteBound(module, ScriptDB->GetScriptById(id));
+    module.ExecuteBound(ScriptDB->GetScriptById(id));
   });
   PagesConMain->setCurrentWidget(editor);
 }
@@ -1720,7 +1706,7 @@ void TMDIIndepFCALattice::ActConceptsPropExecute()
     module.LatSubContext = &FLattice->FormalContext();
     module.LatXRange = FLatDrawer->XRange();
     module.LatYRange = FLatDrawer->YRange();
-    ExecuteBound(module, ScriptDB->GetScriptById(id));
+    module.ExecuteBound(ScriptDB->GetScriptById(id));
   });
   UpdateView();
   FModels->Concepts->PropertiesChanged();

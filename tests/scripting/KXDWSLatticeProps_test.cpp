@@ -27,7 +27,7 @@ protected:
   std::string Run(const QString &ABody)
   {
     Bind();
-    RunBound(FModule, QStringLiteral("uses ULatticeProp, URep;\nvar L := TLattice.Create;\n") + ABody);
+    FModule.ExecuteBound(QStringLiteral("uses ULatticeProp, URep;\nvar L := TLattice.Create;\n") + ABody);
     return FModule.ExecResult.toStdString();
   }
 

@@ -34,7 +34,7 @@ protected:
   // Runs the body after "uses ULattice; var L := TLattice.Create;"; the printed output.
   std::string Run(const QString &ABody)
   {
-    RunBound(FModule, QStringLiteral("uses ULattice;\nvar L := TLattice.Create;\n") + ABody);
+    FModule.ExecuteBound(QStringLiteral("uses ULattice;\nvar L := TLattice.Create;\n") + ABody);
     return FModule.ExecResult.toStdString();
   }
 
@@ -183,7 +183,7 @@ TEST_F(DMDWSLattice, ProtocolBindsAndDropsTheData)
 {
   BindProperties();
   FModule.FocusedConcept = &Concept(1);
-  RunBound(FModule, QString());
+  FModule.ExecuteBound(QString());
   EXPECT_EQ(FModule.Lat, nullptr);
   EXPECT_EQ(FModule.LatConcepts, nullptr);
   EXPECT_EQ(FModule.FocusedConcept, nullptr);

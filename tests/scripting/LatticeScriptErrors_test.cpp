@@ -96,13 +96,13 @@ TEST_P(LatticeScriptErrors, CaughtByTheScriptOrReportedInTheMessages)
   const QString message = QString::fromUtf8(c.Message);
 
   auto caught = Module();
-  RunBound(*caught, Script(QStringLiteral("try\n  ") + statement +
+  caught->ExecuteBound(Script(QStringLiteral("try\n  ") + statement +
                            QStringLiteral(";\nexcept\n  on E: Exception do PrintLn('caught: ' + E.Message);\nend;\nPrintLn('goes on');")));
   EXPECT_EQ(caught->ExecResult, QStringLiteral("caught: ") + message + QStringLiteral("\ngoes on\n")) << FMessages.Text().toStdString();
 
   FMessages.SetText(QString());
   auto uncaught = Module();
-  RunBound(*uncaught, Script(statement + QStringLiteral(";\nPrintLn('not reached');")));
+  uncaught->ExecuteBound(Script(statement + QStringLiteral(";\nPrintLn('not reached');")));
   EXPECT_TRUE(FMessages.Lines().first().startsWith(QStringLiteral("Runtime Error: ") + message + QStringLiteral(" [line: 3")))
       << FMessages.Text().toStdString();
   EXPECT_TRUE(FMessages.Lines().last().startsWith(QStringLiteral("Elapsed Time: ")));

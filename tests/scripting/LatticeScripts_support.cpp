@@ -14,14 +14,3 @@ std::unique_ptr<TKXLattice> FourConceptLattice()
   return lat;
 }
 
-void RunBound(TDMDWSBase &AModule, const QString &AScript)
-{
-  AModule.PrepareForExecution();
-  try {
-    AModule.ExecuteScript(AScript);
-  } catch (...) {
-    AModule.FinalizeAfterExecution();
-    throw;
-  }
-  AModule.FinalizeAfterExecution();
-}

@@ -24,5 +24,3 @@ private:
 // ({},{a,b,c}).
 std::unique_ptr<TKXLattice> FourConceptLattice();
 
-// The host's protocol around one run: prepare, execute, finalize (also when execute throws).
-void RunBound(TDMDWSBase &AModule, const QString &AScript);
