@@ -194,11 +194,19 @@ void TFScriptSelect::UseStoreInEditor()
     FrmDWSScript->SetScriptDB(FScriptDB);
 }
 
+// The editor may be open on its own after a run; a dialog shown again from there would not be modal.
+static void ExecEditor(TFrmDWSScript &AEditor)
+{
+  if (AEditor.isVisible())
+    AEditor.hide();
+  ModalDialogs().Exec(AEditor);
+}
+
 void TFScriptSelect::EditAndAddNew()
 {
   TFrmDWSScript *editor = FrmDWSScript;
   const auto reset = qScopeGuard([editor] { editor->ResetScript(); });
-  ModalDialogs().Exec(*editor);
+  ExecEditor(*editor);
   const TSQLScript *edited = editor->CurrentScript();
   if (edited && !edited->Caption.isEmpty() && FScriptDB) {
     TSQLScript added = *edited;
@@ -244,7 +252,7 @@ void TFScriptSelect::ScriptEdit()
     editor->ResetScript();
     editor->SetCurrentDWS(nullptr);
   });
-  ModalDialogs().Exec(*editor);
+  ExecEditor(*editor);
   if (editor->CurrentScript() && FScriptDB)
     FScriptDB->UpdateSQLScriptById(*editor->CurrentScript());
 }

@@ -186,7 +186,10 @@ private slots:
     SelectRow(dialog, 1);
     TDMDWSBase *compilerSeen = nullptr;
     QString captionSeen;
-    FDialogs->Steps.push_back([&](QDialog &) {
+    bool shownBefore = true;
+    FEditor->show(); // open on its own after a run: it must be shown anew to be modal
+    FDialogs->Steps.push_back([&](QDialog &ADialog) {
+      shownBefore = ADialog.isVisible();
       compilerSeen = FrmDWSScript->CurrentDWS();
       captionSeen = FrmDWSScript->CaptionItem()->Text();
       FrmDWSScript->CaptionItem()->SetText(QStringLiteral("B2"));
@@ -195,6 +198,7 @@ private slots:
       return int(QDialog::Rejected);
     });
     dialog.ActScriptEdit()->trigger();
+    QVERIFY(!shownBefore);
     QCOMPARE(compilerSeen, &module);
     QCOMPARE(captionSeen, QStringLiteral("B"));
     QCOMPARE(FStore->GetScriptById(b), QStringLiteral("new"));
