@@ -682,10 +682,14 @@ struct TRows
   std::vector<int32_t> Start;
   std::vector<int32_t> Attr;
   std::vector<TWord> Bits;
+  // Object bitsets per attribute (NW words each), kept only while they stay small.
+  int32_t NW = 0;
+  std::vector<TWord> ColBits;
 
   explicit TRows(const TKXContextBase &ACon);
   const TWord *Row(int32_t o) const { return Bits.data() + size_t(o) * size_t(W); }
   int32_t RowSize(int32_t o) const { return Start[size_t(o) + 1] - Start[size_t(o)]; }
+  const TWord *Col(int32_t a) const { return ColBits.data() + size_t(a) * size_t(NW); }
 };
 
 TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCount())
@@ -702,6 +706,57 @@ TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCoun
       }
   }
   Start[size_t(N)] = int32_t(Attr.size());
+  if (size_t(M) * size_t((N + 63) / 64) <= (size_t(1) << 23)) {
+    NW = (N + 63) / 64;
+    ColBits.assign(size_t(M) * size_t(NW), 0);
+    for (int32_t o = 0; o < N; o++)
+      for (int32_t k = Start[size_t(o)]; k < Start[size_t(o) + 1]; k++)
+        ColBits[size_t(Attr[size_t(k)]) * size_t(NW) + size_t(o / 64)] |= TWord(1) << (o % 64);
+  }
+}
+
+// Members of AWords[0..ACount) counted a word at a time; AMask selects the bits that count.
+template <bool Masked>
+inline int32_t CountAnd(const TWord *AWords, const TWord *AMask, int32_t ACount)
+{
+  int32_t count = 0;
+  for (int32_t w = 0; w < ACount; w++)
+    count += __builtin_popcountll(Masked ? AWords[w] & AMask[w] : AWords[w]);
+  return count;
+}
+
+// ARanks[a] = members of column a inside the extent's words, for every a of AAttrs. A copy
+// built for the popcnt instruction is taken when the processor has it (the baseline build
+// counts bits in software, several times slower).
+inline void ColumnRanksPlain(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACount,
+                             const std::vector<int32_t> &AAttrs, int32_t *ARanks)
+{
+  for (int32_t a : AAttrs)
+    ARanks[a] = CountAnd<true>(R.Col(a) + AFrom, AExt + AFrom, ACount);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) void ColumnRanksPopcnt(const TRows &R, const TWord *AExt, int32_t AFrom,
+                                                         int32_t ACount, const std::vector<int32_t> &AAttrs,
+                                                         int32_t *ARanks)
+{
+  ColumnRanksPlain(R, AExt, AFrom, ACount, AAttrs, ARanks);
+}
+
+const bool HasPopcnt = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+void ColumnRanks(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACount, const std::vector<int32_t> &AAttrs,
+                 int32_t *ARanks)
+{
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasPopcnt)
+    return ColumnRanksPopcnt(R, AExt, AFrom, ACount, AAttrs, ARanks);
+#endif
+  ColumnRanksPlain(R, AExt, AFrom, ACount, AAttrs, ARanks);
 }
 
 uint64_t HashWords(const TWord *AWords, int32_t ACount)
@@ -740,6 +795,9 @@ struct TScratch
   std::vector<uint64_t> Keys;
   std::vector<TWord> Y;
   std::vector<TWord> Member;  // bit f % 64 of plane f / 64: the object is in accepted cover f
+  // Column bit path: the extent over all objects (zero between concepts), the candidate's
+  // extent and the accepted ones over the extent's words.
+  std::vector<TWord> ExtBits, CandBits, AccBits;
 };
 
 // A few worker threads kept for the whole walk: rounds are many and short, and starting
@@ -859,6 +917,10 @@ private:
   void Place(uint64_t AEntry, uint64_t AHash);
   int32_t Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount);
   void Covers(int32_t AIndex, TScratch &S, TItem &AItem) const;
+  bool ColumnBitsPay(const std::vector<int32_t> &AExt, const TWord *AIntent, int32_t AIntentSize, TScratch &S) const;
+  void CoversByColumnBits(const std::vector<int32_t> &AExt, const TWord *AIntent, TScratch &S, TItem &AItem) const;
+  template <class TFill>
+  void Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const;
   void MakeConcept(int32_t AIndex);
   void LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems);
   void LinkPointers(int32_t ABottom);
@@ -880,6 +942,7 @@ private:
   std::vector<uint64_t> FRoundTable;
   std::vector<int32_t> FSlotIndex;
 };
+
 
 constexpr uint64_t EmptySlot = ~uint64_t(0);
 
@@ -943,6 +1006,147 @@ int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t 
   return idx;
 }
 
+// Lists a cover with intent AIntent and ACount objects; AFill appends its objects to the item's
+// buffer when the concept is new.
+template <class TFill>
+void TLatticeBuilder::Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const
+{
+  const uint64_t hash = HashWords(AIntent, R.W);
+  TCand cand{Find(AIntent, hash), uint32_t(AItem.Objs.size()), 0, hash};
+  if (cand.Existing < 0) {
+    cand.ObjsCount = uint32_t(ACount);
+    AFill();
+  }
+  AItem.Cands.push_back(cand);
+  AItem.Intents.insert(AItem.Intents.end(), AIntent, AIntent + R.W);
+}
+
+// Puts S.Touched in falling rank, then attribute: one packed key per attribute sorts without
+// indirection.
+void SortByFallingRank(TScratch &S, const int32_t *ARank, int32_t AExtSize)
+{
+  S.Keys.clear();
+  for (int32_t a : S.Touched)
+    S.Keys.push_back(uint64_t(uint32_t(AExtSize - ARank[a])) << 32 | uint32_t(a));
+  std::sort(S.Keys.begin(), S.Keys.end());
+  for (size_t t = 0; t < S.Keys.size(); t++)
+    S.Touched[t] = int32_t(uint32_t(S.Keys[t]));
+}
+
+// Whether ranking by column bitsets (attributes x the extent's words) costs less than walking
+// the extent's rows; fills S.Touched with the attributes met outside the intent when it does.
+bool TLatticeBuilder::ColumnBitsPay(const std::vector<int32_t> &AExt, const TWord *AIntent, int32_t AIntentSize,
+                                    TScratch &S) const
+{
+  const int32_t W = R.W;
+  if (R.NW == 0 || W > 4 || AExt.size() < 64)
+    return false;
+  const int64_t span = AExt.back() / 64 - AExt.front() / 64 + 1;
+  int64_t rowWork = -int64_t(AExt.size()) * AIntentSize;
+  for (int32_t o : AExt)
+    rowWork += R.RowSize(o);
+  if (int64_t(R.M - AIntentSize) * span > 4 * rowWork)
+    return false;
+  TWord met[4] = {0, 0, 0, 0};
+  for (int32_t o : AExt)
+    for (int32_t w = 0; w < W; w++)
+      met[w] |= R.Row(o)[w];
+  int64_t count = 0;
+  for (int32_t w = 0; w < W; w++)
+    count += std::popcount(met[w] &= ~AIntent[w]);
+  if (count * span > rowWork)
+    return false;
+  S.Touched.clear();
+  for (int32_t w = 0; w < W; w++)
+    for (TWord bits = met[w]; bits; bits &= bits - 1)
+      S.Touched.push_back(w * 64 + std::countr_zero(bits));
+  return true;
+}
+
+// Covers as below, with ranks, column comparisons and containment taken on object bitsets
+// over the extent's words instead of per-object lists: large extents cost a word per 64 objects.
+void TLatticeBuilder::CoversByColumnBits(const std::vector<int32_t> &AExt, const TWord *AIntent, TScratch &S,
+                                         TItem &AItem) const
+{
+  const int32_t W = R.W;
+  const int32_t extSize = int32_t(AExt.size());
+  const int32_t from = AExt.front() / 64, span = AExt.back() / 64 - from + 1;
+  if (S.ExtBits.size() < size_t(R.NW))
+    S.ExtBits.assign(size_t(R.NW), 0);
+  TWord *eb = S.ExtBits.data();
+  for (int32_t o : AExt)
+    eb[o / 64] |= TWord(1) << (o % 64);
+  int32_t *rank = S.Rank.data();
+  ColumnRanks(R, eb, from, span, S.Touched, rank);
+  SortByFallingRank(S, rank, extSize);
+  S.CandBits.resize(size_t(span));
+  TWord *cand = S.CandBits.data();
+  S.Y.resize(size_t(W));
+  TWord *y = S.Y.data();
+  size_t accepted = 0;
+  const size_t touched = S.Touched.size();
+  for (size_t t = 0; t < touched; t++) {
+    const int32_t g = S.Touched[t];
+    if (S.Used[size_t(g)])
+      continue;
+    const int32_t r = rank[g];
+    const TWord *col = R.Col(g) + from;
+    // The candidate's words [lo, hi) hold all its members: containment and equal columns of
+    // equal rank need no look outside them.
+    int32_t lo = span, hi = 0;
+    for (int32_t w = 0; w < span; w++)
+      cand[w] = col[w] & eb[from + w];
+    while (hi < span && cand[span - 1 - hi] == 0)
+      hi++;
+    hi = span - hi;
+    for (lo = 0; lo < hi && cand[lo] == 0;)
+      lo++;
+    bool inside = false;
+    for (size_t f = 0; f < accepted && !inside; f++) {
+      const TWord *acc = S.AccBits.data() + f * size_t(span);
+      int32_t w = lo;
+      while (w < hi && (cand[w] & ~acc[w]) == 0)
+        w++;
+      inside = w == hi;
+    }
+    if (inside)
+      continue;
+    std::memcpy(y, AIntent, size_t(W) * sizeof(TWord));
+    y[g / 64] |= TWord(1) << (g % 64);
+    for (size_t u = t + 1; u < touched && rank[S.Touched[u]] == r; u++) {
+      const int32_t a = S.Touched[u];
+      if (S.Used[size_t(a)])
+        continue;
+      const TWord *other = R.Col(a) + from;
+      int32_t w = lo;
+      while (w < hi && (other[w] & eb[from + w]) == cand[w])
+        w++;
+      if (w == hi) {
+        S.Used[size_t(a)] = 1;
+        y[a / 64] |= TWord(1) << (a % 64);
+      }
+    }
+    if (S.AccBits.size() < (accepted + 1) * size_t(span))
+      S.AccBits.resize((accepted + 1) * size_t(span));
+    std::memcpy(S.AccBits.data() + accepted * size_t(span), cand, size_t(span) * sizeof(TWord));
+    accepted++;
+    Emit(AItem, y, size_t(r), [&] {
+      const size_t at = AItem.Objs.size();
+      AItem.Objs.resize(at + size_t(r));
+      int32_t *out = AItem.Objs.data() + at;
+      for (int32_t w = lo; w < hi; w++)
+        for (TWord bits = cand[w]; bits; bits &= bits - 1)
+          *out++ = (from + w) * 64 + std::countr_zero(bits);
+    });
+  }
+  for (int32_t o : AExt)
+    eb[o / 64] = 0;
+  for (int32_t a : S.Touched) {
+    rank[a] = 0;
+    S.Used[size_t(a)] = 0;
+  }
+}
+
 // Lower covers of one concept in the walk's order: falling rank, then smallest attribute of
 // the group. Attributes with equal columns on the extent form one group; a group's extent is
 // a cover unless it lies inside a cover of larger rank accepted before.
@@ -955,14 +1159,7 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
   AItem.Intents.clear();
   AItem.Objs.clear();
   auto emit = [&](const TWord *AIntentWords, const int32_t *AObjs, size_t ACount) {
-    const uint64_t hash = HashWords(AIntentWords, W);
-    TCand cand{Find(AIntentWords, hash), uint32_t(AItem.Objs.size()), 0, hash};
-    if (cand.Existing < 0) {
-      cand.ObjsCount = uint32_t(ACount);
-      AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount);
-    }
-    AItem.Cands.push_back(cand);
-    AItem.Intents.insert(AItem.Intents.end(), AIntentWords, AIntentWords + W);
+    Emit(AItem, AIntentWords, ACount, [&] { AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount); });
   };
   const int32_t extSize = int32_t(ext.size());
   if (extSize == FBottomSize + 1) {
@@ -986,6 +1183,10 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
   int32_t intentSize = 0;
   for (int32_t w = 0; w < W; w++)
     intentSize += std::popcount(intent[w]);
+  if (ColumnBitsPay(ext, intent, intentSize, S)) {
+    CoversByColumnBits(ext, intent, S, AItem);
+    return;
+  }
   const bool bitRows = W <= 4 || W <= intentSize;
   auto forOutside = [&](int32_t o, auto &&AFn) {
     if (bitRows) {
@@ -1028,13 +1229,7 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
                                      return true;
                                    }),
                     S.Touched.end());
-  // Falling rank, then attribute: one packed key per attribute sorts without indirection.
-  S.Keys.clear();
-  for (int32_t a : S.Touched)
-    S.Keys.push_back(uint64_t(uint32_t(extSize - rank[a])) << 32 | uint32_t(a));
-  std::sort(S.Keys.begin(), S.Keys.end());
-  for (size_t t = 0; t < S.Keys.size(); t++)
-    S.Touched[t] = int32_t(uint32_t(S.Keys[t]));
+  SortByFallingRank(S, rank, extSize);
   if (!buckets) {
     int32_t total = 0;
     for (int32_t a : S.Touched) {
