@@ -10,11 +10,13 @@
 #include <bit>
 #include <charconv>
 #include <condition_variable>
+#include <deque>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -917,8 +919,8 @@ private:
   void Place(uint64_t AEntry, uint64_t AHash);
   int32_t Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount);
   void Covers(int32_t AIndex, TScratch &S, TItem &AItem) const;
-  bool ColumnBitsPay(const std::vector<int32_t> &AExt, const TWord *AIntent, int32_t AIntentSize, TScratch &S) const;
-  void CoversByColumnBits(const std::vector<int32_t> &AExt, const TWord *AIntent, TScratch &S, TItem &AItem) const;
+  bool ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize, TScratch &S) const;
+  void CoversByColumnBits(std::span<const int32_t> AExt, const TWord *AIntent, TScratch &S, TItem &AItem) const;
   template <class TFill>
   void Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const;
   void MakeConcept(int32_t AIndex);
@@ -930,15 +932,26 @@ private:
   const TRows R;
   TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
-  std::vector<std::vector<int32_t>> FExtents;  // released once the concept is walked
-  std::vector<std::vector<int32_t>> FChildren;
+  // Extents of the concepts, in one buffer per round (or per added concept) that is freed once
+  // its concepts are walked: concepts are walked in list order.
+  std::vector<std::span<const int32_t>> FExtents;
+  struct TExtentBuffer
+  {
+    std::unique_ptr<int32_t[]> Objs;
+    size_t End;  // concepts below End are walked when it may go
+  };
+  std::deque<TExtentBuffer> FExtentBuffers;
+  // Children of walked concept i: FChildList[FChildStart[i] .. FChildStart[i + 1]).
+  std::vector<uint32_t> FChildStart;
+  std::vector<int32_t> FChildList;
   std::vector<TWord> FIntents;
   // Open addressing: the concept index in the low half, the hash's high half above it.
   std::vector<uint64_t> FTable;
   size_t FMask = 0;
   std::vector<std::unique_ptr<TKXConcept>> FConcepts;
   // Round linking state, kept to reuse its storage.
-  std::vector<uint32_t> FFirstOrd, FCandSlot, FFresh, FFreshAt;
+  std::vector<uint32_t> FFirstOrd, FCandSlot, FFreshAt;
+  std::vector<size_t> FFreshObjsAt;
   std::vector<uint64_t> FRoundTable;
   std::vector<int32_t> FSlotIndex;
 };
@@ -997,8 +1010,10 @@ void TLatticeBuilder::Place(uint64_t AEntry, uint64_t AHash)
 int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount)
 {
   const int32_t idx = int32_t(FExtents.size());
-  FExtents.emplace_back(AObjs, AObjs + ACount);
-  FChildren.emplace_back();
+  auto objs = std::make_unique_for_overwrite<int32_t[]>(ACount);
+  std::copy(AObjs, AObjs + ACount, objs.get());
+  FExtents.emplace_back(objs.get(), ACount);
+  FExtentBuffers.push_back({std::move(objs), FExtents.size()});
   FIntents.insert(FIntents.end(), AIntent, AIntent + R.W);
   FConcepts.emplace_back();
   Reserve(FExtents.size());
@@ -1035,7 +1050,7 @@ void SortByFallingRank(TScratch &S, const int32_t *ARank, int32_t AExtSize)
 
 // Whether ranking by column bitsets (attributes x the extent's words) costs less than walking
 // the extent's rows; fills S.Touched with the attributes met outside the intent when it does.
-bool TLatticeBuilder::ColumnBitsPay(const std::vector<int32_t> &AExt, const TWord *AIntent, int32_t AIntentSize,
+bool TLatticeBuilder::ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize,
                                     TScratch &S) const
 {
   const int32_t W = R.W;
@@ -1065,7 +1080,7 @@ bool TLatticeBuilder::ColumnBitsPay(const std::vector<int32_t> &AExt, const TWor
 
 // Covers as below, with ranks, column comparisons and containment taken on object bitsets
 // over the extent's words instead of per-object lists: large extents cost a word per 64 objects.
-void TLatticeBuilder::CoversByColumnBits(const std::vector<int32_t> &AExt, const TWord *AIntent, TScratch &S,
+void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, const TWord *AIntent, TScratch &S,
                                          TItem &AItem) const
 {
   const int32_t W = R.W;
@@ -1152,7 +1167,7 @@ void TLatticeBuilder::CoversByColumnBits(const std::vector<int32_t> &AExt, const
 // a cover unless it lies inside a cover of larger rank accepted before.
 void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
 {
-  const std::vector<int32_t> &ext = FExtents[size_t(AIndex)];
+  const std::span<const int32_t> ext = FExtents[size_t(AIndex)];
   const TWord *intent = IntentOf(AIndex);
   const int32_t W = R.W;
   AItem.Cands.clear();
@@ -1302,8 +1317,8 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
 void TLatticeBuilder::MakeConcept(int32_t AIndex)
 {
   TIntSet objs = TIntSet::FromSorted(FExtents[size_t(AIndex)]);
+  FExtents[size_t(AIndex)] = {};
   TIntSet attrs = TIntSet::FromBits(std::span<const uint64_t>(IntentOf(AIndex), size_t(R.W)));
-  std::vector<int32_t>().swap(FExtents[size_t(AIndex)]);
   FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
   FConcepts[size_t(AIndex)]->Index = AIndex;
 }
@@ -1356,48 +1371,60 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
       }
     }
   });
-  // New concepts in walk order: counted per item, numbered by prefix sums.
+  // New concepts in walk order: counted per item, numbered by prefix sums; their extents go
+  // into one buffer for the round.
   auto isFresh = [&](uint32_t AOrd) { return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1; };
   FFreshAt.assign(ACount, 0);
+  FFreshObjsAt.assign(ACount, 0);
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     uint32_t count = 0;
-    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
-      count += isFresh(ord);
-    FFreshAt[i] = count;
-  });
-  uint32_t fresh = 0;
-  for (size_t i = 0; i < ACount; i++)
-    fresh += std::exchange(FFreshAt[i], fresh);
-  const size_t base = FExtents.size();
-  FFresh.resize(fresh);
-  FSlotIndex.resize(tableSize);
-  FPool->For(ACount, 64, [&](size_t i, unsigned) {
-    uint32_t f = FFreshAt[i];
+    size_t objs = 0;
     for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
       if (isFresh(ord)) {
-        FSlotIndex[FCandSlot[ord]] = int32_t(base + f);
-        FFresh[f++] = ord;
+        count++;
+        objs += AItems[i].Cands[ord - FFirstOrd[i]].ObjsCount;
       }
+    FFreshAt[i] = count;
+    FFreshObjsAt[i] = objs;
   });
+  uint32_t fresh = 0;
+  size_t freshObjs = 0;
+  for (size_t i = 0; i < ACount; i++) {
+    fresh += std::exchange(FFreshAt[i], fresh);
+    freshObjs += std::exchange(FFreshObjsAt[i], freshObjs);
+  }
+  const size_t base = FExtents.size();
+  FSlotIndex.resize(tableSize);
   FExtents.resize(base + fresh);
-  FChildren.resize(base + fresh);
   FIntents.resize((base + fresh) * size_t(W));
   FConcepts.resize(base + fresh);
   Reserve(base + fresh);
-  FPool->For(fresh, 256, [&](size_t f, unsigned) {
-    const uint32_t ord = FFresh[f];
-    const size_t i = itemOf(ord);
-    const TItem &item = AItems[i];
-    const size_t c = ord - FFirstOrd[i];
-    const TCand &cand = item.Cands[c];
-    FExtents[base + f].assign(item.Objs.begin() + cand.ObjsAt, item.Objs.begin() + cand.ObjsAt + cand.ObjsCount);
-    std::memcpy(FIntents.data() + (base + f) * size_t(W), item.Intents.data() + c * size_t(W), size_t(W) * sizeof(TWord));
-    Store(int32_t(base + f), cand.Hash);
-  });
+  auto objs = std::make_unique_for_overwrite<int32_t[]>(freshObjs);
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     const TItem &item = AItems[i];
-    std::vector<int32_t> &children = FChildren[AFirst + i];
-    children.resize(item.Cands.size());
+    size_t f = base + FFreshAt[i];
+    int32_t *out = objs.get() + FFreshObjsAt[i];
+    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
+      if (isFresh(ord)) {
+        const size_t c = ord - FFirstOrd[i];
+        const TCand &cand = item.Cands[c];
+        FSlotIndex[FCandSlot[ord]] = int32_t(f);
+        std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, out);
+        FExtents[f] = {out, cand.ObjsCount};
+        out += cand.ObjsCount;
+        std::memcpy(FIntents.data() + f * size_t(W), item.Intents.data() + c * size_t(W), size_t(W) * sizeof(TWord));
+        Store(int32_t(f), cand.Hash);
+        f++;
+      }
+  });
+  FExtentBuffers.push_back({std::move(objs), base + fresh});
+  const size_t listed = FChildList.size();
+  for (size_t i = 0; i < ACount; i++)
+    FChildStart.push_back(uint32_t(listed + FFirstOrd[i]));
+  FChildList.resize(listed + pending);
+  FPool->For(ACount, 64, [&](size_t i, unsigned) {
+    const TItem &item = AItems[i];
+    int32_t *children = FChildList.data() + listed + FFirstOrd[i];
     for (size_t c = 0; c < item.Cands.size(); c++)
       children[c] = item.Cands[c].Existing >= 0 ? item.Cands[c].Existing : FSlotIndex[FCandSlot[FFirstOrd[i] + c]];
   });
@@ -1408,35 +1435,41 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
 void TLatticeBuilder::LinkPointers(int32_t ABottom)
 {
   const size_t n = FConcepts.size();
+  // The bottom added after the walk was never walked: no children.
+  while (FChildStart.size() < n + 1)
+    FChildStart.push_back(uint32_t(FChildList.size()));
+  const uint32_t *start = FChildStart.data();
+  const int32_t *list = FChildList.data();
   std::vector<int32_t> late;
   for (size_t i = 0; i < n; i++)
-    if (int32_t(i) != ABottom && FChildren[i].empty())
+    if (int32_t(i) != ABottom && start[i] == start[i + 1])
       late.push_back(int32_t(i));
   const unsigned parts = n >= 4096 ? FPool->Threads() : 1;
   FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
     const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
     std::vector<int32_t> count(size_t(hi - lo), 0);
-    for (size_t i = 0; i < n; i++)
-      for (int32_t child : FChildren[i])
-        if (child >= lo && child < hi)
-          count[size_t(child - lo)]++;
+    for (size_t e = 0; e < FChildList.size(); e++)
+      if (list[e] >= lo && list[e] < hi)
+        count[size_t(list[e] - lo)]++;
     for (int32_t c = lo; c < hi; c++)
       FConcepts[size_t(c)]->Parents.reserve(size_t(count[size_t(c - lo)]) + (c == ABottom ? late.size() : 0));
     for (size_t i = 0; i < n; i++)
-      for (int32_t child : FChildren[i])
-        if (child >= lo && child < hi)
-          FConcepts[size_t(child)]->Parents.push_back(FConcepts[i].get());
+      for (uint32_t e = start[i]; e < start[i + 1]; e++)
+        if (list[e] >= lo && list[e] < hi)
+          FConcepts[size_t(list[e])]->Parents.push_back(FConcepts[i].get());
   });
-  for (int32_t p : late) {
-    FChildren[size_t(p)].push_back(ABottom);
+  for (int32_t p : late)
     FConcepts[size_t(ABottom)]->Parents.push_back(FConcepts[size_t(p)].get());
-  }
+  std::vector<uint8_t> isLate(n, 0);
+  for (int32_t p : late)
+    isLate[size_t(p)] = 1;
   FPool->For(n, 1024, [&](size_t i, unsigned) {
     TKXConcept &c = *FConcepts[i];
-    c.Children.reserve(FChildren[i].size());
-    for (int32_t child : FChildren[i])
-      c.Children.push_back(FConcepts[size_t(child)].get());
-    std::vector<int32_t>().swap(FChildren[i]);
+    c.Children.reserve(start[i + 1] - start[i] + isLate[i]);
+    for (uint32_t e = start[i]; e < start[i + 1]; e++)
+      c.Children.push_back(FConcepts[size_t(list[e])].get());
+    if (isLate[i])
+      c.Children.push_back(FConcepts[size_t(ABottom)].get());
   });
 }
 
@@ -1487,6 +1520,8 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
       if (items[i].Objs.capacity() > 4096)
         std::vector<int32_t>().swap(items[i].Objs);
     k += count;
+    while (!FExtentBuffers.empty() && FExtentBuffers.front().End <= k)
+      FExtentBuffers.pop_front();
     if (AProgress)
       AProgress(int32_t(k), int32_t(FExtents.size()));
   }
