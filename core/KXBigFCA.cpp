@@ -761,6 +761,15 @@ void ColumnRanks(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACoun
   ColumnRanksPlain(R, AExt, AFrom, ACount, AAttrs, ARanks);
 }
 
+// Intents are a few words: a plain loop beats a library call.
+inline bool SameWords(const TWord *A, const TWord *B, int32_t ACount)
+{
+  for (int32_t i = 0; i < ACount; i++)
+    if (A[i] != B[i])
+      return false;
+  return true;
+}
+
 uint64_t HashWords(const TWord *AWords, int32_t ACount)
 {
   uint64_t h = 0x9e3779b97f4a7c15ull;
@@ -950,10 +959,9 @@ private:
   size_t FMask = 0;
   std::vector<std::unique_ptr<TKXConcept>> FConcepts;
   // Round linking state, kept to reuse its storage.
-  std::vector<uint32_t> FFirstOrd, FCandSlot, FFreshAt;
+  std::vector<uint32_t> FFirstOrd, FCandSlot, FFreshAt, FFreshRank;
   std::vector<size_t> FFreshObjsAt;
   std::vector<uint64_t> FRoundTable;
-  std::vector<int32_t> FSlotIndex;
 };
 
 
@@ -967,7 +975,7 @@ int32_t TLatticeBuilder::Find(const TWord *AIntent, uint64_t AHash) const
     if (slot == EmptySlot)
       return -1;
     const int32_t i = int32_t(uint32_t(slot));
-    if (uint32_t(slot >> 32) == tag && std::memcmp(IntentOf(i), AIntent, size_t(R.W) * sizeof(TWord)) == 0)
+    if (uint32_t(slot >> 32) == tag && SameWords(IntentOf(i), AIntent, R.W))
       return i;
   }
 }
@@ -1033,7 +1041,9 @@ void TLatticeBuilder::Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TF
     AFill();
   }
   AItem.Cands.push_back(cand);
-  AItem.Intents.insert(AItem.Intents.end(), AIntent, AIntent + R.W);
+  const size_t at = AItem.Intents.size();
+  AItem.Intents.resize(at + size_t(R.W));
+  std::copy_n(AIntent, R.W, AItem.Intents.data() + at);
 }
 
 // Puts S.Touched in falling rank, then attribute: one packed key per attribute sorts without
@@ -1362,7 +1372,7 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
         // A slot once taken keeps candidates of one intent only; its ordinal only falls.
         const size_t j = itemOf(uint32_t(v - 1));
         const TWord *other = AItems[j].Intents.data() + size_t(v - 1 - FFirstOrd[j]) * size_t(W);
-        if (std::memcmp(other, in, size_t(W) * sizeof(TWord)) == 0) {
+        if (SameWords(other, in, W)) {
           while (v > ord + 1 && !slot.compare_exchange_weak(v, ord + 1, std::memory_order_acq_rel))
             ;
           FCandSlot[ord] = uint32_t(sl);
@@ -1376,12 +1386,13 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
   auto isFresh = [&](uint32_t AOrd) { return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1; };
   FFreshAt.assign(ACount, 0);
   FFreshObjsAt.assign(ACount, 0);
+  FFreshRank.resize(pending);
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     uint32_t count = 0;
     size_t objs = 0;
     for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
       if (isFresh(ord)) {
-        count++;
+        FFreshRank[ord] = count++;
         objs += AItems[i].Cands[ord - FFirstOrd[i]].ObjsCount;
       }
     FFreshAt[i] = count;
@@ -1394,21 +1405,35 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
     freshObjs += std::exchange(FFreshObjsAt[i], freshObjs);
   }
   const size_t base = FExtents.size();
-  FSlotIndex.resize(tableSize);
   FExtents.resize(base + fresh);
   FIntents.resize((base + fresh) * size_t(W));
   FConcepts.resize(base + fresh);
   Reserve(base + fresh);
   auto objs = std::make_unique_for_overwrite<int32_t[]>(freshObjs);
+  const size_t listed = FChildList.size();
+  for (size_t i = 0; i < ACount; i++)
+    FChildStart.push_back(uint32_t(listed + FFirstOrd[i]));
+  FChildList.resize(listed + pending);
+  // A candidate seen first in the round is the concept numbered for the smallest ordinal of
+  // its slot.
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     const TItem &item = AItems[i];
+    int32_t *children = FChildList.data() + listed + FFirstOrd[i];
+    for (size_t c = 0; c < item.Cands.size(); c++) {
+      if (item.Cands[c].Existing >= 0) {
+        children[c] = item.Cands[c].Existing;
+        continue;
+      }
+      const uint32_t first = uint32_t(FRoundTable[FCandSlot[FFirstOrd[i] + c]] - 1);
+      const size_t j = first >= FFirstOrd[i] ? i : itemOf(first);
+      children[c] = int32_t(base + FFreshAt[j] + FFreshRank[first]);
+    }
     size_t f = base + FFreshAt[i];
     int32_t *out = objs.get() + FFreshObjsAt[i];
     for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
       if (isFresh(ord)) {
         const size_t c = ord - FFirstOrd[i];
         const TCand &cand = item.Cands[c];
-        FSlotIndex[FCandSlot[ord]] = int32_t(f);
         std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, out);
         FExtents[f] = {out, cand.ObjsCount};
         out += cand.ObjsCount;
@@ -1418,16 +1443,6 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
       }
   });
   FExtentBuffers.push_back({std::move(objs), base + fresh});
-  const size_t listed = FChildList.size();
-  for (size_t i = 0; i < ACount; i++)
-    FChildStart.push_back(uint32_t(listed + FFirstOrd[i]));
-  FChildList.resize(listed + pending);
-  FPool->For(ACount, 64, [&](size_t i, unsigned) {
-    const TItem &item = AItems[i];
-    int32_t *children = FChildList.data() + listed + FFirstOrd[i];
-    for (size_t c = 0; c < item.Cands.size(); c++)
-      children[c] = item.Cands[c].Existing >= 0 ? item.Cands[c].Existing : FSlotIndex[FCandSlot[FFirstOrd[i] + c]];
-  });
 }
 
 // Parents are filled by ranges of the child while every thread scans the index lists in list
