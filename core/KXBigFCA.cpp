@@ -836,10 +836,10 @@ public:
 
   unsigned Threads() const { return FThreads; }
 
-  // Runs AFn(i, thread) for every i below ACount, in small batches; alone when ACount is
-  // below two batches of AMinPerThread.
+  // Runs AFn(i, thread) for every i below ACount, in batches of at most AMaxBatch; alone when
+  // ACount is below two batches of AMinPerThread.
   template <class TFn>
-  void For(size_t ACount, size_t AMinPerThread, TFn &&AFn)
+  void For(size_t ACount, size_t AMinPerThread, TFn &&AFn, size_t AMaxBatch = 64)
   {
     if (FThreads == 1 || ACount < 2 * AMinPerThread) {
       for (size_t i = 0; i < ACount; i++)
@@ -847,18 +847,21 @@ public:
       return;
     }
     FCount = ACount;
-    FBatch = std::max<size_t>(1, std::min<size_t>(64, ACount / (size_t(FThreads) * 16)));
+    FBatch = std::max<size_t>(1, std::min<size_t>(AMaxBatch, ACount / (size_t(FThreads) * 16)));
     FNext.store(0, std::memory_order_relaxed);
     FJob = [&AFn](size_t i, unsigned t) { AFn(i, t); };
     {
       std::lock_guard<std::mutex> lock(FMutex);
-      FActive = FThreads - 1;
+      FOpen = true;
       FGeneration++;
     }
     FWake.notify_all();
     Run(0);
+    // Workers that have not woken by now find the job closed: on a busy machine the caller
+    // does not wait for threads that were never scheduled, only for those still working.
     std::unique_lock<std::mutex> lock(FMutex);
-    FDone.wait(lock, [this] { return FActive == 0; });
+    FOpen = false;
+    FDone.wait(lock, [this] { return FRunning == 0; });
     FJob = nullptr;
     if (FFailure)
       std::rethrow_exception(std::exchange(FFailure, nullptr));
@@ -889,10 +892,13 @@ private:
         if (FStop)
           return;
         seen = FGeneration;
+        if (!FOpen)
+          continue;
+        FRunning++;
       }
       Run(t);
       std::lock_guard<std::mutex> lock(FMutex);
-      if (--FActive == 0)
+      if (--FRunning == 0)
         FDone.notify_one();
     }
   }
@@ -902,7 +908,8 @@ private:
   std::mutex FMutex;
   std::condition_variable FWake, FDone;
   uint64_t FGeneration = 0;
-  unsigned FActive = 0;
+  unsigned FRunning = 0;
+  bool FOpen = false;
   bool FStop = false;
   std::function<void(size_t, unsigned)> FJob;
   std::exception_ptr FFailure;
@@ -1524,10 +1531,11 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     const size_t count = std::min(FExtents.size() - k, maxRound);
     if (items.size() < count)
       items.resize(count);
-    FPool->For(count, 16, [&](size_t i, unsigned t) {
+    // Small batches: the cost of a concept varies with its extent by orders of magnitude.
+    FPool->For(count, 1, [&](size_t i, unsigned t) {
       Covers(int32_t(k + i), scratch[t], items[i]);
       MakeConcept(int32_t(k + i));
-    });
+    }, 8);
     LinkRound(k, count, items);
     // Item buffers are reused from round to round; large ones from the top levels are not
     // kept for the rest of the walk.
