@@ -10,9 +10,9 @@
 #include <bit>
 #include <charconv>
 #include <condition_variable>
-#include <deque>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <mutex>
@@ -717,13 +717,12 @@ TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCoun
   }
 }
 
-// Members of AWords[0..ACount) counted a word at a time; AMask selects the bits that count.
-template <bool Masked>
+// Members of AWords & AMask over ACount words.
 inline int32_t CountAnd(const TWord *AWords, const TWord *AMask, int32_t ACount)
 {
   int32_t count = 0;
   for (int32_t w = 0; w < ACount; w++)
-    count += __builtin_popcountll(Masked ? AWords[w] & AMask[w] : AWords[w]);
+    count += __builtin_popcountll(AWords[w] & AMask[w]);
   return count;
 }
 
@@ -734,7 +733,7 @@ inline void ColumnRanksPlain(const TRows &R, const TWord *AExt, int32_t AFrom, i
                              const std::vector<int32_t> &AAttrs, int32_t *ARanks)
 {
   for (int32_t a : AAttrs)
-    ARanks[a] = CountAnd<true>(R.Col(a) + AFrom, AExt + AFrom, ACount);
+    ARanks[a] = CountAnd(R.Col(a) + AFrom, AExt + AFrom, ACount);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -954,7 +953,7 @@ private:
   struct TExtentBuffer
   {
     std::unique_ptr<int32_t[]> Objs;
-    size_t End;  // concepts below End are walked when it may go
+    size_t End;  // freed once every concept below End is walked
   };
   std::deque<TExtentBuffer> FExtentBuffers;
   // Children of walked concept i: FChildList[FChildStart[i] .. FChildStart[i + 1]).
@@ -970,7 +969,6 @@ private:
   std::vector<size_t> FFreshObjsAt;
   std::vector<uint64_t> FRoundTable;
 };
-
 
 constexpr uint64_t EmptySlot = ~uint64_t(0);
 
@@ -1065,6 +1063,36 @@ void SortByFallingRank(TScratch &S, const int32_t *ARank, int32_t AExtSize)
     S.Touched[t] = int32_t(uint32_t(S.Keys[t]));
 }
 
+// The walk over S.Touched in falling rank shared by both column forms: a group is an attribute
+// with the unused ones of equal rank and AIsSame column; it becomes a cover (AAccept with its
+// intent) unless AIsInside finds it inside a cover accepted before.
+template <class TInside, class TSame, class TAccept>
+void WalkGroups(TScratch &S, const int32_t *ARank, const TWord *AIntent, int32_t W, TInside &&AIsInside,
+                TSame &&AIsSame, TAccept &&AAccept)
+{
+  S.Y.resize(size_t(W));
+  TWord *y = S.Y.data();
+  const size_t touched = S.Touched.size();
+  for (size_t t = 0; t < touched; t++) {
+    const int32_t g = S.Touched[t];
+    if (S.Used[size_t(g)])
+      continue;
+    const int32_t r = ARank[g];
+    if (AIsInside(g, r))
+      continue;
+    std::memcpy(y, AIntent, size_t(W) * sizeof(TWord));
+    y[g / 64] |= TWord(1) << (g % 64);
+    for (size_t u = t + 1; u < touched && ARank[S.Touched[u]] == r; u++) {
+      const int32_t a = S.Touched[u];
+      if (!S.Used[size_t(a)] && AIsSame(a, g)) {
+        S.Used[size_t(a)] = 1;
+        y[a / 64] |= TWord(1) << (a % 64);
+      }
+    }
+    AAccept(g, r, y);
+  }
+}
+
 // Whether ranking by column bitsets (attributes x the extent's words) costs less than walking
 // the extent's rows; fills S.Touched with the attributes met outside the intent when it does.
 bool TLatticeBuilder::ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize,
@@ -1077,6 +1105,8 @@ bool TLatticeBuilder::ColumnBitsPay(std::span<const int32_t> AExt, const TWord *
   int64_t rowWork = -int64_t(AExt.size()) * AIntentSize;
   for (int32_t o : AExt)
     rowWork += R.RowSize(o);
+  // A first look without the pass over the rows: too dear even if only a quarter of the
+  // attributes outside the intent occur.
   if (int64_t(R.M - AIntentSize) * span > 4 * rowWork)
     return false;
   TWord met[4] = {0, 0, 0, 0};
@@ -1113,51 +1143,38 @@ void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, const TW
   SortByFallingRank(S, rank, extSize);
   S.CandBits.resize(size_t(span));
   TWord *cand = S.CandBits.data();
-  S.Y.resize(size_t(W));
-  TWord *y = S.Y.data();
+  // The candidate's words [lo, hi) hold all its members: containment and equal columns of
+  // equal rank need no look outside them.
+  int32_t lo = 0, hi = 0;
   size_t accepted = 0;
-  const size_t touched = S.Touched.size();
-  for (size_t t = 0; t < touched; t++) {
-    const int32_t g = S.Touched[t];
-    if (S.Used[size_t(g)])
-      continue;
-    const int32_t r = rank[g];
+  auto inside = [&](int32_t g, int32_t) {
     const TWord *col = R.Col(g) + from;
-    // The candidate's words [lo, hi) hold all its members: containment and equal columns of
-    // equal rank need no look outside them.
-    int32_t lo = span, hi = 0;
     for (int32_t w = 0; w < span; w++)
       cand[w] = col[w] & eb[from + w];
-    while (hi < span && cand[span - 1 - hi] == 0)
-      hi++;
-    hi = span - hi;
-    for (lo = 0; lo < hi && cand[lo] == 0;)
+    lo = 0;
+    hi = span;
+    while (hi > 0 && cand[hi - 1] == 0)
+      hi--;
+    while (lo < hi && cand[lo] == 0)
       lo++;
-    bool inside = false;
-    for (size_t f = 0; f < accepted && !inside; f++) {
+    for (size_t f = 0; f < accepted; f++) {
       const TWord *acc = S.AccBits.data() + f * size_t(span);
       int32_t w = lo;
       while (w < hi && (cand[w] & ~acc[w]) == 0)
         w++;
-      inside = w == hi;
+      if (w == hi)
+        return true;
     }
-    if (inside)
-      continue;
-    std::memcpy(y, AIntent, size_t(W) * sizeof(TWord));
-    y[g / 64] |= TWord(1) << (g % 64);
-    for (size_t u = t + 1; u < touched && rank[S.Touched[u]] == r; u++) {
-      const int32_t a = S.Touched[u];
-      if (S.Used[size_t(a)])
-        continue;
-      const TWord *other = R.Col(a) + from;
-      int32_t w = lo;
-      while (w < hi && (other[w] & eb[from + w]) == cand[w])
-        w++;
-      if (w == hi) {
-        S.Used[size_t(a)] = 1;
-        y[a / 64] |= TWord(1) << (a % 64);
-      }
-    }
+    return false;
+  };
+  auto sameColumn = [&](int32_t a, int32_t) {
+    const TWord *other = R.Col(a) + from;
+    int32_t w = lo;
+    while (w < hi && (other[w] & eb[from + w]) == cand[w])
+      w++;
+    return w == hi;
+  };
+  auto accept = [&](int32_t, int32_t r, const TWord *y) {
     if (S.AccBits.size() < (accepted + 1) * size_t(span))
       S.AccBits.resize((accepted + 1) * size_t(span));
     std::memcpy(S.AccBits.data() + accepted * size_t(span), cand, size_t(span) * sizeof(TWord));
@@ -1170,7 +1187,8 @@ void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, const TW
         for (TWord bits = cand[w]; bits; bits &= bits - 1)
           *out++ = (from + w) * 64 + std::countr_zero(bits);
     });
-  }
+  };
+  WalkGroups(S, rank, AIntent, W, inside, sameColumn, accept);
   for (int32_t o : AExt)
     eb[o / 64] = 0;
   for (int32_t a : S.Touched) {
@@ -1280,36 +1298,25 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
       });
   }
   auto column = [&](int32_t a) { return buckets ? cols + size_t(a) * stride : cols + S.Start[size_t(a)]; };
-  S.Y.resize(size_t(W));
-  TWord *y = S.Y.data();
   S.Accepted.clear();
-  const size_t touched = S.Touched.size();
-  for (size_t t = 0; t < touched; t++) {
-    const int32_t g = S.Touched[t];
-    if (S.Used[size_t(g)])
-      continue;
-    const int32_t r = rank[g];
+  // Inside an accepted cover: the objects' membership masks still share a bit at the end.
+  auto inside = [&](int32_t g, int32_t r) {
     const int32_t *E = column(g);
-    // Inside an accepted cover: the objects' membership masks still share a bit at the end.
-    bool inside = false;
-    for (size_t plane = 0; plane * 64 < S.Accepted.size() && !inside; plane++) {
+    for (size_t plane = 0; plane * 64 < S.Accepted.size(); plane++) {
       const TWord *member = S.Member.data() + plane * size_t(R.N);
       TWord common = ~TWord(0);
       for (int32_t k = 0; k < r && common; k++)
         common &= member[E[k]];
-      inside = common != 0;
+      if (common != 0)
+        return true;
     }
-    if (inside)
-      continue;
-    std::memcpy(y, intent, size_t(W) * sizeof(TWord));
-    y[g / 64] |= TWord(1) << (g % 64);
-    for (size_t u = t + 1; u < touched && rank[S.Touched[u]] == r; u++) {
-      const int32_t a = S.Touched[u];
-      if (!S.Used[size_t(a)] && std::memcmp(column(a), E, size_t(r) * sizeof(int32_t)) == 0) {
-        S.Used[size_t(a)] = 1;
-        y[a / 64] |= TWord(1) << (a % 64);
-      }
-    }
+    return false;
+  };
+  auto sameColumn = [&](int32_t a, int32_t g) {
+    return std::memcmp(column(a), column(g), size_t(rank[g]) * sizeof(int32_t)) == 0;
+  };
+  auto accept = [&](int32_t g, int32_t r, const TWord *y) {
+    const int32_t *E = column(g);
     const size_t f = S.Accepted.size();
     S.Accepted.push_back(g);
     if (S.Member.size() < (f / 64 + 1) * size_t(R.N))
@@ -1318,7 +1325,8 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     for (int32_t k = 0; k < r; k++)
       member[E[k]] |= TWord(1) << (f % 64);
     emit(y, E, size_t(r));
-  }
+  };
+  WalkGroups(S, rank, intent, W, inside, sameColumn, accept);
   for (size_t f = 0; f < S.Accepted.size(); f++) {
     TWord *member = S.Member.data() + (f / 64) * size_t(R.N);
     const int32_t *E = column(S.Accepted[f]);
