@@ -12,9 +12,11 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -682,10 +684,14 @@ struct TRows
   std::vector<int32_t> Start;
   std::vector<int32_t> Attr;
   std::vector<TWord> Bits;
+  // Object bitsets per attribute (NW words each), kept only while they stay small.
+  int32_t NW = 0;
+  std::vector<TWord> ColBits;
 
   explicit TRows(const TKXContextBase &ACon);
   const TWord *Row(int32_t o) const { return Bits.data() + size_t(o) * size_t(W); }
   int32_t RowSize(int32_t o) const { return Start[size_t(o) + 1] - Start[size_t(o)]; }
+  const TWord *Col(int32_t a) const { return ColBits.data() + size_t(a) * size_t(NW); }
 };
 
 TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCount())
@@ -702,6 +708,65 @@ TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCoun
       }
   }
   Start[size_t(N)] = int32_t(Attr.size());
+  if (size_t(M) * size_t((N + 63) / 64) <= (size_t(1) << 23)) {
+    NW = (N + 63) / 64;
+    ColBits.assign(size_t(M) * size_t(NW), 0);
+    for (int32_t o = 0; o < N; o++)
+      for (int32_t k = Start[size_t(o)]; k < Start[size_t(o) + 1]; k++)
+        ColBits[size_t(Attr[size_t(k)]) * size_t(NW) + size_t(o / 64)] |= TWord(1) << (o % 64);
+  }
+}
+
+// Members of AWords & AMask over ACount words.
+inline int32_t CountAnd(const TWord *AWords, const TWord *AMask, int32_t ACount)
+{
+  int32_t count = 0;
+  for (int32_t w = 0; w < ACount; w++)
+    count += __builtin_popcountll(AWords[w] & AMask[w]);
+  return count;
+}
+
+// ARanks[a] = members of column a inside the extent's words, for every a of AAttrs. A copy
+// built for the popcnt instruction is taken when the processor has it (the baseline build
+// counts bits in software, several times slower).
+inline void ColumnRanksPlain(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACount,
+                             const std::vector<int32_t> &AAttrs, int32_t *ARanks)
+{
+  for (int32_t a : AAttrs)
+    ARanks[a] = CountAnd(R.Col(a) + AFrom, AExt + AFrom, ACount);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) void ColumnRanksPopcnt(const TRows &R, const TWord *AExt, int32_t AFrom,
+                                                         int32_t ACount, const std::vector<int32_t> &AAttrs,
+                                                         int32_t *ARanks)
+{
+  ColumnRanksPlain(R, AExt, AFrom, ACount, AAttrs, ARanks);
+}
+
+const bool HasPopcnt = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+void ColumnRanks(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACount, const std::vector<int32_t> &AAttrs,
+                 int32_t *ARanks)
+{
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasPopcnt)
+    return ColumnRanksPopcnt(R, AExt, AFrom, ACount, AAttrs, ARanks);
+#endif
+  ColumnRanksPlain(R, AExt, AFrom, ACount, AAttrs, ARanks);
+}
+
+// Intents are a few words: a plain loop beats a library call.
+inline bool SameWords(const TWord *A, const TWord *B, int32_t ACount)
+{
+  for (int32_t i = 0; i < ACount; i++)
+    if (A[i] != B[i])
+      return false;
+  return true;
 }
 
 uint64_t HashWords(const TWord *AWords, int32_t ACount)
@@ -740,6 +805,9 @@ struct TScratch
   std::vector<uint64_t> Keys;
   std::vector<TWord> Y;
   std::vector<TWord> Member;  // bit f % 64 of plane f / 64: the object is in accepted cover f
+  // Column bit path: the extent over all objects (zero between concepts), the candidate's
+  // extent and the accepted ones over the extent's words.
+  std::vector<TWord> ExtBits, CandBits, AccBits;
 };
 
 // A few worker threads kept for the whole walk: rounds are many and short, and starting
@@ -767,10 +835,10 @@ public:
 
   unsigned Threads() const { return FThreads; }
 
-  // Runs AFn(i, thread) for every i below ACount, in small batches; alone when ACount is
-  // below two batches of AMinPerThread.
+  // Runs AFn(i, thread) for every i below ACount, in batches of at most AMaxBatch; alone when
+  // ACount is below two batches of AMinPerThread.
   template <class TFn>
-  void For(size_t ACount, size_t AMinPerThread, TFn &&AFn)
+  void For(size_t ACount, size_t AMinPerThread, TFn &&AFn, size_t AMaxBatch = 64)
   {
     if (FThreads == 1 || ACount < 2 * AMinPerThread) {
       for (size_t i = 0; i < ACount; i++)
@@ -778,18 +846,21 @@ public:
       return;
     }
     FCount = ACount;
-    FBatch = std::max<size_t>(1, std::min<size_t>(64, ACount / (size_t(FThreads) * 16)));
+    FBatch = std::max<size_t>(1, std::min<size_t>(AMaxBatch, ACount / (size_t(FThreads) * 16)));
     FNext.store(0, std::memory_order_relaxed);
     FJob = [&AFn](size_t i, unsigned t) { AFn(i, t); };
     {
       std::lock_guard<std::mutex> lock(FMutex);
-      FActive = FThreads - 1;
+      FOpen = true;
       FGeneration++;
     }
     FWake.notify_all();
     Run(0);
+    // Workers that have not woken by now find the job closed: on a busy machine the caller
+    // does not wait for threads that were never scheduled, only for those still working.
     std::unique_lock<std::mutex> lock(FMutex);
-    FDone.wait(lock, [this] { return FActive == 0; });
+    FOpen = false;
+    FDone.wait(lock, [this] { return FRunning == 0; });
     FJob = nullptr;
     if (FFailure)
       std::rethrow_exception(std::exchange(FFailure, nullptr));
@@ -820,10 +891,13 @@ private:
         if (FStop)
           return;
         seen = FGeneration;
+        if (!FOpen)
+          continue;
+        FRunning++;
       }
       Run(t);
       std::lock_guard<std::mutex> lock(FMutex);
-      if (--FActive == 0)
+      if (--FRunning == 0)
         FDone.notify_one();
     }
   }
@@ -833,7 +907,8 @@ private:
   std::mutex FMutex;
   std::condition_variable FWake, FDone;
   uint64_t FGeneration = 0;
-  unsigned FActive = 0;
+  unsigned FRunning = 0;
+  bool FOpen = false;
   bool FStop = false;
   std::function<void(size_t, unsigned)> FJob;
   std::exception_ptr FFailure;
@@ -859,6 +934,10 @@ private:
   void Place(uint64_t AEntry, uint64_t AHash);
   int32_t Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount);
   void Covers(int32_t AIndex, TScratch &S, TItem &AItem) const;
+  bool ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize, TScratch &S) const;
+  void CoversByColumnBits(std::span<const int32_t> AExt, const TWord *AIntent, TScratch &S, TItem &AItem) const;
+  template <class TFill>
+  void Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const;
   void MakeConcept(int32_t AIndex);
   void LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems);
   void LinkPointers(int32_t ABottom);
@@ -868,17 +947,27 @@ private:
   const TRows R;
   TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
-  std::vector<std::vector<int32_t>> FExtents;  // released once the concept is walked
-  std::vector<std::vector<int32_t>> FChildren;
+  // Extents of the concepts, in one buffer per round (or per added concept) that is freed once
+  // its concepts are walked: concepts are walked in list order.
+  std::vector<std::span<const int32_t>> FExtents;
+  struct TExtentBuffer
+  {
+    std::unique_ptr<int32_t[]> Objs;
+    size_t End;  // freed once every concept below End is walked
+  };
+  std::deque<TExtentBuffer> FExtentBuffers;
+  // Children of walked concept i: FChildList[FChildStart[i] .. FChildStart[i + 1]).
+  std::vector<uint32_t> FChildStart;
+  std::vector<int32_t> FChildList;
   std::vector<TWord> FIntents;
   // Open addressing: the concept index in the low half, the hash's high half above it.
   std::vector<uint64_t> FTable;
   size_t FMask = 0;
   std::vector<std::unique_ptr<TKXConcept>> FConcepts;
   // Round linking state, kept to reuse its storage.
-  std::vector<uint32_t> FFirstOrd, FCandSlot, FFresh, FFreshAt;
+  std::vector<uint32_t> FFirstOrd, FCandSlot, FFreshAt, FFreshRank;
+  std::vector<size_t> FFreshObjsAt;
   std::vector<uint64_t> FRoundTable;
-  std::vector<int32_t> FSlotIndex;
 };
 
 constexpr uint64_t EmptySlot = ~uint64_t(0);
@@ -891,7 +980,7 @@ int32_t TLatticeBuilder::Find(const TWord *AIntent, uint64_t AHash) const
     if (slot == EmptySlot)
       return -1;
     const int32_t i = int32_t(uint32_t(slot));
-    if (uint32_t(slot >> 32) == tag && std::memcmp(IntentOf(i), AIntent, size_t(R.W) * sizeof(TWord)) == 0)
+    if (uint32_t(slot >> 32) == tag && SameWords(IntentOf(i), AIntent, R.W))
       return i;
   }
 }
@@ -934,8 +1023,10 @@ void TLatticeBuilder::Place(uint64_t AEntry, uint64_t AHash)
 int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount)
 {
   const int32_t idx = int32_t(FExtents.size());
-  FExtents.emplace_back(AObjs, AObjs + ACount);
-  FChildren.emplace_back();
+  auto objs = std::make_unique_for_overwrite<int32_t[]>(ACount);
+  std::copy(AObjs, AObjs + ACount, objs.get());
+  FExtents.emplace_back(objs.get(), ACount);
+  FExtentBuffers.push_back({std::move(objs), FExtents.size()});
   FIntents.insert(FIntents.end(), AIntent, AIntent + R.W);
   FConcepts.emplace_back();
   Reserve(FExtents.size());
@@ -943,26 +1034,182 @@ int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t 
   return idx;
 }
 
+// Lists a cover with intent AIntent and ACount objects; AFill appends its objects to the item's
+// buffer when the concept is new.
+template <class TFill>
+void TLatticeBuilder::Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const
+{
+  const uint64_t hash = HashWords(AIntent, R.W);
+  TCand cand{Find(AIntent, hash), uint32_t(AItem.Objs.size()), 0, hash};
+  if (cand.Existing < 0) {
+    cand.ObjsCount = uint32_t(ACount);
+    AFill();
+  }
+  AItem.Cands.push_back(cand);
+  const size_t at = AItem.Intents.size();
+  AItem.Intents.resize(at + size_t(R.W));
+  std::copy_n(AIntent, R.W, AItem.Intents.data() + at);
+}
+
+// Puts S.Touched in falling rank, then attribute: one packed key per attribute sorts without
+// indirection.
+void SortByFallingRank(TScratch &S, const int32_t *ARank, int32_t AExtSize)
+{
+  S.Keys.clear();
+  for (int32_t a : S.Touched)
+    S.Keys.push_back(uint64_t(uint32_t(AExtSize - ARank[a])) << 32 | uint32_t(a));
+  std::sort(S.Keys.begin(), S.Keys.end());
+  for (size_t t = 0; t < S.Keys.size(); t++)
+    S.Touched[t] = int32_t(uint32_t(S.Keys[t]));
+}
+
+// The walk over S.Touched in falling rank shared by both column forms: a group is an attribute
+// with the unused ones of equal rank and AIsSame column; it becomes a cover (AAccept with its
+// intent) unless AIsInside finds it inside a cover accepted before.
+template <class TInside, class TSame, class TAccept>
+void WalkGroups(TScratch &S, const int32_t *ARank, const TWord *AIntent, int32_t W, TInside &&AIsInside,
+                TSame &&AIsSame, TAccept &&AAccept)
+{
+  S.Y.resize(size_t(W));
+  TWord *y = S.Y.data();
+  const size_t touched = S.Touched.size();
+  for (size_t t = 0; t < touched; t++) {
+    const int32_t g = S.Touched[t];
+    if (S.Used[size_t(g)])
+      continue;
+    const int32_t r = ARank[g];
+    if (AIsInside(g, r))
+      continue;
+    std::memcpy(y, AIntent, size_t(W) * sizeof(TWord));
+    y[g / 64] |= TWord(1) << (g % 64);
+    for (size_t u = t + 1; u < touched && ARank[S.Touched[u]] == r; u++) {
+      const int32_t a = S.Touched[u];
+      if (!S.Used[size_t(a)] && AIsSame(a, g)) {
+        S.Used[size_t(a)] = 1;
+        y[a / 64] |= TWord(1) << (a % 64);
+      }
+    }
+    AAccept(g, r, y);
+  }
+}
+
+// Whether ranking by column bitsets (attributes x the extent's words) costs less than walking
+// the extent's rows; fills S.Touched with the attributes met outside the intent when it does.
+bool TLatticeBuilder::ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize,
+                                    TScratch &S) const
+{
+  const int32_t W = R.W;
+  if (R.NW == 0 || W > 4 || AExt.size() < 64)
+    return false;
+  const int64_t span = AExt.back() / 64 - AExt.front() / 64 + 1;
+  int64_t rowWork = -int64_t(AExt.size()) * AIntentSize;
+  for (int32_t o : AExt)
+    rowWork += R.RowSize(o);
+  // A first look without the pass over the rows: too dear even if only a quarter of the
+  // attributes outside the intent occur.
+  if (int64_t(R.M - AIntentSize) * span > 4 * rowWork)
+    return false;
+  TWord met[4] = {0, 0, 0, 0};
+  for (int32_t o : AExt)
+    for (int32_t w = 0; w < W; w++)
+      met[w] |= R.Row(o)[w];
+  int64_t count = 0;
+  for (int32_t w = 0; w < W; w++)
+    count += std::popcount(met[w] &= ~AIntent[w]);
+  if (count * span > rowWork)
+    return false;
+  S.Touched.clear();
+  for (int32_t w = 0; w < W; w++)
+    for (TWord bits = met[w]; bits; bits &= bits - 1)
+      S.Touched.push_back(w * 64 + std::countr_zero(bits));
+  return true;
+}
+
+// Covers as below, with ranks, column comparisons and containment taken on object bitsets
+// over the extent's words instead of per-object lists: large extents cost a word per 64 objects.
+void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, const TWord *AIntent, TScratch &S,
+                                         TItem &AItem) const
+{
+  const int32_t W = R.W;
+  const int32_t extSize = int32_t(AExt.size());
+  const int32_t from = AExt.front() / 64, span = AExt.back() / 64 - from + 1;
+  if (S.ExtBits.size() < size_t(R.NW))
+    S.ExtBits.assign(size_t(R.NW), 0);
+  TWord *eb = S.ExtBits.data();
+  for (int32_t o : AExt)
+    eb[o / 64] |= TWord(1) << (o % 64);
+  int32_t *rank = S.Rank.data();
+  ColumnRanks(R, eb, from, span, S.Touched, rank);
+  SortByFallingRank(S, rank, extSize);
+  S.CandBits.resize(size_t(span));
+  TWord *cand = S.CandBits.data();
+  // The candidate's words [lo, hi) hold all its members: containment and equal columns of
+  // equal rank need no look outside them.
+  int32_t lo = 0, hi = 0;
+  size_t accepted = 0;
+  auto inside = [&](int32_t g, int32_t) {
+    const TWord *col = R.Col(g) + from;
+    for (int32_t w = 0; w < span; w++)
+      cand[w] = col[w] & eb[from + w];
+    lo = 0;
+    hi = span;
+    while (hi > 0 && cand[hi - 1] == 0)
+      hi--;
+    while (lo < hi && cand[lo] == 0)
+      lo++;
+    for (size_t f = 0; f < accepted; f++) {
+      const TWord *acc = S.AccBits.data() + f * size_t(span);
+      int32_t w = lo;
+      while (w < hi && (cand[w] & ~acc[w]) == 0)
+        w++;
+      if (w == hi)
+        return true;
+    }
+    return false;
+  };
+  auto sameColumn = [&](int32_t a, int32_t) {
+    const TWord *other = R.Col(a) + from;
+    int32_t w = lo;
+    while (w < hi && (other[w] & eb[from + w]) == cand[w])
+      w++;
+    return w == hi;
+  };
+  auto accept = [&](int32_t, int32_t r, const TWord *y) {
+    if (S.AccBits.size() < (accepted + 1) * size_t(span))
+      S.AccBits.resize((accepted + 1) * size_t(span));
+    std::memcpy(S.AccBits.data() + accepted * size_t(span), cand, size_t(span) * sizeof(TWord));
+    accepted++;
+    Emit(AItem, y, size_t(r), [&] {
+      const size_t at = AItem.Objs.size();
+      AItem.Objs.resize(at + size_t(r));
+      int32_t *out = AItem.Objs.data() + at;
+      for (int32_t w = lo; w < hi; w++)
+        for (TWord bits = cand[w]; bits; bits &= bits - 1)
+          *out++ = (from + w) * 64 + std::countr_zero(bits);
+    });
+  };
+  WalkGroups(S, rank, AIntent, W, inside, sameColumn, accept);
+  for (int32_t o : AExt)
+    eb[o / 64] = 0;
+  for (int32_t a : S.Touched) {
+    rank[a] = 0;
+    S.Used[size_t(a)] = 0;
+  }
+}
+
 // Lower covers of one concept in the walk's order: falling rank, then smallest attribute of
 // the group. Attributes with equal columns on the extent form one group; a group's extent is
 // a cover unless it lies inside a cover of larger rank accepted before.
 void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
 {
-  const std::vector<int32_t> &ext = FExtents[size_t(AIndex)];
+  const std::span<const int32_t> ext = FExtents[size_t(AIndex)];
   const TWord *intent = IntentOf(AIndex);
   const int32_t W = R.W;
   AItem.Cands.clear();
   AItem.Intents.clear();
   AItem.Objs.clear();
   auto emit = [&](const TWord *AIntentWords, const int32_t *AObjs, size_t ACount) {
-    const uint64_t hash = HashWords(AIntentWords, W);
-    TCand cand{Find(AIntentWords, hash), uint32_t(AItem.Objs.size()), 0, hash};
-    if (cand.Existing < 0) {
-      cand.ObjsCount = uint32_t(ACount);
-      AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount);
-    }
-    AItem.Cands.push_back(cand);
-    AItem.Intents.insert(AItem.Intents.end(), AIntentWords, AIntentWords + W);
+    Emit(AItem, AIntentWords, ACount, [&] { AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount); });
   };
   const int32_t extSize = int32_t(ext.size());
   if (extSize == FBottomSize + 1) {
@@ -986,6 +1233,10 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
   int32_t intentSize = 0;
   for (int32_t w = 0; w < W; w++)
     intentSize += std::popcount(intent[w]);
+  if (ColumnBitsPay(ext, intent, intentSize, S)) {
+    CoversByColumnBits(ext, intent, S, AItem);
+    return;
+  }
   const bool bitRows = W <= 4 || W <= intentSize;
   auto forOutside = [&](int32_t o, auto &&AFn) {
     if (bitRows) {
@@ -1028,13 +1279,7 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
                                      return true;
                                    }),
                     S.Touched.end());
-  // Falling rank, then attribute: one packed key per attribute sorts without indirection.
-  S.Keys.clear();
-  for (int32_t a : S.Touched)
-    S.Keys.push_back(uint64_t(uint32_t(extSize - rank[a])) << 32 | uint32_t(a));
-  std::sort(S.Keys.begin(), S.Keys.end());
-  for (size_t t = 0; t < S.Keys.size(); t++)
-    S.Touched[t] = int32_t(uint32_t(S.Keys[t]));
+  SortByFallingRank(S, rank, extSize);
   if (!buckets) {
     int32_t total = 0;
     for (int32_t a : S.Touched) {
@@ -1053,36 +1298,25 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
       });
   }
   auto column = [&](int32_t a) { return buckets ? cols + size_t(a) * stride : cols + S.Start[size_t(a)]; };
-  S.Y.resize(size_t(W));
-  TWord *y = S.Y.data();
   S.Accepted.clear();
-  const size_t touched = S.Touched.size();
-  for (size_t t = 0; t < touched; t++) {
-    const int32_t g = S.Touched[t];
-    if (S.Used[size_t(g)])
-      continue;
-    const int32_t r = rank[g];
+  // Inside an accepted cover: the objects' membership masks still share a bit at the end.
+  auto inside = [&](int32_t g, int32_t r) {
     const int32_t *E = column(g);
-    // Inside an accepted cover: the objects' membership masks still share a bit at the end.
-    bool inside = false;
-    for (size_t plane = 0; plane * 64 < S.Accepted.size() && !inside; plane++) {
+    for (size_t plane = 0; plane * 64 < S.Accepted.size(); plane++) {
       const TWord *member = S.Member.data() + plane * size_t(R.N);
       TWord common = ~TWord(0);
       for (int32_t k = 0; k < r && common; k++)
         common &= member[E[k]];
-      inside = common != 0;
+      if (common != 0)
+        return true;
     }
-    if (inside)
-      continue;
-    std::memcpy(y, intent, size_t(W) * sizeof(TWord));
-    y[g / 64] |= TWord(1) << (g % 64);
-    for (size_t u = t + 1; u < touched && rank[S.Touched[u]] == r; u++) {
-      const int32_t a = S.Touched[u];
-      if (!S.Used[size_t(a)] && std::memcmp(column(a), E, size_t(r) * sizeof(int32_t)) == 0) {
-        S.Used[size_t(a)] = 1;
-        y[a / 64] |= TWord(1) << (a % 64);
-      }
-    }
+    return false;
+  };
+  auto sameColumn = [&](int32_t a, int32_t g) {
+    return std::memcmp(column(a), column(g), size_t(rank[g]) * sizeof(int32_t)) == 0;
+  };
+  auto accept = [&](int32_t g, int32_t r, const TWord *y) {
+    const int32_t *E = column(g);
     const size_t f = S.Accepted.size();
     S.Accepted.push_back(g);
     if (S.Member.size() < (f / 64 + 1) * size_t(R.N))
@@ -1091,7 +1325,8 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     for (int32_t k = 0; k < r; k++)
       member[E[k]] |= TWord(1) << (f % 64);
     emit(y, E, size_t(r));
-  }
+  };
+  WalkGroups(S, rank, intent, W, inside, sameColumn, accept);
   for (size_t f = 0; f < S.Accepted.size(); f++) {
     TWord *member = S.Member.data() + (f / 64) * size_t(R.N);
     const int32_t *E = column(S.Accepted[f]);
@@ -1107,8 +1342,8 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
 void TLatticeBuilder::MakeConcept(int32_t AIndex)
 {
   TIntSet objs = TIntSet::FromSorted(FExtents[size_t(AIndex)]);
+  FExtents[size_t(AIndex)] = {};
   TIntSet attrs = TIntSet::FromBits(std::span<const uint64_t>(IntentOf(AIndex), size_t(R.W)));
-  std::vector<int32_t>().swap(FExtents[size_t(AIndex)]);
   FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
   FConcepts[size_t(AIndex)]->Index = AIndex;
 }
@@ -1152,7 +1387,7 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
         // A slot once taken keeps candidates of one intent only; its ordinal only falls.
         const size_t j = itemOf(uint32_t(v - 1));
         const TWord *other = AItems[j].Intents.data() + size_t(v - 1 - FFirstOrd[j]) * size_t(W);
-        if (std::memcmp(other, in, size_t(W) * sizeof(TWord)) == 0) {
+        if (SameWords(other, in, W)) {
           while (v > ord + 1 && !slot.compare_exchange_weak(v, ord + 1, std::memory_order_acq_rel))
             ;
           FCandSlot[ord] = uint32_t(sl);
@@ -1161,51 +1396,68 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
       }
     }
   });
-  // New concepts in walk order: counted per item, numbered by prefix sums.
+  // New concepts in walk order: counted per item, numbered by prefix sums; their extents go
+  // into one buffer for the round.
   auto isFresh = [&](uint32_t AOrd) { return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1; };
   FFreshAt.assign(ACount, 0);
+  FFreshObjsAt.assign(ACount, 0);
+  FFreshRank.resize(pending);
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     uint32_t count = 0;
-    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
-      count += isFresh(ord);
-    FFreshAt[i] = count;
-  });
-  uint32_t fresh = 0;
-  for (size_t i = 0; i < ACount; i++)
-    fresh += std::exchange(FFreshAt[i], fresh);
-  const size_t base = FExtents.size();
-  FFresh.resize(fresh);
-  FSlotIndex.resize(tableSize);
-  FPool->For(ACount, 64, [&](size_t i, unsigned) {
-    uint32_t f = FFreshAt[i];
+    size_t objs = 0;
     for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
       if (isFresh(ord)) {
-        FSlotIndex[FCandSlot[ord]] = int32_t(base + f);
-        FFresh[f++] = ord;
+        FFreshRank[ord] = count++;
+        objs += AItems[i].Cands[ord - FFirstOrd[i]].ObjsCount;
       }
+    FFreshAt[i] = count;
+    FFreshObjsAt[i] = objs;
   });
+  uint32_t fresh = 0;
+  size_t freshObjs = 0;
+  for (size_t i = 0; i < ACount; i++) {
+    fresh += std::exchange(FFreshAt[i], fresh);
+    freshObjs += std::exchange(FFreshObjsAt[i], freshObjs);
+  }
+  const size_t base = FExtents.size();
   FExtents.resize(base + fresh);
-  FChildren.resize(base + fresh);
   FIntents.resize((base + fresh) * size_t(W));
   FConcepts.resize(base + fresh);
   Reserve(base + fresh);
-  FPool->For(fresh, 256, [&](size_t f, unsigned) {
-    const uint32_t ord = FFresh[f];
-    const size_t i = itemOf(ord);
-    const TItem &item = AItems[i];
-    const size_t c = ord - FFirstOrd[i];
-    const TCand &cand = item.Cands[c];
-    FExtents[base + f].assign(item.Objs.begin() + cand.ObjsAt, item.Objs.begin() + cand.ObjsAt + cand.ObjsCount);
-    std::memcpy(FIntents.data() + (base + f) * size_t(W), item.Intents.data() + c * size_t(W), size_t(W) * sizeof(TWord));
-    Store(int32_t(base + f), cand.Hash);
-  });
+  auto objs = std::make_unique_for_overwrite<int32_t[]>(freshObjs);
+  const size_t listed = FChildList.size();
+  for (size_t i = 0; i < ACount; i++)
+    FChildStart.push_back(uint32_t(listed + FFirstOrd[i]));
+  FChildList.resize(listed + pending);
+  // A candidate seen first in the round is the concept numbered for the smallest ordinal of
+  // its slot.
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     const TItem &item = AItems[i];
-    std::vector<int32_t> &children = FChildren[AFirst + i];
-    children.resize(item.Cands.size());
-    for (size_t c = 0; c < item.Cands.size(); c++)
-      children[c] = item.Cands[c].Existing >= 0 ? item.Cands[c].Existing : FSlotIndex[FCandSlot[FFirstOrd[i] + c]];
+    int32_t *children = FChildList.data() + listed + FFirstOrd[i];
+    for (size_t c = 0; c < item.Cands.size(); c++) {
+      if (item.Cands[c].Existing >= 0) {
+        children[c] = item.Cands[c].Existing;
+        continue;
+      }
+      const uint32_t first = uint32_t(FRoundTable[FCandSlot[FFirstOrd[i] + c]] - 1);
+      const size_t j = first >= FFirstOrd[i] ? i : itemOf(first);
+      children[c] = int32_t(base + FFreshAt[j] + FFreshRank[first]);
+    }
+    size_t f = base + FFreshAt[i];
+    int32_t *out = objs.get() + FFreshObjsAt[i];
+    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
+      if (isFresh(ord)) {
+        const size_t c = ord - FFirstOrd[i];
+        const TCand &cand = item.Cands[c];
+        std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, out);
+        FExtents[f] = {out, cand.ObjsCount};
+        out += cand.ObjsCount;
+        std::memcpy(FIntents.data() + f * size_t(W), item.Intents.data() + c * size_t(W), size_t(W) * sizeof(TWord));
+        Store(int32_t(f), cand.Hash);
+        f++;
+      }
   });
+  FExtentBuffers.push_back({std::move(objs), base + fresh});
 }
 
 // Parents are filled by ranges of the child while every thread scans the index lists in list
@@ -1213,35 +1465,41 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
 void TLatticeBuilder::LinkPointers(int32_t ABottom)
 {
   const size_t n = FConcepts.size();
+  // The bottom added after the walk was never walked: no children.
+  while (FChildStart.size() < n + 1)
+    FChildStart.push_back(uint32_t(FChildList.size()));
+  const uint32_t *start = FChildStart.data();
+  const int32_t *list = FChildList.data();
   std::vector<int32_t> late;
   for (size_t i = 0; i < n; i++)
-    if (int32_t(i) != ABottom && FChildren[i].empty())
+    if (int32_t(i) != ABottom && start[i] == start[i + 1])
       late.push_back(int32_t(i));
   const unsigned parts = n >= 4096 ? FPool->Threads() : 1;
   FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
     const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
     std::vector<int32_t> count(size_t(hi - lo), 0);
-    for (size_t i = 0; i < n; i++)
-      for (int32_t child : FChildren[i])
-        if (child >= lo && child < hi)
-          count[size_t(child - lo)]++;
+    for (size_t e = 0; e < FChildList.size(); e++)
+      if (list[e] >= lo && list[e] < hi)
+        count[size_t(list[e] - lo)]++;
     for (int32_t c = lo; c < hi; c++)
       FConcepts[size_t(c)]->Parents.reserve(size_t(count[size_t(c - lo)]) + (c == ABottom ? late.size() : 0));
     for (size_t i = 0; i < n; i++)
-      for (int32_t child : FChildren[i])
-        if (child >= lo && child < hi)
-          FConcepts[size_t(child)]->Parents.push_back(FConcepts[i].get());
+      for (uint32_t e = start[i]; e < start[i + 1]; e++)
+        if (list[e] >= lo && list[e] < hi)
+          FConcepts[size_t(list[e])]->Parents.push_back(FConcepts[i].get());
   });
-  for (int32_t p : late) {
-    FChildren[size_t(p)].push_back(ABottom);
+  for (int32_t p : late)
     FConcepts[size_t(ABottom)]->Parents.push_back(FConcepts[size_t(p)].get());
-  }
+  std::vector<uint8_t> isLate(n, 0);
+  for (int32_t p : late)
+    isLate[size_t(p)] = 1;
   FPool->For(n, 1024, [&](size_t i, unsigned) {
     TKXConcept &c = *FConcepts[i];
-    c.Children.reserve(FChildren[i].size());
-    for (int32_t child : FChildren[i])
-      c.Children.push_back(FConcepts[size_t(child)].get());
-    std::vector<int32_t>().swap(FChildren[i]);
+    c.Children.reserve(start[i + 1] - start[i] + isLate[i]);
+    for (uint32_t e = start[i]; e < start[i + 1]; e++)
+      c.Children.push_back(FConcepts[size_t(list[e])].get());
+    if (isLate[i])
+      c.Children.push_back(FConcepts[size_t(ABottom)].get());
   });
 }
 
@@ -1281,10 +1539,11 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     const size_t count = std::min(FExtents.size() - k, maxRound);
     if (items.size() < count)
       items.resize(count);
-    FPool->For(count, 16, [&](size_t i, unsigned t) {
+    // Small batches: the cost of a concept varies with its extent by orders of magnitude.
+    FPool->For(count, 1, [&](size_t i, unsigned t) {
       Covers(int32_t(k + i), scratch[t], items[i]);
       MakeConcept(int32_t(k + i));
-    });
+    }, 8);
     LinkRound(k, count, items);
     // Item buffers are reused from round to round; large ones from the top levels are not
     // kept for the rest of the walk.
@@ -1292,6 +1551,8 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
       if (items[i].Objs.capacity() > 4096)
         std::vector<int32_t>().swap(items[i].Objs);
     k += count;
+    while (!FExtentBuffers.empty() && FExtentBuffers.front().End <= k)
+      FExtentBuffers.pop_front();
     if (AProgress)
       AProgress(int32_t(k), int32_t(FExtents.size()));
   }

@@ -133,6 +133,43 @@ TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
   }
 }
 
+TEST(TKXLattice, ExtentsOfManyObjectsEqualTheLiteralWalk)
+{
+  // Extents of hundreds of objects are ranked on object bitsets. Empty leading rows move every
+  // extent but the top's away from the first words; derived columns (a copy of the first, a
+  // random part of it, the first one made the densest so that its cover comes first) make groups
+  // of equal columns and candidates inside one larger cover only; object counts off a multiple
+  // of 64 leave a partial last word.
+  const struct
+  {
+    int32_t Objs, Attrs;
+    double Dens;
+    int32_t EmptyLead;
+    bool Derived;
+  } rows[] = {
+    {450, 9, 0.5, 0, false},  {700, 11, 0.3, 0, true},  {390, 10, 0.6, 200, true},
+    {640, 12, 0.25, 130, false}, {520, 70, 0.09, 0, true}, {260, 8, 0.85, 65, true},
+  };
+  std::mt19937 rng(4242);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.Objs << " x " << row.Attrs << ", lead " << row.EmptyLead);
+    TKXContext con = RandomContext(rng, row.Objs, row.Attrs, row.Dens);
+    for (int32_t o = 0; o < row.Objs; o++)
+      for (int32_t a = 0; a < row.Attrs; a++) {
+        if (o < row.EmptyLead)
+          con.SetElem(o, a, false);
+        else if (row.Derived && a == 0)
+          con.SetElem(o, 0, con.GetElem(o, 0) || con.GetElem(o, 1));
+        else if (row.Derived && a == row.Attrs - 1)
+          con.SetElem(o, a, con.GetElem(o, 0));
+        else if (row.Derived && a == row.Attrs - 2)
+          con.SetElem(o, a, con.GetElem(o, 0) && con.GetElem(o, a));
+      }
+    TGenerated g(con);
+    EXPECT_EQ(LatticeDifference(LiteralWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+  }
+}
+
 TEST(TKXLattice, InvariantsAndRepeatability)
 {
   std::mt19937 rng(11);
