@@ -133,25 +133,37 @@ class TCoverMask
 {
 public:
   explicit TCoverMask(QSize ASize)
-      : FWidth(std::max(0, ASize.width())), FHeight(std::max(0, ASize.height())),
-        FBits(size_t(FWidth) * size_t(FHeight), 0)
+      : FWidth(std::max(0, ASize.width())), FHeight(std::max(0, ASize.height())), FWords((FWidth + 63) / 64),
+        FBits(size_t(FWords) * size_t(FHeight), 0)
   {
   }
   QRect Bounds() const { return QRect(0, 0, FWidth, FHeight); }
+  bool At(int x, int y) const { return FBits[size_t(y) * size_t(FWords) + size_t(x / 64)] >> (x % 64) & 1; }
   // True when every pixel of ARect within the mask is covered.
   bool Covers(const QRect &ARect) const
   {
     const QRect r = ARect.intersected(Bounds());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      if (std::memchr(Row(y) + r.left(), 0, size_t(r.width())))
+    if (r.isEmpty())
+      return true;
+    const int first = r.left() / 64, last = r.right() / 64;
+    const uint64_t head = WordBits(r, first), tail = WordBits(r, last);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const uint64_t *row = FBits.data() + size_t(y) * size_t(FWords);
+      if ((row[first] & head) != head || (row[last] & tail) != tail)
         return false;
+      for (int w = first + 1; w < last; ++w)
+        if (row[w] != ~0ULL)
+          return false;
+    }
     return true;
   }
   void Cover(const QRect &ARect)
   {
     const QRect r = ARect.intersected(Bounds());
+    const int first = r.left() / 64, last = r.right() / 64;
     for (int y = r.top(); y <= r.bottom(); ++y)
-      std::memset(Row(y) + r.left(), 1, size_t(r.width()));
+      for (int w = first; w <= last; ++w)
+        FBits[size_t(y) * size_t(FWords) + size_t(w)] |= WordBits(r, w);
   }
   // How deep each pixel lies among the covered ones, in whole pixels along rows, columns and
   // diagonals: for a covered pixel the distance to the nearest one not covered (the outside
@@ -165,8 +177,8 @@ public:
     for (int y = 0; y < FHeight; ++y)
       for (int x = 0; x < FWidth; ++x) {
         const size_t i = size_t(y + 1) * size_t(w) + size_t(x + 1);
-        in[i] = Row(y)[x] ? Far : 0;
-        out[i] = Row(y)[x] ? 0 : Far;
+        in[i] = At(x, y) ? Far : 0;
+        out[i] = At(x, y) ? 0 : Far;
       }
     int16_t *a = in.data(), *b = out.data();
     const size_t up = size_t(w);
@@ -180,20 +192,24 @@ public:
         a[i] = int16_t(std::min<int>(a[i], std::min({a[i + 1], a[i + up + 1], a[i + up], a[i + up - 1]}) + 1));
         b[i] = int16_t(std::min<int>(b[i], std::min({b[i + 1], b[i + up + 1], b[i + up], b[i + up - 1]}) + 1));
       }
-    std::vector<int16_t> depth(FBits.size());
+    std::vector<int16_t> depth(size_t(FWidth) * size_t(FHeight));
     for (int y = 0; y < FHeight; ++y)
       for (int x = 0; x < FWidth; ++x) {
         const size_t i = size_t(y + 1) * up + size_t(x + 1);
-        depth[size_t(y) * size_t(FWidth) + size_t(x)] = Row(y)[x] ? a[i] : int16_t(1 - b[i]);
+        depth[size_t(y) * size_t(FWidth) + size_t(x)] = At(x, y) ? a[i] : int16_t(1 - b[i]);
       }
     return depth;
   }
 
 private:
-  uint8_t *Row(int y) { return FBits.data() + size_t(y) * size_t(FWidth); }
-  const uint8_t *Row(int y) const { return FBits.data() + size_t(y) * size_t(FWidth); }
-  int FWidth, FHeight;
-  std::vector<uint8_t> FBits;
+  // The bits of word AWord of a row that lie within the columns of r.
+  static uint64_t WordBits(const QRect &r, int AWord)
+  {
+    const int from = std::max(r.left() - 64 * AWord, 0), to = std::min(r.right() - 64 * AWord, 63);
+    return (to == 63 ? ~0ULL : (1ULL << (to + 1)) - 1) & ~((1ULL << from) - 1);
+  }
+  int FWidth, FHeight, FWords;
+  std::vector<uint64_t> FBits;  // a bit a pixel, set where covered; rows start on whole words
 };
 
 QRectF Shrunk(const QRectF &r, double d)
@@ -683,8 +699,12 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   const TLatticeDrawOpts &o = DrawOptions;
   const TKXPen plain{Black, 1.0}, parents{ColorToRgb(o.FCParentsHL), 2.0}, children{ColorToRgb(o.FCChildrenHL), 2.0},
       light{ColorToRgb(o.FCLightBorder), 1.0};
-  for (const auto &c : *FConcepts)
+  size_t edges = 0;
+  for (const auto &c : *FConcepts) {
     c->IsUsed = false;
+    edges += c->Children.size();
+  }
+  page.Edges.reserve(edges);
   // The recursive walk's order, on an explicit stack: a deep lattice must not exhaust the call stack.
   struct TFrame
   {
