@@ -59,7 +59,7 @@ public:
   // whole. Empty text gives no lines and an empty size. Needs a QGuiApplication.
   const TKXTextLayout &Layout(const QString &AText, double AEm, double ABoxWidth);
   // Starts a pass of at most ACount new layouts: references handed out from here on stay
-  // valid until the next call (older ones may not).
+  // valid until the next call; older ones may not.
   void Reserve(size_t ACount);
   // The face used for drawing, at a pixel size to be set by the caller.
   static QFont BaseFont();
@@ -77,7 +77,7 @@ private:
   // Layouts live apart from the table, which moves its entries as it grows.
   QHash<TKey, std::shared_ptr<const TKXTextLayout>> FCache;
   qsizetype FMaxCached;
-  qsizetype FLimit;  // the cache is cleared only when it reaches this size outside a pass
+  qsizetype FLimit;  // the size at which the cache is cleared; a pass raises it by what it reserved
 };
 
 // The drawing interface shared by the screen painter, the metafile writer and the test recorder.
