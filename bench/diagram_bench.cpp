@@ -1,18 +1,20 @@
 // Line diagram speed: a random lattice of about 10,000 concepts drawn anti-aliased into the
 // drawing control offscreen. Prints one "name value" pair a line.
-// Arguments (all optional): objects attributes density zoom; BAXEL_BENCH_PICTURE=file.png keeps
-// the first picture.
+// Arguments (all optional): objects attributes density zoom, or a context file (.cxt) and zoom;
+// BAXEL_BENCH_PICTURE=file.png keeps the first picture.
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
 #include "windows/KXFCALatDraw.h"
 
 #include <QApplication>
+#include <QString>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -44,13 +46,24 @@ int main(int argc, char **argv)
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int objs = argc > 1 ? std::atoi(argv[1]) : 230;
-  const int attrs = argc > 2 ? std::atoi(argv[2]) : 52;
-  const double density = argc > 3 ? std::atof(argv[3]) : 0.2;
-  const float zoom = argc > 4 ? float(std::atof(argv[4])) : 1.0f;
+  const bool fromFile = argc > 1 && QString::fromLocal8Bit(argv[1]).endsWith(QLatin1String(".cxt"));
+  const int zoomArg = fromFile ? 2 : 4;
+  const float zoom = argc > zoomArg ? float(std::atof(argv[zoomArg])) : 1.0f;
 
   TKXLattice lattice;
-  lattice.GenerateRandomContext(objs, attrs, density);
+  if (fromFile) {
+    try {
+      lattice.LoadConFromFile(argv[1], CFT_CXT);
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  } else {
+    const int objs = argc > 1 ? std::atoi(argv[1]) : 230;
+    const int attrs = argc > 2 ? std::atoi(argv[2]) : 52;
+    const double density = argc > 3 ? std::atof(argv[3]) : 0.2;
+    lattice.GenerateRandomContext(objs, attrs, density);
+  }
   lattice.Generate();
   size_t edges = 0;
   for (const auto &c : lattice.Concepts)

@@ -12,7 +12,6 @@ namespace {
 // Text is measured at this pixel size and scaled: unhinted outlines scale linearly, so one
 // measurement serves every zoom and every back-end.
 constexpr int RefPx = 200;
-constexpr qsizetype MaxCachedLayouts = 200000;
 // The painter caches glyphs up to this pixel size and draws larger ones as paths.
 constexpr double MaxGlyphCachePx = 64;
 constexpr int TextImageMargin = 2;
@@ -56,7 +55,10 @@ size_t qHash(const TKXTextMeasurer::TKey &AKey, size_t ASeed)
   return qHashMulti(ASeed, AKey.Text, AKey.Em, AKey.Width);
 }
 
-TKXTextMeasurer::TKXTextMeasurer() = default;
+TKXTextMeasurer::TKXTextMeasurer(qsizetype AMaxCached) : FMaxCached(std::max<qsizetype>(1, AMaxCached)), FLimit(FMaxCached)
+{
+}
+
 TKXTextMeasurer::~TKXTextMeasurer() = default;
 
 QFont TKXTextMeasurer::BaseFont()
@@ -72,17 +74,19 @@ const TKXTextLayout &TKXTextMeasurer::Layout(const QString &AText, double AEm, d
   TKey key{AText, AEm, ABoxWidth};
   auto it = FCache.constFind(key);
   if (it != FCache.constEnd())
-    return *it;
-  if (FCache.size() >= MaxCachedLayouts)
+    return **it;
+  // Within a pass the cache may pass the bound: clearing it would leave earlier results dangling.
+  if (FCache.size() >= FLimit)
     FCache.clear();
-  return *FCache.insert(key, DoLayout(AText, AEm, ABoxWidth));
+  return **FCache.insert(key, std::make_shared<const TKXTextLayout>(DoLayout(AText, AEm, ABoxWidth)));
 }
 
 void TKXTextMeasurer::Reserve(size_t ACount)
 {
-  if (FCache.size() + qsizetype(std::min<size_t>(ACount, MaxCachedLayouts)) >= MaxCachedLayouts)
+  const qsizetype count = qsizetype(std::min<size_t>(ACount, size_t(1) << 40));
+  if (FCache.size() >= FMaxCached)
     FCache.clear();
-  FCache.reserve(FCache.size() + qsizetype(std::min<size_t>(ACount, MaxCachedLayouts)));
+  FLimit = std::max(FMaxCached, FCache.size() + count);
 }
 
 TKXTextLayout TKXTextMeasurer::DoLayout(const QString &AText, double AEm, double ABoxWidth) const

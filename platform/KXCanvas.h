@@ -45,11 +45,12 @@ struct TKXTextLayout
 
 // Lays text out for every canvas alike, so that the screen and a file agree: the face "Arial"
 // with no hinting, measured at one fixed resolution and scaled linearly to the em size.
-// Results are cached by (text, em, width); the cache is bounded.
+// Results are cached by (text, em, width); the cache is bounded by AMaxCached layouts beyond
+// those reserved for the present pass.
 class TKXTextMeasurer
 {
 public:
-  TKXTextMeasurer();
+  explicit TKXTextMeasurer(qsizetype AMaxCached = 200000);
   ~TKXTextMeasurer();
   TKXTextMeasurer(const TKXTextMeasurer &) = delete;
   TKXTextMeasurer &operator=(const TKXTextMeasurer &) = delete;
@@ -57,7 +58,8 @@ public:
   // Word-wrapped (anywhere when a word is too long) within ABoxWidth world units; lines kept
   // whole. Empty text gives no lines and an empty size. Needs a QGuiApplication.
   const TKXTextLayout &Layout(const QString &AText, double AEm, double ABoxWidth);
-  // Makes room for ACount new layouts, so that references handed out stay valid until then.
+  // Starts a pass of at most ACount new layouts: references handed out from here on stay
+  // valid until the next call; older ones may not.
   void Reserve(size_t ACount);
   // The face used for drawing, at a pixel size to be set by the caller.
   static QFont BaseFont();
@@ -72,7 +74,10 @@ private:
     bool operator==(const TKey &) const = default;
   };
   friend size_t qHash(const TKey &AKey, size_t ASeed);
-  QHash<TKey, TKXTextLayout> FCache;
+  // Layouts live apart from the table, which moves its entries as it grows.
+  QHash<TKey, std::shared_ptr<const TKXTextLayout>> FCache;
+  qsizetype FMaxCached;
+  qsizetype FLimit;  // the size at which the cache is cleared; a pass raises it by what it reserved
 };
 
 // The drawing interface shared by the screen painter, the metafile writer and the test recorder.

@@ -176,6 +176,10 @@ public:
   // Paints again on the last destination with the last shift; nothing while disabled or
   // before any destination was given.
   void Redraw();
+  // Whether raster pictures leave out the shapes and pieces of edges that nodes in front hide
+  // (on by default); off gives the plain picture to compare with.
+  bool HiddenShapesSkipped() const { return FSkipHidden; }
+  void SetHiddenShapesSkipped(bool AValue);
 
   int SelectedVertex() const { return FSelectedVertex; }
   // -1 or a concept index; values at or beyond the concept count (and negative ones) give -1.
@@ -247,6 +251,9 @@ private:
   // Draws a prepared page; reads nothing else, so bands of one picture may be drawn at once.
   void PaintPage(IKXCanvas &ACan, const TPage &APage) const;
   void PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const;
+  // What of a prepared page shows within ARect (page pixels) on a raster: nodes wholly hidden
+  // by nodes in front left out, edges cut to their pieces not hidden by nodes.
+  TPage VisiblePart(const TPage &APage, const QRect &ARect) const;
   // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
   void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX, double ADpiY);
   // The page pixels where two prepared pages differ.
@@ -269,6 +276,7 @@ private:
   int LastXShift = 0, LastYShift = 0;
   bool FIsDisabled = false;
   int FReperVertex = -1;
+  bool FSkipHidden = true;
 
   TKXTextMeasurer FMeasurer;
   // The page at the present zoom, or the part of it around the view when the page is large.

@@ -16,6 +16,7 @@ private slots:
   void LayoutWrapsWithinTheBox_data();
   void LayoutWrapsWithinTheBox();
   void LayoutScalesWithTheEm();
+  void LayoutsOfAPassStayValid();
   void TransformMapsWorldToDevice();
   void PainterDrawsWhereTheTransformSays();
   void AntiAliasingFollowsTheSwitch();
@@ -64,6 +65,23 @@ void TKXCanvasTest::LayoutScalesWithTheEm()
   QCOMPARE(large.Lines.size(), small.Lines.size());
   QVERIFY(std::abs(large.Size.width() - 2 * small.Size.width()) < 1e-6);
   QVERIFY(std::abs(large.Size.height() - 2 * small.Size.height()) < 1e-6);
+}
+
+void TKXCanvasTest::LayoutsOfAPassStayValid()
+{
+  // Passes of more layouts than the cache keeps, each growing the table several times: every
+  // layout handed out in a pass must stay readable until the next one starts.
+  TKXTextMeasurer measurer(16);
+  for (int pass = 0; pass < 3; ++pass) {
+    measurer.Reserve(300);
+    std::vector<const TKXTextLayout *> layouts;
+    for (int i = 0; i < 300; ++i)
+      layouts.push_back(&measurer.Layout(QString::number(pass * 1000 + i), 10, 100));
+    for (int i = 0; i < 300; ++i) {
+      QCOMPARE(layouts[size_t(i)]->Lines.size(), size_t(1));
+      QCOMPARE(layouts[size_t(i)]->Lines[0].Text, QString::number(pass * 1000 + i));
+    }
+  }
 }
 
 void TKXCanvasTest::TransformMapsWorldToDevice()

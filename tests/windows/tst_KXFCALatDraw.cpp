@@ -82,6 +82,16 @@ public:
   bool HasFeature(TFeature) const override { return false; }
 };
 
+// Pixels of two pictures of one size whose colours are further apart than ATolerance.
+int CountDiffering(const QImage &a, const QImage &b, int ATolerance)
+{
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      n += Distance(a.pixel(x, y), b.pixel(x, y)) > ATolerance;
+  return n;
+}
+
 int CountRecords(const QByteArray &AData, uint32_t AType)
 {
   int n = 0;
@@ -112,6 +122,8 @@ private slots:
   void UngeneratedLatticeDrawsThePageOnly();
   void OffscreenPixels();
   void CachedPageMatchesThePlainPass();
+  void HiddenShapesLeftOutKeepThePicture_data();
+  void HiddenShapesLeftOutKeepThePicture();
   void NonFiniteCoordinatesAreNeverPainted();
   void MetafileIsDrawnAlsoWhenDisabled();
   void MetafileReadsBack();
@@ -309,13 +321,7 @@ void TLatticeDrawerTest::CachedPageMatchesThePlainPass()
   QImage cached(300, 200, QImage::Format_ARGB32_Premultiplied), plain(cached.size(), cached.format());
   TKXPainterCanvas cachedCanvas(&cached);
   TUncachedCanvas plainCanvas(&plain);
-  auto differing = [&] {
-    int n = 0;
-    for (int y = 0; y < cached.height(); ++y)
-      for (int x = 0; x < cached.width(); ++x)
-        n += Distance(cached.pixel(x, y), plain.pixel(x, y)) > 30;
-    return n;
-  };
+  auto differing = [&] { return CountDiffering(cached, plain, 30); };
   const QPoint shifts[] = {{0, 0}, {-120, -300}, {-125, -310}, {-400, -700}};
   for (QPoint shift : shifts) {
     drawer->DrawToCanvas(&cachedCanvas, shift.x(), shift.y());
@@ -336,6 +342,71 @@ void TLatticeDrawerTest::CachedPageMatchesThePlainPass()
     drawer->DrawToCanvas(&plainCanvas, -120, -300);
     QVERIFY2(differing() < 20, qPrintable(QString::number(differing())));
   }
+}
+
+void TLatticeDrawerTest::HiddenShapesLeftOutKeepThePicture_data()
+{
+  QTest::addColumn<bool>("simple");
+  QTest::addColumn<float>("zoom");
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<int>("reper");
+  QTest::addColumn<QPoint>("shift");
+  QTest::newRow("boxes") << false << 1.0f << -1 << -1 << QPoint(0, 0);
+  QTest::newRow("boxes, selection and reper") << false << 1.0f << 37 << 100 << QPoint(-20, -150);
+  QTest::newRow("boxes, thin outlines") << false << 0.4f << 37 << -1 << QPoint(0, 0);
+  QTest::newRow("boxes, large labels") << false << 2.5f << 200 << 60 << QPoint(-700, -900);
+  QTest::newRow("circles") << true << 1.0f << -1 << -1 << QPoint(0, -100);
+  QTest::newRow("circles, selection and reper") << true << 1.5f << 5 << 120 << QPoint(-100, -500);
+}
+
+void TLatticeDrawerTest::HiddenShapesLeftOutKeepThePicture()
+{
+  QFETCH(bool, simple);
+  QFETCH(float, zoom);
+  QFETCH(int, selected);
+  QFETCH(int, reper);
+  QFETCH(QPoint, shift);
+  // The contranominal scale of eight: 256 concepts, up to 70 on a level, so that nodes hide
+  // one another and most of the edges beneath them.
+  std::vector<std::string> rows(8, std::string(8, 'X'));
+  for (size_t i = 0; i < rows.size(); ++i)
+    rows[i][i] = '.';
+  auto lattice = LatticeFromRows(rows);
+  auto drawer = Drawer(lattice.get());
+  drawer->DrawOptions.FIsAntiAliased = true;
+  drawer->DrawOptions.FIsSimpleDraw = simple;
+  drawer->DrawOptions.SetScale(zoom);
+  drawer->SetSelectedVertex(selected);
+  drawer->SetReperVertex(reper);
+  QVERIFY(drawer->HiddenShapesSkipped());
+  QImage skipped(800, 600, QImage::Format_ARGB32_Premultiplied), plain(skipped.size(), skipped.format());
+  TKXPainterCanvas skippedCanvas(&skipped), plainCanvas(&plain);
+  // Cut edges may differ by a rounding in their last bits; a shape left out wrongly differs
+  // by far more.
+  auto compare = [&](const std::function<void()> &AChange) {
+    for (bool skip : {true, false}) {
+      drawer->SetHiddenShapesSkipped(skip);
+      drawer->DrawToCanvas(skip ? &skippedCanvas : &plainCanvas, shift.x(), shift.y());
+      if (AChange) {
+        AChange();
+        drawer->DrawToCanvas(skip ? &skippedCanvas : &plainCanvas, shift.x(), shift.y());
+        AChange();
+      }
+    }
+    if (const QByteArray keep = qgetenv("BAXEL_KEEP_PICTURES"); !keep.isEmpty()) {
+      skipped.save(QString::fromLocal8Bit(keep) + "/hidden_skipped_" + QTest::currentDataTag() + ".png");
+      plain.save(QString::fromLocal8Bit(keep) + "/hidden_plain_" + QTest::currentDataTag() + ".png");
+    }
+    return CountDiffering(skipped, plain, 30);
+  };
+  QCOMPARE(compare({}), 0);
+  // Drawn again only where the selection changed; the change is undone between the passes.
+  bool changed = false;
+  QCOMPARE(compare([&] {
+             drawer->SetSelectedVertex(changed ? selected : (selected < 0 ? 90 : -1));
+             changed = !changed;
+           }),
+           0);
 }
 
 void TLatticeDrawerTest::NonFiniteCoordinatesAreNeverPainted()
