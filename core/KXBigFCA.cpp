@@ -24,6 +24,15 @@
 
 namespace {
 
+// "o7", "a3": the standard names of objects and attributes, numbered from 1. Built by appending:
+// "literal" + string trips a false overlap warning of GCC 12 at -O3.
+std::string StdName(char APrefix, int32_t AIndex)
+{
+  std::string name(1, APrefix);
+  name += std::to_string(AIndex + 1);
+  return name;
+}
+
 // Maps every member of every row; AMap returns -1 to drop a member.
 template <typename TMap>
 void RemapColumns(TIntSetMat &AMat, TMap AMap)
@@ -246,7 +255,7 @@ bool TKXContext::InsertAttr(int32_t AInd)
 {
   if (!TKXContextBase::InsertAttr(AInd))
     return false;
-  FAttributes.insert(FAttributes.begin() + AInd, std::make_unique<TKXAttribute>("a" + std::to_string(AInd + 1)));
+  FAttributes.insert(FAttributes.begin() + AInd, std::make_unique<TKXAttribute>(StdName('a', AInd)));
   return true;
 }
 
@@ -254,7 +263,7 @@ bool TKXContext::InsertObj(int32_t AInd)
 {
   if (!TKXContextBase::InsertObj(AInd))
     return false;
-  FObjects.insert(FObjects.begin() + AInd, std::make_unique<TKXObject>("o" + std::to_string(AInd + 1)));
+  FObjects.insert(FObjects.begin() + AInd, std::make_unique<TKXObject>(StdName('o', AInd)));
   return true;
 }
 
@@ -330,9 +339,9 @@ void TKXContext::GenerateStdObjsAttrs(int32_t AObjsCount, int32_t AAttrsCount)
   SetObjsCount(AObjsCount);
   SetAttrsCount(AAttrsCount);
   for (int32_t i = 0; i < FObjsCount; ++i)
-    AddObject("o" + std::to_string(i + 1));
+    AddObject(StdName('o', i));
   for (int32_t j = 0; j < FAttrsCount; ++j)
-    AddAttribute("a" + std::to_string(j + 1));
+    AddAttribute(StdName('a', j));
 }
 
 bool TKXContext::LoadFromCXT(const std::string &Path)

@@ -272,7 +272,13 @@ std::string ImplicationText(const TKXLattice &ALat, const TImplication &AImpl, b
     const std::string text = IntSetToText(ASet);
     return text.substr(1, text.size() - 2);
   };
-  return "{" + side(AImpl.Left) + "} -> {" + side(AImpl.Right) + "}";
+  // Appended piece by piece: "literal" + string trips a false overlap warning of GCC 12 at -O3.
+  std::string out = "{";
+  out += side(AImpl.Left);
+  out += "} -> {";
+  out += side(AImpl.Right);
+  out += '}';
+  return out;
 }
 
 std::string LocaleDecimalSeparator()

@@ -47,7 +47,7 @@ TEST(TKXLattice, SmallContextsGiveTheDocumentedConceptsInOrder)
     TKXContext con = ContextFromRows(row.Rows);
     con.SetAttrsCount(row.Attrs);
     while (int32_t(con.Attributes().size()) < row.Attrs)
-      con.AddAttribute("a" + std::to_string(con.Attributes().size() + 1));
+      con.AddAttribute(std::string("a").append(std::to_string(con.Attributes().size() + 1)));
     TGenerated g(con);
     EXPECT_EQ(ConceptTexts(g.Lat), row.Concepts);
     std::vector<std::vector<int32_t>> children;

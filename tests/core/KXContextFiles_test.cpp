@@ -105,7 +105,7 @@ TEST(ContextFiles, ReadCSV)
 {
   std::string many = ";a\n";
   for (int i = 1; i <= 65; ++i)
-    many += "o" + std::to_string(i) + ";" + (i % 2 ? "1" : "0") + "\n\n";
+    many.append("o").append(std::to_string(i)).append(i % 2 ? ";1\n\n" : ";0\n\n");
   const struct {
     const char *Name;
     std::string Text;
