@@ -20,6 +20,17 @@
 
 TFrmDWSScript *FrmDWSScript = nullptr;
 
+bool ReportFailure(const std::function<void()> &AWork)
+{
+  try {
+    AWork();
+    return true;
+  } catch (const std::exception &e) {
+    ShowErrorMsg(QString::fromUtf8(e.what()), QStringLiteral("Error"));
+  }
+  return false;
+}
+
 TFrmDWSScript::TFrmDWSScript(TScriptBase *AScriptDB, QWidget *AParent)
     : QDialog(AParent), FScriptDB(AScriptDB), FArea(new QMainWindow(this, Qt::Widget))
 {
@@ -229,14 +240,16 @@ void TFrmDWSScript::UpdateCaret()
     UpdateEditControls(FSynEditScript);
 }
 
-void TFrmDWSScript::Save()
+bool TFrmDWSScript::Save()
 {
   if (!FCurScript)
-    return;
-  FSynEditScript->setModified(false);
+    return true;
   EditorToScript();
-  if (FScriptDB)
-    FScriptDB->UpdateSQLScriptById(*FCurScript);
+  // Unsaved text stays modified (so closing still asks): the editor cannot be marked modified again.
+  if (FScriptDB && !ReportFailure([this] { FScriptDB->UpdateSQLScriptById(*FCurScript); }))
+    return false;
+  FSynEditScript->setModified(false);
+  return true;
 }
 
 void TFrmDWSScript::Compile()
@@ -250,10 +263,8 @@ void TFrmDWSScript::reject()
   if (FSynEditScript->isModified()) {
     const int answer = AskQuestion(QStringLiteral("Script has been modified"), QStringLiteral("Script Editor"),
                                    QStringLiteral("Do you want to save changes?"), true);
-    if (answer == MR_Cancel)
+    if (answer == MR_Cancel || (answer == MR_Yes && !Save()))
       return;
-    if (answer == MR_Yes)
-      Save();
   }
   QDialog::reject();
 }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -58,8 +59,9 @@ public:
   void UpdateEditControls(QsciScintilla *AE);
 
   // Save: with a current script, the editor's contents go into it and, when it is stored, into
-  // the store; the source editor is then unmodified.
-  void Save();
+  // the store; the source editor is then unmodified. When the store cannot be written the error
+  // is shown, the text stays modified and the result is false.
+  bool Save();
   // Compile: the source text compiled by CurrentDWS, messages into its message editor.
   void Compile();
 
@@ -112,3 +114,8 @@ private:
 
 // The program's one script editor window; null before it is made and after it is destroyed.
 extern TFrmDWSScript *FrmDWSScript;
+
+// Runs AWork; when it throws (the script store cannot be read or written, say) the error is shown
+// and the result is false. Actions of the script windows run through here: an exception must not
+// leave a slot.
+bool ReportFailure(const std::function<void()> &AWork);

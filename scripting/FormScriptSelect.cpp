@@ -65,14 +65,18 @@ TFScriptSelect::TFScriptSelect(QWidget *AParent) : QDialog(AParent)
   FActSelect = NewAction(QStringLiteral("ActSelect"), QStringLiteral("Select"), QStringLiteral("Select Script"));
   FActCopyAsNew = NewAction(QStringLiteral("ActCopyAsNew"), QStringLiteral("Copy As New"));
   FActCancel = NewAction(QStringLiteral("ActCancel"), QStringLiteral("Cancel"));
-  connect(FActScriptAdd, &QAction::triggered, this, &TFScriptSelect::ScriptAdd);
-  connect(FActScriptDel, &QAction::triggered, this, &TFScriptSelect::ScriptDel);
-  connect(FActScriptEdit, &QAction::triggered, this, &TFScriptSelect::ScriptEdit);
-  connect(FActImport, &QAction::triggered, this, &TFScriptSelect::Import);
-  connect(FActExport, &QAction::triggered, this, &TFScriptSelect::Export);
-  connect(FActFillList, &QAction::triggered, this, &TFScriptSelect::FillList);
+  // Every action may meet a store that cannot be read or written (locked, read-only).
+  const auto bind = [this](QAction *AAction, void (TFScriptSelect::*AWork)()) {
+    connect(AAction, &QAction::triggered, this, [this, AWork] { ReportFailure([this, AWork] { (this->*AWork)(); }); });
+  };
+  bind(FActScriptAdd, &TFScriptSelect::ScriptAdd);
+  bind(FActScriptDel, &TFScriptSelect::ScriptDel);
+  bind(FActScriptEdit, &TFScriptSelect::ScriptEdit);
+  bind(FActImport, &TFScriptSelect::Import);
+  bind(FActExport, &TFScriptSelect::Export);
+  bind(FActFillList, &TFScriptSelect::FillList);
+  bind(FActCopyAsNew, &TFScriptSelect::CopyAsNew);
   connect(FActSelect, &QAction::triggered, this, &TFScriptSelect::Select);
-  connect(FActCopyAsNew, &QAction::triggered, this, &TFScriptSelect::CopyAsNew);
   connect(FActCancel, &QAction::triggered, this, &QDialog::reject);
 
   auto *layout = new QVBoxLayout(this);

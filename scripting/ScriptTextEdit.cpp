@@ -4,21 +4,25 @@
 
 #include <QFontDatabase>
 
-TScintillaTextEdit::TScintillaTextEdit(QsciScintilla *AEditor) : FEditor(AEditor) {}
+TScintillaTextEdit::TScintillaTextEdit(QsciScintilla *AEditor) : FEditor(AEditor), FHasLines(AEditor && AEditor->length() > 0) {}
 
 QString TScintillaTextEdit::Text() const { return FEditor ? FEditor->text() : QString(); }
 
 void TScintillaTextEdit::SetText(const QString &AText)
 {
-  if (FEditor)
-    FEditor->setText(AText);
+  if (!FEditor)
+    return;
+  FEditor->setText(AText);
+  FHasLines = !AText.isEmpty();
 }
 
 void TScintillaTextEdit::AppendLine(const QString &ALine)
 {
   if (!FEditor)
     return;
-  FEditor->append(FEditor->length() == 0 ? ALine : QStringLiteral("\n") + ALine);
+  const bool first = !FHasLines && FEditor->length() == 0;
+  FEditor->append(first ? ALine : QStringLiteral("\n") + ALine);
+  FHasLines = true;
 }
 
 QFont SourceEditorFont()

@@ -9,7 +9,8 @@
 class QWidget;
 class QsciScintilla;
 
-// IScriptTextEdit over a source editor; writes nothing once the editor is gone.
+// IScriptTextEdit over a source editor; writes nothing once the editor is gone. An empty line
+// appended to an empty editor counts as its first line: the next one goes below it.
 class TScintillaTextEdit : public IScriptTextEdit
 {
 public:
@@ -21,6 +22,8 @@ public:
 
 private:
   QPointer<QsciScintilla> FEditor;
+  // An empty editor cannot tell "no line" from "one empty line" by its text.
+  bool FHasLines = false;
 };
 
 // The fixed-pitch font of source editors and message memos.

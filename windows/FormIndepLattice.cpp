@@ -1654,7 +1654,10 @@ int TMDIIndepFCALattice::ChooseScript(TScriptType AType, TDMDWSBase &AModule)
     return -1;
   }
   AModule.Init(FrmDWSScript ? FrmDWSScript->MsgEdit() : nullptr);
-  return ScriptDB->SelectFromDialog(AType, &AModule);
+  int id = -1;
+  // The store may fail to list or load the scripts: then nothing is chosen.
+  Guarded([&] { id = ScriptDB->SelectFromDialog(AType, &AModule); });
+  return id;
 }
 
 template <class F> void TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
@@ -1683,7 +1686,10 @@ void TMDIIndepFCALattice::ActCCIndsExecute()
   TBusyScope busy;
   if (MainHost() && !busy.Started())
     return;
-  QsciScintilla *editor = AddResultTab(ScriptDB->GetScriptNameById(id), true);
+  QString caption;
+  if (!Guarded([&] { caption = ScriptDB->GetScriptNameById(id); }))
+    return;
+  QsciScintilla *editor = AddResultTab(caption, true);
   TScintillaTextEdit report(editor);
   RunScript(module, [&] {
     module.Lat = FLattice.get();

@@ -2,6 +2,7 @@
 #include "common/TestHome.h"
 #include "platform/PropertyInspector.h"
 #include "platform/QueuedPrompts.h"
+#include "platform/SqliteDb.h"
 #include "scripting/FormDWSEditor.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -254,6 +255,47 @@ private slots:
     QCOMPARE(FStore->GetScriptById(id), saved ? QStringLiteral("new") : QStringLiteral("old"));
     QCOMPARE(FStore->GetScriptNameById(id), QStringLiteral("Keep"));
     editor.hide();
+  }
+
+  void aSaveTheStoreRefusesKeepsTheChanges_data()
+  {
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("save") << false;
+    QTest::newRow("close, yes") << true;
+  }
+
+  void aSaveTheStoreRefusesKeepsTheChanges()
+  {
+    QFETCH(bool, byClosing);
+    const auto id = Store(QStringLiteral("Keep"), QStringLiteral("old"));
+    TFrmDWSScript editor(FStore.get());
+    editor.LoadScriptByID(int(id));
+    editor.show();
+    editor.SynEditScript()->setText(QStringLiteral("new"));
+    {
+      // Another program writes to the file: this one cannot.
+      TSqliteDb other((FHome.Path() + QStringLiteral("/Scripts.db3")).toStdString(), TSqliteDb::TOpenMode::ReadWrite);
+      other.Exec("BEGIN IMMEDIATE");
+      if (byClosing) {
+        FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
+        editor.ActClose()->trigger();
+      } else {
+        editor.ActSave()->trigger();
+      }
+      other.Exec("ROLLBACK");
+    }
+    QCOMPARE(FStore->GetScriptById(id), QStringLiteral("old"));
+    QVERIFY(editor.isVisible());
+    QVERIFY(editor.SynEditScript()->isModified());
+    const auto &error = FPrompts->Asked().back();
+    QCOMPARE(error.Icon, TPromptIcon::Error);
+    QVERIFY2(error.Instruction.contains(QStringLiteral("locked")), qPrintable(error.Instruction));
+
+    // Once the store takes it, the same close saves and closes.
+    FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
+    editor.ActClose()->trigger();
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(FStore->GetScriptById(id), QStringLiteral("new"));
   }
 
   void replacingAModifiedScriptOffersToSaveIt_data()

@@ -3,6 +3,7 @@
 #include "common/TestHome.h"
 #include "platform/PropertyInspector.h"
 #include "platform/QueuedPrompts.h"
+#include "platform/SqliteDb.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/FormScriptSelect.h"
 
@@ -295,6 +296,56 @@ private slots:
     }
     QCOMPARE(Column(dialog, 2), left);
     QCOMPARE(FStore->ScriptsCount(), left.size());
+  }
+
+  // "IMMEDIATE": another program is writing the file; "EXCLUSIVE": it cannot even be read.
+  void aStoreThatFailsIsReportedAndChangesNothing_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("lock");
+    QTest::newRow("new script") << "ActScriptAdd" << "IMMEDIATE";
+    QTest::newRow("copy as new") << "ActCopyAsNew" << "IMMEDIATE";
+    QTest::newRow("edit and save") << "ActScriptEdit" << "IMMEDIATE";
+    QTest::newRow("delete") << "ActScriptDel" << "IMMEDIATE";
+    QTest::newRow("import") << "ActImport" << "IMMEDIATE";
+    QTest::newRow("export") << "ActExport" << "EXCLUSIVE";
+    QTest::newRow("refill") << "ActFillList" << "EXCLUSIVE";
+  }
+
+  void aStoreThatFailsIsReportedAndChangesNothing()
+  {
+    QFETCH(QString, action);
+    QFETCH(QString, lock);
+    Store(QStringLiteral("A"), ST_LatticeDraw, QStringLiteral("source A"));
+    const QString in = Path(QStringLiteral("in.json"));
+    const QString out = Path(QStringLiteral("out.json"));
+    QFile json(in);
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"Script":"x","Caption":"J","SType":0})");
+    json.close();
+    TFScriptSelect dialog;
+    dialog.Init(FStore.get(), ST_LatticeDraw, nullptr);
+    SelectRow(dialog, 0);
+    FPrompts->Push(action == "ActCopyAsNew" ? TQueuedPrompts::Text(QStringLiteral("Copy")) : TQueuedPrompts::Button(MR_Yes));
+    FDialogs->Steps.push_back(TypeAndSave(QStringLiteral("changed")));
+    FDialogs->Files.push_back({action == "ActImport" ? in : out, ScriptFilterJson});
+    {
+      TSqliteDb other(Path(QStringLiteral("Scripts.db3")).toStdString(), TSqliteDb::TOpenMode::ReadWrite);
+      other.Exec(("BEGIN " + lock).toStdString());
+      dialog.findChild<QAction *>(action)->trigger();
+      other.Exec("ROLLBACK");
+    }
+    const QStringList errors = ErrorsShown();
+    QVERIFY(!errors.isEmpty());
+    for (const QString &error : errors)
+      QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
+    QCOMPARE(FStore->ScriptsCount(), 1);
+    QCOMPARE(FStore->GetScriptById(1), QStringLiteral("source A"));
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(!FEditor->CurrentScript());
+    // The dialog goes on working.
+    dialog.ActFillList()->trigger();
+    QCOMPARE(Column(dialog, 2), QStringList{QStringLiteral("A")});
   }
 
   void chooserReturnsTheSelection_data()

@@ -25,6 +25,35 @@ private slots:
     QCOMPARE(ed->text(), QStringLiteral("x"));
   }
 
+  // Each step: "=text" replaces the text, any other entry is a line to append.
+  void emptyLinesCountAsLines_data()
+  {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("an empty first line stays above the next") << QStringList{"", "a"} << "\na" << 2;
+    QTest::newRow("two empty lines") << QStringList{"", ""} << "\n" << 2;
+    QTest::newRow("one empty line") << QStringList{""} << "" << 1;
+    QTest::newRow("after emptying the editor") << QStringList{"x", "=", "", "b"} << "\nb" << 2;
+    QTest::newRow("after replacing the text") << QStringList{"=x", "", "b"} << "x\n\nb" << 3;
+  }
+
+  void emptyLinesCountAsLines()
+  {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    std::unique_ptr<QsciScintilla> ed(NewResultEditor(nullptr));
+    TScintillaTextEdit edit(ed.get());
+    for (const QString &step : steps)
+      if (step.startsWith(u'='))
+        edit.SetText(step.mid(1));
+      else
+        edit.AppendLine(step);
+    QCOMPARE(edit.Text(), text);
+    QCOMPARE(ed->lines(), lines);
+  }
+
   void writesNothingOnceTheEditorIsGone()
   {
     auto *ed = NewResultEditor(nullptr);

@@ -5,6 +5,7 @@
 #include "core/KXUtils.h"
 #include "platform/PropertyInspector.h"
 #include "platform/QueuedPrompts.h"
+#include "platform/SqliteDb.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/FormScriptSelect.h"
 #include "scripting/KXDWSBase.h"
@@ -1195,6 +1196,42 @@ end;)");
       QCOMPARE(FPrompts->Asked()[0].Instruction, QString("ScriptError"));
       QVERIFY(FPrompts->Asked()[0].Content.contains("Error"));
     }
+    QVERIFY(!window->IsBuilding());
+  }
+
+  void unreadableScriptStoreIsReported_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("autoLoad");
+    QTest::newRow("indices, loading the choice") << "ActCCInds" << int(ST_LatticeTextPro) << true;
+    QTest::newRow("indices, reading the caption") << "ActCCInds" << int(ST_LatticeTextPro) << false;
+    QTest::newRow("concept properties") << "ActConceptsProp" << int(ST_ConceptsProp) << true;
+    QTest::newRow("layout") << "ActRedrawByScript" << int(ST_LatticeDraw) << true;
+  }
+
+  void unreadableScriptStoreIsReported()
+  {
+    QFETCH(QString, action);
+    QFETCH(int, kind);
+    QFETCH(bool, autoLoad);
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    TQueuedChooser chooser;
+    QueueScript(chooser, TScriptType(kind), "Any", "PrintLn(1);");
+    ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
+    {
+      // Another program holds the file: it cannot even be read.
+      TSqliteDb other(ScriptDB->DBClient().FileName(), TSqliteDb::TOpenMode::ReadWrite);
+      other.Exec("BEGIN EXCLUSIVE");
+      window->Action(action)->trigger();
+      other.Exec("ROLLBACK");
+    }
+    ScriptDB->SetIsAutoLoadScriptViewer(true);
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked()[0].Icon, TPromptIcon::Error);
+    QVERIFY2(FPrompts->Asked()[0].Instruction.contains("locked"), qPrintable(FPrompts->Asked()[0].Instruction));
+    QCOMPARE(window->PagesConMain->count(), 3);
+    QCOMPARE(window->Lattice().Concepts[0]->III, 0.0);
     QVERIFY(!window->IsBuilding());
   }
 
