@@ -236,7 +236,14 @@ private:
   }
 
 private slots:
-  void initTestCase() { QVERIFY(KXUtilsInitialize()); }
+  void initTestCase()
+  {
+    QVERIFY(KXUtilsInitialize());
+    // Every paint of every window checks that the cached diagram is not stale.
+    TLatticeDrawer::SetStaleCheck(true);
+  }
+
+  void cleanupTestCase() { TLatticeDrawer::SetStaleCheck(false); }
 
   void init()
   {
@@ -260,6 +267,9 @@ private slots:
     FDialogs.reset();
     FPromptsUse.reset();
     FPrompts.reset();
+    const int stale = TLatticeDrawer::StalePictures();
+    TLatticeDrawer::SetStaleCheck(true);
+    QCOMPARE(stale, 0);
   }
 
   void windowParts()
