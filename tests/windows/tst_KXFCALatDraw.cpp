@@ -127,6 +127,8 @@ private slots:
   void StaleCheckFindsAnUnannouncedChange();
   void HiddenShapesLeftOutKeepThePicture_data();
   void HiddenShapesLeftOutKeepThePicture();
+  void PartialRedrawMatchesAFullOne_data();
+  void PartialRedrawMatchesAFullOne();
   void NonFiniteCoordinatesAreNeverPainted();
   void MetafileIsDrawnAlsoWhenDisabled();
   void MetafileReadsBack();
@@ -451,6 +453,52 @@ void TLatticeDrawerTest::StaleCheckFindsAnUnannouncedChange()
   QCOMPARE(stale, 1);
   drawer->DrawToCanvas(&plainCanvas, -3, 0);
   QVERIFY(CountDiffering(cached, plain, 30) < 20);
+}
+
+void TLatticeDrawerTest::PartialRedrawMatchesAFullOne_data()
+{
+  QTest::addColumn<bool>("simple");
+  QTest::addColumn<float>("zoom");
+  QTest::addColumn<QPoint>("shift");
+  // Labels drawn as glyphs; larger ones are drawn as pictures placed to the nearest pixel.
+  for (float zoom : {0.7f, 1.0f, 1.3f})
+    for (QPoint shift : {QPoint(0, 0), QPoint(-33, -77), QPoint(-700, -900)})
+      for (bool simple : {false, true})
+        QTest::addRow("%s, zoom %g, shift %d %d", simple ? "circles" : "boxes", double(zoom), shift.x(), shift.y())
+            << simple << zoom << shift;
+}
+
+void TLatticeDrawerTest::PartialRedrawMatchesAFullOne()
+{
+  QFETCH(bool, simple);
+  QFETCH(float, zoom);
+  QFETCH(QPoint, shift);
+  // The contranominal scale of eight: labels lie partly beneath their neighbours, so the places
+  // drawn again after a selection change cut through labels drawn before.
+  std::vector<std::string> rows(8, std::string(8, 'X'));
+  for (size_t i = 0; i < rows.size(); ++i)
+    rows[i][i] = '.';
+  auto partLattice = LatticeFromRows(rows), fullLattice = LatticeFromRows(rows);
+  auto part = Drawer(partLattice.get()), full = Drawer(fullLattice.get());
+  for (TLatticeDrawer *drawer : {part.get(), full.get()}) {
+    drawer->DrawOptions.FIsAntiAliased = true;
+    drawer->DrawOptions.FIsSimpleDraw = simple;
+    drawer->DrawOptions.SetScale(zoom);
+  }
+  QImage partImage(800, 600, QImage::Format_ARGB32_Premultiplied), fullImage(partImage.size(), partImage.format());
+  TKXPainterCanvas partCanvas(&partImage), fullCanvas(&fullImage);
+  part->DrawToCanvas(&partCanvas, shift.x(), shift.y());
+  for (int selected : {90, 37, 130, 5, 200, 91}) {
+    part->SetSelectedVertex(selected);
+    part->DrawToCanvas(&partCanvas, shift.x(), shift.y());
+    full->SetSelectedVertex(selected);
+    // Switching the mode back and forth drops the cached picture.
+    full->SetHiddenShapesSkipped(false);
+    full->SetHiddenShapesSkipped(true);
+    full->DrawToCanvas(&fullCanvas, shift.x(), shift.y());
+    const int differing = CountDiffering(partImage, fullImage, 30);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("selected %1: %2").arg(selected).arg(differing)));
+  }
 }
 
 void TLatticeDrawerTest::HiddenShapesLeftOutKeepThePicture_data()
