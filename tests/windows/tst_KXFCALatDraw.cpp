@@ -33,6 +33,16 @@ std::unique_ptr<TKXLattice> Boolean3()
   return LatticeFromRows({".XX", "X.X", "XX."});
 }
 
+// The contranominal scale of eight: 256 concepts, up to 70 on a level, so that nodes hide one
+// another, their labels and most of the edges beneath them.
+std::unique_ptr<TKXLattice> Contranominal8()
+{
+  std::vector<std::string> rows(8, std::string(8, 'X'));
+  for (size_t i = 0; i < rows.size(); ++i)
+    rows[i][i] = '.';
+  return LatticeFromRows(rows);
+}
+
 // A drawer ready to paint: light colours computed, layout done.
 std::unique_ptr<TLatticeDrawer> Drawer(TKXLattice *ALattice)
 {
@@ -473,12 +483,9 @@ void TLatticeDrawerTest::PartialRedrawMatchesAFullOne()
   QFETCH(bool, simple);
   QFETCH(float, zoom);
   QFETCH(QPoint, shift);
-  // The contranominal scale of eight: labels lie partly beneath their neighbours, so the places
-  // drawn again after a selection change cut through labels drawn before.
-  std::vector<std::string> rows(8, std::string(8, 'X'));
-  for (size_t i = 0; i < rows.size(); ++i)
-    rows[i][i] = '.';
-  auto partLattice = LatticeFromRows(rows), fullLattice = LatticeFromRows(rows);
+  // Labels lie partly beneath their neighbours, so the places drawn again after a selection
+  // change cut through labels drawn before.
+  auto partLattice = Contranominal8(), fullLattice = Contranominal8();
   auto part = Drawer(partLattice.get()), full = Drawer(fullLattice.get());
   for (TLatticeDrawer *drawer : {part.get(), full.get()}) {
     drawer->DrawOptions.FIsAntiAliased = true;
@@ -523,12 +530,7 @@ void TLatticeDrawerTest::HiddenShapesLeftOutKeepThePicture()
   QFETCH(int, selected);
   QFETCH(int, reper);
   QFETCH(QPoint, shift);
-  // The contranominal scale of eight: 256 concepts, up to 70 on a level, so that nodes hide
-  // one another and most of the edges beneath them.
-  std::vector<std::string> rows(8, std::string(8, 'X'));
-  for (size_t i = 0; i < rows.size(); ++i)
-    rows[i][i] = '.';
-  auto lattice = LatticeFromRows(rows);
+  auto lattice = Contranominal8();
   auto drawer = Drawer(lattice.get());
   drawer->DrawOptions.FIsAntiAliased = true;
   drawer->DrawOptions.FIsSimpleDraw = simple;
