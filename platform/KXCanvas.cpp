@@ -386,7 +386,11 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
     FPainter->setFont(FFont);
     FPainter->setPen(QColor::fromRgba(AColor));
     FPenValid = false;
-    FPainter->drawText(AOrigin, ALine.Text);
+    // The painter keeps glyph positions in 64ths of a pixel, cut towards zero: below zero that
+    // is a 64th further right (or down) than above it, so a label cut by the device's left or
+    // top edge would be drawn off by a subpixel step or a pixel compared with the same label on
+    // a device shifted by whole pixels. Rounding down to 64ths first keeps every shift alike.
+    FPainter->drawText(QPointF(std::floor(AOrigin.x() * 64) / 64, std::floor(AOrigin.y() * 64) / 64), ALine.Text);
   }
   if (!inside)
     FPainter->restore();

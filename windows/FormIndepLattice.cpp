@@ -1667,6 +1667,8 @@ template <class F> void TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F AR
   FBuilding = true;
   const bool done = Guarded(ARun);
   FBuilding = false;
+  // Scripts write concepts' places and properties directly, also when they fail.
+  FLatDrawer->PictureChanged();
   if (!done)
     return;
   if (ScriptDB && ScriptDB->IsAutoLoadScriptViewer() && FrmDWSScript) {

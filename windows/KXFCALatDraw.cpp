@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -230,18 +229,8 @@ int RoundToInt(double v)
   return int(std::clamp(RoundHalfEven(v), -2147483648.0, 2147483647.0));
 }
 
-uint64_t Mix(uint64_t h, uint64_t v)
-{
-  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
-}
-
-uint64_t Bits(float f)
-{
-  uint32_t b;
-  std::memcpy(&b, &f, 4);
-  return b;
-}
+bool StaleCheck = false;
+int StaleCount = 0;
 
 }  // namespace
 
@@ -397,6 +386,7 @@ struct TLatticeDrawer::TNodeGeom
   // a label cannot show.
   const TKXTextLayout *UpperText = nullptr;
   const TKXTextLayout *LowerText = nullptr;
+  bool operator==(const TNodeGeom &) const = default;
 };
 
 struct TLatticeDrawer::TPage
@@ -405,9 +395,11 @@ struct TLatticeDrawer::TPage
   {
     QPointF From, To;
     TKXPen Pen;
+    bool operator==(const TEdge &) const = default;
   };
   std::vector<TEdge> Edges;      // in the order of the walk from the top
   std::vector<TNodeGeom> Nodes;  // back to front
+  bool operator==(const TPage &) const = default;
 };
 
 TLatticeDrawer::TLatticeDrawer(TKXLattice *ALattice) : FLattice(ALattice)
@@ -477,6 +469,7 @@ void TLatticeDrawer::AttachLattice()
   FReperVertex = -1;
   FPageCache = QImage();
   FLastPage.reset();
+  ++FPictureVersion;
 }
 
 void TLatticeDrawer::SetCanvasSize(int x, int y)
@@ -520,10 +513,17 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
   const QRect view(-x, -y, device.width(), device.height());  // page pixels
   TLatticeDrawOpts opts = DrawOptions;
   opts.FOrigin = {};
-  const uint64_t stamp = PictureStamp();
-  const bool same = !FPageCache.isNull() && opts == FPageCacheOpts && stamp == FPageCacheStamp;
+  bool same = !FPageCache.isNull() && opts == FPageCacheOpts && FPictureVersion == FPageCacheVersion;
+  std::unique_ptr<TPage> fresh;
+  if (same && StaleCheck && FLastPage) {
+    fresh = std::make_unique<TPage>(PreparePage());
+    if (!(*fresh == *FLastPage)) {
+      ++StaleCount;
+      same = false;
+    }
+  }
   if (!same || !FPageCacheRect.contains(view.intersected(FPageCacheContent))) {
-    auto page = std::make_unique<TPage>(PreparePage());
+    auto page = fresh ? std::move(fresh) : std::make_unique<TPage>(PreparePage());
     const double sx = double(opts.FScale) / opts.FScalingFactor.X, sy = double(opts.FScale) / opts.FScalingFactor.Y;
     QRectF content(0, 0, XRange(), YRange());
     for (const TNodeGeom &node : page->Nodes)
@@ -556,7 +556,7 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
     FPageCacheRect = rect;
     FPageCacheContent = contentPx;
     FPageCacheOpts = opts;
-    FPageCacheStamp = stamp;
+    FPageCacheVersion = FPictureVersion;
   }
   ACan->Begin();
   if (!FPageCacheRect.contains(view))
@@ -647,22 +647,15 @@ void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, con
   QtConcurrent::blockingMap(pieces, paint);
 }
 
-uint64_t TLatticeDrawer::PictureStamp() const
+void TLatticeDrawer::SetStaleCheck(bool AOn)
 {
-  uint64_t h = Mix(0, uint64_t(reinterpret_cast<uintptr_t>(FConcepts)));
-  h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(FRootConcept)));
-  h = Mix(h, uint64_t(uint32_t(FSelectedVertex)));
-  h = Mix(h, uint64_t(uint32_t(FReperVertex)));
-  h = Mix(h, FConcepts ? FConcepts->size() : 0);
-  if (FConcepts)
-    for (const auto &c : *FConcepts) {
-      h = Mix(h, Bits(c->x) << 32 | Bits(c->y));
-      h = Mix(h, uint64_t(c->IsSelected) << 8 | uint64_t(c->InSubTree));
-      h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(c.get())));
-    }
-  for (int p : FConceptsTabOrder)
-    h = Mix(h, uint64_t(uint32_t(p)));
-  return h;
+  StaleCheck = AOn;
+  StaleCount = 0;
+}
+
+int TLatticeDrawer::StalePictures()
+{
+  return StaleCount;
 }
 
 void TLatticeDrawer::SetHiddenShapesSkipped(bool AValue)
@@ -1064,6 +1057,7 @@ TKXConcept *TLatticeDrawer::SelectedConcept() const
 
 void TLatticeDrawer::SetSelectedVertex(int AValue)
 {
+  ++FPictureVersion;
   const int n = ConceptCount();
   FSelectedVertex = AValue >= 0 && AValue < n && int(FTabIndex.size()) == n ? AValue : -1;
   if (FConcepts)
@@ -1083,6 +1077,7 @@ void TLatticeDrawer::MoveToTabPosition(int APos, int AInd)
   const int oldPos = FTabIndex[size_t(AInd)];
   if (oldPos == APos)
     return;
+  ++FPictureVersion;
   const int other = FConceptsTabOrder[size_t(APos)];
   FConceptsTabOrder[size_t(APos)] = AInd;
   FTabIndex[size_t(AInd)] = APos;
@@ -1092,6 +1087,7 @@ void TLatticeDrawer::MoveToTabPosition(int APos, int AInd)
 
 void TLatticeDrawer::SetReperVertex(int AValue)
 {
+  ++FPictureVersion;
   const int n = ConceptCount();
   FReperVertex = AValue >= 0 && AValue < n && int(FTabIndex.size()) == n ? AValue : -1;
   if (FReperVertex < 0) {
@@ -1196,11 +1192,13 @@ float TLatticeDrawer::NodeLHOffset(int AInd) const
 void TLatticeDrawer::SetVXcoords(int AInd, float AValue)
 {
   Concept(AInd)->x = AValue > XRange() ? XRange() : AValue;
+  ++FPictureVersion;
 }
 
 void TLatticeDrawer::SetVYcoords(int AInd, float AValue)
 {
   Concept(AInd)->y = AValue > YRange() ? YRange() : AValue;
+  ++FPictureVersion;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1297,6 +1295,7 @@ void TLatticeDrawer::UpdateCoordsBounds(float ax, float ay)
 {
   if (!FConcepts)
     return;
+  ++FPictureVersion;
   for (const auto &c : *FConcepts) {
     if (c->x > ax)
       c->x = ax;
@@ -1313,6 +1312,7 @@ void TLatticeDrawer::GenLayoutSimple()
 {
   if (!FRootConcept || !FConcepts)
     return;
+  ++FPictureVersion;
   ClearLayoutInfo();
 
   FRootConcept->Level = 0;
@@ -1374,6 +1374,12 @@ void TLatticeDrawer::GenLayoutSimple()
 
 void TLatticeDrawer::GenLayoutByScript(ILatticeLayoutScript &ADMDWS, const QString &AScript)
 {
+  // Every way out counts as a change: a failed script may have moved concepts before it stopped.
+  struct TChanged
+  {
+    uint64_t &Version;
+    ~TChanged() { ++Version; }
+  } changed{FPictureVersion};
   ADMDWS.SetLayoutData(FLattice, FConcepts, SelectedConcept(), XRange(), YRange());
   ClearLayoutInfo();
   ADMDWS.PrepareForExecution();

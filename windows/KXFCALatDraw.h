@@ -180,6 +180,15 @@ public:
   // (on by default); off gives the plain picture to compare with.
   bool HiddenShapesSkipped() const { return FSkipHidden; }
   void SetHiddenShapesSkipped(bool AValue);
+  // Says that concepts' places or label texts were changed other than through this drawer
+  // (scripts write concepts directly); the next paint draws them. The drawer's own setters,
+  // layouts and lattice changes need no call, and options are compared on every paint.
+  void PictureChanged() { ++FPictureVersion; }
+  // Test aid for all drawers: each paint that would show the cached picture prepares the page
+  // anew as well; when that differs, the paint counts a stale picture and draws anew.
+  static void SetStaleCheck(bool AOn);
+  // Stale pictures found since the check was switched on.
+  static int StalePictures();
 
   int SelectedVertex() const { return FSelectedVertex; }
   // -1 or a concept index; values at or beyond the concept count (and negative ones) give -1.
@@ -260,8 +269,6 @@ private:
   QRegion ChangedRegion(const TPage &AOld, const TPage &ANew, double sx, double sy) const;
   void MarkParents(TKXConcept *C, int &k);
   void MarkChildren(TKXConcept *C, int &k);
-  // A fingerprint of everything the picture depends on besides the options.
-  uint64_t PictureStamp() const;
 
   TKXLattice *FLattice;
   int32_t FLatObjsCount = 0;
@@ -284,6 +291,9 @@ private:
   QRect FPageCacheRect;     // in page pixels
   QRect FPageCacheContent;  // where anything is drawn, in page pixels
   TLatticeDrawOpts FPageCacheOpts;
-  uint64_t FPageCacheStamp = 0;
+  // Bumped by every change of what is drawn besides the options, so that a scroll step checks
+  // one number instead of every concept.
+  uint64_t FPictureVersion = 0;
+  uint64_t FPageCacheVersion = 0;
   std::unique_ptr<TPage> FLastPage;  // what FPageCache shows
 };

@@ -237,7 +237,14 @@ private:
   }
 
 private slots:
-  void initTestCase() { QVERIFY(KXUtilsInitialize()); }
+  void initTestCase()
+  {
+    QVERIFY(KXUtilsInitialize());
+    // Every paint of every window checks that the cached diagram is not stale.
+    TLatticeDrawer::SetStaleCheck(true);
+  }
+
+  void cleanupTestCase() { TLatticeDrawer::SetStaleCheck(false); }
 
   void init()
   {
@@ -261,6 +268,9 @@ private slots:
     FDialogs.reset();
     FPromptsUse.reset();
     FPrompts.reset();
+    const int stale = TLatticeDrawer::StalePictures();
+    TLatticeDrawer::SetStaleCheck(true);
+    QCOMPARE(stale, 0);
   }
 
   void windowParts()
@@ -1163,6 +1173,34 @@ end;)");
       QCOMPARE(c->Level, c->Attrs.Count());
     }
     QCOMPARE(window->PagesConMain->currentIndex(), 1);
+  }
+
+  void scriptMovesShowInTheDiagram_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("concept properties") << "ActConceptsProp" << int(ST_ConceptsProp) << "ULattice";
+    QTest::newRow("text report") << "ActCCInds" << int(ST_LatticeTextPro) << "ULatticeProp";
+  }
+
+  void scriptMovesShowInTheDiagram()
+  {
+    QFETCH(QString, action);
+    QFETCH(int, kind);
+    QFETCH(QString, unit);
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    window->PagesConMain->setCurrentIndex(1);
+    TQueuedChooser chooser;
+    QueueScript(chooser, TScriptType(kind), "Move", "uses " + unit + R"(;
+var L := TLattice.Create;
+for var i := 0 to L.ConceptsCount - 1 do
+  L[i].x := 10 + 5 * i;)");
+    window->Action(action)->trigger();
+    QCOMPARE(window->Lattice().Concepts[1]->x, 15.0f);
+    window->PagesConMain->setCurrentIndex(1);
+    window->PB->SetOffsetY(window->PB->VPos() - 1);
+    QCOMPARE(TLatticeDrawer::StalePictures(), 0);
   }
 
   void failedScriptRunIsReported_data()

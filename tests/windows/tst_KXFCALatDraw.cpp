@@ -33,6 +33,16 @@ std::unique_ptr<TKXLattice> Boolean3()
   return LatticeFromRows({".XX", "X.X", "XX."});
 }
 
+// The contranominal scale of eight: 256 concepts, up to 70 on a level, so that nodes hide one
+// another, their labels and most of the edges beneath them.
+std::unique_ptr<TKXLattice> Contranominal8()
+{
+  std::vector<std::string> rows(8, std::string(8, 'X'));
+  for (size_t i = 0; i < rows.size(); ++i)
+    rows[i][i] = '.';
+  return LatticeFromRows(rows);
+}
+
 // A drawer ready to paint: light colours computed, layout done.
 std::unique_ptr<TLatticeDrawer> Drawer(TKXLattice *ALattice)
 {
@@ -122,8 +132,13 @@ private slots:
   void UngeneratedLatticeDrawsThePageOnly();
   void OffscreenPixels();
   void CachedPageMatchesThePlainPass();
+  void EveryChangeShowsAfterAScrollStep_data();
+  void EveryChangeShowsAfterAScrollStep();
+  void StaleCheckFindsAnUnannouncedChange();
   void HiddenShapesLeftOutKeepThePicture_data();
   void HiddenShapesLeftOutKeepThePicture();
+  void PartialRedrawMatchesAFullOne_data();
+  void PartialRedrawMatchesAFullOne();
   void NonFiniteCoordinatesAreNeverPainted();
   void MetafileIsDrawnAlsoWhenDisabled();
   void MetafileReadsBack();
@@ -328,10 +343,13 @@ void TLatticeDrawerTest::CachedPageMatchesThePlainPass()
     drawer->DrawToCanvas(&plainCanvas, shift.x(), shift.y());
     QVERIFY2(differing() < 20, qPrintable(QStringLiteral("shift %1, %2: %3").arg(shift.x()).arg(shift.y()).arg(differing())));
   }
-  // Changes are seen at once, without any call but the next paint; the cache draws only the
-  // places that changed, which must give the same picture.
+  // Changes are seen at the next paint; the cache draws only the places that changed, which
+  // must give the same picture.
   const std::function<void()> changes[] = {
-      [&] { lattice->Concepts[3]->x -= 20; },
+      [&] {
+        lattice->Concepts[3]->x -= 20;
+        drawer->PictureChanged();
+      },
       [&] { drawer->SetSelectedVertex(6); },
       [&] { drawer->SetReperVertex(-1); },
       [&] { drawer->SetSelectedVertex(1); },
@@ -341,6 +359,152 @@ void TLatticeDrawerTest::CachedPageMatchesThePlainPass()
     drawer->DrawToCanvas(&cachedCanvas, -120, -300);
     drawer->DrawToCanvas(&plainCanvas, -120, -300);
     QVERIFY2(differing() < 20, qPrintable(QString::number(differing())));
+  }
+}
+
+namespace {
+
+using TChange = std::function<void(TLatticeDrawer &, TKXLattice &)>;
+
+struct TChangeCase
+{
+  const char *Name;
+  TChange Change;
+};
+
+// Every kind of change of what the diagram shows, starting from ChangeFixture's state.
+const TChangeCase ChangeCases[] = {
+    {"selection", [](TLatticeDrawer &d, TKXLattice &) { d.SetSelectedVertex(6); }},
+    {"selection cleared", [](TLatticeDrawer &d, TKXLattice &) { d.DeSelectAllVertices(); }},
+    {"filter", [](TLatticeDrawer &d, TKXLattice &) { d.SetReperVertex(5); }},
+    {"filter cleared", [](TLatticeDrawer &d, TKXLattice &) { d.SetReperVertex(-1); }},
+    {"drawing order", [](TLatticeDrawer &d, TKXLattice &) { d.MoveToTabPosition(0, 2); }},
+    {"x", [](TLatticeDrawer &d, TKXLattice &) { d.SetVXcoords(3, d.VXcoords(3) - 20); }},
+    {"y", [](TLatticeDrawer &d, TKXLattice &) { d.SetVYcoords(3, d.VYcoords(3) + 15); }},
+    {"layout", [](TLatticeDrawer &d, TKXLattice &) { d.GenLayout(); }},
+    {"bounds", [](TLatticeDrawer &d, TKXLattice &) { d.UpdateCoordsBounds(60, d.YRange()); }},
+    {"lattice generated again", [](TLatticeDrawer &, TKXLattice &l) { l.Generate(); }},
+    {"written directly and announced",
+     [](TLatticeDrawer &d, TKXLattice &l) {
+       l.Concepts[7]->y -= 25;
+       d.PictureChanged();
+     }},
+    {"page range", [](TLatticeDrawer &d, TKXLattice &) { d.SetXRange(120); }},
+    {"zoom", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.SetScale(0.6f); }},
+    {"upper label colour", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FCAttrsBK = 0x00C000; }},
+    {"lower label colour", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FCObjsBK = 0xC00000; }},
+    {"highlight colour", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FCParentsHL = 0x00FFFF; }},
+    {"label style", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FNormalNodeAttrsRepr = LNR_Indices; }},
+    {"selected label style", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FSelectedNodeObjsRepr = LNR_None; }},
+    {"font size", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FFontSize = 16; }},
+    {"circles", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FIsSimpleDraw = true; }},
+    {"smoothing off", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FIsAntiAliased = false; }},
+};
+
+// Boolean3 at half size, anti-aliased, with a selection, a filter and node 2 lying over node 1.
+std::unique_ptr<TLatticeDrawer> ChangeFixture(TKXLattice *ALattice)
+{
+  auto drawer = Drawer(ALattice);
+  drawer->DrawOptions.FIsAntiAliased = true;
+  drawer->DrawOptions.SetScale(0.5f);
+  drawer->SetVXcoords(2, drawer->VXcoords(1) + 6);
+  drawer->SetReperVertex(3);
+  drawer->SetSelectedVertex(1);
+  return drawer;
+}
+
+}  // namespace
+
+void TLatticeDrawerTest::EveryChangeShowsAfterAScrollStep_data()
+{
+  QTest::addColumn<int>("row");
+  for (int i = 0; i < int(std::size(ChangeCases)); ++i)
+    QTest::newRow(ChangeCases[i].Name) << i;
+}
+
+void TLatticeDrawerTest::EveryChangeShowsAfterAScrollStep()
+{
+  QFETCH(int, row);
+  auto lattice = Boolean3();
+  auto drawer = ChangeFixture(lattice.get());
+  QImage cached(400, 560, QImage::Format_ARGB32_Premultiplied), plain(cached.size(), cached.format());
+  TKXPainterCanvas cachedCanvas(&cached);
+  TUncachedCanvas plainCanvas(&plain);
+  drawer->DrawToCanvas(&cachedCanvas, 0, 0);
+  drawer->DrawToCanvas(&cachedCanvas, -3, -5);
+  const QImage before = cached.copy();
+  ChangeCases[row].Change(*drawer, *lattice);
+  // A scroll step of one pixel back: the picture must show the change all the same.
+  drawer->DrawToCanvas(&cachedCanvas, -2, -5);
+  drawer->DrawToCanvas(&plainCanvas, -2, -5);
+  const int differing = CountDiffering(cached, plain, 30);
+  QVERIFY2(differing < 20, qPrintable(QString::number(differing)));
+  drawer->DrawToCanvas(&plainCanvas, -3, -5);
+  QVERIFY2(CountDiffering(before, plain, 30) > 20, "the change shows nothing in the view");
+}
+
+void TLatticeDrawerTest::StaleCheckFindsAnUnannouncedChange()
+{
+  auto lattice = Boolean3();
+  auto drawer = ChangeFixture(lattice.get());
+  QImage cached(400, 560, QImage::Format_ARGB32_Premultiplied), plain(cached.size(), cached.format());
+  TKXPainterCanvas cachedCanvas(&cached);
+  TUncachedCanvas plainCanvas(&plain);
+  TLatticeDrawer::SetStaleCheck(true);
+  drawer->DrawToCanvas(&cachedCanvas, 0, 0);
+  drawer->SetSelectedVertex(6);
+  drawer->DrawToCanvas(&cachedCanvas, -1, 0);
+  drawer->DrawToCanvas(&cachedCanvas, -2, 0);
+  QCOMPARE(TLatticeDrawer::StalePictures(), 0);
+  lattice->Concepts[3]->x -= 20;
+  drawer->DrawToCanvas(&cachedCanvas, -3, 0);
+  const int stale = TLatticeDrawer::StalePictures();
+  TLatticeDrawer::SetStaleCheck(false);
+  QCOMPARE(stale, 1);
+  drawer->DrawToCanvas(&plainCanvas, -3, 0);
+  QVERIFY(CountDiffering(cached, plain, 30) < 20);
+}
+
+void TLatticeDrawerTest::PartialRedrawMatchesAFullOne_data()
+{
+  QTest::addColumn<bool>("simple");
+  QTest::addColumn<float>("zoom");
+  QTest::addColumn<QPoint>("shift");
+  // Labels drawn as glyphs; larger ones are drawn as pictures placed to the nearest pixel.
+  for (float zoom : {0.7f, 1.0f, 1.3f})
+    for (QPoint shift : {QPoint(0, 0), QPoint(-33, -77), QPoint(-700, -900)})
+      for (bool simple : {false, true})
+        QTest::addRow("%s, zoom %g, shift %d %d", simple ? "circles" : "boxes", double(zoom), shift.x(), shift.y())
+            << simple << zoom << shift;
+}
+
+void TLatticeDrawerTest::PartialRedrawMatchesAFullOne()
+{
+  QFETCH(bool, simple);
+  QFETCH(float, zoom);
+  QFETCH(QPoint, shift);
+  // Labels lie partly beneath their neighbours, so the places drawn again after a selection
+  // change cut through labels drawn before.
+  auto partLattice = Contranominal8(), fullLattice = Contranominal8();
+  auto part = Drawer(partLattice.get()), full = Drawer(fullLattice.get());
+  for (TLatticeDrawer *drawer : {part.get(), full.get()}) {
+    drawer->DrawOptions.FIsAntiAliased = true;
+    drawer->DrawOptions.FIsSimpleDraw = simple;
+    drawer->DrawOptions.SetScale(zoom);
+  }
+  QImage partImage(800, 600, QImage::Format_ARGB32_Premultiplied), fullImage(partImage.size(), partImage.format());
+  TKXPainterCanvas partCanvas(&partImage), fullCanvas(&fullImage);
+  part->DrawToCanvas(&partCanvas, shift.x(), shift.y());
+  for (int selected : {90, 37, 130, 5, 200, 91}) {
+    part->SetSelectedVertex(selected);
+    part->DrawToCanvas(&partCanvas, shift.x(), shift.y());
+    full->SetSelectedVertex(selected);
+    // Switching the mode back and forth drops the cached picture.
+    full->SetHiddenShapesSkipped(false);
+    full->SetHiddenShapesSkipped(true);
+    full->DrawToCanvas(&fullCanvas, shift.x(), shift.y());
+    const int differing = CountDiffering(partImage, fullImage, 30);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("selected %1: %2").arg(selected).arg(differing)));
   }
 }
 
@@ -366,12 +530,7 @@ void TLatticeDrawerTest::HiddenShapesLeftOutKeepThePicture()
   QFETCH(int, selected);
   QFETCH(int, reper);
   QFETCH(QPoint, shift);
-  // The contranominal scale of eight: 256 concepts, up to 70 on a level, so that nodes hide
-  // one another and most of the edges beneath them.
-  std::vector<std::string> rows(8, std::string(8, 'X'));
-  for (size_t i = 0; i < rows.size(); ++i)
-    rows[i][i] = '.';
-  auto lattice = LatticeFromRows(rows);
+  auto lattice = Contranominal8();
   auto drawer = Drawer(lattice.get());
   drawer->DrawOptions.FIsAntiAliased = true;
   drawer->DrawOptions.FIsSimpleDraw = simple;
