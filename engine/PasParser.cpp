@@ -741,18 +741,7 @@ TAstPtr TPasParser::ParseCase()
     if (Cur().Kind == TTokKind::Eof)
       Fail(QStringLiteral("END expected"));
     auto arm = Node(TAstKind::CaseArm);
-    do {
-      auto lo = ParseExpr();
-      if (AcceptSym("..")) {
-        auto range = Node(TAstKind::Range);
-        range->Pos = lo->Pos;
-        range->Kids.push_back(std::move(lo));
-        range->Kids.push_back(ParseExpr());
-        arm->Kids.push_back(std::move(range));
-      } else {
-        arm->Kids.push_back(std::move(lo));
-      }
-    } while (AcceptSym(","));
+    ParseValueList(*arm);
     ExpectSym(":");
     arm->Kids.push_back(ParseStatement());
     s->Kids.push_back(std::move(arm));
@@ -843,6 +832,22 @@ TAstPtr TPasParser::ParseTry()
   }
   ExpectKw("end");
   return s;
+}
+
+void TPasParser::ParseValueList(TAst &AList)
+{
+  do {
+    auto lo = ParseExpr();
+    if (AcceptSym("..")) {
+      auto range = Node(TAstKind::Range);
+      range->Pos = lo->Pos;
+      range->Kids.push_back(std::move(lo));
+      range->Kids.push_back(ParseExpr());
+      AList.Kids.push_back(std::move(range));
+    } else {
+      AList.Kids.push_back(std::move(lo));
+    }
+  } while (AcceptSym(","));
 }
 
 TAstPtr TPasParser::ParseExpr()
@@ -943,18 +948,7 @@ TAstPtr TPasParser::ParseFactor()
     base = Node(TAstKind::Bracket);
     ++FPos;
     if (!IsSym("]"))
-      do {
-        auto lo = ParseExpr();
-        if (AcceptSym("..")) {
-          auto range = Node(TAstKind::Range);
-          range->Pos = lo->Pos;
-          range->Kids.push_back(std::move(lo));
-          range->Kids.push_back(ParseExpr());
-          base->Kids.push_back(std::move(range));
-        } else {
-          base->Kids.push_back(std::move(lo));
-        }
-      } while (AcceptSym(","));
+      ParseValueList(*base);
     ExpectSym("]");
     return ParsePostfix(std::move(base));
   }

@@ -64,6 +64,8 @@ private:
   TAstPtr ParseFactor();
   TAstPtr ParsePostfix(TAstPtr ABase);
   void ParseArgs(TAst &ACall, const char *ACloser);
+  // "a, b..c, d": values and ranges separated by commas, each added to AList's kids.
+  void ParseValueList(TAst &AList);
 
   std::vector<TToken> FToks;
   size_t FPos = 0;

@@ -237,13 +237,15 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
     const bool isNum = isInt || v.K == TVK::Float;
     QString text;
     auto asFloat = [&]() { return v.K == TVK::Float ? v.F : double(v.I); };
+    const bool wantsInt = type == u'd' || type == u'u' || type == u'x';
+    const bool wantsNum = wantsInt || QStringView(u"fnmeg").contains(type);
+    if ((wantsInt && !isInt) || (wantsNum && !isNum)) {
+      AError = QStringLiteral("Invalid argument for format \"%%%1\"").arg(type == u'u' ? u'd' : type);
+      return false;
+    }
     switch (type.unicode()) {
     case 'd':
     case 'u':
-      if (!isInt) {
-        AError = QStringLiteral("Invalid argument for format \"%%d\"");
-        return false;
-      }
       text = QString::number(v.I < 0 ? -(v.I + 1) + uint64_t(1) : uint64_t(v.I));
       if (prec > 0)
         text = text.rightJustified(prec, u'0');
@@ -251,10 +253,6 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
         text.prepend(u'-');
       break;
     case 'x':
-      if (!isInt) {
-        AError = QStringLiteral("Invalid argument for format \"%%x\"");
-        return false;
-      }
       text = QString::number(uint64_t(v.I), 16).toUpper();
       if (prec > 0)
         text = text.rightJustified(prec, u'0');
@@ -262,25 +260,13 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
     case 'f':
     case 'n':
     case 'm':
-      if (!isNum) {
-        AError = QStringLiteral("Invalid argument for format \"%%%1\"").arg(type);
-        return false;
-      }
       text = QString::number(asFloat(), 'f', prec < 0 ? 2 : prec);
       text = type == u'f' ? Localize(text) : GroupThousands(text);
       break;
     case 'e':
-      if (!isNum) {
-        AError = QStringLiteral("Invalid argument for format \"%%e\"");
-        return false;
-      }
       text = ExpText(asFloat(), prec < 0 ? 15 : std::max(prec, 1));
       break;
     case 'g':
-      if (!isNum) {
-        AError = QStringLiteral("Invalid argument for format \"%%g\"");
-        return false;
-      }
       text = FloatToText(asFloat(), prec < 0 ? 15 : std::max(prec, 1));
       break;
     case 's': text = VariantToStr(v); if (prec >= 0) text = text.left(prec); break;

@@ -612,22 +612,24 @@ TInspectorItem *TPropertyInspector::AddColour(TInspectorItem *AParent, const QSt
   return item;
 }
 
+// A folder or file item: its path and the caption of the dialog that browses for it.
+static TInspectorItem *WithPath(TInspectorItem *AItem, const QString &AValue, const QString &ABrowseCaption)
+{
+  AItem->SetText(AValue);
+  AItem->SetBrowseCaption(ABrowseCaption);
+  return AItem;
+}
+
 TInspectorItem *TPropertyInspector::AddFolder(TInspectorItem *AParent, const QString &ACaption, const QString &AValue,
                                               const QString &ABrowseCaption)
 {
-  TInspectorItem *item = AddItem(TInspectorKind::Folder, ACaption, AParent);
-  item->SetText(AValue);
-  item->SetBrowseCaption(ABrowseCaption);
-  return item;
+  return WithPath(AddItem(TInspectorKind::Folder, ACaption, AParent), AValue, ABrowseCaption);
 }
 
 TInspectorItem *TPropertyInspector::AddFile(TInspectorItem *AParent, const QString &ACaption, const QString &AValue,
                                             const QString &ABrowseCaption)
 {
-  TInspectorItem *item = AddItem(TInspectorKind::File, ACaption, AParent);
-  item->SetText(AValue);
-  item->SetBrowseCaption(ABrowseCaption);
-  return item;
+  return WithPath(AddItem(TInspectorKind::File, ACaption, AParent), AValue, ABrowseCaption);
 }
 
 TInspectorItem *TPropertyInspector::AddButton(TInspectorItem *AParent, const QString &ACaption,
