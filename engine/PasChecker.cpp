@@ -172,6 +172,9 @@ private:
   void TypeDecl(TAst *A);
   void Uses(TAst *A);
   void LoadUnit(const QString &AName, const TSourcePos &APos);
+  // Lexes and parses a unit or a program, keeping the messages; includes are read through the
+  // restricted file system.
+  TAstPtr ParseSource(const QString &AText, const QString &AFile, bool AUnit);
   void UnitSource(const TUnitSource &AU);
   void Signature(TRoutine *R, TAst *A, bool AMethod, int ALevel);
   void RoutineDecl(TAst *A);
@@ -974,6 +977,20 @@ void TChecker::UnitSource(const TUnitSource &AU)
   FTrees.back().push_back(std::move(tree));
 }
 
+TAstPtr TChecker::ParseSource(const QString &AText, const QString &AFile, bool AUnit)
+{
+  std::vector<TPasMessage> msgs;
+  auto includes = [this](const QString &AInc, QString &AIncText, QString &AIncFile) {
+    return Env.FileSystem && Env.FileSystem->ReadText(AInc, AIncText, &AIncFile);
+  };
+  TPasLexer lex(AText, AFile, msgs, includes);
+  TPasParser parser(lex.Tokenize(), msgs);
+  TAstPtr tree = AUnit ? parser.ParseUnit() : parser.ParseProgram();
+  for (auto &m : msgs)
+    P.Messages.push_back(m);
+  return tree;
+}
+
 void TChecker::LoadUnit(const QString &AName, const TSourcePos &APos)
 {
   const QString k = Key(AName);
@@ -995,15 +1012,7 @@ void TChecker::LoadUnit(const QString &AName, const TSourcePos &APos)
     return;
   }
   FLoaded.insert(k);
-  std::vector<TPasMessage> msgs;
-  auto includes = [this](const QString &AInc, QString &AText, QString &AFile) {
-    return Env.FileSystem && Env.FileSystem->ReadText(AInc, AText, &AFile);
-  };
-  TPasLexer lex(text, AName, msgs, includes);
-  TPasParser parser(lex.Tokenize(), msgs);
-  TAstPtr tree = parser.ParseUnit();
-  for (auto &m : msgs)
-    P.Messages.push_back(m);
+  TAstPtr tree = ParseSource(text, AName, true);
   if (!tree->Name.isEmpty() && Key(tree->Name) != k)
     Error(tree->Pos, QStringLiteral("Unit name \"%1\" does not match the file name \"%2\"").arg(tree->Name, AName));
   ++FUnitDepth;
@@ -2390,15 +2399,7 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
         }
       }
     }
-  std::vector<TPasMessage> msgs;
-  auto includes = [this](const QString &AInc, QString &AText, QString &AFile) {
-    return Env.FileSystem && Env.FileSystem->ReadText(AInc, AText, &AFile);
-  };
-  TPasLexer lex(ASource, AFile, msgs, includes);
-  TPasParser parser(lex.Tokenize(), msgs);
-  TAstPtr tree = parser.ParseProgram();
-  for (auto &m : msgs)
-    P.Messages.push_back(m);
+  TAstPtr tree = ParseSource(ASource, AFile, false);
   std::vector<TStmt *> main;
   PushScope();
   Items(tree->Kid(0), main);
