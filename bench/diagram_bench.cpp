@@ -39,7 +39,7 @@ double Ms(F &&AWork)
   return timer.nsecsElapsed() / 1e6;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -83,7 +83,9 @@ int main(int argc, char **argv)
   drawer.SetDestinationCanvas(&canvas);
   drawer.DrawOptions.SetScale(zoom);
   box.SetSize(QSize(drawer.DrawOptions.FMaxPixels.X, drawer.DrawOptions.FMaxPixels.Y));
-  box.OnBufferUpdate = [&](TKXCustomDrawBox *, QImage &, int x, int y) { drawer.DrawToCanvas(&canvas, x, y); };
+  box.OnBufferUpdate = [&](TKXCustomDrawBox *, QImage &, int x, int y) {
+    drawer.DrawToCanvas(&canvas, x, y);
+  };
 
   const double firstMs = Ms([&] { box.ManualUpdateBuffer(); });
   if (qEnvironmentVariableIsSet("BAXEL_BENCH_PICTURE"))

@@ -57,7 +57,8 @@ int main(int argc, char **argv)
 {
   QCoreApplication app(argc, argv);
   const QDir dir(QStringLiteral(BAXEL_SOURCE_DIR "/bench/scripts"));
-  const QStringList filter = argc > 1 ? QStringList{QString::fromLocal8Bit(argv[1]) + QStringLiteral(".pas")} : QStringList{QStringLiteral("*.pas")};
+  const QStringList filter = argc > 1 ? QStringList{QString::fromLocal8Bit(argv[1]) + QStringLiteral(".pas")}
+                                      : QStringList{QStringLiteral("*.pas")};
   std::printf("%-10s %8s %8s %6s\n", "NAME", "ours_s", "lua_s", "ratio");
   for (const QString &file : dir.entryList(filter, QDir::Files, QDir::Name)) {
     const QString name = file.chopped(4);

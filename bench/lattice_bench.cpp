@@ -1,6 +1,7 @@
 // Concept lattice of a real context: load, Generate, the rule walk with its text lines, the
-// approximate implication basis (200000 samples) and the XGMML output. Run: build/bench/lattice_bench FILE (a .cxt or a .cxt.gz)
-// Prints one "name value" pair a line. With --generate-only it stops after Generate (profiling).
+// approximate implication basis (200000 samples) and the XGMML output. Run: build/bench/lattice_bench FILE (a
+// .cxt or a .cxt.gz) Prints one "name value" pair a line. With --generate-only it stops after Generate
+// (profiling).
 #include "core/KXBigFCA.h"
 #include "core/KXFCAUtils.h"
 
@@ -42,7 +43,8 @@ int main(int argc, char **argv)
     return 2;
   }
   try {
-    const std::filesystem::path temp = std::filesystem::temp_directory_path() / ("lattice_bench_" + std::to_string(::getpid()));
+    const std::filesystem::path temp =
+        std::filesystem::temp_directory_path() / ("lattice_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(temp);
     const std::string path = Unpacked(argv[1], temp);
 
@@ -66,16 +68,20 @@ int main(int argc, char **argv)
 
     t = std::chrono::steady_clock::now();
     size_t rules = 0, textBytes = 0;
-    WalkAssociationRules(lat, [&](const TKXConcept &C, const TKXConcept &D) {
-      rules++;
-      textBytes += AssocRuleText(lat, C, D, true, ".").size();
-    }, 1);
+    WalkAssociationRules(
+        lat,
+        [&](const TKXConcept &C, const TKXConcept &D) {
+          rules++;
+          textBytes += AssocRuleText(lat, C, D, true, ".").size();
+        },
+        1);
     const double rulesTime = Seconds(t);
 
     // The lattice window's default iteration count.
     t = std::chrono::steady_clock::now();
     size_t implications = 0;
-    ApproxImplicationBasis(lat.FormalContext(), [&](const TImplication &) { implications++; }, 200000);
+    ApproxImplicationBasis(
+        lat.FormalContext(), [&](const TImplication &) { implications++; }, 200000);
     const double implicationsTime = Seconds(t);
 
     t = std::chrono::steady_clock::now();
@@ -89,10 +95,10 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("objects %d\nattributes %d\n", lat.ObjsCount(), lat.AttrsCount());
     std::printf("concepts %d\ncovers %zu\n", lat.VertexCount(), covers);
-    std::printf("rules %zu\nrule_text_mb %.1f\nimplications %zu\nxgmml_mb %.1f\n", rules, double(textBytes) / 1e6,
-                implications, double(xgmmlBytes) / 1e6);
-    std::printf("load_s %.3f\ngenerate_s %.3f\nrules_s %.3f\nimplications_s %.3f\nxgmml_s %.3f\n", load, generate,
-                rulesTime, implicationsTime, xgmmlTime);
+    std::printf("rules %zu\nrule_text_mb %.1f\nimplications %zu\nxgmml_mb %.1f\n", rules,
+                double(textBytes) / 1e6, implications, double(xgmmlBytes) / 1e6);
+    std::printf("load_s %.3f\ngenerate_s %.3f\nrules_s %.3f\nimplications_s %.3f\nxgmml_s %.3f\n", load,
+                generate, rulesTime, implicationsTime, xgmmlTime);
     std::printf("peak_mb %.1f\n", double(usage.ru_maxrss) / 1024.0);
   } catch (const std::exception &e) {
     std::cerr << "error: " << e.what() << "\n";

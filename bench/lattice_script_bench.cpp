@@ -86,8 +86,7 @@ for var i := 0 to L.ConceptsCount - 1 do begin
 end;
 )";
 
-class TCountingEdit : public IScriptTextEdit
-{
+class TCountingEdit : public IScriptTextEdit {
 public:
   QString Text() const override { return FText; }
   void SetText(const QString &AText) override { FText = AText; }

@@ -26,9 +26,8 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "%s\n", qPrintable(program->MessagesText()));
   if (program->HasErrors())
     return 1;
-  const TPasRunResult result = program->Run(nullptr, [](const QString &AText) {
-    std::fputs(AText.toUtf8().constData(), stdout);
-  });
+  const TPasRunResult result =
+      program->Run(nullptr, [](const QString &AText) { std::fputs(AText.toUtf8().constData(), stdout); });
   std::fflush(stdout);
   if (!result.Ok()) {
     std::fprintf(stderr, "%s\n", qPrintable(result.MessagesText()));

@@ -23,8 +23,7 @@ constexpr int WheelNotch = 120;
 
 enum TWheelMode { wmHorizontal, wmLines, wmPages };
 
-class TQtPanTimer : public IKXPanTimer
-{
+class TQtPanTimer : public IKXPanTimer {
 public:
   TQtPanTimer()
   {
@@ -42,12 +41,11 @@ private:
 };
 
 // The marker shown at the start point while panning: a tool window shaped by its picture.
-class TPanMarker : public QWidget
-{
+class TPanMarker : public QWidget {
 public:
   TPanMarker(QWidget *AOwner, QImage AImage)
-      : QWidget(AOwner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-        FImage(std::move(AImage))
+    : QWidget(AOwner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      FImage(std::move(AImage))
   {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -92,7 +90,7 @@ std::vector<QPointF> Directions(const QString &AName)
   return {d / std::hypot(d.x(), d.y())};
 }
 
-}  // namespace
+} // namespace
 
 QPoint WheelScrollAmount(const TWheelInput &AInput, TWheelRest &ARest)
 {
@@ -117,8 +115,7 @@ QPoint WheelScrollAmount(const TWheelInput &AInput, TWheelRest &ARest)
 }
 
 TScrollBarOptions::TScrollBarOptions(TKXCustomDrawBox *AOwner) : FOwner(AOwner)
-{
-}
+{}
 
 void TScrollBarOptions::Assign(const TScrollBarOptions &ASource)
 {
@@ -164,8 +161,8 @@ void TScrollBarOptions::SetVerticalIncrement(int AValue)
 }
 
 TKXCustomDrawBox::TKXCustomDrawBox(QWidget *AParent)
-    : QAbstractScrollArea(AParent), FScrollBarOptions(std::make_unique<TScrollBarOptions>(this)),
-      FWheelLines(QApplication::wheelScrollLines())
+  : QAbstractScrollArea(AParent), FScrollBarOptions(std::make_unique<TScrollBarOptions>(this)),
+    FWheelLines(QApplication::wheelScrollLines())
 {
   ChangeStates(tsWindowCreating, {});
   SetPanTimer(std::make_unique<TQtPanTimer>());
@@ -508,7 +505,8 @@ void TKXCustomDrawBox::mouseMoveEvent(QMouseEvent *AEvent)
     FPointer = pos;
     if ((FStates & tsWheelPanning) && (FStates & tsWheelScrolling)) {
       const int threshold = QApplication::startDragDistance();
-      if (std::abs(pos.x() - FLastClickPos.x()) >= threshold || std::abs(pos.y() - FLastClickPos.y()) >= threshold)
+      if (std::abs(pos.x() - FLastClickPos.x()) >= threshold ||
+          std::abs(pos.y() - FLastClickPos.y()) >= threshold)
         ChangeStates({}, tsWheelScrolling);
     }
     TrackPanDirections(pos.x(), pos.y());
@@ -590,7 +588,9 @@ void TKXCustomDrawBox::BeginPanning(QPoint AStart)
   ChangeStates(tsWheelPanning | tsWheelScrolling, {});
   FPointer = AStart;
   const bool h = FHSize > ClientWidth(), v = FVSize > ClientHeight();
-  const QString marker = h && v ? QStringLiteral("VT_MOVEALL") : h ? QStringLiteral("VT_MOVEEW") : QStringLiteral("VT_MOVENS");
+  const QString marker = h && v ? QStringLiteral("VT_MOVEALL")
+                         : h    ? QStringLiteral("VT_MOVEEW")
+                                : QStringLiteral("VT_MOVENS");
   delete FPanningWindow;
   FPanningWindow = new TPanMarker(this, PanPicture(marker));
   FPanningWindow->move(viewport()->mapToGlobal(AStart) - QPoint(16, 16));
@@ -650,12 +650,18 @@ void TKXCustomDrawBox::UpdatePanCursor(int x, int y)
   const int dx = x - FLastClickPos.x(), dy = y - FLastClickPos.y();
   QString name;
   if (std::abs(dx) < PanDeadZone && std::abs(dy) < PanDeadZone) {
-    name = h && v ? QStringLiteral("VT_MOVEALL") : h ? QStringLiteral("VT_MOVEEW") : QStringLiteral("VT_MOVENS");
+    name = h && v ? QStringLiteral("VT_MOVEALL")
+           : h    ? QStringLiteral("VT_MOVEEW")
+                  : QStringLiteral("VT_MOVENS");
   } else if (h && v) {
     if (dx < -PanDeadZone)
-      name = dy < -PanDeadZone ? QStringLiteral("VT_MOVENW") : dy > PanDeadZone ? QStringLiteral("VT_MOVESW") : QStringLiteral("VT_MOVEW");
+      name = dy < -PanDeadZone  ? QStringLiteral("VT_MOVENW")
+             : dy > PanDeadZone ? QStringLiteral("VT_MOVESW")
+                                : QStringLiteral("VT_MOVEW");
     else if (dx > PanDeadZone)
-      name = dy < -PanDeadZone ? QStringLiteral("VT_MOVENE") : dy > PanDeadZone ? QStringLiteral("VT_MOVESE") : QStringLiteral("VT_MOVEE");
+      name = dy < -PanDeadZone  ? QStringLiteral("VT_MOVENE")
+             : dy > PanDeadZone ? QStringLiteral("VT_MOVESE")
+                                : QStringLiteral("VT_MOVEE");
     else
       name = dy < 0 ? QStringLiteral("VT_MOVEN") : QStringLiteral("VT_MOVES");
   } else if (h) {

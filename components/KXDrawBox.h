@@ -46,18 +46,16 @@ enum class TBorderStyle { bsNone, bsSingle };
 
 // Wheel arithmetic, kept apart from the widget. Delta is in 1/8 degree (120 a notch); parts of a
 // notch (touchpads) are kept in Rest until they add up, and dropped when the direction turns.
-struct TWheelInput
-{
+struct TWheelInput {
   int Delta = 0;
   bool Shift = false;
   bool Ctrl = false;
   QSize Client;
   QSize Picture;
   int Indent = 18;
-  int Lines = 3;  // the system's wheel lines; negative: a page per notch
+  int Lines = 3; // the system's wheel lines; negative: a page per notch
 };
-struct TWheelRest
-{
+struct TWheelRest {
   int Units = 0;
   int Mode = -1;
 };
@@ -65,8 +63,7 @@ struct TWheelRest
 QPoint WheelScrollAmount(const TWheelInput &AInput, TWheelRest &ARest);
 
 // The panning timer, replaceable so that tests can tick it by hand.
-class IKXPanTimer
-{
+class IKXPanTimer {
 public:
   IKXPanTimer() = default;
   virtual ~IKXPanTimer() = default;
@@ -80,8 +77,7 @@ public:
 
 class TKXCustomDrawBox;
 
-class TScrollBarOptions
-{
+class TScrollBarOptions {
 public:
   explicit TScrollBarOptions(TKXCustomDrawBox *AOwner);
   // Copies every setting of ASource (through the setters where they act).
@@ -111,21 +107,23 @@ private:
 // A scrollable view of a large picture through a client-sized back buffer: the owner paints the
 // visible part into the buffer when asked (OnBufferUpdate, with the offsets HPos and VPos, both
 // zero or negative); plain repaints only copy the buffer.
-class TKXCustomDrawBox : public QAbstractScrollArea
-{
+class TKXCustomDrawBox : public QAbstractScrollArea {
   Q_OBJECT
 
 public:
   using TNotifyEvent = std::function<void(TKXCustomDrawBox *Sender)>;
-  using TBufferUpdateEvent = std::function<void(TKXCustomDrawBox *Sender, QImage &Buffer, int XShift, int YShift)>;
+  using TBufferUpdateEvent =
+      std::function<void(TKXCustomDrawBox *Sender, QImage &Buffer, int XShift, int YShift)>;
   using TScrollEvent = std::function<void(TKXCustomDrawBox *Sender, int DeltaX, int DeltaY)>;
-  using TKeyActionEvent =
-      std::function<void(TKXCustomDrawBox *Sender, int &CharCode, Qt::KeyboardModifiers &Shift, bool &DoDefault)>;
-  using TMouseEvent =
-      std::function<void(TKXCustomDrawBox *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
-  using TMouseMoveEvent = std::function<void(TKXCustomDrawBox *Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
+  using TKeyActionEvent = std::function<void(TKXCustomDrawBox *Sender, int &CharCode,
+                                             Qt::KeyboardModifiers &Shift, bool &DoDefault)>;
+  using TMouseEvent = std::function<void(TKXCustomDrawBox *Sender, Qt::MouseButton Button,
+                                         Qt::KeyboardModifiers Shift, int X, int Y)>;
+  using TMouseMoveEvent =
+      std::function<void(TKXCustomDrawBox *Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
   using TKeyEvent = std::function<void(TKXCustomDrawBox *Sender, int Key, Qt::KeyboardModifiers Shift)>;
-  using TStateChangeEvent = std::function<void(TKXCustomDrawBox *Sender, TDrawBoxStates Enter, TDrawBoxStates Leave)>;
+  using TStateChangeEvent =
+      std::function<void(TKXCustomDrawBox *Sender, TDrawBoxStates Enter, TDrawBoxStates Leave)>;
 
   explicit TKXCustomDrawBox(QWidget *AParent = nullptr);
   ~TKXCustomDrawBox() override;
@@ -241,8 +239,8 @@ private:
   std::unique_ptr<TScrollBarOptions> FScrollBarOptions;
   TScrollDirections FScrollDirections;
   QPoint FLastClickPos;
-  QPoint FPointer;  // last pointer position seen while panning
-  QWidget *FPanningWindow = nullptr;  // child window of this control
+  QPoint FPointer;                   // last pointer position seen while panning
+  QWidget *FPanningWindow = nullptr; // child window of this control
   QString FPanCursorName;
   std::unique_ptr<IKXPanTimer> FPanTimer;
   int FMargin = 0;
@@ -254,8 +252,7 @@ private:
 };
 
 // The control as the forms use it: the published defaults (margin 4).
-class TKXDrawBox : public TKXCustomDrawBox
-{
+class TKXDrawBox : public TKXCustomDrawBox {
   Q_OBJECT
 
 public:

@@ -490,9 +490,15 @@ std::string SetText(const TIntSet &ASet, size_t ALimit)
 
 } // namespace
 
-std::string IntSetToText(const TIntSet &ASet) { return SetText(ASet, std::string::npos); }
+std::string IntSetToText(const TIntSet &ASet)
+{
+  return SetText(ASet, std::string::npos);
+}
 
-std::string IntSetToShortText(const TIntSet &ASet) { return SetText(ASet, 252); }
+std::string IntSetToShortText(const TIntSet &ASet)
+{
+  return SetText(ASet, 252);
+}
 
 // ---- Random contexts
 
@@ -503,8 +509,7 @@ namespace {
 // of the recursive form without its depth.
 void RandomFillRange(TIntSetMat &AMat, int64_t AAttrs, int64_t lo, int64_t hi, int64_t q)
 {
-  struct TRange
-  {
+  struct TRange {
     int64_t Lo, Hi, Q;
   };
   std::vector<TRange> stack{{lo, hi, q}};
@@ -616,8 +621,7 @@ std::string JoinNames(const TIntSet &ASet, TName AName)
 TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs)
   : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat), FObjsCount(MemberCount(Objs)),
     FAttrsCount(MemberCount(Attrs))
-{
-}
+{}
 
 std::unique_ptr<TKXConcept> TKXConcept::CreateTop(TKXLattice *ALat, const TKXContextBase &ACon)
 {
@@ -653,10 +657,22 @@ TIntSet TKXConcept::NewObjs() const
   return result;
 }
 
-std::string TKXConcept::AttrsIndsToString() const { return JoinIndices(Attrs); }
-std::string TKXConcept::ObjsIndsToString() const { return JoinIndices(Objs); }
-std::string TKXConcept::NewAttrsIndsToString() const { return JoinIndices(NewAttrs()); }
-std::string TKXConcept::NewObjsIndsToString() const { return JoinIndices(NewObjs()); }
+std::string TKXConcept::AttrsIndsToString() const
+{
+  return JoinIndices(Attrs);
+}
+std::string TKXConcept::ObjsIndsToString() const
+{
+  return JoinIndices(Objs);
+}
+std::string TKXConcept::NewAttrsIndsToString() const
+{
+  return JoinIndices(NewAttrs());
+}
+std::string TKXConcept::NewObjsIndsToString() const
+{
+  return JoinIndices(NewObjs());
+}
 
 std::string TKXConcept::AttrsNamesToString() const
 {
@@ -686,10 +702,9 @@ using TWord = uint64_t;
 
 // The sub-context in the two shapes the walk needs: attribute lists per object to count ranks,
 // attribute bitsets per object to intersect rows.
-struct TRows
-{
+struct TRows {
   int32_t N = 0, M = 0;
-  int32_t W = 1;   // words of an attribute bitset
+  int32_t W = 1; // words of an attribute bitset
   std::vector<int32_t> Start;
   std::vector<int32_t> Attr;
   std::vector<TWord> Bits;
@@ -759,8 +774,8 @@ const bool HasPopcnt = [] {
 }();
 #endif
 
-void ColumnRanks(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACount, const std::vector<int32_t> &AAttrs,
-                 int32_t *ARanks)
+void ColumnRanks(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACount,
+                 const std::vector<int32_t> &AAttrs, int32_t *ARanks)
 {
 #if defined(__x86_64__) || defined(__i386__)
   if (HasPopcnt)
@@ -790,30 +805,27 @@ uint64_t HashWords(const TWord *AWords, int32_t ACount)
 
 // A lower cover found for one concept: a concept listed before the round, or a new one whose
 // extent lies in the owning item's object buffer.
-struct TCand
-{
+struct TCand {
   int32_t Existing;
   uint32_t ObjsAt, ObjsCount;
   uint64_t Hash;
 };
 
 // The lower covers of one concept of a round; reused from round to round.
-struct TItem
-{
+struct TItem {
   std::vector<TCand> Cands;
-  std::vector<TWord> Intents;  // W words per candidate
+  std::vector<TWord> Intents; // W words per candidate
   std::vector<int32_t> Objs;
 };
 
 // Per-thread work space of Covers. Rank, Start, Fill and Used are indexed by attribute, Member
 // by object; these are left zeroed between concepts.
-struct TScratch
-{
+struct TScratch {
   std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted;
   std::vector<uint8_t> Used;
   std::vector<uint64_t> Keys;
   std::vector<TWord> Y;
-  std::vector<TWord> Member;  // bit f % 64 of plane f / 64: the object is in accepted cover f
+  std::vector<TWord> Member; // bit f % 64 of plane f / 64: the object is in accepted cover f
   // Column bit path: the extent over all objects (zero between concepts), the candidate's
   // extent and the accepted ones over the extent's words.
   std::vector<TWord> ExtBits, CandBits, AccBits;
@@ -821,8 +833,7 @@ struct TScratch
 
 // A few worker threads kept for the whole walk: rounds are many and short, and starting
 // threads for each would cost more than some rounds do.
-class TWorkPool
-{
+class TWorkPool {
 public:
   explicit TWorkPool(unsigned AThreads) : FThreads(std::max(1u, AThreads))
   {
@@ -929,8 +940,7 @@ private:
 // covers in turn and appending unseen ones: covers of a round of concepts are computed in
 // parallel, then linked in list order. Concepts are found by intent (equal intents, equal
 // extents) through a hash table instead of a scan of the list.
-class TLatticeBuilder
-{
+class TLatticeBuilder {
 public:
   TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon) : FLat(ALat), R(ACon) {}
   // The concepts in walk order and the index of the bottom.
@@ -943,8 +953,10 @@ private:
   void Place(uint64_t AEntry, uint64_t AHash);
   int32_t Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount);
   void Covers(int32_t AIndex, TScratch &S, TItem &AItem) const;
-  bool ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize, TScratch &S) const;
-  void CoversByColumnBits(std::span<const int32_t> AExt, const TWord *AIntent, TScratch &S, TItem &AItem) const;
+  bool ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize,
+                     TScratch &S) const;
+  void CoversByColumnBits(std::span<const int32_t> AExt, const TWord *AIntent, TScratch &S,
+                          TItem &AItem) const;
   template <class TFill>
   void Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const;
   void MakeConcept(int32_t AIndex);
@@ -959,10 +971,9 @@ private:
   // Extents of the concepts, in one buffer per round (or per added concept) that is freed once
   // its concepts are walked: concepts are walked in list order.
   std::vector<std::span<const int32_t>> FExtents;
-  struct TExtentBuffer
-  {
+  struct TExtentBuffer {
     std::unique_ptr<int32_t[]> Objs;
-    size_t End;  // freed once every concept below End is walked
+    size_t End; // freed once every concept below End is walked
   };
   std::deque<TExtentBuffer> FExtentBuffers;
   // Children of walked concept i: FChildList[FChildStart[i] .. FChildStart[i + 1]).
@@ -1371,7 +1382,9 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
   }
   FFirstOrd[ACount] = uint32_t(pending);
   auto itemOf = [&](uint32_t AOrd) {
-    return size_t(std::upper_bound(FFirstOrd.begin(), FFirstOrd.begin() + long(ACount) + 1, AOrd) - FFirstOrd.begin()) - 1;
+    return size_t(std::upper_bound(FFirstOrd.begin(), FFirstOrd.begin() + long(ACount) + 1, AOrd) -
+                  FFirstOrd.begin()) -
+           1;
   };
   size_t tableSize = 64;
   while (tableSize < pending * 2)
@@ -1407,7 +1420,9 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
   });
   // New concepts in walk order: counted per item, numbered by prefix sums; their extents go
   // into one buffer for the round.
-  auto isFresh = [&](uint32_t AOrd) { return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1; };
+  auto isFresh = [&](uint32_t AOrd) {
+    return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1;
+  };
   FFreshAt.assign(ACount, 0);
   FFreshObjsAt.assign(ACount, 0);
   FFreshRank.resize(pending);
@@ -1461,7 +1476,8 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
         std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, out);
         FExtents[f] = {out, cand.ObjsCount};
         out += cand.ObjsCount;
-        std::memcpy(FIntents.data() + f * size_t(W), item.Intents.data() + c * size_t(W), size_t(W) * sizeof(TWord));
+        std::memcpy(FIntents.data() + f * size_t(W), item.Intents.data() + c * size_t(W),
+                    size_t(W) * sizeof(TWord));
         Store(int32_t(f), cand.Hash);
         f++;
       }
@@ -1512,7 +1528,8 @@ void TLatticeBuilder::LinkPointers(int32_t ABottom)
   });
 }
 
-std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress, int32_t &ABottom)
+std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress,
+                                                              int32_t &ABottom)
 {
   const int32_t W = R.W;
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
@@ -1549,10 +1566,13 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     if (items.size() < count)
       items.resize(count);
     // Small batches: the cost of a concept varies with its extent by orders of magnitude.
-    FPool->For(count, 1, [&](size_t i, unsigned t) {
-      Covers(int32_t(k + i), scratch[t], items[i]);
-      MakeConcept(int32_t(k + i));
-    }, 8);
+    FPool->For(
+        count, 1,
+        [&](size_t i, unsigned t) {
+          Covers(int32_t(k + i), scratch[t], items[i]);
+          MakeConcept(int32_t(k + i));
+        },
+        8);
     LinkRound(k, count, items);
     // Item buffers are reused from round to round; large ones from the top levels are not
     // kept for the rest of the walk.
@@ -1581,9 +1601,9 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
 // ---- Lattice
 
 TKXLattice::TKXLattice()
-  : FInitialContext(std::make_unique<TKXContext>()), FContext(std::make_unique<TKXSubContext>(FInitialContext.get()))
-{
-}
+  : FInitialContext(std::make_unique<TKXContext>()),
+    FContext(std::make_unique<TKXSubContext>(FInitialContext.get()))
+{}
 
 TKXLattice::~TKXLattice() = default;
 
@@ -1609,7 +1629,8 @@ void TKXLattice::InstallInitialContext(TKXContext &&ACon, const TMyProgressProc 
   ChangeContext(AProgress);
 }
 
-void TKXLattice::LoadConFromFile(const std::string &Path, TContextFileType AConFileType, const TMyProgressProc &AProgress)
+void TKXLattice::LoadConFromFile(const std::string &Path, TContextFileType AConFileType,
+                                 const TMyProgressProc &AProgress)
 {
   if (AConFileType != CFT_CXT && AConFileType != CFT_CSV)
     return;

@@ -14,8 +14,7 @@
 #include "core/KXProgress.h"
 
 // A named element of a context.
-class TKXElement
-{
+class TKXElement {
 public:
   explicit TKXElement(std::string AId) : Fid(std::move(AId)) {}
   virtual ~TKXElement() = default;
@@ -32,16 +31,14 @@ protected:
   std::string Fid;
 };
 
-class TKXObject : public TKXElement
-{
+class TKXObject : public TKXElement {
 public:
   using TKXElement::TKXElement;
   std::string GetName() const override { return Fid; }
   void SetName(const std::string &AName) override { Fid = AName; }
 };
 
-class TKXAttribute : public TKXElement
-{
+class TKXAttribute : public TKXElement {
 public:
   using TKXElement::TKXElement;
   std::string GetName() const override { return Fid; }
@@ -52,8 +49,7 @@ using TIntSetMat = std::vector<TIntSet>;
 
 // The incidence relation: row r holds the attribute indices of object r.
 // Index arguments of the cell accessors and derivation operators are not checked.
-class TKXContextBase
-{
+class TKXContextBase {
 public:
   TKXContextBase() = default;
   virtual ~TKXContextBase() = default;
@@ -111,8 +107,7 @@ protected:
 
 // A context with named objects and attributes. After each public operation Objects() has
 // ObjsCount() and Attributes() AttrsCount() entries (the count setters change only the matrix).
-class TKXContext : public TKXContextBase
-{
+class TKXContext : public TKXContextBase {
 public:
   TKXContext() = default;
   TKXContext(const TKXContext &ACon) : TKXContextBase() { Assign(ACon); }
@@ -130,7 +125,10 @@ public:
   std::vector<std::unique_ptr<TKXAttribute>> &Attributes() { return FAttributes; }
   const std::vector<std::unique_ptr<TKXAttribute>> &Attributes() const { return FAttributes; }
   void AddObject(std::string AName) { FObjects.push_back(std::make_unique<TKXObject>(std::move(AName))); }
-  void AddAttribute(std::string AName) { FAttributes.push_back(std::make_unique<TKXAttribute>(std::move(AName))); }
+  void AddAttribute(std::string AName)
+  {
+    FAttributes.push_back(std::make_unique<TKXAttribute>(std::move(AName)));
+  }
 
   void Clear() override;
   // A new column or row gets the name "a"/"o" followed by AInd+1; other names are not renumbered.
@@ -162,8 +160,7 @@ private:
 
 // A view selecting objects and attributes of an initial context (not owned) through two index
 // lists; its own matrix holds the selection renumbered from 0 and is rebuilt by Update().
-class TKXSubContext : public TKXContextBase
-{
+class TKXSubContext : public TKXContextBase {
 public:
   TKXSubContext() = default;
   explicit TKXSubContext(TKXContext *AInitialContext) : FCon(AInitialContext) {}
@@ -224,8 +221,7 @@ class TKXLattice;
 // A formal concept of a lattice's sub-context. Extent and intent are fixed when it is made;
 // the model sets the covers and Index, the other fields belong to the layout, the drawer and
 // scripts.
-class TKXConcept
-{
+class TKXConcept {
 public:
   // Empty extent, intent and covers.
   explicit TKXConcept(TKXLattice *ALat) : FLattice(ALat) {}
@@ -292,8 +288,7 @@ private:
 
 // The concept lattice of a sub-context of an initial context. Owns both contexts and the
 // concepts; Children, Parents and Index link concepts without owning them.
-class TKXLattice
-{
+class TKXLattice {
 public:
   using TNotifyEvent = std::function<void(TKXLattice *ASender)>;
 
@@ -307,9 +302,11 @@ public:
 
   // Loaders replace the initial context, select all of it and apply it (regenerating when a
   // lattice was generated before). A failed load throws and changes nothing.
-  void LoadConFromFile(const std::string &Path, TContextFileType AConFileType, const TMyProgressProc &AProgress = {});
+  void LoadConFromFile(const std::string &Path, TContextFileType AConFileType,
+                       const TMyProgressProc &AProgress = {});
   void LoadConFromQueryFile(const std::string &Path, const TMyProgressProc &AProgress = {});
-  void GenerateRandomContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens, const TMyProgressProc &AProgress = {});
+  void GenerateRandomContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens,
+                             const TMyProgressProc &AProgress = {});
   void LoadAsContext(const TKXContext &ACon, const TMyProgressProc &AProgress = {});
   void LoadAsSubContext(const TKXContext &ACon, const TIntSet &AAttrsSet, const TIntSet &AObjsSet,
                         const TMyProgressProc &AProgress = {});

@@ -169,8 +169,8 @@ std::string OneLine(const std::string &AName)
   return out;
 }
 
-std::string FormatCXTWith(const TKXContextBase &AMat, int32_t AObjs, int32_t AAttrs,
-                          const auto &AObjName, const auto &AAttrName)
+std::string FormatCXTWith(const TKXContextBase &AMat, int32_t AObjs, int32_t AAttrs, const auto &AObjName,
+                          const auto &AAttrName)
 {
   std::string out;
   out.reserve(size_t(AObjs) * size_t(AAttrs + 16) + 64);

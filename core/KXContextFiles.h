@@ -20,8 +20,7 @@ void WriteFileBytes(const std::string &APath, std::string_view AData);
 std::string DecodeText(std::string_view ABytes);
 
 // Lines ended by CR, LF or CR LF. Past the end every read gives an empty line.
-class TTextLineReader
-{
+class TTextLineReader {
 public:
   explicit TTextLineReader(std::string_view AText) : FText(AText) {}
   bool AtEnd() const { return FPos >= FText.size(); }

@@ -36,8 +36,7 @@ void WalkAssociationRules(const TKXLattice &ALat, const TAssocRuleProc &AProc, i
   std::vector<bool> visited(ALat.Concepts.size(), false);
   // Depth first with an explicit stack (a concept and the next child to descend into), so
   // deep lattices cannot exhaust the call stack; the order is the recursive walk's.
-  struct TFrame
-  {
+  struct TFrame {
     const TKXConcept *Concept;
     size_t Next;
   };
@@ -174,7 +173,7 @@ TIntSet TClosureOperator::Closure(const TIntSet &AAttrs) const
       break;
     }
   }
-  std::vector<int32_t> used;  // words of the extent that hold objects
+  std::vector<int32_t> used; // words of the extent that hold objects
   if (any)
     for (int32_t w = 0; w < FColWords; w++)
       if (ext[size_t(w)])

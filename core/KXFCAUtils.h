@@ -9,14 +9,12 @@
 
 // An implication Left -> Right between attribute sets of a context with FullAttrsCount
 // attributes. Implications made here have Right = the closure of Left, so Right holds Left.
-class TImplication
-{
+class TImplication {
 public:
   // Takes the two sets over.
   TImplication(TIntSet ALeft, TIntSet ARight, int32_t AFullAttrsCount)
     : FullAttrsCount(AFullAttrsCount), Left(std::move(ALeft)), Right(std::move(ARight))
-  {
-  }
+  {}
 
   int32_t FullAttrsCount;
   TIntSet Left;
@@ -43,8 +41,7 @@ TIntSet CloseUnderImplications(const TImplicationList &AImpls, const TIntSet &AS
 TIntSet RandomClosedSet(const TImplicationList &AImpls, int32_t ACount);
 
 // The closure X'' of attribute sets in a context, by bit columns and bit rows.
-class TClosureOperator
-{
+class TClosureOperator {
 public:
   explicit TClosureOperator(const TKXContextBase &ACon);
   TIntSet Closure(const TIntSet &AAttrs) const;

@@ -26,7 +26,8 @@ int LaunchCounter = 0;
 
 QString ClientFolder()
 {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/QuandelClient/");
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/QuandelClient/");
 }
 
 QString ProgramFolder()
@@ -39,7 +40,8 @@ int StartErrorCode(const QString &AProgram, const QString &AFolder)
 {
   if (!AFolder.isEmpty() && !QFileInfo(AFolder).isDir())
     return ENOENT;
-  const QString path = AProgram.contains(QLatin1Char('/')) ? AProgram : QStandardPaths::findExecutable(AProgram);
+  const QString path =
+      AProgram.contains(QLatin1Char('/')) ? AProgram : QStandardPaths::findExecutable(AProgram);
   const QFileInfo info(path);
   if (path.isEmpty() || !info.exists())
     return ENOENT;
@@ -69,7 +71,10 @@ bool KXUtilsInitialize()
   return FolderMade;
 }
 
-void KXUtilsFinalize() { DoneAppSettings(); }
+void KXUtilsFinalize()
+{
+  DoneAppSettings();
+}
 
 void InitAppSettings()
 {
@@ -94,7 +99,10 @@ void DoneAppSettings()
   Settings.reset();
 }
 
-QString AppDataFolder() { return ClientFolder(); }
+QString AppDataFolder()
+{
+  return ClientFolder();
+}
 
 TIniFile &AppSettings()
 {
@@ -103,11 +111,16 @@ TIniFile &AppSettings()
   return *Settings;
 }
 
-void PerfTimerInit() { PerfFrequency = 1'000'000'000; }
+void PerfTimerInit()
+{
+  PerfFrequency = 1'000'000'000;
+}
 
 void PerfTimerStart(int64_t &T)
 {
-  T = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  T = std::chrono::duration_cast<std::chrono::nanoseconds>(
+          std::chrono::steady_clock::now().time_since_epoch())
+          .count();
 }
 
 void PerfTimerStop(int64_t &T)
@@ -189,7 +202,8 @@ bool StartProcess(const QString &FileName, const QString &CommandLine, bool Hidd
     const QFileInfo info(FileName);
     process.setProgram(FileName.contains(QLatin1Char('/')) ? info.absoluteFilePath() : FileName);
     process.setArguments(QProcess::splitCommand(CommandLine));
-    process.setWorkingDirectory(FileName.contains(QLatin1Char('/')) ? info.absolutePath() : QDir::currentPath());
+    process.setWorkingDirectory(FileName.contains(QLatin1Char('/')) ? info.absolutePath()
+                                                                    : QDir::currentPath());
   }
   qint64 pid = 0;
   if (process.program().isEmpty() || !process.startDetached(&pid)) {

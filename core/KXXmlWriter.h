@@ -8,8 +8,7 @@
 
 // Streams an indented XML document (two spaces per level, LF line ends, UTF-8) without
 // building a tree, so documents of millions of elements cost no memory.
-class TKXXmlWriter
-{
+class TKXXmlWriter {
 public:
   explicit TKXXmlWriter(std::ostream &AOut) : FOut(AOut) {}
   TKXXmlWriter(const TKXXmlWriter &) = delete;

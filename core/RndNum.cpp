@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int KK = 100;  // long lag
-constexpr int LL = 37;   // short lag
+constexpr int KK = 100; // long lag
+constexpr int LL = 37;  // short lag
 constexpr int32_t MM = GenModulus;
 constexpr int TT = 70;
 constexpr int QualityBatch = 1009;
@@ -21,7 +21,10 @@ int32_t IdleCell = -1;
 int32_t SeededCell = -1;
 const int32_t *GenCursor = &IdleCell;
 
-inline int32_t GenSubMod(int32_t x, int32_t y) { return (x - y) & (MM - 1); }
+inline int32_t GenSubMod(int32_t x, int32_t y)
+{
+  return (x - y) & (MM - 1);
+}
 
 void GenFillArray(int32_t *aa, int n)
 {
@@ -96,7 +99,8 @@ void GenStart(int32_t seed)
     GenBuffer.resize(QualityBatch);
   if (seed == -1) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch()).count();
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
     seed = int32_t(uint64_t(ms) & 0x7fffffffu);
   }
   GenSeed(seed % (MM - 2));

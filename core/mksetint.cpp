@@ -12,10 +12,19 @@ namespace {
 constexpr int32_t MinNode = INT32_MIN / 256;
 constexpr int32_t MaxNode = INT32_MAX / 256;
 
-inline int32_t NodeOf(int32_t v) { return v >> 8; } // arithmetic shift: floor(v / 256)
-inline int BitOf(int32_t v) { return int(uint32_t(v) & 255u); }
+inline int32_t NodeOf(int32_t v)
+{
+  return v >> 8;
+} // arithmetic shift: floor(v / 256)
+inline int BitOf(int32_t v)
+{
+  return int(uint32_t(v) & 255u);
+}
 
-[[noreturn]] void CrcError() { throw ESetOfInteger(); }
+[[noreturn]] void CrcError()
+{
+  throw ESetOfInteger();
+}
 
 void ReadExact(std::istream &stream, void *buffer, std::streamsize size)
 {
@@ -40,7 +49,8 @@ void WriteInt32(std::ostream &stream, int32_t value)
 
 } // namespace
 
-ESetOfInteger::ESetOfInteger() : std::runtime_error("CRC error") {}
+ESetOfInteger::ESetOfInteger() : std::runtime_error("CRC error")
+{}
 
 void TIntSetBlock::SetByte(int k, uint8_t value)
 {
@@ -402,7 +412,10 @@ void TIntSet::FillFromZero(int32_t ACount)
   Union(full);
 }
 
-TIntSetEnumerator TIntSet::GetEnumerator() const { return TIntSetEnumerator(*this); }
+TIntSetEnumerator TIntSet::GetEnumerator() const
+{
+  return TIntSetEnumerator(*this);
+}
 
 TIntSet::const_iterator TIntSet::begin() const
 {
@@ -433,7 +446,8 @@ void TIntSet::const_iterator::Seek(int from)
   FBit = 0;
 }
 
-TIntSetEnumerator::TIntSetEnumerator(const TIntSet &ASet) : FSet(&ASet) {}
+TIntSetEnumerator::TIntSetEnumerator(const TIntSet &ASet) : FSet(&ASet)
+{}
 
 bool TIntSetEnumerator::MoveNext()
 {

@@ -11,15 +11,13 @@
 using TIntArr = std::vector<int32_t>;
 
 // Failure of the "INT1" stream form; its message is always "CRC error".
-class ESetOfInteger : public std::runtime_error
-{
+class ESetOfInteger : public std::runtime_error {
 public:
   ESetOfInteger();
 };
 
 // One block of 256 values: bit b of the mask stands for Node * 256 + b.
-struct TIntSetBlock
-{
+struct TIntSetBlock {
   int32_t Node = 0;
   uint64_t Bits[4] = {0, 0, 0, 0};
 
@@ -33,8 +31,7 @@ class TIntSetEnumerator;
 
 // A set of 32-bit integers kept as blocks of 256 values sorted by key, only non-empty blocks
 // stored. A value type: copies, compares with ==, hashes. Set algebra works on whole words.
-class TIntSet
-{
+class TIntSet {
 public:
   class const_iterator;
 
@@ -107,8 +104,7 @@ private:
 };
 
 // Ascending walk over the members of a set; the set must not change meanwhile.
-class TIntSetEnumerator
-{
+class TIntSetEnumerator {
 public:
   explicit TIntSetEnumerator(const TIntSet &ASet);
   bool MoveNext();
@@ -121,8 +117,7 @@ private:
   int32_t FCurrent = -1;
 };
 
-class TIntSet::const_iterator
-{
+class TIntSet::const_iterator {
 public:
   using value_type = int32_t;
   using difference_type = std::ptrdiff_t;
@@ -131,11 +126,26 @@ public:
   using reference = int32_t;
 
   const_iterator() = default;
-  const_iterator(const TIntSetBlock *block, const TIntSetBlock *last) : FBlock(block), FLast(last) { Seek(0); }
+  const_iterator(const TIntSetBlock *block, const TIntSetBlock *last) : FBlock(block), FLast(last)
+  {
+    Seek(0);
+  }
   int32_t operator*() const { return FBlock->Node * 256 + FBit; }
-  const_iterator &operator++() { Seek(FBit + 1); return *this; }
-  const_iterator operator++(int) { auto old = *this; ++*this; return old; }
-  friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.FBlock == b.FBlock && a.FBit == b.FBit; }
+  const_iterator &operator++()
+  {
+    Seek(FBit + 1);
+    return *this;
+  }
+  const_iterator operator++(int)
+  {
+    auto old = *this;
+    ++*this;
+    return old;
+  }
+  friend bool operator==(const const_iterator &a, const const_iterator &b)
+  {
+    return a.FBlock == b.FBlock && a.FBit == b.FBit;
+  }
 
 private:
   void Seek(int from);
@@ -145,7 +155,6 @@ private:
 };
 
 template <>
-struct std::hash<TIntSet>
-{
+struct std::hash<TIntSet> {
   size_t operator()(const TIntSet &s) const noexcept { return s.Hash(); }
 };

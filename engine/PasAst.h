@@ -11,10 +11,10 @@
 enum class TAstKind {
   Empty,
   // expressions
-  IntLit,    // Int
-  FloatLit,  // Float
-  StrLit,    // Str
-  BoolLit,   // Int 0/1
+  IntLit,   // Int
+  FloatLit, // Float
+  StrLit,   // Str
+  BoolLit,  // Int 0/1
   NilLit,
   Name,      // Name
   Member,    // [object], Name
@@ -47,24 +47,24 @@ enum class TAstKind {
   Continue,
   Exit, // [expression?]
   // declarations
-  VarDecl,   // Names, Flags AstInline, [type or Empty, init?]
-  ConstDecl, // Name, [type or Empty, value]
-  TypeDecl,  // Name, [type]
-  Routine,   // Name, Owner, Aux = external key, Flags, [Params, result type or Empty, RoutineBody?]
-  Params,    // [Param...]
-  Param,     // Names, Flags AstVar/AstConst/AstOut, [type or Empty, default?]
+  VarDecl,     // Names, Flags AstInline, [type or Empty, init?]
+  ConstDecl,   // Name, [type or Empty, value]
+  TypeDecl,    // Name, [type]
+  Routine,     // Name, Owner, Aux = external key, Flags, [Params, result type or Empty, RoutineBody?]
+  Params,      // [Param...]
+  Param,       // Names, Flags AstVar/AstConst/AstOut, [type or Empty, default?]
   RoutineBody, // [declaration..., Block]
-  Uses,      // Names
+  Uses,        // Names
   // types
-  TypeName,   // Name (dotted names kept whole)
-  ArrayType,  // [element type, range or type...]; dynamic when there is no range; Flags AstArrayOfConst
-  RecordType, // [VarDecl...]
-  ClassType,  // Name = parent, Flags AstForward, [Visibility | VarDecl | Routine | Property ...]
+  TypeName,    // Name (dotted names kept whole)
+  ArrayType,   // [element type, range or type...]; dynamic when there is no range; Flags AstArrayOfConst
+  RecordType,  // [VarDecl...]
+  ClassType,   // Name = parent, Flags AstForward, [Visibility | VarDecl | Routine | Property ...]
   ClassOfType, // Name
-  EnumType,   // Names
-  SetType,    // [element type]
-  Visibility, // Name
-  Property,   // Name, Owner = read, Aux = write, Flags AstDefault, [Params, type]
+  EnumType,    // Names
+  SetType,     // [element type]
+  Visibility,  // Name
+  Property,    // Name, Owner = read, Aux = write, Flags AstDefault, [Params, type]
   // modules
   Program, // Name, [Block of the top level]
   Unit,    // Name, [Block interface, Block implementation, Block initialization, Block finalization]

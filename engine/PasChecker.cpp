@@ -48,7 +48,10 @@ struct TRes {
   QString Name;
 };
 
-QString Key(const QString &AName) { return AName.toLower(); }
+QString Key(const QString &AName)
+{
+  return AName.toLower();
+}
 
 class TChecker {
 public:
@@ -58,8 +61,14 @@ public:
 
 private:
   // ---- messages
-  void Error(const TSourcePos &APos, const QString &AText) { P.Messages.push_back({TMsgKind::Error, AText, APos}); }
-  void Hint(const TSourcePos &APos, const QString &AText) { P.Messages.push_back({TMsgKind::Hint, AText, APos}); }
+  void Error(const TSourcePos &APos, const QString &AText)
+  {
+    P.Messages.push_back({TMsgKind::Error, AText, APos});
+  }
+  void Hint(const TSourcePos &APos, const QString &AText)
+  {
+    P.Messages.push_back({TMsgKind::Hint, AText, APos});
+  }
 
   // ---- types
   TPasType *NewType(TTypeKind AKind, const QString &AName = {})
@@ -296,7 +305,8 @@ private:
     return out;
   }
   TExpr *PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, const TSourcePos &APos);
-  TStmt *PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, TExpr *AValue, const TSourcePos &APos);
+  TStmt *PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, TExpr *AValue,
+                       const TSourcePos &APos);
 
   TProgramData &P;
   const TCompileEnv &Env;
@@ -379,7 +389,8 @@ TExpr *TChecker::Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos)
     return AE;
   const int c = Cost(AE, ATo);
   if (c < 0) {
-    Error(APos, QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"").arg(TypeName(AE->Type), TypeName(ATo)));
+    Error(APos, QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"")
+                    .arg(TypeName(AE->Type), TypeName(ATo)));
     return AE;
   }
   if (c == 0)
@@ -452,7 +463,8 @@ TExpr *TChecker::VarExpr(TSym *ASym, const TSourcePos &APos)
   place.Slot = ASym->Slot;
   place.ByRef = ASym->ByRef;
   if (ASym->Level == 0)
-    place.Where = Level() == 0 ? TVarPlace::Local : TVarPlace::Global; // top-level code runs with FP at the globals
+    place.Where =
+        Level() == 0 ? TVarPlace::Local : TVarPlace::Global; // top-level code runs with FP at the globals
   else if (ASym->Level == Level())
     place.Where = TVarPlace::Local;
   else {
@@ -573,7 +585,8 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
 {
   TClassInfo *cls = nullptr;
   if (TSym *prev = FScope->Names.value(Key(AName)); prev && prev->Kind == TSym::SymType &&
-                                                    prev->Type->Kind == TTypeKind::Class && prev->Type->Class->IsForward)
+                                                    prev->Type->Kind == TTypeKind::Class &&
+                                                    prev->Type->Class->IsForward)
     cls = prev->Type->Class;
   if (!cls) {
     auto c = std::make_unique<TClassInfo>();
@@ -681,14 +694,16 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
           AField = FindField(cls, AAcc);
         if (AField >= 0) {
           if (!SameType(cls->Fields[size_t(AField)].Type, p.Type))
-            Error(m->Pos, QStringLiteral("Incompatible types: field \"%1\" is not of type \"%2\"").arg(AAcc, TypeName(p.Type)));
+            Error(m->Pos, QStringLiteral("Incompatible types: field \"%1\" is not of type \"%2\"")
+                              .arg(AAcc, TypeName(p.Type)));
           return;
         }
         ARs = FindMethods(cls, AAcc);
         const size_t want = p.Index.size() + (ARead ? 0 : 1);
         std::erase_if(ARs, [&](TRoutine *r) { return r->Params.size() != want; });
         if (ARs.empty())
-          Error(m->Pos, QStringLiteral("Unknown field or method \"%1\" for property \"%2\"").arg(AAcc, p.Name));
+          Error(m->Pos,
+                QStringLiteral("Unknown field or method \"%1\" for property \"%2\"").arg(AAcc, p.Name));
       };
       accessor(m->Owner, true, p.ReadField, p.Read);
       accessor(m->Aux, false, p.WriteField, p.Write);
@@ -722,7 +737,10 @@ void TChecker::Signature(TRoutine *R, TAst *A, bool AMethod, int ALevel)
       TParamDef d;
       d.Name = n;
       d.Type = pt;
-      d.Mode = prm->Has(AstVar) ? TParamMode::Var : prm->Has(AstOut) ? TParamMode::Out : prm->Has(AstConst) ? TParamMode::Const : TParamMode::Value;
+      d.Mode = prm->Has(AstVar)     ? TParamMode::Var
+               : prm->Has(AstOut)   ? TParamMode::Out
+               : prm->Has(AstConst) ? TParamMode::Const
+                                    : TParamMode::Value;
       d.Default = def;
       d.Slot = slot++;
       R->Params.push_back(d);
@@ -1014,7 +1032,8 @@ void TChecker::LoadUnit(const QString &AName, const TSourcePos &APos)
   FLoaded.insert(k);
   TAstPtr tree = ParseSource(text, AName, true);
   if (!tree->Name.isEmpty() && Key(tree->Name) != k)
-    Error(tree->Pos, QStringLiteral("Unit name \"%1\" does not match the file name \"%2\"").arg(tree->Name, AName));
+    Error(tree->Pos,
+          QStringLiteral("Unit name \"%1\" does not match the file name \"%2\"").arg(tree->Name, AName));
   ++FUnitDepth;
   std::vector<TStmt *> init, fin;
   Items(tree->Kid(0), init);
@@ -1102,7 +1121,8 @@ TStmt *TChecker::Stmt(TAst *A)
   case TAstKind::ExprStmt: {
     TAst *e = A->Kid(0);
     if (e->Kind == TAstKind::Call && e->Kid(0)->Kind == TAstKind::Name &&
-        e->Kid(0)->Name.compare(QLatin1String("Assert"), Qt::CaseInsensitive) == 0 && !Find(QStringLiteral("Assert"))) {
+        e->Kid(0)->Name.compare(QLatin1String("Assert"), Qt::CaseInsensitive) == 0 &&
+        !Find(QStringLiteral("Assert"))) {
       if (e->Kids.size() < 2 || e->Kids.size() > 3) {
         Error(e->Pos, QStringLiteral("Assert expects one or two arguments"));
         return nullptr;
@@ -1148,7 +1168,8 @@ TStmt *TChecker::Stmt(TAst *A)
   case TAstKind::Break:
   case TAstKind::Continue:
     if (!FLoops)
-      Error(A->Pos, QStringLiteral("%1 outside of a loop").arg(A->Kind == TAstKind::Break ? "Break" : "Continue"));
+      Error(A->Pos,
+            QStringLiteral("%1 outside of a loop").arg(A->Kind == TAstKind::Break ? "Break" : "Continue"));
     return PasNodes::Flow(P, A->Pos, A->Kind == TAstKind::Break ? TExec::FlowBreak : TExec::FlowContinue);
   case TAstKind::Exit: return ExitStmt(A);
   default: {
@@ -1210,7 +1231,8 @@ TStmt *TChecker::AssignStmt(TAst *A)
         for (size_t i = 1; i < target->Kids.size(); ++i) {
           TAst *ia = target->Kid(i);
           if (t->Type->Kind == TTypeKind::DynArray || t->Type->Kind == TTypeKind::Array)
-            t = PasNodes::Index(P, ia->Pos, t->Type->Elem, t, OrdinalExpr(ia), t->Type->Kind == TTypeKind::Array ? t->Type->Low : 0);
+            t = PasNodes::Index(P, ia->Pos, t->Type->Elem, t, OrdinalExpr(ia),
+                                t->Type->Kind == TTypeKind::Array ? t->Type->Low : 0);
           else if (t->Type->IsString())
             t = PasNodes::StrIndex(P, ia->Pos, FChar, t, Convert(OrdinalExpr(ia), FInt, ia->Pos));
           else {
@@ -1230,12 +1252,19 @@ TStmt *TChecker::AssignStmt(TAst *A)
     TExpr *v = Expr(value, r.Prop->Type);
     if (A->Op != u":=") {
       TExpr *cur = PropertyRead(r.E, r.Prop, index, target->Pos);
-      const TBinOp op = A->Op == u"+=" ? TBinOp::Add : A->Op == u"-=" ? TBinOp::Sub : A->Op == u"*=" ? TBinOp::Mul : TBinOp::Div;
+      const TBinOp op = A->Op == u"+="   ? TBinOp::Add
+                        : A->Op == u"-=" ? TBinOp::Sub
+                        : A->Op == u"*=" ? TBinOp::Mul
+                                         : TBinOp::Div;
       const bool str = cur->Type->IsString();
       const bool flt = cur->Type->Kind == TTypeKind::Float;
       if (flt)
         v = Convert(v, FFloat, value->Pos);
-      v = PasNodes::Binary(P, A->Pos, cur->Type, op, str ? TOperand::Str : flt ? TOperand::Float : TOperand::Int, cur, v);
+      v = PasNodes::Binary(P, A->Pos, cur->Type, op,
+                           str   ? TOperand::Str
+                           : flt ? TOperand::Float
+                                 : TOperand::Int,
+                           cur, v);
     }
     return PropertyWrite(r.E, r.Prop, index, v, A->Pos);
   }
@@ -1248,7 +1277,8 @@ TStmt *TChecker::AssignStmt(TAst *A)
     // s := s + x appends in place
     if (t->Type->Kind == TTypeKind::Str && value->Kind == TAstKind::Binary && value->Op == u"+" &&
         value->Kid(0)->Kind == TAstKind::Name && target->Kind == TAstKind::Name &&
-        value->Kid(0)->Name.compare(target->Name, Qt::CaseInsensitive) == 0 && LeavesVariables(value->Kid(1))) {
+        value->Kid(0)->Name.compare(target->Name, Qt::CaseInsensitive) == 0 &&
+        LeavesVariables(value->Kid(1))) {
       TExpr *rhs = Expr(value->Kid(1));
       if (rhs->Type->IsString())
         return PasNodes::CompoundAssign(P, A->Pos, TBinOp::Add, t, rhs);
@@ -1258,7 +1288,10 @@ TStmt *TChecker::AssignStmt(TAst *A)
     TExpr *v = Convert(Expr(value, t->Type), t->Type, value->Pos);
     return PasNodes::Assign(P, A->Pos, t, v);
   }
-  const TBinOp op = A->Op == u"+=" ? TBinOp::Add : A->Op == u"-=" ? TBinOp::Sub : A->Op == u"*=" ? TBinOp::Mul : TBinOp::Div;
+  const TBinOp op = A->Op == u"+="   ? TBinOp::Add
+                    : A->Op == u"-=" ? TBinOp::Sub
+                    : A->Op == u"*=" ? TBinOp::Mul
+                                     : TBinOp::Div;
   TExpr *v = Expr(value);
   switch (t->Type->Kind) {
   case TTypeKind::Str:
@@ -1288,7 +1321,8 @@ TStmt *TChecker::ForStmt(TAst *A)
     TClassInfo *member = nullptr;
     TSym *s = Find(A->Name, &member);
     if (!s || s->Kind != TSym::SymVar) {
-      Error(A->Pos, s || member ? QStringLiteral("Variable required") : QStringLiteral("Unknown name \"%1\"").arg(A->Name));
+      Error(A->Pos, s || member ? QStringLiteral("Variable required")
+                                : QStringLiteral("Unknown name \"%1\"").arg(A->Name));
       PopScope();
       return nullptr;
     }
@@ -1329,7 +1363,8 @@ TStmt *TChecker::ForInStmt(TAst *A)
     }
     var = VarExpr(s, A->Pos);
     if (!SameType(var->Type, elem) && !(var->Type->Kind == TTypeKind::Str && elem->Kind == TTypeKind::Char))
-      Error(A->Pos, QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"").arg(TypeName(elem), TypeName(var->Type)));
+      Error(A->Pos, QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"")
+                        .arg(TypeName(elem), TypeName(var->Type)));
   }
   TStmt *body = Loop(A->Kid(1));
   PopScope();
@@ -1419,7 +1454,8 @@ TExpr *TChecker::Fold(TExpr *AE)
     return PasNodes::Const(P, AE->Pos, AE->Type, v);
   } catch (const TScriptThrow &t) {
     auto *inst = t.Obj.As<TInstance>();
-    Error(AE->Pos, inst && !inst->Fields.empty() ? inst->Fields[0].S : QStringLiteral("Invalid constant expression"));
+    Error(AE->Pos,
+          inst && !inst->Fields.empty() ? inst->Fields[0].S : QStringLiteral("Invalid constant expression"));
     return AE;
   }
 }
@@ -1436,7 +1472,8 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
   case TAstKind::StrLit: {
     TValue v;
     v.S = A->Str;
-    return PasNodes::Const(P, A->Pos, A->Str.size() == 1 && AExpect && AExpect->Kind == TTypeKind::Char ? FChar : FStr, v);
+    return PasNodes::Const(
+        P, A->Pos, A->Str.size() == 1 && AExpect && AExpect->Kind == TTypeKind::Char ? FChar : FStr, v);
   }
   case TAstKind::BoolLit: return ConstOf(FBool, A->Pos, A->Int);
   case TAstKind::NilLit: return PasNodes::Const(P, A->Pos, FNil, TValue{});
@@ -1478,10 +1515,12 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
         TRes m;
         if (o->Type->Kind == TTypeKind::Class) {
           m = MemberOf(o, o->Type->Class, callee->Name, callee->Pos, false);
-        } else if (o->Type->IsString() && callee->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
+        } else if (o->Type->IsString() &&
+                   callee->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
           return PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {o}, o->Type);
         } else {
-          Error(callee->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2").arg(callee->Name, TypeName(o->Type)));
+          Error(callee->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
+                                 .arg(callee->Name, TypeName(o->Type)));
           return Bad(A->Pos);
         }
         return CallRes(std::move(m), A, A->Pos);
@@ -1526,7 +1565,8 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     for (TAst *i : idx) {
       if (e->Type->Kind == TTypeKind::DynArray || e->Type->Kind == TTypeKind::Array) {
         TExpr *ix = OrdinalExpr(i);
-        e = PasNodes::Index(P, i->Pos, e->Type->Elem, e, ix, e->Type->Kind == TTypeKind::Array ? e->Type->Low : 0);
+        e = PasNodes::Index(P, i->Pos, e->Type->Elem, e, ix,
+                            e->Type->Kind == TTypeKind::Array ? e->Type->Low : 0);
       } else if (e->Type->IsString()) {
         e = PasNodes::StrIndex(P, i->Pos, FChar, e, Convert(OrdinalExpr(i), FInt, i->Pos));
       } else if (e->Type->Kind == TTypeKind::Variant) {
@@ -1571,7 +1611,8 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
 TExpr *TChecker::BracketExpr(TAst *A, TPasType *AExpect)
 {
   TPasType *type = AExpect;
-  if (type && type->Kind != TTypeKind::DynArray && type->Kind != TTypeKind::Array && type->Kind != TTypeKind::Variant)
+  if (type && type->Kind != TTypeKind::DynArray && type->Kind != TTypeKind::Array &&
+      type->Kind != TTypeKind::Variant)
     type = nullptr;
   std::vector<TExpr *> items;
   for (auto &k : A->Kids) {
@@ -1595,7 +1636,8 @@ TExpr *TChecker::BracketExpr(TAst *A, TPasType *AExpect)
     type = DynArrayOf(elem);
   }
   if (type->Kind == TTypeKind::Array && int64_t(items.size()) != type->High - type->Low + 1)
-    Error(A->Pos, QStringLiteral("%1 elements expected, found %2").arg(type->High - type->Low + 1).arg(items.size()));
+    Error(A->Pos,
+          QStringLiteral("%1 elements expected, found %2").arg(type->High - type->Low + 1).arg(items.size()));
   for (size_t i = 0; i < items.size(); ++i)
     items[i] = Convert(items[i], type->Elem, A->Kid(i)->Pos);
   return PasNodes::ArrayLit(P, A->Pos, type, std::move(items));
@@ -1656,17 +1698,21 @@ TExpr *TChecker::BinaryExpr(TAst *A)
   TExpr *l = Expr(A->Kid(0));
   TExpr *r = Expr(A->Kid(1), l->Type);
   static const QHash<QString, TBinOp> ops = {
-    {QStringLiteral("+"), TBinOp::Add},    {QStringLiteral("-"), TBinOp::Sub},   {QStringLiteral("*"), TBinOp::Mul},
-    {QStringLiteral("/"), TBinOp::Div},    {QStringLiteral("div"), TBinOp::IntDiv}, {QStringLiteral("mod"), TBinOp::Mod},
-    {QStringLiteral("and"), TBinOp::And},  {QStringLiteral("or"), TBinOp::Or},   {QStringLiteral("xor"), TBinOp::Xor},
-    {QStringLiteral("shl"), TBinOp::Shl},  {QStringLiteral("shr"), TBinOp::Shr}, {QStringLiteral("="), TBinOp::Eq},
-    {QStringLiteral("<>"), TBinOp::Ne},    {QStringLiteral("<"), TBinOp::Lt},    {QStringLiteral(">"), TBinOp::Gt},
-    {QStringLiteral("<="), TBinOp::Le},    {QStringLiteral(">="), TBinOp::Ge}};
+      {QStringLiteral("+"), TBinOp::Add},      {QStringLiteral("-"), TBinOp::Sub},
+      {QStringLiteral("*"), TBinOp::Mul},      {QStringLiteral("/"), TBinOp::Div},
+      {QStringLiteral("div"), TBinOp::IntDiv}, {QStringLiteral("mod"), TBinOp::Mod},
+      {QStringLiteral("and"), TBinOp::And},    {QStringLiteral("or"), TBinOp::Or},
+      {QStringLiteral("xor"), TBinOp::Xor},    {QStringLiteral("shl"), TBinOp::Shl},
+      {QStringLiteral("shr"), TBinOp::Shr},    {QStringLiteral("="), TBinOp::Eq},
+      {QStringLiteral("<>"), TBinOp::Ne},      {QStringLiteral("<"), TBinOp::Lt},
+      {QStringLiteral(">"), TBinOp::Gt},       {QStringLiteral("<="), TBinOp::Le},
+      {QStringLiteral(">="), TBinOp::Ge}};
   const TBinOp o = ops.value(op);
   const bool cmp = o >= TBinOp::Eq;
   const TTypeKind lk = l->Type->Kind, rk = r->Type->Kind;
   auto bad = [&]() {
-    Error(A->Pos, QStringLiteral("Operator \"%1\" cannot be applied to \"%2\" and \"%3\"").arg(op, TypeName(l->Type), TypeName(r->Type)));
+    Error(A->Pos, QStringLiteral("Operator \"%1\" cannot be applied to \"%2\" and \"%3\"")
+                      .arg(op, TypeName(l->Type), TypeName(r->Type)));
     return Bad(A->Pos);
   };
   TExpr *result = nullptr;
@@ -1684,7 +1730,8 @@ TExpr *TChecker::BinaryExpr(TAst *A)
     if (!cmp && o != TBinOp::And && o != TBinOp::Or && o != TBinOp::Xor)
       return bad();
     result = PasNodes::Binary(P, A->Pos, FBool, o, TOperand::Bool, l, r);
-  } else if ((lk == TTypeKind::Int && rk == TTypeKind::Int) || (lk == TTypeKind::Enum && SameType(l->Type, r->Type) && cmp)) {
+  } else if ((lk == TTypeKind::Int && rk == TTypeKind::Int) ||
+             (lk == TTypeKind::Enum && SameType(l->Type, r->Type) && cmp)) {
     if (o == TBinOp::Div) {
       l = Convert(l, FFloat, A->Pos);
       r = Convert(r, FFloat, A->Pos);
@@ -1699,8 +1746,10 @@ TExpr *TChecker::BinaryExpr(TAst *A)
     r = Convert(r, FFloat, A->Pos);
     result = PasNodes::Binary(P, A->Pos, cmp ? FBool : FFloat, o, TOperand::Float, l, r);
   } else if ((o == TBinOp::Eq || o == TBinOp::Ne) &&
-             (lk == TTypeKind::Class || lk == TTypeKind::Nil || lk == TTypeKind::DynArray || lk == TTypeKind::ClassRef) &&
-             (rk == TTypeKind::Class || rk == TTypeKind::Nil || rk == TTypeKind::DynArray || rk == TTypeKind::ClassRef)) {
+             (lk == TTypeKind::Class || lk == TTypeKind::Nil || lk == TTypeKind::DynArray ||
+              lk == TTypeKind::ClassRef) &&
+             (rk == TTypeKind::Class || rk == TTypeKind::Nil || rk == TTypeKind::DynArray ||
+              rk == TTypeKind::ClassRef)) {
     result = PasNodes::Binary(P, A->Pos, FBool, o, TOperand::Ref, l, r);
   } else {
     return bad();
@@ -1710,7 +1759,8 @@ TExpr *TChecker::BinaryExpr(TAst *A)
   return result;
 }
 
-TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const TSourcePos &APos, bool AClassLevel)
+TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const TSourcePos &APos,
+                        bool AClassLevel)
 {
   TRes r;
   r.Name = AName;
@@ -1765,7 +1815,8 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
     r.E = PasNodes::Builtin(P, APos, FVoid, TBuiltin::Free, {AObj});
     return r;
   }
-  Error(APos, QStringLiteral("There is no accessible member with name \"%1\" for type %2").arg(AName, C->Name));
+  Error(APos,
+        QStringLiteral("There is no accessible member with name \"%1\" for type %2").arg(AName, C->Name));
   return r;
 }
 
@@ -1820,14 +1871,20 @@ TRes TChecker::Resolve(TAst *A)
       if (base.T->Kind == TTypeKind::Class)
         return MemberOf(nullptr, base.T->Class, A->Name, A->Pos, true);
       if (base.T->Kind == TTypeKind::Enum) {
-        const int i = [&] { for (int k = 0; k < base.T->EnumNames.size(); ++k) if (base.T->EnumNames[k].compare(A->Name, Qt::CaseInsensitive) == 0) return k; return -1; }();
+        const int i = [&] {
+          for (int k = 0; k < base.T->EnumNames.size(); ++k)
+            if (base.T->EnumNames[k].compare(A->Name, Qt::CaseInsensitive) == 0)
+              return k;
+          return -1;
+        }();
         if (i >= 0) {
           r.Kind = TRes::Value;
           r.E = ConstOf(base.T, A->Pos, i);
           return r;
         }
       }
-      Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2").arg(A->Name, TypeName(base.T)));
+      Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
+                        .arg(A->Name, TypeName(base.T)));
       return r;
     }
     TExpr *obj = ResToValue(std::move(base), A->Kid(0)->Pos);
@@ -1858,7 +1915,8 @@ TRes TChecker::Resolve(TAst *A)
       r.E = PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {obj}, obj->Type);
       return r;
     }
-    Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2").arg(A->Name, TypeName(obj->Type)));
+    Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
+                      .arg(A->Name, TypeName(obj->Type)));
     return r;
   }
   if (A->Kind == TAstKind::Inherited) {
@@ -1896,7 +1954,9 @@ TExpr *TChecker::ResToValue(TRes &&R, const TSourcePos &APos)
       return Bad(APos);
     }
     return PropertyRead(R.E, R.Prop, {}, APos);
-  case TRes::Type: Error(APos, QStringLiteral("Type \"%1\" used as a value").arg(TypeName(R.T))); return Bad(APos);
+  case TRes::Type:
+    Error(APos, QStringLiteral("Type \"%1\" used as a value").arg(TypeName(R.T)));
+    return Bad(APos);
   default: return Bad(APos);
   }
 }
@@ -1933,7 +1993,8 @@ TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
       return e;
     if (t->Kind == TTypeKind::Class && (e->Type->Kind == TTypeKind::Class || e->Type->Kind == TTypeKind::Nil))
       return PasNodes::As(P, APos, t, e, t->Class);
-    if ((t->Kind == TTypeKind::Int || t->Kind == TTypeKind::Enum || t->Kind == TTypeKind::Bool) && e->Type->IsOrdinal())
+    if ((t->Kind == TTypeKind::Int || t->Kind == TTypeKind::Enum || t->Kind == TTypeKind::Bool) &&
+        e->Type->IsOrdinal())
       return PasNodes::Builtin(P, APos, t, TBuiltin::Ord, {e}, e->Type);
     if (t->Kind == TTypeKind::Float && e->Type->Kind == TTypeKind::Int)
       return Convert(e, FFloat, APos);
@@ -1941,7 +2002,8 @@ TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
       return Convert(e, t, APos);
     if (t->Kind == TTypeKind::Str && e->Type->IsString())
       return e;
-    Error(APos, QStringLiteral("Invalid type cast from \"%1\" to \"%2\"").arg(TypeName(e->Type), TypeName(t)));
+    Error(APos,
+          QStringLiteral("Invalid type cast from \"%1\" to \"%2\"").arg(TypeName(e->Type), TypeName(t)));
     return Bad(APos);
   }
   if (R.Kind == TRes::Property && ACall) {
@@ -1956,8 +2018,9 @@ TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
   return v;
 }
 
-TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString &AName, TExpr *ASelf, bool AVirtual,
-                              TClassInfo *ANew, TAst *ACall, std::vector<TExpr *> APrefix, const TSourcePos &APos)
+TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString &AName, TExpr *ASelf,
+                              bool AVirtual, TClassInfo *ANew, TAst *ACall, std::vector<TExpr *> APrefix,
+                              const TSourcePos &APos)
 {
   std::vector<TAst *> argAsts = CallArgs(ACall);
   std::vector<TExpr *> args = APrefix;
@@ -1987,7 +2050,8 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
         continue;
       }
       if (!args[i]) {
-        ok = p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array || p.Type->Kind == TTypeKind::Variant;
+        ok = p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array ||
+             p.Type->Kind == TTypeKind::Variant;
         if (!ok)
           why = QStringLiteral("Incompatible types: array literal for \"%1\"").arg(TypeName(p.Type));
         continue;
@@ -1995,14 +2059,17 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
       if (p.ByRef()) {
         ok = args[i]->IsLValue() && SameType(args[i]->Type, p.Type);
         if (!ok)
-          why = !args[i]->IsLValue() ? QStringLiteral("Variable required for var parameter \"%1\"").arg(p.Name)
-                                     : QStringLiteral("Incompatible types: var parameter \"%1\" needs \"%2\", found \"%3\"").arg(p.Name, TypeName(p.Type), TypeName(args[i]->Type));
+          why = !args[i]->IsLValue()
+                    ? QStringLiteral("Variable required for var parameter \"%1\"").arg(p.Name)
+                    : QStringLiteral("Incompatible types: var parameter \"%1\" needs \"%2\", found \"%3\"")
+                          .arg(p.Name, TypeName(p.Type), TypeName(args[i]->Type));
         continue;
       }
       const int c = Cost(args[i], p.Type);
       if (c < 0) {
         ok = false;
-        why = QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"").arg(TypeName(args[i]->Type), TypeName(p.Type));
+        why = QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"")
+                  .arg(TypeName(args[i]->Type), TypeName(p.Type));
       }
       cost += c;
     }
@@ -2015,7 +2082,9 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
     if (ARs.size() == 1 && !why.isEmpty())
       Error(APos, why);
     else
-      Error(APos, QStringLiteral("There is no overloaded version of \"%1\" that can be called with these arguments").arg(AName));
+      Error(APos,
+            QStringLiteral("There is no overloaded version of \"%1\" that can be called with these arguments")
+                .arg(AName));
     return Bad(APos);
   }
   for (size_t i = 0; i < best->Params.size(); ++i) {
@@ -2045,7 +2114,8 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
   return call;
 }
 
-TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, const TSourcePos &APos)
+TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex,
+                              const TSourcePos &APos)
 {
   if (AProp->ReadField >= 0)
     return PasNodes::Field(P, APos, AProp->Type, AObj, AProp->ReadField);
@@ -2054,7 +2124,9 @@ TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst
     return Bad(APos);
   }
   if (AIndex.size() != AProp->Index.size()) {
-    Error(APos, QStringLiteral("Property \"%1\" needs %2 index argument(s)").arg(AProp->Name).arg(AProp->Index.size()));
+    Error(APos, QStringLiteral("Property \"%1\" needs %2 index argument(s)")
+                    .arg(AProp->Name)
+                    .arg(AProp->Index.size()));
     return Bad(APos);
   }
   std::vector<TExpr *> prefix;
@@ -2074,17 +2146,21 @@ TStmt *TChecker::PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAs
     return nullptr;
   }
   if (AIndex.size() != AProp->Index.size()) {
-    Error(APos, QStringLiteral("Property \"%1\" needs %2 index argument(s)").arg(AProp->Name).arg(AProp->Index.size()));
+    Error(APos, QStringLiteral("Property \"%1\" needs %2 index argument(s)")
+                    .arg(AProp->Name)
+                    .arg(AProp->Index.size()));
     return nullptr;
   }
   std::vector<TExpr *> prefix;
   for (TAst *a : AIndex)
     prefix.push_back(Expr(a));
   prefix.push_back(AValue);
-  return PasNodes::ExprStmt(P, CallRoutines(AProp->Write, AProp->Name, AObj, true, nullptr, nullptr, prefix, APos));
+  return PasNodes::ExprStmt(
+      P, CallRoutines(AProp->Write, AProp->Name, AObj, true, nullptr, nullptr, prefix, APos));
 }
 
-TExpr *TChecker::ArrayMethod(TExpr *AArr, const QString &AName, TAst *ACall, const TSourcePos &APos, bool &AHandled)
+TExpr *TChecker::ArrayMethod(TExpr *AArr, const QString &AName, TAst *ACall, const TSourcePos &APos,
+                             bool &AHandled)
 {
   const QString n = Key(AName);
   std::vector<TAst *> argAsts = CallArgs(ACall);
@@ -2157,7 +2233,8 @@ TExpr *TChecker::ArrayMethod(TExpr *AArr, const QString &AName, TAst *ACall, con
       Error(APos, QStringLiteral("Sort needs an array of numbers or strings"));
       return Bad(APos);
     }
-    return PasNodes::Builtin(P, APos, FVoid, n == u"sort" ? TBuiltin::ArrSort : TBuiltin::ArrReverse, {AArr}, t);
+    return PasNodes::Builtin(P, APos, FVoid, n == u"sort" ? TBuiltin::ArrSort : TBuiltin::ArrReverse, {AArr},
+                             t);
   }
   AHandled = false;
   return nullptr;
@@ -2170,7 +2247,8 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
   AHandled = true;
   auto count = [&](size_t AMin, size_t AMax) {
     if (a.size() < AMin || a.size() > AMax) {
-      Error(APos, a.size() < AMin ? QStringLiteral("More arguments expected") : QStringLiteral("Too many arguments"));
+      Error(APos, a.size() < AMin ? QStringLiteral("More arguments expected")
+                                  : QStringLiteral("Too many arguments"));
       return false;
     }
     return true;
@@ -2186,7 +2264,10 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       return Bad(APos);
     if (TPasType *t = typeArg(a[0])) {
       if (t->Kind == TTypeKind::Enum)
-        return ConstOf(t, APos, n == u"low" ? 0 : n == u"high" ? t->EnumNames.size() - 1 : t->EnumNames.size());
+        return ConstOf(t, APos,
+                       n == u"low"    ? 0
+                       : n == u"high" ? t->EnumNames.size() - 1
+                                      : t->EnumNames.size());
       if (t->Kind == TTypeKind::Int)
         return ConstOf(FInt, APos, n == u"low" ? INT64_MIN : INT64_MAX);
       if (t->Kind == TTypeKind::Array)
@@ -2210,7 +2291,8 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       Error(a[0]->Pos, QStringLiteral("Dynamic array or string variable expected"));
       return Bad(APos);
     }
-    return PasNodes::Builtin(P, APos, FVoid, TBuiltin::SetLength, {e, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos)}, e->Type);
+    return PasNodes::Builtin(P, APos, FVoid, TBuiltin::SetLength,
+                             {e, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos)}, e->Type);
   }
   if (n == u"inc" || n == u"dec") {
     if (!count(1, 2))
@@ -2241,7 +2323,8 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
   if (n == u"chr") {
     if (!count(1, 1))
       return Bad(APos);
-    TExpr *r = PasNodes::Builtin(P, APos, FChar, TBuiltin::Chr, {Convert(OrdinalExpr(a[0]), FInt, a[0]->Pos)});
+    TExpr *r =
+        PasNodes::Builtin(P, APos, FChar, TBuiltin::Chr, {Convert(OrdinalExpr(a[0]), FInt, a[0]->Pos)});
     return r;
   }
   if (n == u"succ" || n == u"pred") {
@@ -2265,7 +2348,8 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       return Bad(APos);
     }
     const bool i = e->Type->Kind == TTypeKind::Int;
-    const TBuiltin b = n == u"abs" ? (i ? TBuiltin::AbsInt : TBuiltin::AbsFloat) : (i ? TBuiltin::SqrInt : TBuiltin::SqrFloat);
+    const TBuiltin b = n == u"abs" ? (i ? TBuiltin::AbsInt : TBuiltin::AbsFloat)
+                                   : (i ? TBuiltin::SqrInt : TBuiltin::SqrFloat);
     return PasNodes::Builtin(P, APos, e->Type, b, {e});
   }
   if (n == u"min" || n == u"max") {
@@ -2285,8 +2369,9 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
     if (!count(1, 1))
       return Bad(APos);
     TExpr *e = Expr(a[0]);
-    if (e->Type->Kind != TTypeKind::Class && e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Nil &&
-        e->Type->Kind != TTypeKind::Variant && e->Type->Kind != TTypeKind::ClassRef) {
+    if (e->Type->Kind != TTypeKind::Class && e->Type->Kind != TTypeKind::DynArray &&
+        e->Type->Kind != TTypeKind::Nil && e->Type->Kind != TTypeKind::Variant &&
+        e->Type->Kind != TTypeKind::ClassRef) {
       Error(a[0]->Pos, QStringLiteral("Object expected"));
       return Bad(APos);
     }
@@ -2309,14 +2394,16 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
     TExpr *s = Expr(a[1]);
     if (s->Type->Kind == TTypeKind::DynArray && s->IsLValue()) { // Insert(value, array, index)
       TExpr *v = Convert(Expr(a[0], s->Type->Elem), s->Type->Elem, a[0]->Pos);
-      return PasNodes::Builtin(P, APos, FVoid, TBuiltin::ArrInsert, {s, Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos), v}, s->Type);
+      return PasNodes::Builtin(P, APos, FVoid, TBuiltin::ArrInsert,
+                               {s, Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos), v}, s->Type);
     }
     TExpr *what = Convert(Expr(a[0]), FStr, a[0]->Pos);
     if (!s->IsLValue() || s->Type->Kind != TTypeKind::Str) {
       Error(a[1]->Pos, QStringLiteral("String variable expected"));
       return Bad(APos);
     }
-    return PasNodes::Builtin(P, APos, FVoid, TBuiltin::StrInsert, {what, s, Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos)});
+    return PasNodes::Builtin(P, APos, FVoid, TBuiltin::StrInsert,
+                             {what, s, Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos)});
   }
   if (n == u"delete" && (a.size() == 2 || a.size() == 3)) {
     TExpr *s = Expr(a[0]);
@@ -2334,8 +2421,9 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       Error(a[0]->Pos, QStringLiteral("String variable expected"));
       return Bad(APos);
     }
-    return PasNodes::Builtin(P, APos, FVoid, TBuiltin::StrDelete,
-                             {s, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos), Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos)});
+    return PasNodes::Builtin(
+        P, APos, FVoid, TBuiltin::StrDelete,
+        {s, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos), Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos)});
   }
   AHandled = false;
   return nullptr;
@@ -2409,7 +2497,8 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
     for (auto &g : c->Methods)
       for (TRoutine *r : g.second)
         if (!r->Defined && !r->IsAbstract && !r->Native)
-          Error(r->Pos, QStringLiteral("Method \"%1\" is declared but not implemented").arg(r->QualifiedName()));
+          Error(r->Pos,
+                QStringLiteral("Method \"%1\" is declared but not implemented").arg(r->QualifiedName()));
   for (auto &r : P.Routines)
     if (!r->Owner && !r->Defined && !r->Native && !r->Body)
       Error(r->Pos, QStringLiteral("Routine \"%1\" is declared forward but not implemented").arg(r->Name));
@@ -2422,15 +2511,17 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
 
 } // namespace
 
-std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QString &AFile, const TCompileEnv &AEnv)
+std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QString &AFile,
+                                             const TCompileEnv &AEnv)
 {
   auto data = std::make_unique<TProgramData>();
   {
     TChecker checker(*data, AEnv);
     checker.Run(ASource, AFile);
   }
-  std::stable_sort(data->Messages.begin(), data->Messages.end(), [](const TPasMessage &A, const TPasMessage &B) {
-    return std::tie(A.Pos.File, A.Pos.Line, A.Pos.Col) < std::tie(B.Pos.File, B.Pos.Line, B.Pos.Col);
-  });
+  std::stable_sort(
+      data->Messages.begin(), data->Messages.end(), [](const TPasMessage &A, const TPasMessage &B) {
+        return std::tie(A.Pos.File, A.Pos.Line, A.Pos.Col) < std::tie(B.Pos.File, B.Pos.Line, B.Pos.Col);
+      });
   return data;
 }

@@ -8,7 +8,7 @@ struct TUnitSource {
   QString Text;
   bool Declarations = true; // a declaration list (host and built-in units), not a "unit" file
   bool Implicit = false;    // visible without a uses clause
-  std::function<TNativeFn(const QString &AKey)> Natives;                   // may return an empty function
+  std::function<TNativeFn(const QString &AKey)> Natives;                     // may return an empty function
   std::function<std::function<void(void *)>(const QString &AClass)> Destroy; // may be empty
 };
 
@@ -19,4 +19,5 @@ struct TCompileEnv {
 
 // Parses, resolves and type-checks a main module with the units it uses; all errors are
 // collected in the result's Messages. Never null.
-std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QString &AFile, const TCompileEnv &AEnv);
+std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QString &AFile,
+                                             const TCompileEnv &AEnv);

@@ -108,7 +108,8 @@ struct TStrings {
   int Compare(const QString &A, const QString &B) const { return A.compare(B, Cs()); }
   void Sort()
   {
-    std::stable_sort(Items.begin(), Items.end(), [this](const QString &A, const QString &B) { return Compare(A, B) < 0; });
+    std::stable_sort(Items.begin(), Items.end(),
+                     [this](const QString &A, const QString &B) { return Compare(A, B) < 0; });
   }
   int IndexOf(const QString &S) const
   {
@@ -132,7 +133,8 @@ struct TStrings {
       Items.append(S);
       return int(Items.size()) - 1;
     }
-    auto it = std::upper_bound(Items.begin(), Items.end(), S, [this](const QString &A, const QString &B) { return Compare(A, B) < 0; });
+    auto it = std::upper_bound(Items.begin(), Items.end(), S,
+                               [this](const QString &A, const QString &B) { return Compare(A, B) < 0; });
     const int at = int(it - Items.begin());
     Items.insert(at, S);
     return at;
@@ -206,7 +208,8 @@ TStrings &Data(TNativeCall &C)
 int CheckIndex(TNativeCall &C, int64_t AIndex, int64_t ACount)
 {
   if (AIndex < 0 || AIndex >= ACount)
-    C.Ex.Fail(C.Pos, QStringLiteral("List index out of bounds (%1)").arg(AIndex), QStringLiteral("ERangeError"));
+    C.Ex.Fail(C.Pos, QStringLiteral("List index out of bounds (%1)").arg(AIndex),
+              QStringLiteral("ERangeError"));
   return int(AIndex);
 }
 

@@ -131,7 +131,8 @@ QString ValueToText(const TValue &AValue, const TPasType *AType)
   case TTypeKind::Str:
   case TTypeKind::Char: return AValue.S;
   case TTypeKind::Enum:
-    return AValue.I >= 0 && AValue.I < AType->EnumNames.size() ? AType->EnumNames[qsizetype(AValue.I)] : QString::number(AValue.I);
+    return AValue.I >= 0 && AValue.I < AType->EnumNames.size() ? AType->EnumNames[qsizetype(AValue.I)]
+                                                               : QString::number(AValue.I);
   case TTypeKind::Variant: return VariantToStr(AValue);
   case TTypeKind::Class:
     if (auto *inst = AValue.R.As<TInstance>())
@@ -149,7 +150,8 @@ QString ValueToText(const TValue &AValue, const TPasType *AType)
     QStringList items;
     if (auto *r = AValue.R.As<TRecordObj>())
       for (size_t i = 0; i < AType->Fields.size() && i < r->Fields.size(); ++i)
-        items << AType->Fields[i].Name + QStringLiteral(": ") + ValueToText(r->Fields[i], AType->Fields[i].Type);
+        items << AType->Fields[i].Name + QStringLiteral(": ") +
+                     ValueToText(r->Fields[i], AType->Fields[i].Type);
     return u'(' + items.join(QStringLiteral("; ")) + u')';
   }
   default: return QString();
@@ -220,7 +222,10 @@ QString TPasType::Display() const
   }
 }
 
-QString TRoutine::QualifiedName() const { return Owner ? Owner->Name + u'.' + Name : Name; }
+QString TRoutine::QualifiedName() const
+{
+  return Owner ? Owner->Name + u'.' + Name : Name;
+}
 
 void THeap::Free(THeap *AP)
 {
@@ -297,8 +302,7 @@ void TExecList::ReleaseAll()
 
 TExec::TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink)
   : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink), FMaxDepth(AControl.MaxRecursion)
-{
-}
+{}
 
 TExec::~TExec()
 {
@@ -399,7 +403,10 @@ void TExec::Fail(const TSourcePos &APos, const QString &AMessage, const QString 
   throw TScriptThrow{std::move(obj), APos};
 }
 
-void TExec::Raise(TRef AObj, const TSourcePos &APos) { throw TScriptThrow{std::move(AObj), APos}; }
+void TExec::Raise(TRef AObj, const TSourcePos &APos)
+{
+  throw TScriptThrow{std::move(AObj), APos};
+}
 
 void TExec::Print(const QString &AText)
 {
@@ -458,8 +465,9 @@ TPasRunResult TExec::Run()
   std::thread watchdog;
   if (Control.TimeLimitMs > 0 || Control.PollIntervalMs > 0) {
     using TClock = std::chrono::steady_clock;
-    const auto deadline = Control.TimeLimitMs > 0 ? TClock::now() + std::chrono::milliseconds(Control.TimeLimitMs)
-                                                  : TClock::time_point::max();
+    const auto deadline = Control.TimeLimitMs > 0
+                              ? TClock::now() + std::chrono::milliseconds(Control.TimeLimitMs)
+                              : TClock::time_point::max();
     const auto poll = std::chrono::milliseconds(Control.PollIntervalMs);
     watchdog = std::thread([&, deadline, poll] {
       std::unique_lock lock(mutex);
@@ -493,7 +501,8 @@ TPasRunResult TExec::Run()
     } catch (const TScriptThrow &t) {
       auto *inst = t.Obj.As<TInstance>();
       QString text;
-      if (inst && Prog.ExceptionClass && inst->Class->InheritsFrom(Prog.ExceptionClass) && !inst->Fields.empty())
+      if (inst && Prog.ExceptionClass && inst->Class->InheritsFrom(Prog.ExceptionClass) &&
+          !inst->Fields.empty())
         text = inst->Fields[0].S;
       else if (inst)
         text = QStringLiteral("Exception of class \"%1\"").arg(inst->Class->Name);
@@ -504,7 +513,8 @@ TPasRunResult TExec::Run()
     } catch (const std::bad_alloc &) {
       report(QStringLiteral("Out of memory"), FCurStmt ? FCurStmt->Pos : TSourcePos{});
     } catch (const std::exception &e) {
-      report(QStringLiteral("Internal error: ") + QString::fromUtf8(e.what()), FCurStmt ? FCurStmt->Pos : TSourcePos{});
+      report(QStringLiteral("Internal error: ") + QString::fromUtf8(e.what()),
+             FCurStmt ? FCurStmt->Pos : TSourcePos{});
     }
     return false;
   };

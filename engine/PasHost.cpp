@@ -37,7 +37,8 @@ QString Locate(const QString &ARoot, const QStringList &AParts)
     if (QFileInfo::exists(exact)) {
       next = exact;
     } else {
-      const QStringList entries = QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      const QStringList entries =
+          QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
       for (const QString &e : entries)
         if (e.compare(part, Qt::CaseInsensitive) == 0) {
           next = cur + e;
@@ -60,7 +61,10 @@ void TPasFileSystem::AddPath(const QString &AFolder)
     FPaths << AFolder;
 }
 
-void TPasFileSystem::ClearPaths() { FPaths.clear(); }
+void TPasFileSystem::ClearPaths()
+{
+  FPaths.clear();
+}
 
 QString TPasFileSystem::Resolve(const QString &AName) const
 {
@@ -74,7 +78,8 @@ QString TPasFileSystem::Resolve(const QString &AName) const
     const QString canonRoot = CanonicalFolder(root);
     if (canonRoot.isEmpty())
       continue;
-    QString candidate = QDir::isAbsolutePath(name) ? QDir::cleanPath(name) : QDir::cleanPath(canonRoot + name);
+    QString candidate =
+        QDir::isAbsolutePath(name) ? QDir::cleanPath(name) : QDir::cleanPath(canonRoot + name);
     // a plain ".." walk out of the folder is refused before anything is touched
     if (!Inside(candidate, canonRoot)) {
       const QString lexRoot = QDir::cleanPath(root) + u'/';
@@ -111,7 +116,10 @@ bool TPasFileSystem::ReadText(const QString &AName, QString &AText, QString *ARe
   return true;
 }
 
-int TPasCall::ArgCount() const { return FCall.Count; }
+int TPasCall::ArgCount() const
+{
+  return FCall.Count;
+}
 
 static const TValue &Arg(const TNativeCall &ACall, int AIndex)
 {
@@ -122,10 +130,22 @@ static const TValue &Arg(const TNativeCall &ACall, int AIndex)
   return p.ByRef() && v.P ? *v.P : v;
 }
 
-int64_t TPasCall::ArgInt(int AIndex) const { return Arg(FCall, AIndex).I; }
-double TPasCall::ArgFloat(int AIndex) const { return Arg(FCall, AIndex).F; }
-QString TPasCall::ArgStr(int AIndex) const { return Arg(FCall, AIndex).S; }
-bool TPasCall::ArgBool(int AIndex) const { return Arg(FCall, AIndex).I != 0; }
+int64_t TPasCall::ArgInt(int AIndex) const
+{
+  return Arg(FCall, AIndex).I;
+}
+double TPasCall::ArgFloat(int AIndex) const
+{
+  return Arg(FCall, AIndex).F;
+}
+QString TPasCall::ArgStr(int AIndex) const
+{
+  return Arg(FCall, AIndex).S;
+}
+bool TPasCall::ArgBool(int AIndex) const
+{
+  return Arg(FCall, AIndex).I != 0;
+}
 
 void *TPasCall::ArgObject(int AIndex) const
 {
@@ -144,7 +164,10 @@ int TPasCall::ArgIndex(const QString &AName) const
   return -1;
 }
 
-void *TPasCall::Self() const { return FCall.Self ? FCall.Self->External : nullptr; }
+void *TPasCall::Self() const
+{
+  return FCall.Self ? FCall.Self->External : nullptr;
+}
 
 void TPasCall::SetSelf(void *AExternal)
 {
@@ -156,10 +179,22 @@ void TPasCall::SetSelf(void *AExternal)
     FCall.Ex.Instances.Wrappers.insert(AExternal, FCall.Self);
 }
 
-void TPasCall::ResultInt(int64_t AValue) { FCall.Result.I = AValue; }
-void TPasCall::ResultFloat(double AValue) { FCall.Result.F = AValue; }
-void TPasCall::ResultStr(const QString &AValue) { FCall.Result.S = AValue; }
-void TPasCall::ResultBool(bool AValue) { FCall.Result.I = AValue; }
+void TPasCall::ResultInt(int64_t AValue)
+{
+  FCall.Result.I = AValue;
+}
+void TPasCall::ResultFloat(double AValue)
+{
+  FCall.Result.F = AValue;
+}
+void TPasCall::ResultStr(const QString &AValue)
+{
+  FCall.Result.S = AValue;
+}
+void TPasCall::ResultBool(bool AValue)
+{
+  FCall.Result.I = AValue;
+}
 
 void TPasCall::ResultObject(const QString &AClass, void *AExternal)
 {
@@ -178,7 +213,10 @@ void TPasCall::ResultIntArray(const std::vector<int64_t> &AValues)
     arr->Items[i].I = AValues[i];
 }
 
-void TPasCall::Raise(const QString &AMessage) const { FCall.Ex.Fail(FCall.Pos, AMessage, QStringLiteral("EHostError")); }
+void TPasCall::Raise(const QString &AMessage) const
+{
+  FCall.Ex.Fail(FCall.Pos, AMessage, QStringLiteral("EHostError"));
+}
 
 TPasUnit &TPasUnit::Bind(const QString &AKey, THostFn AFn)
 {
@@ -230,11 +268,18 @@ QString TPasRunResult::MessagesText() const
   return lines.join(u'\n');
 }
 
-TPasProgram::TPasProgram(std::unique_ptr<TProgramData> AData) : FData(std::move(AData)) {}
+TPasProgram::TPasProgram(std::unique_ptr<TProgramData> AData) : FData(std::move(AData))
+{}
 TPasProgram::~TPasProgram() = default;
 
-const std::vector<TPasMessage> &TPasProgram::Messages() const { return FData->Messages; }
-bool TPasProgram::HasErrors() const { return FData->HasErrors(); }
+const std::vector<TPasMessage> &TPasProgram::Messages() const
+{
+  return FData->Messages;
+}
+bool TPasProgram::HasErrors() const
+{
+  return FData->HasErrors();
+}
 
 QString TPasProgram::MessagesText() const
 {
@@ -256,7 +301,10 @@ TPasRunResult TPasProgram::Run(TPasRunControl *AControl, const TPasOutputSink &A
   return ex.Run();
 }
 
-QStringList TPasProgram::RoutineNames() const { return FData->TopRoutines; }
+QStringList TPasProgram::RoutineNames() const
+{
+  return FData->TopRoutines;
+}
 
 TPasEngine::TPasEngine() = default;
 TPasEngine::~TPasEngine() = default;

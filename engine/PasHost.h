@@ -43,7 +43,7 @@ public:
   double ArgFloat(int AIndex) const;
   QString ArgStr(int AIndex) const;
   bool ArgBool(int AIndex) const;
-  void *ArgObject(int AIndex) const; // the host object wrapped by an object argument, or null
+  void *ArgObject(int AIndex) const;        // the host object wrapped by an object argument, or null
   int ArgIndex(const QString &AName) const; // position of a parameter by name, or -1
   void *Self() const;                       // host object of the instance the method runs on
   // Constructors: the host object the new instance wraps and owns (the unit's OnDestroy runs when
@@ -68,7 +68,8 @@ using THostFn = std::function<void(TPasCall &)>;
 // "external" and bound here by key ("TClass.Method", "Routine", or the text after external).
 class TPasUnit {
 public:
-  TPasUnit(QString AName, QString ADeclarations) : FName(std::move(AName)), FDecls(std::move(ADeclarations)) {}
+  TPasUnit(QString AName, QString ADeclarations) : FName(std::move(AName)), FDecls(std::move(ADeclarations))
+  {}
   TPasUnit &Bind(const QString &AKey, THostFn AFn);
   TPasUnit &OnDestroy(const QString &AClass, std::function<void(void *)> AFn);
   const QString &Name() const { return FName; }
@@ -85,8 +86,8 @@ private:
 enum TPasDebugEvent : unsigned { PasDebugStatement = 1, PasDebugEnter = 2, PasDebugLeave = 4 };
 
 struct TPasFrameView {
-  QString Routine; // empty for the main program
-  TSourcePos Pos;  // where this frame is now
+  QString Routine;                                 // empty for the main program
+  TSourcePos Pos;                                  // where this frame is now
   std::vector<std::pair<QString, QString>> Locals; // name and value text, in declaration order
 };
 

@@ -6,8 +6,14 @@ namespace {
 
 constexpr int MaxIncludeDepth = 16;
 
-bool IsIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool IsIdentStart(QChar c)
+{
+  return c.isLetter() || c == u'_';
+}
+bool IsIdentChar(QChar c)
+{
+  return c.isLetterOrNumber() || c == u'_';
+}
 
 } // namespace
 
@@ -33,8 +39,7 @@ QString TPasMessage::ToString() const
 TPasLexer::TPasLexer(const QString &AText, const QString &AFile, std::vector<TPasMessage> &AMessages,
                      TIncludeReader AIncludes)
   : FText(AText), FFile(AFile), FMessages(AMessages), FIncludes(std::move(AIncludes))
-{
-}
+{}
 
 std::vector<TToken> TPasLexer::Tokenize()
 {

@@ -15,7 +15,8 @@ constexpr qsizetype MaxStringLength = 256 * 1024 * 1024;
   AEx.Fail(APos, QStringLiteral("String too long"));
 }
 
-template <class T, class... A> T *New(TProgramData &AP, const TSourcePos &APos, TPasType *AType, A &&...AArgs)
+template <class T, class... A>
+T *New(TProgramData &AP, const TSourcePos &APos, TPasType *AType, A &&...AArgs)
 {
   auto node = std::make_unique<T>(std::forward<A>(AArgs)...);
   node->Pos = APos;
@@ -26,9 +27,18 @@ template <class T, class... A> T *New(TProgramData &AP, const TSourcePos &APos, 
   return raw;
 }
 
-inline int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
-inline int64_t WrapSub(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
-inline int64_t WrapMul(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
+inline int64_t WrapAdd(int64_t a, int64_t b)
+{
+  return int64_t(uint64_t(a) + uint64_t(b));
+}
+inline int64_t WrapSub(int64_t a, int64_t b)
+{
+  return int64_t(uint64_t(a) - uint64_t(b));
+}
+inline int64_t WrapMul(int64_t a, int64_t b)
+{
+  return int64_t(uint64_t(a) * uint64_t(b));
+}
 
 void CopyAll(TValue &ADst, const TValue &ASrc)
 {
@@ -94,7 +104,8 @@ struct TConstNode : TExpr {
   bool IsConst() const override { return true; }
 };
 
-template <class TLoc> struct TVarNode : TExpr {
+template <class TLoc>
+struct TVarNode : TExpr {
   TLoc L;
   explicit TVarNode(TLoc AL) : L(AL) {}
   void Eval(TExec &AEx, TValue &AOut) override { CopyAll(AOut, *L.Get(AEx)); }
@@ -132,17 +143,34 @@ struct TLocOuter {
 
 // A node that reads one stored value: TDerived::At(AEx, ATmp) finds it (ATmp may hold a
 // temporary container), and every typed evaluation reads it from there.
-template <class TDerived> struct TStoredValueExpr : TExpr {
+template <class TDerived>
+struct TStoredValueExpr : TExpr {
   TValue &Stored(TExec &AEx, TValue &ATmp) { return static_cast<TDerived *>(this)->At(AEx, ATmp); }
   void Eval(TExec &AEx, TValue &AOut) override
   {
     TValue tmp;
     CopyAll(AOut, Stored(AEx, tmp));
   }
-  int64_t EvalInt(TExec &AEx) override { TValue tmp; return Stored(AEx, tmp).I; }
-  double EvalFloat(TExec &AEx) override { TValue tmp; return Stored(AEx, tmp).F; }
-  bool EvalBool(TExec &AEx) override { TValue tmp; return Stored(AEx, tmp).I != 0; }
-  QString EvalStr(TExec &AEx) override { TValue tmp; return Stored(AEx, tmp).S; }
+  int64_t EvalInt(TExec &AEx) override
+  {
+    TValue tmp;
+    return Stored(AEx, tmp).I;
+  }
+  double EvalFloat(TExec &AEx) override
+  {
+    TValue tmp;
+    return Stored(AEx, tmp).F;
+  }
+  bool EvalBool(TExec &AEx) override
+  {
+    TValue tmp;
+    return Stored(AEx, tmp).I != 0;
+  }
+  QString EvalStr(TExec &AEx) override
+  {
+    TValue tmp;
+    return Stored(AEx, tmp).S;
+  }
 };
 
 struct TFieldNode : TStoredValueExpr<TFieldNode> {
@@ -292,25 +320,27 @@ struct TOpLocalIntAsFloat {
 };
 
 // The comparison operators on two values of one type; false for any other operator.
-template <TBinOp OP, class T> bool Compare(T a, T b)
+template <TBinOp OP, class T>
+bool Compare(T a, T b)
 {
-    if constexpr (OP == TBinOp::Eq)
-      return a == b;
-    else if constexpr (OP == TBinOp::Ne)
-      return a != b;
-    else if constexpr (OP == TBinOp::Lt)
-      return a < b;
-    else if constexpr (OP == TBinOp::Gt)
-      return a > b;
-    else if constexpr (OP == TBinOp::Le)
-      return a <= b;
-    else if constexpr (OP == TBinOp::Ge)
-      return a >= b;
-    else
-      return false;
+  if constexpr (OP == TBinOp::Eq)
+    return a == b;
+  else if constexpr (OP == TBinOp::Ne)
+    return a != b;
+  else if constexpr (OP == TBinOp::Lt)
+    return a < b;
+  else if constexpr (OP == TBinOp::Gt)
+    return a > b;
+  else if constexpr (OP == TBinOp::Le)
+    return a <= b;
+  else if constexpr (OP == TBinOp::Ge)
+    return a >= b;
+  else
+    return false;
 }
 
-template <TBinOp OP, class TA, class TB> struct TIntBin : TExpr {
+template <TBinOp OP, class TA, class TB>
+struct TIntBin : TExpr {
   TA L;
   TB R;
   TIntBin(TA AL, TB AR) : L(AL), R(AR) {}
@@ -351,7 +381,8 @@ template <TBinOp OP, class TA, class TB> struct TIntBin : TExpr {
   }
 };
 
-template <TBinOp OP, class TA, class TB> struct TFloatBin : TExpr {
+template <TBinOp OP, class TA, class TB>
+struct TFloatBin : TExpr {
   TA L;
   TB R;
   TFloatBin(TA AL, TB AR) : L(AL), R(AR) {}
@@ -455,10 +486,12 @@ double VariantToFloat(TExec &AEx, const TValue &AV, const TSourcePos &APos)
     bool ok = false;
     const double d = AV.S.trimmed().toDouble(&ok);
     if (!ok)
-      AEx.Fail(APos, QStringLiteral("Could not convert variant \"%1\" to a number").arg(AV.S), QStringLiteral("EConvertError"));
+      AEx.Fail(APos, QStringLiteral("Could not convert variant \"%1\" to a number").arg(AV.S),
+               QStringLiteral("EConvertError"));
     return d;
   }
-  default: AEx.Fail(APos, QStringLiteral("Could not convert variant to a number"), QStringLiteral("EConvertError"));
+  default:
+    AEx.Fail(APos, QStringLiteral("Could not convert variant to a number"), QStringLiteral("EConvertError"));
   }
 }
 
@@ -472,13 +505,15 @@ int64_t VariantToInt(TExec &AEx, const TValue &AV, const TSourcePos &APos)
     bool ok = false;
     const int64_t v = AV.S.trimmed().toLongLong(&ok);
     if (!ok)
-      AEx.Fail(APos, QStringLiteral("Could not convert variant \"%1\" to an integer").arg(AV.S), QStringLiteral("EConvertError"));
+      AEx.Fail(APos, QStringLiteral("Could not convert variant \"%1\" to an integer").arg(AV.S),
+               QStringLiteral("EConvertError"));
     return v;
   }
   default: {
     const double d = VariantToFloat(AEx, AV, APos);
     if (!(std::fabs(d) < 9.2e18))
-      AEx.Fail(APos, QStringLiteral("Could not convert variant to an integer"), QStringLiteral("EConvertError"));
+      AEx.Fail(APos, QStringLiteral("Could not convert variant to an integer"),
+               QStringLiteral("EConvertError"));
     return int64_t(std::nearbyint(d));
   }
   }
@@ -506,7 +541,12 @@ struct TVariantBin : TExpr {
       if (cmp) {
         const int c = QString::compare(x, y);
         AOut.K = TVK::Bool;
-        AOut.I = Op == TBinOp::Eq ? c == 0 : Op == TBinOp::Ne ? c != 0 : Op == TBinOp::Lt ? c < 0 : Op == TBinOp::Gt ? c > 0 : Op == TBinOp::Le ? c <= 0 : c >= 0;
+        AOut.I = Op == TBinOp::Eq   ? c == 0
+                 : Op == TBinOp::Ne ? c != 0
+                 : Op == TBinOp::Lt ? c < 0
+                 : Op == TBinOp::Gt ? c > 0
+                 : Op == TBinOp::Le ? c <= 0
+                                    : c >= 0;
         return;
       }
     }
@@ -530,15 +570,29 @@ struct TVariantBin : TExpr {
           AEx.Fail(Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
         AOut.I = y == -1 ? (Op == TBinOp::Mod ? 0 : WrapSub(0, x)) : (Op == TBinOp::Mod ? x % y : x / y);
         return;
-      case TBinOp::And: AOut.I = x & y; AOut.K = a.K == TVK::Bool && b.K == TVK::Bool ? TVK::Bool : TVK::Int; return;
-      case TBinOp::Or: AOut.I = x | y; AOut.K = a.K == TVK::Bool && b.K == TVK::Bool ? TVK::Bool : TVK::Int; return;
-      case TBinOp::Xor: AOut.I = x ^ y; AOut.K = a.K == TVK::Bool && b.K == TVK::Bool ? TVK::Bool : TVK::Int; return;
+      case TBinOp::And:
+        AOut.I = x & y;
+        AOut.K = a.K == TVK::Bool && b.K == TVK::Bool ? TVK::Bool : TVK::Int;
+        return;
+      case TBinOp::Or:
+        AOut.I = x | y;
+        AOut.K = a.K == TVK::Bool && b.K == TVK::Bool ? TVK::Bool : TVK::Int;
+        return;
+      case TBinOp::Xor:
+        AOut.I = x ^ y;
+        AOut.K = a.K == TVK::Bool && b.K == TVK::Bool ? TVK::Bool : TVK::Int;
+        return;
       case TBinOp::Shl: AOut.I = int64_t(uint64_t(x) << (y & 63)); return;
       case TBinOp::Shr: AOut.I = int64_t(uint64_t(x) >> (y & 63)); return;
       default: break;
       }
       AOut.K = TVK::Bool;
-      AOut.I = Op == TBinOp::Eq ? x == y : Op == TBinOp::Ne ? x != y : Op == TBinOp::Lt ? x < y : Op == TBinOp::Gt ? x > y : Op == TBinOp::Le ? x <= y : x >= y;
+      AOut.I = Op == TBinOp::Eq   ? x == y
+               : Op == TBinOp::Ne ? x != y
+               : Op == TBinOp::Lt ? x < y
+               : Op == TBinOp::Gt ? x > y
+               : Op == TBinOp::Le ? x <= y
+                                  : x >= y;
       return;
     }
     const double x = VariantToFloat(AEx, a, Pos), y = VariantToFloat(AEx, b, Pos);
@@ -559,7 +613,12 @@ struct TVariantBin : TExpr {
     case TBinOp::Le:
     case TBinOp::Ge:
       AOut.K = TVK::Bool;
-      AOut.I = Op == TBinOp::Eq ? x == y : Op == TBinOp::Ne ? x != y : Op == TBinOp::Lt ? x < y : Op == TBinOp::Gt ? x > y : Op == TBinOp::Le ? x <= y : x >= y;
+      AOut.I = Op == TBinOp::Eq   ? x == y
+               : Op == TBinOp::Ne ? x != y
+               : Op == TBinOp::Lt ? x < y
+               : Op == TBinOp::Gt ? x > y
+               : Op == TBinOp::Le ? x <= y
+                                  : x >= y;
       return;
     default: AEx.Fail(Pos, QStringLiteral("Invalid variant operation"));
     }
@@ -653,9 +712,11 @@ struct TFromVariantNode : TExpr {
     TValue v;
     E->Eval(AEx, v);
     if (v.K != TVK::Empty && v.K != KindOf(Type))
-      AEx.Fail(Pos, QStringLiteral("Could not convert variant to %1").arg(Type->Display()), QStringLiteral("EConvertError"));
+      AEx.Fail(Pos, QStringLiteral("Could not convert variant to %1").arg(Type->Display()),
+               QStringLiteral("EConvertError"));
     if (Type->Kind == TTypeKind::Class && v.R && !v.R.As<TInstance>()->Class->InheritsFrom(Type->Class))
-      AEx.Fail(Pos, QStringLiteral("Could not convert variant to %1").arg(Type->Display()), QStringLiteral("EConvertError"));
+      AEx.Fail(Pos, QStringLiteral("Could not convert variant to %1").arg(Type->Display()),
+               QStringLiteral("EConvertError"));
     AOut.R = v.R;
   }
 };
@@ -667,7 +728,10 @@ struct TFrameGuard {
   TValue *Base;
   int Size;
   TValue *SavedTop, *SavedEnd;
-  TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Size(ASize) { Base = AEx.PushFrame(ASize, SavedTop, SavedEnd); }
+  TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Size(ASize)
+  {
+    Base = AEx.PushFrame(ASize, SavedTop, SavedEnd);
+  }
   ~TFrameGuard() { Ex.PopFrame(Base, Size, SavedTop, SavedEnd); }
 };
 
@@ -675,7 +739,8 @@ struct TActivation {
   TExec &Ex;
   TValue *SavedFP;
   const TRoutine *R;
-  TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR, const TSourcePos &ACallPos) : Ex(AEx), SavedFP(AEx.FP), R(AR)
+  TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR, const TSourcePos &ACallPos)
+    : Ex(AEx), SavedFP(AEx.FP), R(AR)
   {
     AEx.CheckDepth(ACallPos);
     AEx.CallStack.push_back({AR, AFrame, &ACallPos});
@@ -764,10 +829,10 @@ struct TCallNode : TExpr {
 
   TCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual, TClassInfo *ANew)
     : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual), NewClass(ANew)
-  {
-  }
+  {}
 
-  template <class TGet> auto Call(TExec &AEx, TGet &&AGet)
+  template <class TGet>
+  auto Call(TExec &AEx, TGet &&AGet)
   {
     TRef selfRef;
     TInstance *inst = nullptr;
@@ -906,7 +971,8 @@ struct TFastCallNode : TExpr {
   std::vector<TExpr *> Args;
   TExpr *Self;
   bool Virtual;
-  std::vector<std::pair<int, TTypeKind>> Binds; // slot and kind of each parameter, read without chasing pointers
+  std::vector<std::pair<int, TTypeKind>>
+      Binds; // slot and kind of each parameter, read without chasing pointers
   TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
     : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual)
   {
@@ -914,7 +980,8 @@ struct TFastCallNode : TExpr {
       Binds.emplace_back(p.Slot, p.Type->Kind);
   }
 
-  template <class TGet> auto Call(TExec &AEx, TGet &&AGet)
+  template <class TGet>
+  auto Call(TExec &AEx, TGet &&AGet)
   {
     const TRoutine *r = R;
     TRef self;
@@ -929,7 +996,8 @@ struct TFastCallNode : TExpr {
     return Run(AEx, r, std::move(self), AGet);
   }
 
-  template <class TGet> auto Run(TExec &AEx, const TRoutine *R, TRef &&ASelf, TGet &AGet)
+  template <class TGet>
+  auto Run(TExec &AEx, const TRoutine *R, TRef &&ASelf, TGet &AGet)
   {
     if (R->IsAbstract && !R->Body)
       AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()));
@@ -970,10 +1038,22 @@ struct TFastCallNode : TExpr {
       return 0;
     });
   }
-  int64_t EvalInt(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.I; }); }
-  bool EvalBool(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.I != 0; }); }
-  double EvalFloat(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.F; }); }
-  QString EvalStr(TExec &AEx) override { return Call(AEx, [](const TValue &ARes) { return ARes.S; }); }
+  int64_t EvalInt(TExec &AEx) override
+  {
+    return Call(AEx, [](const TValue &ARes) { return ARes.I; });
+  }
+  bool EvalBool(TExec &AEx) override
+  {
+    return Call(AEx, [](const TValue &ARes) { return ARes.I != 0; });
+  }
+  double EvalFloat(TExec &AEx) override
+  {
+    return Call(AEx, [](const TValue &ARes) { return ARes.F; });
+  }
+  QString EvalStr(TExec &AEx) override
+  {
+    return Call(AEx, [](const TValue &ARes) { return ARes.S; });
+  }
 };
 
 struct TIsNode : TExpr {
@@ -999,7 +1079,8 @@ struct TAsNode : TExpr {
     Obj->Eval(AEx, v);
     auto *inst = v.R.As<TInstance>();
     if (inst && !inst->Class->InheritsFrom(Class))
-      AEx.Fail(Pos, QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"").arg(inst->Class->Name, Class->Name));
+      AEx.Fail(Pos, QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
+                        .arg(inst->Class->Name, Class->Name));
     AOut.R = v.R;
   }
 };
@@ -1025,7 +1106,9 @@ struct TInSetNode : TExpr {
   TOperand Kind;
   TExpr *Value;
   std::vector<std::pair<TExpr *, TExpr *>> Ranges;
-  TInSetNode(TOperand AK, TExpr *AV, std::vector<std::pair<TExpr *, TExpr *>> AR) : Kind(AK), Value(AV), Ranges(std::move(AR)) {}
+  TInSetNode(TOperand AK, TExpr *AV, std::vector<std::pair<TExpr *, TExpr *>> AR)
+    : Kind(AK), Value(AV), Ranges(std::move(AR))
+  {}
   bool EvalBool(TExec &AEx) override
   {
     if (Kind == TOperand::Str) {
@@ -1034,7 +1117,8 @@ struct TInSetNode : TExpr {
         if (!r.second) {
           if (v == r.first->EvalStr(AEx))
             return true;
-        } else if (QString::compare(v, r.first->EvalStr(AEx)) >= 0 && QString::compare(v, r.second->EvalStr(AEx)) <= 0) {
+        } else if (QString::compare(v, r.first->EvalStr(AEx)) >= 0 &&
+                   QString::compare(v, r.second->EvalStr(AEx)) <= 0) {
           return true;
         }
       }
@@ -1093,7 +1177,9 @@ struct TBuiltinNode : TExpr {
   TBuiltin Which;
   std::vector<TExpr *> Args;
   TPasType *ArgType;
-  TBuiltinNode(TBuiltin AW, std::vector<TExpr *> AArgs, TPasType *AT) : Which(AW), Args(std::move(AArgs)), ArgType(AT) {}
+  TBuiltinNode(TBuiltin AW, std::vector<TExpr *> AArgs, TPasType *AT)
+    : Which(AW), Args(std::move(AArgs)), ArgType(AT)
+  {}
 
   int64_t CheckLength(TExec &AEx, int64_t ALen)
   {
@@ -1321,11 +1407,13 @@ struct TBuiltinNode : TExpr {
           for (const TValue &v : a->Items)
             k == TTypeKind::Float ? floats.push_back(v.F) : ints.push_back(v.I);
           std::sort(ints.begin(), ints.end());
-          std::sort(floats.begin(), floats.end(), [](double x, double y) { return x < y || (std::isnan(y) && !std::isnan(x)); });
+          std::sort(floats.begin(), floats.end(),
+                    [](double x, double y) { return x < y || (std::isnan(y) && !std::isnan(x)); });
           for (size_t i = 0; i < a->Items.size(); ++i)
             k == TTypeKind::Float ? void(a->Items[i].F = floats[i]) : void(a->Items[i].I = ints[i]);
         } else {
-          std::stable_sort(a->Items.begin(), a->Items.end(), [k](const TValue &x, const TValue &y) { return ValueLess(x, y, k); });
+          std::stable_sort(a->Items.begin(), a->Items.end(),
+                           [k](const TValue &x, const TValue &y) { return ValueLess(x, y, k); });
         }
       }
       return;
@@ -1432,7 +1520,8 @@ struct TExprStmtNode : TStmt {
   }
 };
 
-template <class TLoc> struct TAssignIntLocal : TStmt {
+template <class TLoc>
+struct TAssignIntLocal : TStmt {
   TLoc L;
   TExpr *V;
   TAssignIntLocal(TLoc AL, TExpr *AV) : L(AL), V(AV) {}
@@ -1443,7 +1532,8 @@ template <class TLoc> struct TAssignIntLocal : TStmt {
   }
 };
 
-template <class TLoc> struct TAssignFloatLocal : TStmt {
+template <class TLoc>
+struct TAssignFloatLocal : TStmt {
   TLoc L;
   TExpr *V;
   TAssignFloatLocal(TLoc AL, TExpr *AV) : L(AL), V(AV) {}
@@ -1615,7 +1705,8 @@ struct TRepeatNode : TStmt {
   }
 };
 
-template <class TLoc> struct TForNode : TStmt {
+template <class TLoc>
+struct TForNode : TStmt {
   TLoc L;
   TExpr *From, *To;
   bool Down;
@@ -1685,7 +1776,9 @@ struct TCaseNode : TStmt {
   TExpr *Sel;
   std::vector<TCaseArm> Arms;
   TStmt *Else;
-  TCaseNode(TOperand AK, TExpr *AS, std::vector<TCaseArm> AA, TStmt *AE) : Kind(AK), Sel(AS), Arms(std::move(AA)), Else(AE) {}
+  TCaseNode(TOperand AK, TExpr *AS, std::vector<TCaseArm> AA, TStmt *AE)
+    : Kind(AK), Sel(AS), Arms(std::move(AA)), Else(AE)
+  {}
   void Exec(TExec &AEx) override
   {
     if (Kind == TOperand::Str) {
@@ -1710,7 +1803,8 @@ struct TTryExceptNode : TStmt {
   TStmt *Body;
   std::vector<THandler> Handlers;
   TStmt *Else;
-  TTryExceptNode(TStmt *AB, std::vector<THandler> AH, TStmt *AE) : Body(AB), Handlers(std::move(AH)), Else(AE) {}
+  TTryExceptNode(TStmt *AB, std::vector<THandler> AH, TStmt *AE) : Body(AB), Handlers(std::move(AH)), Else(AE)
+  {}
   void Run(TExec &AEx, TRef AObj, TStmt *AStmt, TExpr *AVar)
   {
     if (AVar)
@@ -1816,7 +1910,8 @@ struct TInitVarNode : TStmt {
   }
 };
 
-template <class TLoc> TExpr *MakeVar(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TLoc ALoc)
+template <class TLoc>
+TExpr *MakeVar(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TLoc ALoc)
 {
   return New<TVarNode<TLoc>>(AP, APos, AType, ALoc);
 }
@@ -1866,7 +1961,10 @@ QString TExpr::EvalStr(TExec &AEx)
   return v.S;
 }
 
-TValue *TExpr::Ref(TExec &) { return nullptr; }
+TValue *TExpr::Ref(TExec &)
+{
+  return nullptr;
+}
 
 // ---- factories --------------------------------------------------------------------------
 
@@ -1899,7 +1997,8 @@ TExpr *RecField(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr
   return New<TRecFieldNode>(AP, APos, AType, ARec, AIndex);
 }
 
-TExpr *Index(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AArr, TExpr *AIdx, int64_t ALow)
+TExpr *Index(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AArr, TExpr *AIdx,
+             int64_t ALow)
 {
   return New<TIndexNode>(AP, APos, AType, AArr, AIdx, ALow);
 }
@@ -1927,7 +2026,8 @@ TOpKind Classify(TExpr *AE, bool AFloat)
     return (void)c, TOpKind::Const;
   if (dynamic_cast<TVarNode<TLocLocal> *>(AE))
     return TOpKind::Local;
-  if (auto *conv = dynamic_cast<TIntToFloatNode *>(AE); conv && AFloat && dynamic_cast<TVarNode<TLocLocal> *>(conv->E))
+  if (auto *conv = dynamic_cast<TIntToFloatNode *>(AE);
+      conv && AFloat && dynamic_cast<TVarNode<TLocLocal> *>(conv->E))
     return TOpKind::LocalIntAsFloat;
   return TOpKind::Any;
 }
@@ -1948,7 +2048,8 @@ TExpr *MakeRight(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TA A
     auto *c = static_cast<TConstNode *>(AR);
     return New<T<OP, TA, TOpConst>>(AP, APos, AType, AL, TOpConst{c->V.I, c->V.F});
   }
-  case TOpKind::LocalIntAsFloat: return New<T<OP, TA, TOpLocalIntAsFloat>>(AP, APos, AType, AL, TOpLocalIntAsFloat{LocalSlot(AR)});
+  case TOpKind::LocalIntAsFloat:
+    return New<T<OP, TA, TOpLocalIntAsFloat>>(AP, APos, AType, AL, TOpLocalIntAsFloat{LocalSlot(AR)});
   default: return New<T<OP, TA, TOpAny>>(AP, APos, AType, AL, TOpAny{AR});
   }
 }
@@ -1962,13 +2063,15 @@ TExpr *MakeOp(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *
     auto *c = static_cast<TConstNode *>(AL);
     return MakeRight<T, OP>(AP, APos, AType, TOpConst{c->V.I, c->V.F}, AR, AFloat);
   }
-  case TOpKind::LocalIntAsFloat: return MakeRight<T, OP>(AP, APos, AType, TOpLocalIntAsFloat{LocalSlot(AL)}, AR, AFloat);
+  case TOpKind::LocalIntAsFloat:
+    return MakeRight<T, OP>(AP, APos, AType, TOpLocalIntAsFloat{LocalSlot(AL)}, AR, AFloat);
   default: return MakeRight<T, OP>(AP, APos, AType, TOpAny{AL}, AR, AFloat);
   }
 }
 
 template <template <TBinOp, class, class> class T>
-TExpr *MakeTyped(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR, bool AFloat)
+TExpr *MakeTyped(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR,
+                 bool AFloat)
 {
   switch (AOp) {
   case TBinOp::Add: return MakeOp<T, TBinOp::Add>(AP, APos, AType, AL, AR, AFloat);
@@ -1991,7 +2094,8 @@ TExpr *MakeTyped(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBin
   }
 }
 
-TExpr *Binary(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TOperand AKind, TExpr *AL, TExpr *AR)
+TExpr *Binary(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TOperand AKind,
+              TExpr *AL, TExpr *AR)
 {
   switch (AKind) {
   case TOperand::Int: return MakeTyped<TIntBin>(AP, APos, AType, AOp, AL, AR, false);
@@ -2023,20 +2127,22 @@ TExpr *FromVariant(TProgramData &AP, TExpr *AExpr, TPasType *ATarget)
   return New<TFromVariantNode>(AP, AExpr->Pos, ATarget, AExpr);
 }
 
-TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::vector<TExpr *> AArgs, TExpr *ASelf,
-            bool AVirtual, TClassInfo *ANewClass, int ALinkWalk)
+TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::vector<TExpr *> AArgs,
+            TExpr *ASelf, bool AVirtual, TClassInfo *ANewClass, int ALinkWalk)
 {
   TPasType *type = ANewClass ? ANewClass->Type : ARoutine->Result;
   bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && ARoutine->Level == 1 &&
-              !ARoutine->IsConstructor && !ARoutine->IsDestructor && (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) &&
-              AArgs.size() == ARoutine->Params.size();
+              !ARoutine->IsConstructor && !ARoutine->IsDestructor &&
+              (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) && AArgs.size() == ARoutine->Params.size();
   for (const TParamDef &p : ARoutine->Params) {
     const TTypeKind k = p.Type->Kind;
     fast = fast && !p.ByRef() &&
-           (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float || k == TTypeKind::Str || k == TTypeKind::Char);
+           (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float ||
+            k == TTypeKind::Str || k == TTypeKind::Char);
   }
   if (fast)
-    return New<TFastCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual && ARoutine->VmtIndex >= 0);
+    return New<TFastCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf,
+                              AVirtual && ARoutine->VmtIndex >= 0);
   auto *node = New<TCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual, ANewClass);
   node->LinkWalk = ALinkWalk;
   for (size_t i = 0; i < node->Args.size() && i < ARoutine->Params.size(); ++i)
@@ -2067,8 +2173,8 @@ TExpr *InSet(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TOperand
   return New<TInSetNode>(AP, APos, ABool, AKind, AValue, std::move(ARanges));
 }
 
-TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuiltin AWhich, std::vector<TExpr *> AArgs,
-               TPasType *AArgType)
+TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuiltin AWhich,
+               std::vector<TExpr *> AArgs, TPasType *AArgType)
 {
   return New<TBuiltinNode>(AP, APos, AType, AWhich, std::move(AArgs), AArgType);
 }
@@ -2080,7 +2186,10 @@ TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStm
   return b;
 }
 
-TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr) { return New<TExprStmtNode>(AP, AExpr->Pos, nullptr, AExpr); }
+TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr)
+{
+  return New<TExprStmtNode>(AP, AExpr->Pos, nullptr, AExpr);
+}
 
 TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *AValue)
 {
@@ -2122,7 +2231,8 @@ TStmt *Repeat(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABo
   return New<TRepeatNode>(AP, APos, nullptr, ACond, ABody);
 }
 
-TStmt *For(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AFrom, TExpr *ATo, bool ADown, TStmt *ABody)
+TStmt *For(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AFrom, TExpr *ATo, bool ADown,
+           TStmt *ABody)
 {
   if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AVar))
     return New<TForNode<TLocLocal>>(AP, APos, nullptr, lv->L, AFrom, ATo, ADown, ABody);
@@ -2136,12 +2246,14 @@ TStmt *ForIn(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AColl
   return New<TForInNode>(AP, APos, nullptr, AVar, AColl, ABody);
 }
 
-TStmt *Case(TProgramData &AP, const TSourcePos &APos, TOperand AKind, TExpr *ASel, std::vector<TCaseArm> AArms, TStmt *AElse)
+TStmt *Case(TProgramData &AP, const TSourcePos &APos, TOperand AKind, TExpr *ASel,
+            std::vector<TCaseArm> AArms, TStmt *AElse)
 {
   return New<TCaseNode>(AP, APos, nullptr, AKind, ASel, std::move(AArms), AElse);
 }
 
-TStmt *TryExcept(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, std::vector<THandler> AHandlers, TStmt *AElse)
+TStmt *TryExcept(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, std::vector<THandler> AHandlers,
+                 TStmt *AElse)
 {
   return New<TTryExceptNode>(AP, APos, nullptr, ABody, std::move(AHandlers), AElse);
 }
@@ -2151,9 +2263,15 @@ TStmt *TryFinally(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, TStmt 
   return New<TTryFinallyNode>(AP, APos, nullptr, ABody, AFinally);
 }
 
-TStmt *Raise(TProgramData &AP, const TSourcePos &APos, TExpr *AObj) { return New<TRaiseNode>(AP, APos, nullptr, AObj); }
+TStmt *Raise(TProgramData &AP, const TSourcePos &APos, TExpr *AObj)
+{
+  return New<TRaiseNode>(AP, APos, nullptr, AObj);
+}
 
-TStmt *Flow(TProgramData &AP, const TSourcePos &APos, int AFlow) { return New<TFlowNode>(AP, APos, nullptr, AFlow); }
+TStmt *Flow(TProgramData &AP, const TSourcePos &APos, int AFlow)
+{
+  return New<TFlowNode>(AP, APos, nullptr, AFlow);
+}
 
 TStmt *Assert(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TExpr *AMessage)
 {
@@ -2165,8 +2283,8 @@ TStmt *InitVar(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TPasType *
   return New<TInitVarNode>(AP, APos, nullptr, AVar, AType);
 }
 
-void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TInstance *ASelf, TValue &AResult,
-            const TSourcePos &APos)
+void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TInstance *ASelf,
+            TValue &AResult, const TSourcePos &APos)
 {
   const bool native = bool(ARoutine->Native);
   const int size = native ? ACount + 1 : ARoutine->FrameSize;

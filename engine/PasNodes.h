@@ -16,9 +16,38 @@ enum class TBinOp { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq,
 enum class TOperand { Int, Float, Str, Bool, Ref, Variant };
 
 enum class TBuiltin {
-  Length, High, Low, SetLength, Inc, Dec, Ord, Succ, Pred, AbsInt, AbsFloat, SqrInt, SqrFloat, MinInt,
-  MinFloat, MaxInt, MaxFloat, Assigned, CopyArray, ArrAdd, ArrDelete, ArrInsert, ArrIndexOf, ArrClear, ArrSort,
-  ArrReverse, ArrSetLength, Chr, StrInsert, StrDelete, Free, ClassName
+  Length,
+  High,
+  Low,
+  SetLength,
+  Inc,
+  Dec,
+  Ord,
+  Succ,
+  Pred,
+  AbsInt,
+  AbsFloat,
+  SqrInt,
+  SqrFloat,
+  MinInt,
+  MinFloat,
+  MaxInt,
+  MaxFloat,
+  Assigned,
+  CopyArray,
+  ArrAdd,
+  ArrDelete,
+  ArrInsert,
+  ArrIndexOf,
+  ArrClear,
+  ArrSort,
+  ArrReverse,
+  ArrSetLength,
+  Chr,
+  StrInsert,
+  StrDelete,
+  Free,
+  ClassName
 };
 
 struct TCaseArm {
@@ -39,26 +68,28 @@ TExpr *Var(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TVar
 TExpr *Field(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, int AIndex);
 TExpr *RecField(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *ARec, int AIndex);
 // Element of an array (ALow: the first index of a static array, 0 for dynamic ones).
-TExpr *Index(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AArr, TExpr *AIdx, int64_t ALow);
+TExpr *Index(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AArr, TExpr *AIdx,
+             int64_t ALow);
 TExpr *StrIndex(TProgramData &AP, const TSourcePos &APos, TPasType *ACharType, TExpr *AStr, TExpr *AIdx);
 TExpr *Neg(TProgramData &AP, const TSourcePos &APos, TExpr *AExpr);
 TExpr *Not(TProgramData &AP, const TSourcePos &APos, TExpr *AExpr);
-TExpr *Binary(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TOperand AKind, TExpr *AL, TExpr *AR);
+TExpr *Binary(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TOperand AKind,
+              TExpr *AL, TExpr *AR);
 TExpr *IntToFloat(TProgramData &AP, TExpr *AExpr, TPasType *AFloat);
 TExpr *ToVariant(TProgramData &AP, TExpr *AExpr, TPasType *AVariant);
 TExpr *FromVariant(TProgramData &AP, TExpr *AExpr, TPasType *ATarget);
 // A call of a script, built-in or host routine; ASelf is the instance for methods (virtual
 // dispatch when AVirtual). A constructor called on a class (ANewClass set) makes the instance.
-TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::vector<TExpr *> AArgs, TExpr *ASelf,
-            bool AVirtual, TClassInfo *ANewClass = nullptr, int ALinkWalk = 0);
+TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::vector<TExpr *> AArgs,
+            TExpr *ASelf, bool AVirtual, TClassInfo *ANewClass = nullptr, int ALinkWalk = 0);
 TExpr *Is(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TExpr *AObj, TClassInfo *AClass);
 TExpr *As(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, TClassInfo *AClass);
 TExpr *ArrayLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType, std::vector<TExpr *> AItems);
 // Membership of a value in a list of inclusive ranges (AHigh null: a single element).
 TExpr *InSet(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TOperand AKind, TExpr *AValue,
              std::vector<std::pair<TExpr *, TExpr *>> ARanges);
-TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuiltin AWhich, std::vector<TExpr *> AArgs,
-               TPasType *AArgType = nullptr);
+TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuiltin AWhich,
+               std::vector<TExpr *> AArgs, TPasType *AArgType = nullptr);
 
 TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStmts);
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr);
@@ -68,10 +99,13 @@ TStmt *CompoundAssign(TProgramData &AP, const TSourcePos &APos, TBinOp AOp, TExp
 TStmt *If(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *AThen, TStmt *AElse);
 TStmt *While(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABody);
 TStmt *Repeat(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABody);
-TStmt *For(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AFrom, TExpr *ATo, bool ADown, TStmt *ABody);
+TStmt *For(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AFrom, TExpr *ATo, bool ADown,
+           TStmt *ABody);
 TStmt *ForIn(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AColl, TStmt *ABody);
-TStmt *Case(TProgramData &AP, const TSourcePos &APos, TOperand AKind, TExpr *ASel, std::vector<TCaseArm> AArms, TStmt *AElse);
-TStmt *TryExcept(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, std::vector<THandler> AHandlers, TStmt *AElse);
+TStmt *Case(TProgramData &AP, const TSourcePos &APos, TOperand AKind, TExpr *ASel,
+            std::vector<TCaseArm> AArms, TStmt *AElse);
+TStmt *TryExcept(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, std::vector<THandler> AHandlers,
+                 TStmt *AElse);
 TStmt *TryFinally(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, TStmt *AFinally);
 TStmt *Raise(TProgramData &AP, const TSourcePos &APos, TExpr *AObj);
 TStmt *Flow(TProgramData &AP, const TSourcePos &APos, int AFlow);
@@ -79,7 +113,7 @@ TStmt *Assert(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TExpr *AMe
 TStmt *InitVar(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TPasType *AType);
 
 // Calls a routine with already evaluated arguments (used by sorting callbacks and the host).
-void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TInstance *ASelf, TValue &AResult,
-            const TSourcePos &APos);
+void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TInstance *ASelf,
+            TValue &AResult, const TSourcePos &APos);
 
 } // namespace PasNodes

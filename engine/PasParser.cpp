@@ -6,12 +6,23 @@ namespace {
 
 constexpr int MaxErrors = 50;
 
-const char *const Reserved[] = {
-  "and", "array", "as", "begin", "case", "class", "const", "constructor", "destructor", "div", "do",
-  "downto", "else", "end", "except", "finalization", "finally", "for", "function", "if", "implementation",
-  "in", "inherited", "initialization", "interface", "is", "mod", "nil", "not", "of", "or", "procedure",
-  "program", "property", "raise", "record", "repeat", "set", "shl", "shr", "then", "to", "try", "type",
-  "unit", "until", "uses", "var", "while", "xor"};
+const char *const Reserved[] = {"and",          "array",       "as",
+                                "begin",        "case",        "class",
+                                "const",        "constructor", "destructor",
+                                "div",          "do",          "downto",
+                                "else",         "end",         "except",
+                                "finalization", "finally",     "for",
+                                "function",     "if",          "implementation",
+                                "in",           "inherited",   "initialization",
+                                "interface",    "is",          "mod",
+                                "nil",          "not",         "of",
+                                "or",           "procedure",   "program",
+                                "property",     "raise",       "record",
+                                "repeat",       "set",         "shl",
+                                "shr",          "then",        "to",
+                                "try",          "type",        "unit",
+                                "until",        "uses",        "var",
+                                "while",        "xor"};
 
 bool IsReserved(const QString &ALower)
 {
@@ -112,7 +123,10 @@ QString TPasParser::ExpectDottedIdent()
   return name;
 }
 
-void TPasParser::Fail(const QString &AText) { FailAt(Cur().Pos, AText); }
+void TPasParser::Fail(const QString &AText)
+{
+  FailAt(Cur().Pos, AText);
+}
 
 void TPasParser::Deeper()
 {
@@ -147,8 +161,9 @@ TAstPtr TPasParser::Node(TAstKind AKind) const
 // Skips to just after the next ";" (or up to a token that ends a block) after an error.
 void TPasParser::Sync()
 {
-  static const char *const stops[] = {"end", "else", "until", "except", "finally", "implementation",
-                                      "initialization", "finalization", "begin"};
+  static const char *const stops[] = {"end",     "else",           "until",          "except",
+                                      "finally", "implementation", "initialization", "finalization",
+                                      "begin"};
   const size_t start = FPos;
   while (Cur().Kind != TTokKind::Eof) {
     if (AcceptSym(";"))
@@ -860,8 +875,7 @@ TAstPtr TPasParser::ParseExpr()
 namespace {
 
 // Binary operators by precedence, loosest first: relational, additive, multiplicative.
-struct TOperatorLevel
-{
+struct TOperatorLevel {
   const char *Syms[7];
   const char *Words[7];
 };
@@ -934,10 +948,8 @@ TAstPtr TPasParser::ParseFactor()
     base->Str = t.Str;
     ++FPos;
     return ParsePostfix(std::move(base));
-  case TTokKind::Eof:
-    Fail(QStringLiteral("Expression expected"));
-  default:
-    break;
+  case TTokKind::Eof: Fail(QStringLiteral("Expression expected"));
+  default: break;
   }
   if (AcceptSym("(")) {
     base = ParseExpr();

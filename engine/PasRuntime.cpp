@@ -90,7 +90,10 @@ constructor Exception.Create(const Msg: String); begin FMessage := Msg; end;
 constructor Exception.CreateFmt(const Fmt: String; const Args: array of const); begin FMessage := Format(Fmt, Args); end;
 )";
 
-QChar DecimalPoint() { return QLocale().decimalPoint().at(0); }
+QChar DecimalPoint()
+{
+  return QLocale().decimalPoint().at(0);
+}
 
 QString Localize(QString AText)
 {
@@ -263,13 +266,13 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
       text = QString::number(asFloat(), 'f', prec < 0 ? 2 : prec);
       text = type == u'f' ? Localize(text) : GroupThousands(text);
       break;
-    case 'e':
-      text = ExpText(asFloat(), prec < 0 ? 15 : std::max(prec, 1));
+    case 'e': text = ExpText(asFloat(), prec < 0 ? 15 : std::max(prec, 1)); break;
+    case 'g': text = FloatToText(asFloat(), prec < 0 ? 15 : std::max(prec, 1)); break;
+    case 's':
+      text = VariantToStr(v);
+      if (prec >= 0)
+        text = text.left(prec);
       break;
-    case 'g':
-      text = FloatToText(asFloat(), prec < 0 ? 15 : std::max(prec, 1));
-      break;
-    case 's': text = VariantToStr(v); if (prec >= 0) text = text.left(prec); break;
     default: AError = QStringLiteral("Invalid format specifier \"%1\"").arg(AFormat[j]); return false;
     }
     if (text.size() < width)
@@ -355,7 +358,9 @@ TUnitSource SystemUnit()
 {
   static const QHash<QString, TNativeFn> natives = [] {
     QHash<QString, TNativeFn> m;
-    auto add = [&](const char *AName, TNativeFn AFn) { m.insert(QString::fromLatin1(AName).toLower(), std::move(AFn)); };
+    auto add = [&](const char *AName, TNativeFn AFn) {
+      m.insert(QString::fromLatin1(AName).toLower(), std::move(AFn));
+    };
     add("Print", [](TNativeCall &C) { C.Ex.Print(VariantToStr(C.Args[0])); });
     add("PrintLn", [](TNativeCall &C) { C.Ex.Print(VariantToStr(C.Args[0]) + u'\n'); });
     add("VarToStr", [](TNativeCall &C) { C.Result.S = VariantToStr(C.Args[0]); });
@@ -386,9 +391,12 @@ TUnitSource SystemUnit()
       C.Result.F = ok ? v : C.Args[1].F;
     });
     add("IntToHex", [](TNativeCall &C) {
-      C.Result.S = QString::number(uint64_t(C.Args[0].I), 16).toUpper().rightJustified(int(std::clamp<int64_t>(C.Args[1].I, 0, 64)), u'0');
+      C.Result.S = QString::number(uint64_t(C.Args[0].I), 16)
+                       .toUpper()
+                       .rightJustified(int(std::clamp<int64_t>(C.Args[1].I, 0, 64)), u'0');
     });
-    add("BoolToStr", [](TNativeCall &C) { C.Result.S = C.Args[0].I ? QStringLiteral("True") : QStringLiteral("False"); });
+    add("BoolToStr",
+        [](TNativeCall &C) { C.Result.S = C.Args[0].I ? QStringLiteral("True") : QStringLiteral("False"); });
     add("Format", [](TNativeCall &C) {
       std::vector<TValue> args;
       if (auto *a = C.Args[1].R.As<TArrayObj>())
@@ -468,8 +476,10 @@ TUnitSource SystemUnit()
       }
       C.Result.S = s;
     });
-    add("SameText", [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive) == 0; });
-    add("CompareText", [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive); });
+    add("SameText",
+        [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive) == 0; });
+    add("CompareText",
+        [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive); });
     add("CompareStr", [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S); });
     add("QuotedStr", [](TNativeCall &C) {
       QString s = C.Args[0].S;
@@ -514,7 +524,8 @@ TUnitSource SystemUnit()
     add("Pi", [](TNativeCall &C) { C.Result.F = M_PI; });
     add("Sign", [](TNativeCall &C) { C.Result.I = C.Args[0].F > 0 ? 1 : C.Args[0].F < 0 ? -1 : 0; });
     add("Odd", [](TNativeCall &C) { C.Result.I = (C.Args[0].I & 1) != 0; });
-    add("Random", [](TNativeCall &C) { C.Result.F = std::uniform_real_distribution<double>(0.0, 1.0)(Rng()); });
+    add("Random",
+        [](TNativeCall &C) { C.Result.F = std::uniform_real_distribution<double>(0.0, 1.0)(Rng()); });
     add("RandomInt", [](TNativeCall &C) {
       const int64_t n = C.Args[0].I;
       C.Result.I = n <= 0 ? 0 : int64_t(std::uniform_int_distribution<uint64_t>(0, uint64_t(n) - 1)(Rng()));

@@ -13,7 +13,23 @@ struct TStmt;
 class TExec;
 struct TNativeCall;
 
-enum class TTypeKind { Void, Int, Float, Bool, Str, Char, Variant, Enum, Array, DynArray, Record, Class, ClassRef, Nil, Set };
+enum class TTypeKind {
+  Void,
+  Int,
+  Float,
+  Bool,
+  Str,
+  Char,
+  Variant,
+  Enum,
+  Array,
+  DynArray,
+  Record,
+  Class,
+  ClassRef,
+  Nil,
+  Set
+};
 
 struct TPasType;
 
@@ -26,14 +42,18 @@ struct TFieldDef {
 struct TPasType {
   TTypeKind Kind = TTypeKind::Void;
   QString Name;
-  TPasType *Elem = nullptr;            // arrays and sets
-  int64_t Low = 0, High = -1;          // static arrays
-  std::vector<TFieldDef> Fields;       // records
-  TClassInfo *Class = nullptr;         // classes and class references
-  QStringList EnumNames;               // enumerations
+  TPasType *Elem = nullptr;      // arrays and sets
+  int64_t Low = 0, High = -1;    // static arrays
+  std::vector<TFieldDef> Fields; // records
+  TClassInfo *Class = nullptr;   // classes and class references
+  QStringList EnumNames;         // enumerations
   bool ArrayOfConst = false;
 
-  bool IsOrdinal() const { return Kind == TTypeKind::Int || Kind == TTypeKind::Bool || Kind == TTypeKind::Enum || Kind == TTypeKind::Char; }
+  bool IsOrdinal() const
+  {
+    return Kind == TTypeKind::Int || Kind == TTypeKind::Bool || Kind == TTypeKind::Enum ||
+           Kind == TTypeKind::Char;
+  }
   bool IsString() const { return Kind == TTypeKind::Str || Kind == TTypeKind::Char; }
   bool IsNumeric() const { return Kind == TTypeKind::Int || Kind == TTypeKind::Float; }
   // Values of this type live in R and are copied on assignment.
@@ -74,7 +94,7 @@ struct TRoutine {
   bool IsClassMethod = false, IsOverload = false, Defined = false, IsExternal = false;
   int VmtIndex = -1;
   TStmt *Body = nullptr;
-  TNativeFn Native;           // host or built-in implementation
+  TNativeFn Native; // host or built-in implementation
   QString ExternalKey;
   std::vector<std::pair<int, TPasType *>> InitSlots; // locals that need an initial aggregate
   std::vector<TLocalInfo> Locals;                    // parameters, Result and variables, for inspection
@@ -94,7 +114,7 @@ struct TClassInfo {
   QString Name;
   TClassInfo *Parent = nullptr;
   TPasType *Type = nullptr;
-  TPasType *RefType = nullptr; // "class of" this class
+  TPasType *RefType = nullptr;   // "class of" this class
   std::vector<TFieldDef> Fields; // inherited ones first
   std::vector<TRoutine *> Vmt;
   std::vector<std::pair<QString, std::vector<TRoutine *>>> Methods; // own methods by name

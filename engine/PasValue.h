@@ -23,8 +23,16 @@ struct THeap {
 class TRef {
 public:
   TRef() = default;
-  explicit TRef(THeap *AP) : FP(AP) { if (FP) ++FP->Refs; }
-  TRef(const TRef &A) : FP(A.FP) { if (FP) ++FP->Refs; }
+  explicit TRef(THeap *AP) : FP(AP)
+  {
+    if (FP)
+      ++FP->Refs;
+  }
+  TRef(const TRef &A) : FP(A.FP)
+  {
+    if (FP)
+      ++FP->Refs;
+  }
   TRef(TRef &&A) noexcept : FP(A.FP) { A.FP = nullptr; }
   ~TRef() { Release(); }
   TRef &operator=(const TRef &A)
@@ -45,9 +53,17 @@ public:
     return *this;
   }
   THeap *Get() const { return FP; }
-  template <class T> T *As() const { return static_cast<T *>(FP); }
+  template <class T>
+  T *As() const
+  {
+    return static_cast<T *>(FP);
+  }
   explicit operator bool() const { return FP != nullptr; }
-  void Reset() { Release(); FP = nullptr; }
+  void Reset()
+  {
+    Release();
+    FP = nullptr;
+  }
   bool operator==(const TRef &A) const { return FP == A.FP; }
 
 private:
@@ -91,7 +107,7 @@ struct TClassInfo;
 struct TInstance : THeap {
   TClassInfo *Class = nullptr;
   std::vector<TValue> Fields;
-  void *External = nullptr; // the host object wrapped, if any
+  void *External = nullptr;  // the host object wrapped, if any
   bool OwnsExternal = false; // made by a script constructor: the class's clean-up runs on release
   bool Destroyed = false;
   struct TExecList *Owner = nullptr;

@@ -40,8 +40,8 @@ constexpr uint32_t NULL_PEN = 0x80000008;
 constexpr uint32_t SYSTEM_FONT = 0x8000000D;
 constexpr int HeaderSize = 108;
 constexpr char16_t Description[] = u"BAXEL\0Line diagram\0";
-constexpr uint32_t DescriptionChars = sizeof(Description) / sizeof(char16_t);  // both terminators
-constexpr double FrameInches[2] = {20.0, 15.0};  // reference device: 20 x 15 inches
+constexpr uint32_t DescriptionChars = sizeof(Description) / sizeof(char16_t); // both terminators
+constexpr double FrameInches[2] = {20.0, 15.0}; // reference device: 20 x 15 inches
 
 uint32_t ColorRef(QRgb c)
 {
@@ -53,10 +53,10 @@ int32_t Px(double v)
   return int32_t(std::lround(v));
 }
 
-}  // namespace
+} // namespace
 
 TEmfWriter::TEmfWriter(QSize APixels, double ADpiX, double ADpiY)
-    : FPixels(APixels.expandedTo(QSize(1, 1))), FDpiX(ADpiX > 0 ? ADpiX : 96), FDpiY(ADpiY > 0 ? ADpiY : 96)
+  : FPixels(APixels.expandedTo(QSize(1, 1))), FDpiX(ADpiX > 0 ? ADpiX : 96), FDpiY(ADpiY > 0 ? ADpiY : 96)
 {
   BeginRecord(EMR_HEADER);
   FData.append(HeaderSize - 8, '\0');
@@ -138,16 +138,16 @@ void TEmfWriter::SelectPen(QRgb AColor, int AWidth)
     FPens.insert(key, handle);
     BeginRecord(EMR_EXTCREATEPEN);
     U32(handle);
-    U32(0);  // no brush bitmap
+    U32(0); // no brush bitmap
     U32(0);
     U32(0);
     U32(0);
     U32(PS_GEOMETRIC_FLAT_MITER);
     U32(uint32_t(AWidth));
-    U32(0);  // BS_SOLID
+    U32(0); // BS_SOLID
     U32(ColorRef(AColor));
     U32(0);
-    U32(0);  // no style entries
+    U32(0); // no style entries
     EndRecord();
   }
   if (FPen != handle) {
@@ -173,7 +173,7 @@ void TEmfWriter::SelectBrush(QRgb AColor)
     FBrushes.insert(key, handle);
     BeginRecord(EMR_CREATEBRUSHINDIRECT);
     U32(handle);
-    U32(0);  // BS_SOLID
+    U32(0); // BS_SOLID
     U32(ColorRef(AColor));
     U32(0);
     EndRecord();
@@ -203,19 +203,19 @@ void TEmfWriter::SelectFont(const QString &AFace, int AHeight)
     BeginRecord(EMR_EXTCREATEFONTINDIRECTW);
     U32(handle);
     const qsizetype start = FData.size();
-    I32(-AHeight);  // negative: the em height
-    I32(0);         // width
-    I32(0);         // escapement
-    I32(0);         // orientation
-    I32(400);       // FW_NORMAL
-    FData.append(char(0));  // italic
-    FData.append(char(0));  // underline
-    FData.append(char(0));  // strike out
-    FData.append(char(1));  // DEFAULT_CHARSET
-    FData.append(char(0));  // OUT_DEFAULT_PRECIS
-    FData.append(char(0));  // CLIP_DEFAULT_PRECIS
-    FData.append(char(4));  // ANTIALIASED_QUALITY
-    FData.append(char(0));  // DEFAULT_PITCH | FF_DONTCARE
+    I32(-AHeight);         // negative: the em height
+    I32(0);                // width
+    I32(0);                // escapement
+    I32(0);                // orientation
+    I32(400);              // FW_NORMAL
+    FData.append(char(0)); // italic
+    FData.append(char(0)); // underline
+    FData.append(char(0)); // strike out
+    FData.append(char(1)); // DEFAULT_CHARSET
+    FData.append(char(0)); // OUT_DEFAULT_PRECIS
+    FData.append(char(0)); // CLIP_DEFAULT_PRECIS
+    FData.append(char(4)); // ANTIALIASED_QUALITY
+    FData.append(char(0)); // DEFAULT_PITCH | FF_DONTCARE
     const QString face = AFace.left(31);
     for (int i = 0; i < 32; ++i)
       U16(i < face.size() ? face.at(i).unicode() : 0);
@@ -274,7 +274,7 @@ void TEmfWriter::TextOut(QPoint ARef, const QString &AText, const std::vector<in
   const uint32_t chars = uint32_t(AText.size());
   const uint32_t stringBytes = (chars * 2 + 3) / 4 * 4;
   BeginRecord(EMR_EXTTEXTOUTW);
-  Rect(AClip);  // bounds
+  Rect(AClip); // bounds
   U32(GM_COMPATIBLE);
   const float sx = float(2540.0 / FDpiX), sy = float(2540.0 / FDpiY);
   uint32_t bits;
@@ -285,7 +285,7 @@ void TEmfWriter::TextOut(QPoint ARef, const QString &AText, const std::vector<in
   I32(ARef.x());
   I32(ARef.y());
   U32(chars);
-  U32(76);  // the string follows the fixed part
+  U32(76); // the string follows the fixed part
   U32(ETO_CLIPPED);
   Rect(AClip);
   U32(76 + stringBytes);
@@ -312,9 +312,9 @@ QByteArray TEmfWriter::Finish()
     EndRecord();
   }
   BeginRecord(EMR_EOF);
-  U32(0);   // palette entries
-  U32(16);  // offset of the (empty) palette
-  U32(20);  // size of this record, repeated
+  U32(0);  // palette entries
+  U32(16); // offset of the (empty) palette
+  U32(20); // size of this record, repeated
   EndRecord();
 
   char *h = FData.data();
@@ -328,7 +328,7 @@ QByteArray TEmfWriter::Finish()
   put(28, 0);
   put(32, uint32_t(Px(w * 2540.0 / FDpiX)));
   put(36, uint32_t(Px(hgt * 2540.0 / FDpiY)));
-  put(40, 0x464D4520);  // " EMF"
+  put(40, 0x464D4520); // " EMF"
   put(44, 0x00010000);
   put(48, uint32_t(FData.size()));
   put(52, uint32_t(FRecords));
@@ -350,8 +350,7 @@ QByteArray TEmfWriter::Finish()
 }
 
 TKXEmfCanvas::TKXEmfCanvas(TEmfWriter &AWriter) : FWriter(AWriter)
-{
-}
+{}
 
 namespace {
 
@@ -360,7 +359,7 @@ TEmfRect ToEmf(const QRectF &r)
   return {Px(r.left()), Px(r.top()), Px(r.right()), Px(r.bottom())};
 }
 
-}  // namespace
+} // namespace
 
 void TKXEmfCanvas::Prepare(QRgb ABrush, const TKXPen *APen)
 {

@@ -12,16 +12,14 @@
 #include <vector>
 
 // A GDI rectangle: edges in pixels.
-struct TEmfRect
-{
+struct TEmfRect {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
 // Writes an Enhanced Metafile of plain records in device pixels (map mode MM_TEXT). Pens,
 // brushes and fonts are created on first use and kept until Finish; selecting the object that
 // is already selected writes nothing.
-class TEmfWriter
-{
+class TEmfWriter {
 public:
   // APixels is the picture size; the reference device has the given resolution.
   explicit TEmfWriter(QSize APixels, double ADpiX = 96, double ADpiY = 96);
@@ -46,7 +44,8 @@ public:
   void Rectangle(const TEmfRect &ABox);
   void Ellipse(const TEmfRect &ABox);
   // UTF-16 text with its baseline's left end at ARef, one advance per UTF-16 unit, cut at AClip.
-  void TextOut(QPoint ARef, const QString &AText, const std::vector<int32_t> &AAdvances, const TEmfRect &AClip);
+  void TextOut(QPoint ARef, const QString &AText, const std::vector<int32_t> &AAdvances,
+               const TEmfRect &AClip);
 
   // Deletes the objects, writes the end record and completes the header; the writer is done.
   QByteArray Finish();
@@ -78,8 +77,7 @@ private:
 };
 
 // The drawing interface over a TEmfWriter: device coordinates rounded to whole pixels.
-class TKXEmfCanvas : public IKXCanvas
-{
+class TKXEmfCanvas : public IKXCanvas {
 public:
   explicit TKXEmfCanvas(TEmfWriter &AWriter);
 

@@ -16,7 +16,10 @@ QString OneLine(const QString &AText)
   return result;
 }
 
-bool SameName(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString &A, const QString &B)
+{
+  return A.compare(B, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -169,7 +172,10 @@ void TIniFile::WriteBool(const QString &ASection, const QString &AKey, bool AVal
   WriteString(ASection, AKey, AValue ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool TIniFile::SectionExists(const QString &ASection) const { return FindSection(ASection) != nullptr; }
+bool TIniFile::SectionExists(const QString &ASection) const
+{
+  return FindSection(ASection) != nullptr;
+}
 
 bool TIniFile::ValueExists(const QString &ASection, const QString &AKey) const
 {
@@ -198,7 +204,8 @@ QStringList TIniFile::Keys(const QString &ASection) const
 void TIniFile::DeleteKey(const QString &ASection, const QString &AKey)
 {
   if (TSection *section = FindSection(ASection))
-    std::erase_if(section->Lines, [&](const TLine &line) { return !line.Key.isEmpty() && SameName(line.Key, AKey); });
+    std::erase_if(section->Lines,
+                  [&](const TLine &line) { return !line.Key.isEmpty() && SameName(line.Key, AKey); });
 }
 
 void TIniFile::EraseSection(const QString &ASection)

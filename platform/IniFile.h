@@ -11,8 +11,7 @@
 // stored as written (no quoting or escaping), only surrounding blanks are dropped when reading.
 // Line breaks inside names and values are turned into blanks so that a value can never start a
 // new line, key or section in the file. Keys must not contain '='.
-class TIniFile
-{
+class TIniFile {
 public:
   // Reads AFileName when it exists and is readable; otherwise the content starts empty.
   explicit TIniFile(const QString &AFileName);
@@ -50,13 +49,11 @@ public:
   bool UpdateFile() const;
 
 private:
-  struct TLine
-  {
+  struct TLine {
     QString Key;   // empty for comments and other lines that hold no key
     QString Value; // the value, or the whole line when Key is empty
   };
-  struct TSection
-  {
+  struct TSection {
     QString Name;
     std::vector<TLine> Lines;
   };

@@ -48,16 +48,16 @@ QRectF Bound(const QRectF &r)
   return QRectF(a, b);
 }
 
-}  // namespace
+} // namespace
 
 size_t qHash(const TKXTextMeasurer::TKey &AKey, size_t ASeed)
 {
   return qHashMulti(ASeed, AKey.Text, AKey.Em, AKey.Width);
 }
 
-TKXTextMeasurer::TKXTextMeasurer(qsizetype AMaxCached) : FMaxCached(std::max<qsizetype>(1, AMaxCached)), FLimit(FMaxCached)
-{
-}
+TKXTextMeasurer::TKXTextMeasurer(qsizetype AMaxCached)
+  : FMaxCached(std::max<qsizetype>(1, AMaxCached)), FLimit(FMaxCached)
+{}
 
 TKXTextMeasurer::~TKXTextMeasurer() = default;
 
@@ -236,14 +236,12 @@ void IKXCanvas::DrawText(const TKXTextLayout &ALayout, const QRectF &ABox, QRgb 
 }
 
 TKXPainterCanvas::TKXPainterCanvas(QPaintDevice *ADevice)
-    : FDevice(ADevice), FPainter(nullptr), FExternal(false), FFont(TKXTextMeasurer::BaseFont())
-{
-}
+  : FDevice(ADevice), FPainter(nullptr), FExternal(false), FFont(TKXTextMeasurer::BaseFont())
+{}
 
 TKXPainterCanvas::TKXPainterCanvas(QPainter *APainter)
-    : FDevice(APainter->device()), FPainter(APainter), FExternal(true), FFont(TKXTextMeasurer::BaseFont())
-{
-}
+  : FDevice(APainter->device()), FPainter(APainter), FExternal(true), FFont(TKXTextMeasurer::BaseFont())
+{}
 
 TKXPainterCanvas::~TKXPainterCanvas() = default;
 
@@ -313,7 +311,8 @@ void TKXPainterCanvas::SetPen(const TKXPen *APen)
   if (!APen)
     FPainter->setPen(Qt::NoPen);
   else
-    FPainter->setPen(QPen(QColor::fromRgba(APen->Color), APen->Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    FPainter->setPen(
+        QPen(QColor::fromRgba(APen->Color), APen->Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
 void TKXPainterCanvas::DoLine(const TKXPen &APen, QPointF AFrom, QPointF ATo)
@@ -373,7 +372,7 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
     FPainter->save();
     FPainter->setClipRect(AClip, Qt::IntersectClip);
   }
-  FPenValid = FPenValid && inside;  // restore() brings back an older pen
+  FPenValid = FPenValid && inside; // restore() brings back an older pen
   if (AEm > MaxGlyphCachePx && AEm <= MaxTextImagePx) {
     // Beyond this size the painter draws every glyph as a path; a line drawn once into an
     // image and copied is many times faster, placed to the nearest pixel.
@@ -390,7 +389,8 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
     // is a 64th further right (or down) than above it, so a label cut by the device's left or
     // top edge would be drawn off by a subpixel step or a pixel compared with the same label on
     // a device shifted by whole pixels. Rounding down to 64ths first keeps every shift alike.
-    FPainter->drawText(QPointF(std::floor(AOrigin.x() * 64) / 64, std::floor(AOrigin.y() * 64) / 64), ALine.Text);
+    FPainter->drawText(QPointF(std::floor(AOrigin.x() * 64) / 64, std::floor(AOrigin.y() * 64) / 64),
+                       ALine.Text);
   }
   if (!inside)
     FPainter->restore();
@@ -398,7 +398,8 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
 
 const QImage &TKXPainterCanvas::TextImage(const TKXTextLine &ALine, double AEm, QRgb AColor)
 {
-  const QString key = ALine.Text + QChar(0) + QString::number(AEm, 'g', 10) + QChar(0) + QString::number(AColor, 16);
+  const QString key =
+      ALine.Text + QChar(0) + QString::number(AEm, 'g', 10) + QChar(0) + QString::number(AColor, 16);
   auto it = FTextImages.constFind(key);
   if (it != FTextImages.constEnd())
     return *it;

@@ -16,28 +16,25 @@ class QPainter;
 class QPaintDevice;
 
 // A solid pen; Width is in world units (the drawing's millimetres), scaled with the drawing.
-struct TKXPen
-{
+struct TKXPen {
   QRgb Color = 0xff000000;
   double Width = 1.0;
   bool operator==(const TKXPen &) const = default;
 };
 
 // One laid-out line: offsets in world units from the layout's top left corner.
-struct TKXTextLine
-{
+struct TKXTextLine {
   QString Text;
-  double Left = 0;      // from the left edge of the centred block
-  double Baseline = 0;  // from the top of the block
+  double Left = 0;     // from the left edge of the centred block
+  double Baseline = 0; // from the top of the block
   double Width = 0;
   double Ascent = 0;
   double Descent = 0;
-  std::vector<double> Advances;  // one per UTF-16 unit, sums to Width
+  std::vector<double> Advances; // one per UTF-16 unit, sums to Width
 };
 
 // Text broken into lines for a box width; Size is the bounding size of all lines.
-struct TKXTextLayout
-{
+struct TKXTextLayout {
   std::vector<TKXTextLine> Lines;
   QSizeF Size;
   double Em = 0;
@@ -47,8 +44,7 @@ struct TKXTextLayout
 // with no hinting, measured at one fixed resolution and scaled linearly to the em size.
 // Results are cached by (text, em, width); the cache is bounded by AMaxCached layouts beyond
 // those reserved for the present pass.
-class TKXTextMeasurer
-{
+class TKXTextMeasurer {
 public:
   explicit TKXTextMeasurer(qsizetype AMaxCached = 200000);
   ~TKXTextMeasurer();
@@ -66,8 +62,7 @@ public:
 
 private:
   TKXTextLayout DoLayout(const QString &AText, double AEm, double ABoxWidth) const;
-  struct TKey
-  {
+  struct TKey {
     QString Text;
     double Em;
     double Width;
@@ -77,14 +72,13 @@ private:
   // Layouts live apart from the table, which moves its entries as it grows.
   QHash<TKey, std::shared_ptr<const TKXTextLayout>> FCache;
   qsizetype FMaxCached;
-  qsizetype FLimit;  // the size at which the cache is cleared; a pass raises it by what it reserved
+  qsizetype FLimit; // the size at which the cache is cleared; a pass raises it by what it reserved
 };
 
 // The drawing interface shared by the screen painter, the metafile writer and the test recorder.
 // Callers draw in world units; SetTransform maps them to device pixels as
 // device = (world + Offset) * Scale. Shapes whose coordinates are not finite are skipped.
-class IKXCanvas
-{
+class IKXCanvas {
 public:
   enum TFeature { cfRaster = 1 };
 
@@ -144,8 +138,7 @@ private:
 };
 
 // The QPainter back-end: over a device (a painter opened per pass) or over a painter already active.
-class TKXPainterCanvas : public IKXCanvas
-{
+class TKXPainterCanvas : public IKXCanvas {
 public:
   explicit TKXPainterCanvas(QPaintDevice *ADevice);
   explicit TKXPainterCanvas(QPainter *APainter);

@@ -1,8 +1,7 @@
 #include "platform/KXRecordingCanvas.h"
 
 TKXRecordingCanvas::TKXRecordingCanvas(QSize ASize, double ADpi) : FSize(ASize), FDpi(ADpi)
-{
-}
+{}
 
 void TKXRecordingCanvas::DoClear(QRgb AColor)
 {

@@ -7,19 +7,17 @@
 #include <vector>
 
 // A canvas that keeps what is drawn, in device pixels, for tests to inspect.
-class TKXRecordingCanvas : public IKXCanvas
-{
+class TKXRecordingCanvas : public IKXCanvas {
 public:
   enum TKind { rkClear, rkLine, rkRect, rkEllipse, rkText };
-  struct TItem
-  {
+  struct TItem {
     TKind Kind;
-    QRectF Rect;      // line: from topLeft to bottomRight; text: the clip box
-    QRgb Brush = 0;   // 0: none
+    QRectF Rect;    // line: from topLeft to bottomRight; text: the clip box
+    QRgb Brush = 0; // 0: none
     bool HasPen = false;
     TKXPen Pen;
     QString Text;
-    QPointF Origin;   // text baseline origin
+    QPointF Origin; // text baseline origin
     double Em = 0;
   };
 

@@ -14,6 +14,12 @@ IPrompts &Prompts()
   return widgetPrompts;
 }
 
-TPromptsOverride::TPromptsOverride(IPrompts &APrompts) : FPrevious(CurrentPrompts) { CurrentPrompts = &APrompts; }
+TPromptsOverride::TPromptsOverride(IPrompts &APrompts) : FPrevious(CurrentPrompts)
+{
+  CurrentPrompts = &APrompts;
+}
 
-TPromptsOverride::~TPromptsOverride() { CurrentPrompts = FPrevious; }
+TPromptsOverride::~TPromptsOverride()
+{
+  CurrentPrompts = FPrevious;
+}

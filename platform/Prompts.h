@@ -13,8 +13,7 @@ enum class TPromptIcon { Question, Error, Information, Warning };
 
 // A message with buttons. An empty Title shows the main window's caption (or the application's
 // name before there is a main window).
-struct TMessagePrompt
-{
+struct TMessagePrompt {
   TPromptIcon Icon = TPromptIcon::Information;
   QString Title;
   QString Instruction; // the main line, shown prominently
@@ -25,8 +24,7 @@ struct TMessagePrompt
 
 // Every question the program puts to the user goes through one IPrompts, so that tests can
 // answer them without a modal loop. All calls are modal and made on the user-interface thread.
-class IPrompts
-{
+class IPrompts {
 public:
   IPrompts() = default;
   virtual ~IPrompts() = default;
@@ -55,8 +53,7 @@ public:
 IPrompts &Prompts();
 
 // Puts APrompts in use for its lifetime (tests); the previous prompts come back afterwards.
-class TPromptsOverride
-{
+class TPromptsOverride {
 public:
   explicit TPromptsOverride(IPrompts &APrompts);
   ~TPromptsOverride();

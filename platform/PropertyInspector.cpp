@@ -48,16 +48,14 @@ QString FloatText(double AValue, int ADecimals)
 }
 
 // A spin box that shows its value with only the decimals it needs, in the user's locale.
-class TFloatSpin : public QDoubleSpinBox
-{
+class TFloatSpin : public QDoubleSpinBox {
 public:
   using QDoubleSpinBox::QDoubleSpinBox;
   QString textFromValue(double AValue) const override { return FloatText(AValue, decimals()); }
 };
 
 // The value part of a Folder or File row: the text and a browse button.
-struct TBrowseEditor : QWidget
-{
+struct TBrowseEditor : QWidget {
   QLineEdit *Edit;
   QToolButton *Button;
   TBrowseEditor()
@@ -94,9 +92,8 @@ bool IsTextKind(TInspectorKind AKind)
 } // namespace
 
 TInspectorItem::TInspectorItem(TPropertyInspector *AInspector, TInspectorItem *AParent, TInspectorKind AKind)
-    : FInspector(AInspector), FParent(AParent), FKind(AKind), FContext(std::make_unique<QObject>())
-{
-}
+  : FInspector(AInspector), FParent(AParent), FKind(AKind), FContext(std::make_unique<QObject>())
+{}
 
 TInspectorItem::~TInspectorItem()
 {
@@ -105,9 +102,15 @@ TInspectorItem::~TInspectorItem()
   delete FRow; // the view releases the editor with it
 }
 
-QString TInspectorItem::Caption() const { return FRow->text(0); }
+QString TInspectorItem::Caption() const
+{
+  return FRow->text(0);
+}
 
-void TInspectorItem::SetCaption(const QString &ACaption) { FRow->setText(0, ACaption); }
+void TInspectorItem::SetCaption(const QString &ACaption)
+{
+  FRow->setText(0, ACaption);
+}
 
 void TInspectorItem::SetHint(const QString &AHint)
 {
@@ -223,7 +226,8 @@ void TInspectorItem::MakeEditor()
   }
   case TInspectorKind::Button: {
     auto *button = new QPushButton;
-    QObject::connect(button, &QPushButton::clicked, context, [this] { emit FInspector->ButtonClicked(this); });
+    QObject::connect(button, &QPushButton::clicked, context,
+                     [this] { emit FInspector->ButtonClicked(this); });
     FEditor = button;
     break;
   }
@@ -266,8 +270,7 @@ void TInspectorItem::ShowValue()
   case TInspectorKind::Check: static_cast<QCheckBox *>(FEditor)->setChecked(FChecked); break;
   case TInspectorKind::Choice: {
     auto *combo = static_cast<QComboBox *>(FEditor);
-    if (combo->count() != FChoices.size() ||
-        [&] {
+    if (combo->count() != FChoices.size() || [&] {
           for (int i = 0; i < combo->count(); ++i)
             if (combo->itemText(i) != FChoices[i])
               return true;
@@ -351,13 +354,25 @@ void TInspectorItem::SetReadOnly(bool AReadOnly)
   UpdateEnabled();
 }
 
-bool TInspectorItem::IsVisible() const { return !FRow->isHidden(); }
+bool TInspectorItem::IsVisible() const
+{
+  return !FRow->isHidden();
+}
 
-void TInspectorItem::SetVisible(bool AVisible) { FRow->setHidden(!AVisible); }
+void TInspectorItem::SetVisible(bool AVisible)
+{
+  FRow->setHidden(!AVisible);
+}
 
-bool TInspectorItem::IsExpanded() const { return FRow->isExpanded(); }
+bool TInspectorItem::IsExpanded() const
+{
+  return FRow->isExpanded();
+}
 
-void TInspectorItem::SetExpanded(bool AExpanded) { FRow->setExpanded(AExpanded); }
+void TInspectorItem::SetExpanded(bool AExpanded)
+{
+  FRow->setExpanded(AExpanded);
+}
 
 QString TInspectorItem::Text() const
 {
@@ -365,7 +380,8 @@ QString TInspectorItem::Text() const
   case TInspectorKind::Integer: return NumberLocale().toString(AsInteger());
   case TInspectorKind::Float: return FloatText(FNumber, static_cast<QDoubleSpinBox *>(FEditor)->decimals());
   case TInspectorKind::Check: return FChecked ? QStringLiteral("True") : QStringLiteral("False");
-  case TInspectorKind::Choice: return FItemIndex >= 0 && FItemIndex < FChoices.size() ? FChoices[FItemIndex] : QString();
+  case TInspectorKind::Choice:
+    return FItemIndex >= 0 && FItemIndex < FChoices.size() ? FChoices[FItemIndex] : QString();
   case TInspectorKind::Colour: return FColour.name();
   case TInspectorKind::Category:
   case TInspectorKind::Button: return {};
@@ -386,9 +402,15 @@ int TInspectorItem::AsInteger() const
   return int(std::clamp(std::round(FNumber), double(INT_MIN), double(INT_MAX)));
 }
 
-void TInspectorItem::SetInteger(int AValue) { SetFloat(AValue); }
+void TInspectorItem::SetInteger(int AValue)
+{
+  SetFloat(AValue);
+}
 
-double TInspectorItem::AsFloat() const { return FNumber; }
+double TInspectorItem::AsFloat() const
+{
+  return FNumber;
+}
 
 void TInspectorItem::SetFloat(double AValue)
 {
@@ -444,7 +466,7 @@ void TInspectorItem::SetRange(double AMinimum, double AMaximum)
     return;
   FShowing = true;
   FNumber = FKind == TInspectorKind::Integer ? static_cast<QSpinBox *>(FEditor)->value()
-                                              : static_cast<QDoubleSpinBox *>(FEditor)->value();
+                                             : static_cast<QDoubleSpinBox *>(FEditor)->value();
   FShowing = false;
 }
 
@@ -468,7 +490,8 @@ void TInspectorItem::SetDecimals(int ADecimals)
 
 void TInspectorItem::SetSuffix(const QString &ASuffix)
 {
-  const QString suffix = ASuffix.isEmpty() || ASuffix.startsWith(QLatin1Char(' ')) ? ASuffix : QLatin1Char(' ') + ASuffix;
+  const QString suffix =
+      ASuffix.isEmpty() || ASuffix.startsWith(QLatin1Char(' ')) ? ASuffix : QLatin1Char(' ') + ASuffix;
   if (auto *spin = qobject_cast<QSpinBox *>(FEditor))
     spin->setSuffix(suffix);
   else if (auto *spin = qobject_cast<QDoubleSpinBox *>(FEditor))
@@ -506,10 +529,13 @@ void TInspectorItem::Browse()
   UserChanged();
 }
 
-void TInspectorItem::UserChanged() { emit FInspector->Changed(this); }
+void TInspectorItem::UserChanged()
+{
+  emit FInspector->Changed(this);
+}
 
 TPropertyInspector::TPropertyInspector(QWidget *AParent)
-    : QWidget(AParent), FTree(new QTreeWidget(this)), FHintLabel(new QLabel(this))
+  : QWidget(AParent), FTree(new QTreeWidget(this)), FHintLabel(new QLabel(this))
 {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -539,7 +565,8 @@ TPropertyInspector::~TPropertyInspector()
   FItems.clear();
 }
 
-TInspectorItem *TPropertyInspector::AddItem(TInspectorKind AKind, const QString &ACaption, TInspectorItem *AParent)
+TInspectorItem *TPropertyInspector::AddItem(TInspectorKind AKind, const QString &ACaption,
+                                            TInspectorItem *AParent)
 {
   std::unique_ptr<TInspectorItem> item(new TInspectorItem(this, AParent, AKind));
   if (AParent)
@@ -561,14 +588,16 @@ TInspectorItem *TPropertyInspector::AddCategory(const QString &ACaption, TInspec
   return AddItem(TInspectorKind::Category, ACaption, AParent);
 }
 
-TInspectorItem *TPropertyInspector::AddText(TInspectorItem *AParent, const QString &ACaption, const QString &AValue)
+TInspectorItem *TPropertyInspector::AddText(TInspectorItem *AParent, const QString &ACaption,
+                                            const QString &AValue)
 {
   TInspectorItem *item = AddItem(TInspectorKind::Text, ACaption, AParent);
   item->SetText(AValue);
   return item;
 }
 
-TInspectorItem *TPropertyInspector::AddMemo(TInspectorItem *AParent, const QString &ACaption, const QString &AValue)
+TInspectorItem *TPropertyInspector::AddMemo(TInspectorItem *AParent, const QString &ACaption,
+                                            const QString &AValue)
 {
   TInspectorItem *item = AddItem(TInspectorKind::Memo, ACaption, AParent);
   item->SetText(AValue);
@@ -605,7 +634,8 @@ TInspectorItem *TPropertyInspector::AddChoice(TInspectorItem *AParent, const QSt
   return item;
 }
 
-TInspectorItem *TPropertyInspector::AddColour(TInspectorItem *AParent, const QString &ACaption, const QColor &AValue)
+TInspectorItem *TPropertyInspector::AddColour(TInspectorItem *AParent, const QString &ACaption,
+                                              const QColor &AValue)
 {
   TInspectorItem *item = AddItem(TInspectorKind::Colour, ACaption, AParent);
   item->SetColour(AValue);
@@ -620,14 +650,14 @@ static TInspectorItem *WithPath(TInspectorItem *AItem, const QString &AValue, co
   return AItem;
 }
 
-TInspectorItem *TPropertyInspector::AddFolder(TInspectorItem *AParent, const QString &ACaption, const QString &AValue,
-                                              const QString &ABrowseCaption)
+TInspectorItem *TPropertyInspector::AddFolder(TInspectorItem *AParent, const QString &ACaption,
+                                              const QString &AValue, const QString &ABrowseCaption)
 {
   return WithPath(AddItem(TInspectorKind::Folder, ACaption, AParent), AValue, ABrowseCaption);
 }
 
-TInspectorItem *TPropertyInspector::AddFile(TInspectorItem *AParent, const QString &ACaption, const QString &AValue,
-                                            const QString &ABrowseCaption)
+TInspectorItem *TPropertyInspector::AddFile(TInspectorItem *AParent, const QString &ACaption,
+                                            const QString &AValue, const QString &ABrowseCaption)
 {
   return WithPath(AddItem(TInspectorKind::File, ACaption, AParent), AValue, ABrowseCaption);
 }
@@ -645,13 +675,18 @@ void TPropertyInspector::DeleteItem(TInspectorItem *AItem)
   if (!AItem || AItem->FInspector != this)
     return;
   auto &siblings = AItem->FParent ? AItem->FParent->FChildren : FItems;
-  std::erase_if(siblings, [AItem](const std::unique_ptr<TInspectorItem> &item) { return item.get() == AItem; });
+  std::erase_if(siblings,
+                [AItem](const std::unique_ptr<TInspectorItem> &item) { return item.get() == AItem; });
 }
 
-void TPropertyInspector::Clear() { FItems.clear(); }
+void TPropertyInspector::Clear()
+{
+  FItems.clear();
+}
 
 // Depth first, in display order.
-TInspectorItem *TPropertyInspector::FindItem(const std::function<bool(const TInspectorItem &)> &APredicate) const
+TInspectorItem *
+TPropertyInspector::FindItem(const std::function<bool(const TInspectorItem &)> &APredicate) const
 {
   std::vector<TInspectorItem *> pending;
   for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
@@ -679,7 +714,10 @@ TInspectorItem *TPropertyInspector::ItemOfRow(const QTreeWidgetItem *ARow) const
   return FindItem([&](const TInspectorItem &AItem) { return AItem.FRow == ARow; });
 }
 
-TInspectorItem *TPropertyInspector::CurrentItem() const { return ItemOfRow(FTree->currentItem()); }
+TInspectorItem *TPropertyInspector::CurrentItem() const
+{
+  return ItemOfRow(FTree->currentItem());
+}
 
 void TPropertyInspector::SetCurrentItem(TInspectorItem *AItem)
 {
@@ -706,9 +744,15 @@ void TPropertyInspector::EndUpdate()
     FTree->setUpdatesEnabled(true);
 }
 
-void TPropertyInspector::SetNameColumnWidth(int AWidth) { FTree->setColumnWidth(0, AWidth); }
+void TPropertyInspector::SetNameColumnWidth(int AWidth)
+{
+  FTree->setColumnWidth(0, AWidth);
+}
 
-void TPropertyInspector::SetHintVisible(bool AVisible) { FHintLabel->setVisible(AVisible); }
+void TPropertyInspector::SetHintVisible(bool AVisible)
+{
+  FHintLabel->setVisible(AVisible);
+}
 
 void TPropertyInspector::ShowHint()
 {

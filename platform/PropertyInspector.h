@@ -32,8 +32,7 @@ enum class TInspectorKind {
 // One row of a TPropertyInspector. Made by the inspector's Add... calls and owned by it; a
 // pointer stays valid until the row (or an ancestor) is deleted or the inspector is destroyed.
 // Setters never emit the inspector's signals: only the user's edits do.
-class TInspectorItem
-{
+class TInspectorItem {
 public:
   ~TInspectorItem();
   TInspectorItem(const TInspectorItem &) = delete;
@@ -126,8 +125,8 @@ private:
   TInspectorItem *FParent;
   TInspectorKind FKind;
   std::vector<std::unique_ptr<TInspectorItem>> FChildren;
-  QTreeWidgetItem *FRow = nullptr;  // owned by the tree
-  QWidget *FEditor = nullptr;       // owned by the tree
+  QTreeWidgetItem *FRow = nullptr;   // owned by the tree
+  QWidget *FEditor = nullptr;        // owned by the tree
   std::unique_ptr<QObject> FContext; // ends the editor's connections with the item
   QString FName, FHint, FBrowseCaption, FRootFolder, FFileFilter;
   bool FShowing = false; // the editor is being filled from the row, not edited by the user
@@ -151,8 +150,7 @@ private:
 //   TInspectorItem *complex = Insp->AddCheck(canvas, "Complex Draw", true);
 //   Insp->AddChoice(complex, "Attributes style", styleNames, 0); // enabled while checked
 //   connect(Insp, &TPropertyInspector::Changed, this, &TWindow::ApplyOptions);
-class TPropertyInspector : public QWidget
-{
+class TPropertyInspector : public QWidget {
   Q_OBJECT
 
 public:

@@ -12,8 +12,8 @@ TQueuedPrompts::TAnswer TQueuedPrompts::Next(TRecord ARecord)
   return answer;
 }
 
-TQueuedPrompts::TRecord TQueuedPrompts::Record(TKind AKind, const QString &ATitle, const QString &AInstruction,
-                                               const QString &AContent)
+TQueuedPrompts::TRecord TQueuedPrompts::Record(TKind AKind, const QString &ATitle,
+                                               const QString &AInstruction, const QString &AContent)
 {
   TRecord record;
   record.Kind = AKind;

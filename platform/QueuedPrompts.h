@@ -6,13 +6,11 @@
 
 // Prompts answered from a queue, for tests: each prompt takes the next answer and is recorded.
 // A prompt that finds the queue empty is answered with Cancel and counted in Unanswered().
-class TQueuedPrompts final : public IPrompts
-{
+class TQueuedPrompts final : public IPrompts {
 public:
   enum class TKind { Message, InputText, SelectItem, ChooseFolder, ChooseFile, ChooseColour };
 
-  struct TAnswer
-  {
+  struct TAnswer {
     TModalResult Result = MR_Cancel;
     QString Text;   // InputText, ChooseFolder, ChooseFile
     int Index = -1; // SelectItem
@@ -20,8 +18,7 @@ public:
   };
 
   // One asked prompt as it was put to the user.
-  struct TRecord
-  {
+  struct TRecord {
     TKind Kind = TKind::Message;
     QString Title, Instruction, Content;
     TPromptIcon Icon = TPromptIcon::Information;
@@ -53,7 +50,8 @@ public:
   bool ChooseColour(const QString &ACaption, QColor &AColour) override;
 
 private:
-  static TRecord Record(TKind AKind, const QString &ATitle, const QString &AInstruction, const QString &AContent);
+  static TRecord Record(TKind AKind, const QString &ATitle, const QString &AInstruction,
+                        const QString &AContent);
   TAnswer Next(TRecord ARecord);
 
   std::deque<TAnswer> FAnswers;

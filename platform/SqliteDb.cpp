@@ -21,16 +21,20 @@ int CollationTrampoline(void *AArg, int ALen1, const void *A1, int ALen2, const 
                  std::string_view(static_cast<const char *>(A2), static_cast<std::size_t>(ALen2)));
 }
 
-void DeleteCollation(void *AArg) { delete static_cast<TSqliteDb::TCollation *>(AArg); }
+void DeleteCollation(void *AArg)
+{
+  delete static_cast<TSqliteDb::TCollation *>(AArg);
+}
 
 } // namespace
 
-ESqliteError::ESqliteError(const std::string &AMessage, int ACode) : std::runtime_error(AMessage), FCode(ACode) {}
+ESqliteError::ESqliteError(const std::string &AMessage, int ACode)
+  : std::runtime_error(AMessage), FCode(ACode)
+{}
 
 TSqliteStatement::TSqliteStatement(TSqliteStatement &&AOther) noexcept
-    : FDb(std::exchange(AOther.FDb, nullptr)), FStmt(std::exchange(AOther.FStmt, nullptr))
-{
-}
+  : FDb(std::exchange(AOther.FDb, nullptr)), FStmt(std::exchange(AOther.FStmt, nullptr))
+{}
 
 TSqliteStatement &TSqliteStatement::operator=(TSqliteStatement &&AOther) noexcept
 {
@@ -42,7 +46,10 @@ TSqliteStatement &TSqliteStatement::operator=(TSqliteStatement &&AOther) noexcep
   return *this;
 }
 
-TSqliteStatement::~TSqliteStatement() { sqlite3_finalize(FStmt); }
+TSqliteStatement::~TSqliteStatement()
+{
+  sqlite3_finalize(FStmt);
+}
 
 void TSqliteStatement::Check(int ACode, const char *AWhat) const
 {
@@ -96,9 +103,15 @@ void TSqliteStatement::Run()
   }
 }
 
-void TSqliteStatement::Reset() { sqlite3_reset(FStmt); }
+void TSqliteStatement::Reset()
+{
+  sqlite3_reset(FStmt);
+}
 
-int TSqliteStatement::ColumnCount() const { return sqlite3_column_count(FStmt); }
+int TSqliteStatement::ColumnCount() const
+{
+  return sqlite3_column_count(FStmt);
+}
 
 std::string TSqliteStatement::ColumnName(int AColumn) const
 {
@@ -106,11 +119,20 @@ std::string TSqliteStatement::ColumnName(int AColumn) const
   return name ? name : "";
 }
 
-bool TSqliteStatement::IsNull(int AColumn) const { return sqlite3_column_type(FStmt, AColumn) == SQLITE_NULL; }
+bool TSqliteStatement::IsNull(int AColumn) const
+{
+  return sqlite3_column_type(FStmt, AColumn) == SQLITE_NULL;
+}
 
-std::int64_t TSqliteStatement::ColumnInt64(int AColumn) const { return sqlite3_column_int64(FStmt, AColumn); }
+std::int64_t TSqliteStatement::ColumnInt64(int AColumn) const
+{
+  return sqlite3_column_int64(FStmt, AColumn);
+}
 
-double TSqliteStatement::ColumnDouble(int AColumn) const { return sqlite3_column_double(FStmt, AColumn); }
+double TSqliteStatement::ColumnDouble(int AColumn) const
+{
+  return sqlite3_column_double(FStmt, AColumn);
+}
 
 std::string TSqliteStatement::ColumnText(int AColumn) const
 {
@@ -141,7 +163,10 @@ TSqliteDb::TSqliteDb(const std::string &AFileName, TOpenMode AMode) : FFileName(
   }
 }
 
-TSqliteDb::~TSqliteDb() { sqlite3_close_v2(FDb); }
+TSqliteDb::~TSqliteDb()
+{
+  sqlite3_close_v2(FDb);
+}
 
 void TSqliteDb::Exec(std::string_view ASql)
 {
@@ -166,22 +191,31 @@ TSqliteStatement TSqliteDb::Prepare(std::string_view ASql)
   return TSqliteStatement(FDb, stmt);
 }
 
-std::int64_t TSqliteDb::LastInsertRowId() const { return sqlite3_last_insert_rowid(FDb); }
+std::int64_t TSqliteDb::LastInsertRowId() const
+{
+  return sqlite3_last_insert_rowid(FDb);
+}
 
-int TSqliteDb::Changes() const { return sqlite3_changes(FDb); }
+int TSqliteDb::Changes() const
+{
+  return sqlite3_changes(FDb);
+}
 
 void TSqliteDb::CreateCollation(const std::string &AName, TCollation ACompare)
 {
   auto compare = std::make_unique<TCollation>(std::move(ACompare));
-  const int code =
-      sqlite3_create_collation_v2(FDb, AName.c_str(), SQLITE_UTF8, compare.get(), CollationTrampoline, DeleteCollation);
+  const int code = sqlite3_create_collation_v2(FDb, AName.c_str(), SQLITE_UTF8, compare.get(),
+                                               CollationTrampoline, DeleteCollation);
   // On failure SQLite does not call the destroy hook: the pointer is still ours.
   if (code != SQLITE_OK)
     throw ESqliteError("Registering the collation " + AName + ": " + ErrorText(FDb, code), code);
   compare.release();
 }
 
-TSqliteTransaction::TSqliteTransaction(TSqliteDb &ADb) : FDb(ADb) { FDb.Exec("BEGIN"); }
+TSqliteTransaction::TSqliteTransaction(TSqliteDb &ADb) : FDb(ADb)
+{
+  FDb.Exec("BEGIN");
+}
 
 TSqliteTransaction::~TSqliteTransaction()
 {

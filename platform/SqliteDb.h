@@ -10,8 +10,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A failure reported by SQLite; the message names what was being done.
-class ESqliteError : public std::runtime_error
-{
+class ESqliteError : public std::runtime_error {
 public:
   ESqliteError(const std::string &AMessage, int ACode);
   // The SQLite result code (SQLITE_ERROR, SQLITE_CANTOPEN, ...).
@@ -23,8 +22,7 @@ private:
 
 // One prepared statement; move-only, finalized on destruction. Columns and parameters count
 // as SQLite counts them: parameters from 1, columns from 0.
-class TSqliteStatement
-{
+class TSqliteStatement {
 public:
   TSqliteStatement(TSqliteStatement &&AOther) noexcept;
   TSqliteStatement &operator=(TSqliteStatement &&AOther) noexcept;
@@ -65,8 +63,7 @@ private:
 
 // An open SQLite database connection. Every connection has the SYSTEMNOCASE collation
 // (SystemNoCaseCompare), so that files whose tables declare it can be read and written.
-class TSqliteDb
-{
+class TSqliteDb {
 public:
   enum class TOpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
   // Must not throw; returns <0, 0 or >0 like strcmp.
@@ -100,8 +97,7 @@ private:
 
 // BEGIN on construction; ROLLBACK on destruction unless Commit ran (so an exception undoes
 // the work). SQLite transactions do not nest.
-class TSqliteTransaction
-{
+class TSqliteTransaction {
 public:
   explicit TSqliteTransaction(TSqliteDb &ADb);
   TSqliteTransaction(const TSqliteTransaction &) = delete;

@@ -48,11 +48,10 @@ QMessageBox::Icon IconOf(TPromptIcon AIcon)
 }
 
 // Instruction, content and a field, with OK and Cancel below.
-class TFieldDialog : public QDialog
-{
+class TFieldDialog : public QDialog {
 public:
   TFieldDialog(const QString &ATitle, const QString &AInstruction, const QString &AContent, QWidget *AField)
-      : QDialog(QApplication::activeWindow())
+    : QDialog(QApplication::activeWindow())
   {
     setWindowTitle(DialogTitle(ATitle));
     auto *layout = new QVBoxLayout(this);
@@ -77,8 +76,8 @@ public:
 
 TModalResult TWidgetPrompts::Message(const TMessagePrompt &APrompt)
 {
-  QMessageBox box(IconOf(APrompt.Icon), DialogTitle(APrompt.Title), APrompt.Instruction, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  QMessageBox box(IconOf(APrompt.Icon), DialogTitle(APrompt.Title), APrompt.Instruction,
+                  QMessageBox::NoButton, QApplication::activeWindow());
   box.setInformativeText(APrompt.Content);
   for (TModalResult result : APrompt.Buttons)
     box.addButton(ButtonOf(result));
@@ -127,7 +126,8 @@ bool TWidgetPrompts::ChooseFolder(const QString &ACaption, QString &AFolder)
 
 bool TWidgetPrompts::ChooseFile(const QString &ACaption, const QString &AFilter, QString &AFileName)
 {
-  const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), ACaption, AFileName, AFilter);
+  const QString file =
+      QFileDialog::getOpenFileName(QApplication::activeWindow(), ACaption, AFileName, AFilter);
   if (file.isEmpty())
     return false;
   AFileName = file;

@@ -4,8 +4,7 @@
 
 // The prompts shown as Qt dialogs (message box, input dialog, a list dialog, file, folder and
 // colour dialogs), parented to the active window.
-class TWidgetPrompts final : public IPrompts
-{
+class TWidgetPrompts final : public IPrompts {
 public:
   TModalResult Message(const TMessagePrompt &APrompt) override;
   bool InputText(const QString &ATitle, const QString &AInstruction, const QString &AContent,

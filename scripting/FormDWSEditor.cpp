@@ -32,7 +32,7 @@ bool ReportFailure(const std::function<void()> &AWork)
 }
 
 TFrmDWSScript::TFrmDWSScript(TScriptBase *AScriptDB, QWidget *AParent)
-    : QDialog(AParent), FScriptDB(AScriptDB), FArea(new QMainWindow(this, Qt::Widget))
+  : QDialog(AParent), FScriptDB(AScriptDB), FArea(new QMainWindow(this, Qt::Widget))
 {
   setObjectName(QStringLiteral("FrmDWSScript"));
   setWindowTitle(QStringLiteral("Script editor"));
@@ -63,7 +63,8 @@ TFrmDWSScript::TFrmDWSScript(TScriptBase *AScriptDB, QWidget *AParent)
   FSynEditScript->setTabWidth(2);
   FSynEditScript->setAutoCompletionSource(QsciScintilla::AcsNone);
   // The caret may go past the line end.
-  FSynEditScript->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS, QsciScintillaBase::SCVS_USERACCESSIBLE);
+  FSynEditScript->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
+                                QsciScintillaBase::SCVS_USERACCESSIBLE);
   FSynEditScript->installEventFilter(this);
   FArea->setCentralWidget(FSynEditScript);
   connect(FSynEditScript, &QsciScintilla::cursorPositionChanged, this, [this] { UpdateCaret(); });
@@ -150,7 +151,10 @@ void TFrmDWSScript::BuildDocks()
   FArea->addDockWidget(Qt::BottomDockWidgetArea, messages);
 }
 
-IScriptTextEdit *TFrmDWSScript::MsgEdit() const { return FMsgEdit.get(); }
+IScriptTextEdit *TFrmDWSScript::MsgEdit() const
+{
+  return FMsgEdit.get();
+}
 
 void TFrmDWSScript::SetCurrentDWS(TDMDWSBase *ADWS)
 {
@@ -180,9 +184,10 @@ void TFrmDWSScript::NewScript(TScriptType AType, const QString &ACaption)
   ResetScript();
   FCurScript = std::make_unique<TSQLScript>();
   FCurScript->SType = AType;
-  FCurScript->Caption = !ACaption.isEmpty()
-                            ? ACaption
-                            : QStringLiteral("Script") + QString::number((FScriptDB ? FScriptDB->MaxScriptID() : 0) + 1);
+  FCurScript->Caption =
+      !ACaption.isEmpty()
+          ? ACaption
+          : QStringLiteral("Script") + QString::number((FScriptDB ? FScriptDB->MaxScriptID() : 0) + 1);
   ScriptToEditor();
 }
 
@@ -261,8 +266,9 @@ void TFrmDWSScript::Compile()
 void TFrmDWSScript::reject()
 {
   if (FSynEditScript->isModified()) {
-    const int answer = AskQuestion(QStringLiteral("Script has been modified"), QStringLiteral("Script Editor"),
-                                   QStringLiteral("Do you want to save changes?"), true);
+    const int answer =
+        AskQuestion(QStringLiteral("Script has been modified"), QStringLiteral("Script Editor"),
+                    QStringLiteral("Do you want to save changes?"), true);
     if (answer == MR_Cancel || (answer == MR_Yes && !Save()))
       return;
   }

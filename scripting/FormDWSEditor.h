@@ -23,8 +23,7 @@ class IScriptTextEdit;
 
 // A dialog so that the selection dialog can show it modally; inside, a main-window area carries
 // the toolbar and the two docks. One instance lives for the program's life (FrmDWSScript).
-class TFrmDWSScript : public QDialog
-{
+class TFrmDWSScript : public QDialog {
   Q_OBJECT
 public:
   // AScriptDB: the store that Save writes to and new captions are numbered from (not owned, may be null).

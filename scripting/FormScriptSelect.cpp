@@ -62,12 +62,14 @@ TFScriptSelect::TFScriptSelect(QWidget *AParent) : QDialog(AParent)
   FActImport = NewAction(QStringLiteral("ActImport"), QStringLiteral("Import..."));
   FActExport = NewAction(QStringLiteral("ActExport"), QStringLiteral("Export..."));
   FActFillList = NewAction(QStringLiteral("ActFillList"), QString());
-  FActSelect = NewAction(QStringLiteral("ActSelect"), QStringLiteral("Select"), QStringLiteral("Select Script"));
+  FActSelect =
+      NewAction(QStringLiteral("ActSelect"), QStringLiteral("Select"), QStringLiteral("Select Script"));
   FActCopyAsNew = NewAction(QStringLiteral("ActCopyAsNew"), QStringLiteral("Copy As New"));
   FActCancel = NewAction(QStringLiteral("ActCancel"), QStringLiteral("Cancel"));
   // Every action may meet a store that cannot be read or written (locked, read-only).
   const auto bind = [this](QAction *AAction, void (TFScriptSelect::*AWork)()) {
-    connect(AAction, &QAction::triggered, this, [this, AWork] { ReportFailure([this, AWork] { (this->*AWork)(); }); });
+    connect(AAction, &QAction::triggered, this,
+            [this, AWork] { ReportFailure([this, AWork] { (this->*AWork)(); }); });
   };
   bind(FActScriptAdd, &TFScriptSelect::ScriptAdd);
   bind(FActScriptDel, &TFScriptSelect::ScriptDel);
@@ -166,7 +168,8 @@ void TFScriptSelect::FillList()
     auto *number = new QTableWidgetItem(QString::number(row + 1));
     number->setData(Qt::UserRole, QVariant::fromValue(qint64(script.ID)));
     FGrid->setItem(row, ColNumber, number);
-    FGrid->setItem(row, ColType, new QTableWidgetItem(QString::fromUtf8(ScriptTypeCaptions[size_t(script.SType)])));
+    FGrid->setItem(row, ColType,
+                   new QTableWidgetItem(QString::fromUtf8(ScriptTypeCaptions[size_t(script.SType)])));
     FGrid->setItem(row, ColCaption, new QTableWidgetItem(script.Caption));
     FGrid->setItem(row, ColComment, new QTableWidgetItem(script.Comment));
   }
@@ -277,7 +280,8 @@ void TFScriptSelect::Import()
     return;
   QFile file(request.FileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    ShowErrorMsg(QStringLiteral("Cannot read the script file"), {}, FileProblem(request.FileName, file.errorString()));
+    ShowErrorMsg(QStringLiteral("Cannot read the script file"), {},
+                 FileProblem(request.FileName, file.errorString()));
     return;
   }
   if (request.FilterIndex == ScriptFilterJson) {
@@ -336,7 +340,8 @@ void TFScriptSelect::Export()
     written = written && file.commit();
   }
   if (!written)
-    ShowErrorMsg(QStringLiteral("Cannot write the script file"), {}, FileProblem(request.FileName, file.errorString()));
+    ShowErrorMsg(QStringLiteral("Cannot write the script file"), {},
+                 FileProblem(request.FileName, file.errorString()));
 }
 
 void TFScriptSelect::Select()

@@ -17,8 +17,7 @@ inline constexpr const char *ScriptFileFilter = "txt file (*.dws);;json file (*.
 inline constexpr int ScriptFilterText = 1;
 inline constexpr int ScriptFilterJson = 2;
 
-class TFScriptSelect : public QDialog
-{
+class TFScriptSelect : public QDialog {
   Q_OBJECT
 public:
   explicit TFScriptSelect(QWidget *AParent = nullptr);
@@ -76,13 +75,12 @@ private:
   QToolBar *FToolbar;
   QTableWidget *FGrid;
   QMenu *FPopup;
-  QAction *FActScriptAdd, *FActScriptDel, *FActScriptEdit, *FActImport, *FActExport, *FActFillList, *FActSelect,
-      *FActCopyAsNew, *FActCancel;
+  QAction *FActScriptAdd, *FActScriptDel, *FActScriptEdit, *FActImport, *FActExport, *FActFillList,
+      *FActSelect, *FActCopyAsNew, *FActCancel;
 };
 
 // The windows behind TScriptBase::SelectFromDialog: this dialog and the editor window FrmDWSScript.
-class TScriptChooser : public IScriptChooser
-{
+class TScriptChooser : public IScriptChooser {
 public:
   std::optional<int> Choose(TScriptBase &AStore, TScriptType AType, TDMDWSBase *ADMDWS) override;
   // Loads AId into FrmDWSScript; nothing without that window or for a negative id.

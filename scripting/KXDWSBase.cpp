@@ -20,8 +20,14 @@ QString TrimmedOutput(QString AText)
 
 } // namespace
 
-void SetScriptRunMonitor(IScriptRunMonitor *AMonitor) { GRunMonitor = AMonitor; }
-IScriptRunMonitor *ScriptRunMonitor() { return GRunMonitor; }
+void SetScriptRunMonitor(IScriptRunMonitor *AMonitor)
+{
+  GRunMonitor = AMonitor;
+}
+IScriptRunMonitor *ScriptRunMonitor()
+{
+  return GRunMonitor;
+}
 
 TDMDWSBase::TDMDWSBase() = default;
 TDMDWSBase::~TDMDWSBase() = default;
@@ -30,8 +36,9 @@ void TDMDWSBase::Init(IScriptTextEdit *AMsgEdit)
 {
   MsgEdit = AMsgEdit;
   WSRFS_Std().ClearPaths();
-  const QString scripts =
-      SettingsStorage ? SettingsStorage->ReadString(QStringLiteral("Paths"), QStringLiteral("Scripts"), QString()) : QString();
+  const QString scripts = SettingsStorage ? SettingsStorage->ReadString(QStringLiteral("Paths"),
+                                                                        QStringLiteral("Scripts"), QString())
+                                          : QString();
   // Without a scripts folder nothing is allowed: "/DWS Script Files" would sit at the root.
   if (scripts.trimmed().isEmpty())
     return;
@@ -53,7 +60,8 @@ void TDMDWSBase::CompileScript(const QString &AScript)
 QString TDMDWSBase::ElapsedTimeText(double AMilliseconds)
 {
   const double rounded = std::round(AMilliseconds);
-  const QString value = std::fabs(rounded) >= 1e8 ? QString::number(AMilliseconds, 'E', 7) : QString::number(rounded, 'f', 0);
+  const QString value =
+      std::fabs(rounded) >= 1e8 ? QString::number(AMilliseconds, 'E', 7) : QString::number(rounded, 'f', 0);
   return QStringLiteral("Elapsed Time: ") + value + QStringLiteral(" ms");
 }
 

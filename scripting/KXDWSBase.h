@@ -10,8 +10,7 @@
 #include <functional>
 
 // A text editor that script runs write into: the message memo of the script editor, a report tab.
-class IScriptTextEdit
-{
+class IScriptTextEdit {
 public:
   IScriptTextEdit() = default;
   IScriptTextEdit(const IScriptTextEdit &) = delete;
@@ -27,8 +26,7 @@ class TDMDWSBase;
 
 // What the user interface does while a script runs on its thread: stay alive and offer a way to
 // stop the run (TDMDWSBase::Abort). Installed once for the program; tests run without one.
-class IScriptRunMonitor
-{
+class IScriptRunMonitor {
 public:
   IScriptRunMonitor() = default;
   IScriptRunMonitor(const IScriptRunMonitor &) = delete;
@@ -46,8 +44,7 @@ inline constexpr int ScriptPollIntervalMs = 40;
 void SetScriptRunMonitor(IScriptRunMonitor *AMonitor);
 IScriptRunMonitor *ScriptRunMonitor();
 
-class TDMDWSBase
-{
+class TDMDWSBase {
 public:
   TDMDWSBase();
   TDMDWSBase(const TDMDWSBase &) = delete;

@@ -60,7 +60,10 @@ bool Has(const TIntSet &ASet, int64_t AInd)
 
 } // namespace
 
-int32_t ScriptLow32(int64_t AValue) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(AValue))); }
+int32_t ScriptLow32(int64_t AValue)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(AValue)));
+}
 
 int64_t ScriptRound(TPasCall &C, double AValue)
 {
@@ -211,17 +214,22 @@ void TDMDWSLatticeBase::BindConceptMembers(TPasUnit &AUnit)
              [](TPasCall &C) { C.ResultInt(int64_t(ConceptOf(C).Children.size())); });
   AUnit.Bind(QStringLiteral("TConcept.ParentsCount"),
              [](TPasCall &C) { C.ResultInt(int64_t(ConceptOf(C).Parents.size())); });
-  AUnit.Bind(QStringLiteral("TConcept.ObjsCount"), [](TPasCall &C) { C.ResultInt(ConceptOf(C).ObjsCount()); });
-  AUnit.Bind(QStringLiteral("TConcept.AttrsCount"), [](TPasCall &C) { C.ResultInt(ConceptOf(C).AttrsCount()); });
-  AUnit.Bind(QStringLiteral("TConcept.GetAttrs"), [](TPasCall &C) { C.ResultIntArray(Members(ConceptOf(C).Attrs)); });
-  AUnit.Bind(QStringLiteral("TConcept.GetObjs"), [](TPasCall &C) { C.ResultIntArray(Members(ConceptOf(C).Objs)); });
+  AUnit.Bind(QStringLiteral("TConcept.ObjsCount"),
+             [](TPasCall &C) { C.ResultInt(ConceptOf(C).ObjsCount()); });
+  AUnit.Bind(QStringLiteral("TConcept.AttrsCount"),
+             [](TPasCall &C) { C.ResultInt(ConceptOf(C).AttrsCount()); });
+  AUnit.Bind(QStringLiteral("TConcept.GetAttrs"),
+             [](TPasCall &C) { C.ResultIntArray(Members(ConceptOf(C).Attrs)); });
+  AUnit.Bind(QStringLiteral("TConcept.GetObjs"),
+             [](TPasCall &C) { C.ResultIntArray(Members(ConceptOf(C).Objs)); });
   AUnit.Bind(QStringLiteral("TConcept.IsContainsAttr"),
              [](TPasCall &C) { C.ResultBool(Has(ConceptOf(C).Attrs, C.ArgInt(0))); });
   AUnit.Bind(QStringLiteral("TConcept.IsContainsObj"),
              [](TPasCall &C) { C.ResultBool(Has(ConceptOf(C).Objs, C.ArgInt(0))); });
   AUnit.Bind(QStringLiteral("TConcept.GetIndex"), [](TPasCall &C) { C.ResultInt(ConceptOf(C).Index); });
   AUnit.Bind(QStringLiteral("TConcept.GetLevel"), [](TPasCall &C) { C.ResultInt(ConceptOf(C).Level); });
-  AUnit.Bind(QStringLiteral("TConcept.SetLevel"), [](TPasCall &C) { ConceptOf(C).Level = ScriptLow32(C.ArgInt(0)); });
+  AUnit.Bind(QStringLiteral("TConcept.SetLevel"),
+             [](TPasCall &C) { ConceptOf(C).Level = ScriptLow32(C.ArgInt(0)); });
   AUnit.Bind(QStringLiteral("TConcept.GetIII"), [](TPasCall &C) { C.ResultFloat(ConceptOf(C).III); });
   AUnit.Bind(QStringLiteral("TConcept.SetIII"), [](TPasCall &C) { ConceptOf(C).III = C.ArgFloat(0); });
 }
@@ -229,7 +237,9 @@ void TDMDWSLatticeBase::BindConceptMembers(TPasUnit &AUnit)
 TDMDWSLattice::TDMDWSLattice()
 {
   TPasUnit &unit =
-      WScript().AddUnit(QStringLiteral("ULattice"), QString::fromUtf8(LatticeUnitDecls).arg(ConceptCommonDecls(QStringLiteral("Integer")), LatticeCommonDecls()));
+      WScript().AddUnit(QStringLiteral("ULattice"),
+                        QString::fromUtf8(LatticeUnitDecls)
+                            .arg(ConceptCommonDecls(QStringLiteral("Integer")), LatticeCommonDecls()));
   BindLatticeMembers(unit);
   BindConceptMembers(unit);
 
@@ -241,15 +251,20 @@ TDMDWSLattice::TDMDWSLattice()
     LatticeOf(C);
     C.ResultInt(ScriptRound(C, LatYRange));
   });
-  unit.Bind(QStringLiteral("TLattice.GetAttrsCount"), [](TPasCall &C) { C.ResultInt(LatticeOf(C).AttrsCount()); });
-  unit.Bind(QStringLiteral("TLattice.GetObjsCount"), [](TPasCall &C) { C.ResultInt(LatticeOf(C).ObjsCount()); });
+  unit.Bind(QStringLiteral("TLattice.GetAttrsCount"),
+            [](TPasCall &C) { C.ResultInt(LatticeOf(C).AttrsCount()); });
+  unit.Bind(QStringLiteral("TLattice.GetObjsCount"),
+            [](TPasCall &C) { C.ResultInt(LatticeOf(C).ObjsCount()); });
 
-  unit.Bind(QStringLiteral("TConcept.GetX"), [](TPasCall &C) { C.ResultInt(ScriptRound(C, ConceptOf(C).x)); });
+  unit.Bind(QStringLiteral("TConcept.GetX"),
+            [](TPasCall &C) { C.ResultInt(ScriptRound(C, ConceptOf(C).x)); });
   unit.Bind(QStringLiteral("TConcept.SetX"), [](TPasCall &C) { ConceptOf(C).x = float(C.ArgInt(0)); });
-  unit.Bind(QStringLiteral("TConcept.GetY"), [](TPasCall &C) { C.ResultInt(ScriptRound(C, ConceptOf(C).y)); });
+  unit.Bind(QStringLiteral("TConcept.GetY"),
+            [](TPasCall &C) { C.ResultInt(ScriptRound(C, ConceptOf(C).y)); });
   unit.Bind(QStringLiteral("TConcept.SetY"), [](TPasCall &C) { ConceptOf(C).y = float(C.ArgInt(0)); });
   const auto layoutValue = [&unit](const QString &AName, int32_t TKXConcept::*AField) {
-    unit.Bind(QStringLiteral("TConcept.Get") + AName, [AField](TPasCall &C) { C.ResultInt(ConceptOf(C).*AField); });
+    unit.Bind(QStringLiteral("TConcept.Get") + AName,
+              [AField](TPasCall &C) { C.ResultInt(ConceptOf(C).*AField); });
     unit.Bind(QStringLiteral("TConcept.Set") + AName,
               [AField](TPasCall &C) { ConceptOf(C).*AField = ScriptLow32(C.ArgInt(0)); });
   };
@@ -257,8 +272,9 @@ TDMDWSLattice::TDMDWSLattice()
   layoutValue(QStringLiteral("LowerValue"), &TKXConcept::LowerValue);
   layoutValue(QStringLiteral("UpperValue"), &TKXConcept::UpperValue);
 
-  unit.Bind(QStringLiteral("TSubContext.Create"),
-            [this](TPasCall &C) { C.SetSelf(LatSubContext ? static_cast<void *>(LatSubContext) : &GNothingBound); });
+  unit.Bind(QStringLiteral("TSubContext.Create"), [this](TPasCall &C) {
+    C.SetSelf(LatSubContext ? static_cast<void *>(LatSubContext) : &GNothingBound);
+  });
   unit.Bind(QStringLiteral("TSubContext.GetElement"), [](TPasCall &C) {
     void *self = C.Self();
     if (self == &GNothingBound)
@@ -267,7 +283,8 @@ TDMDWSLattice::TDMDWSLattice()
     const int32_t obj = ScriptLow32(C.ArgInt(0));
     const int32_t attr = ScriptLow32(C.ArgInt(1));
     // The element test reads the object's row unchecked.
-    if (obj < 0 || obj >= con.ObjsCount() || obj >= int32_t(con.Mat().size()) || attr < 0 || attr >= con.AttrsCount())
+    if (obj < 0 || obj >= con.ObjsCount() || obj >= int32_t(con.Mat().size()) || attr < 0 ||
+        attr >= con.AttrsCount())
       C.Raise(QStringLiteral("Argument out of range"));
     C.ResultBool(con.GetElem(obj, attr));
   });

@@ -14,8 +14,7 @@ using TKXConceptList = std::vector<std::unique_ptr<TKXConcept>>;
 // The data both lattice modules bind and the members their units share. Wrappers of concepts are
 // the engine's, one per concept while the script holds it; nothing is stored in the concepts, so a
 // concept may outlive the run and a freed wrapper is replaced by a fresh one when reached again.
-class TDMDWSLatticeBase : public TDMDWSBase
-{
+class TDMDWSLatticeBase : public TDMDWSBase {
 public:
   // Forgets what the last run wrapped (the top and the focused concept read as nil again).
   void PrepareForExecution() override;
@@ -55,8 +54,7 @@ int32_t ScriptLow32(int64_t AValue);
 int64_t ScriptRound(TPasCall &C, double AValue);
 
 // Unit ULattice: TLattice, TConcept (integer coordinates, all layout values) and TSubContext.
-class TDMDWSLattice : public TDMDWSLatticeBase
-{
+class TDMDWSLattice : public TDMDWSLatticeBase {
 public:
   TDMDWSLattice();
   // Also drops the sub-context; the ranges stay.

@@ -67,8 +67,10 @@ TKXSubContext &ContextOf(TPasCall &C)
 
 TDMDWSLatticeProp::TDMDWSLatticeProp()
 {
-  TPasUnit &unit = WScript().AddUnit(QStringLiteral("ULatticeProp"),
-                                     QString::fromUtf8(LatticePropUnitDecls).arg(ConceptCommonDecls(QStringLiteral("Float")), LatticeCommonDecls()));
+  TPasUnit &unit =
+      WScript().AddUnit(QStringLiteral("ULatticeProp"),
+                        QString::fromUtf8(LatticePropUnitDecls)
+                            .arg(ConceptCommonDecls(QStringLiteral("Float")), LatticeCommonDecls()));
   BindLatticeMembers(unit);
   BindConceptMembers(unit);
 
@@ -77,8 +79,10 @@ TDMDWSLatticeProp::TDMDWSLatticeProp()
   unit.Bind(QStringLiteral("TLattice.XRange"), [](TPasCall &C) { C.ResultInt(0); });
   unit.Bind(QStringLiteral("TLattice.YRange"), [](TPasCall &C) { C.ResultInt(0); });
 
-  unit.Bind(QStringLiteral("TConcept.GetAttr"), [](TPasCall &C) { C.ResultInt(NthMember(C, ConceptOf(C).Attrs, C.ArgInt(0))); });
-  unit.Bind(QStringLiteral("TConcept.GetObj"), [](TPasCall &C) { C.ResultInt(NthMember(C, ConceptOf(C).Objs, C.ArgInt(0))); });
+  unit.Bind(QStringLiteral("TConcept.GetAttr"),
+            [](TPasCall &C) { C.ResultInt(NthMember(C, ConceptOf(C).Attrs, C.ArgInt(0))); });
+  unit.Bind(QStringLiteral("TConcept.GetObj"),
+            [](TPasCall &C) { C.ResultInt(NthMember(C, ConceptOf(C).Objs, C.ArgInt(0))); });
   unit.Bind(QStringLiteral("TConcept.GetX"), [](TPasCall &C) { C.ResultFloat(ConceptOf(C).x); });
   unit.Bind(QStringLiteral("TConcept.SetX"), [](TPasCall &C) { ConceptOf(C).x = float(C.ArgFloat(0)); });
   unit.Bind(QStringLiteral("TConcept.GetY"), [](TPasCall &C) { C.ResultFloat(ConceptOf(C).y); });
@@ -92,8 +96,10 @@ TDMDWSLatticeProp::TDMDWSLatticeProp()
   }
 
   unit.Bind(QStringLiteral("TContext.Create"), [](TPasCall &C) { C.SetSelf(&GNoTarget); });
-  unit.Bind(QStringLiteral("TContext.GetObjsCount"), [](TPasCall &C) { C.ResultInt(ContextOf(C).ObjsCount()); });
-  unit.Bind(QStringLiteral("TContext.GetAttrsCount"), [](TPasCall &C) { C.ResultInt(ContextOf(C).AttrsCount()); });
+  unit.Bind(QStringLiteral("TContext.GetObjsCount"),
+            [](TPasCall &C) { C.ResultInt(ContextOf(C).ObjsCount()); });
+  unit.Bind(QStringLiteral("TContext.GetAttrsCount"),
+            [](TPasCall &C) { C.ResultInt(ContextOf(C).AttrsCount()); });
 
   TPasUnit &rep = WScript().AddUnit(QStringLiteral("URep"), QString::fromUtf8(RepUnitDecls));
   rep.Bind(QStringLiteral("TTextRep.Create"),

@@ -8,8 +8,7 @@
 // TConcept of ULatticeProp reads GetAttrs as the intent (ascending), Attrs[Ind] and Objs[Ind] as
 // the Ind-th member of intent and extent; IndexOnLevel, UpperValue and LowerValue read 0 and
 // ignore writes; XRange and YRange answer 0.
-class TDMDWSLatticeProp : public TDMDWSLatticeBase
-{
+class TDMDWSLatticeProp : public TDMDWSLatticeBase {
 public:
   TDMDWSLatticeProp();
 

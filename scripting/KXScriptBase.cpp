@@ -17,15 +17,22 @@ namespace {
 using TJson = nlohmann::ordered_json;
 
 // Column order is the record's published order; the JSON members follow it too.
-constexpr const char *CreateTableSql = "CREATE TABLE IF NOT EXISTS Script(ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                       "Script TEXT COLLATE SYSTEMNOCASE, Caption TEXT COLLATE SYSTEMNOCASE, "
-                                       "SType INTEGER, Author TEXT COLLATE SYSTEMNOCASE, "
-                                       "Comment TEXT COLLATE SYSTEMNOCASE)";
+constexpr const char *CreateTableSql =
+    "CREATE TABLE IF NOT EXISTS Script(ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "Script TEXT COLLATE SYSTEMNOCASE, Caption TEXT COLLATE SYSTEMNOCASE, "
+    "SType INTEGER, Author TEXT COLLATE SYSTEMNOCASE, "
+    "Comment TEXT COLLATE SYSTEMNOCASE)";
 constexpr const char *SelectColumns = "SELECT ID, Script, Caption, SType, Author, Comment FROM Script";
 
-std::string Utf8(const QString &AText) { return AText.toStdString(); }
+std::string Utf8(const QString &AText)
+{
+  return AText.toStdString();
+}
 
-QString FromUtf8(const std::string &AText) { return QString::fromStdString(AText); }
+QString FromUtf8(const std::string &AText)
+{
+  return QString::fromStdString(AText);
+}
 
 TSQLScript ReadRow(const TSqliteStatement &AStmt)
 {
@@ -73,8 +80,9 @@ TScriptType JsonScriptType(const TJson &AValue)
     return ScriptTypeFromOrdinal(AValue.get<std::int64_t>());
   if (AValue.is_number_float()) {
     const double value = AValue.get<double>();
-    return value == std::floor(value) && std::fabs(value) < 1e9 ? ScriptTypeFromOrdinal(static_cast<std::int64_t>(value))
-                                                                : ST_Unknown;
+    return value == std::floor(value) && std::fabs(value) < 1e9
+               ? ScriptTypeFromOrdinal(static_cast<std::int64_t>(value))
+               : ST_Unknown;
   }
   if (AValue.is_string()) {
     bool ok = false;
@@ -88,7 +96,9 @@ TScriptType JsonScriptType(const TJson &AValue)
 void SetField(TSQLScript &AScript, const std::string &AName, const TJson &AValue)
 {
   const QString name = FromUtf8(AName);
-  const auto is = [&](const char *AField) { return name.compare(QLatin1String(AField), Qt::CaseInsensitive) == 0; };
+  const auto is = [&](const char *AField) {
+    return name.compare(QLatin1String(AField), Qt::CaseInsensitive) == 0;
+  };
   if (is("Script"))
     AScript.Script = JsonText(AValue);
   else if (is("Caption"))
@@ -217,7 +227,8 @@ std::vector<TSQLScript> TScriptBase::SelectAllScripts() const
 
 std::int64_t TScriptBase::AddSQLScript(TSQLScript &AScript)
 {
-  auto stmt = FClient->Prepare("INSERT INTO Script(Script, Caption, SType, Author, Comment) VALUES(?, ?, ?, ?, ?)");
+  auto stmt =
+      FClient->Prepare("INSERT INTO Script(Script, Caption, SType, Author, Comment) VALUES(?, ?, ?, ?, ?)");
   BindFields(stmt, AScript);
   stmt.Run();
   AScript.ID = FClient->LastInsertRowId();
@@ -228,8 +239,8 @@ void TScriptBase::UpdateSQLScriptById(const TSQLScript &AScript)
 {
   if (AScript.ID == 0)
     return;
-  auto stmt =
-      FClient->Prepare("UPDATE Script SET Script = ?, Caption = ?, SType = ?, Author = ?, Comment = ? WHERE ID = ?");
+  auto stmt = FClient->Prepare(
+      "UPDATE Script SET Script = ?, Caption = ?, SType = ?, Author = ?, Comment = ? WHERE ID = ?");
   BindFields(stmt, AScript);
   stmt.Bind(6, AScript.ID);
   stmt.Run();
@@ -254,11 +265,20 @@ std::int64_t TScriptBase::ScriptsCount() const
   return stmt.Step() ? stmt.ColumnInt64(0) : 0;
 }
 
-QString TScriptBase::GetScriptNameById(std::int64_t AId) const { return SelectSQLScriptById(AId)->Caption; }
+QString TScriptBase::GetScriptNameById(std::int64_t AId) const
+{
+  return SelectSQLScriptById(AId)->Caption;
+}
 
-QString TScriptBase::GetScriptById(std::int64_t AId) const { return SelectSQLScriptById(AId)->Script; }
+QString TScriptBase::GetScriptById(std::int64_t AId) const
+{
+  return SelectSQLScriptById(AId)->Script;
+}
 
-std::vector<int> TScriptBase::GetScriptsByTags(const QString &) const { return {}; }
+std::vector<int> TScriptBase::GetScriptsByTags(const QString &) const
+{
+  return {};
+}
 
 void TScriptBase::SaveScriptToStream(QIODevice &AStream, std::int64_t AId) const
 {

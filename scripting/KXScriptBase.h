@@ -26,8 +26,8 @@ enum TScriptType : int {
 
 inline constexpr int ScriptTypeCount = ST_Unknown + 1;
 inline constexpr std::array<const char *, ScriptTypeCount> ScriptTypeCaptions = {
-    "Draw lattice", "Concept similarity", "Concept properties", "Snapshot generator", "Lattice text properties",
-    "Unknown"};
+    "Draw lattice",       "Concept similarity",      "Concept properties",
+    "Snapshot generator", "Lattice text properties", "Unknown"};
 
 // A set of kinds, indexed by TScriptType.
 using TScriptTypes = std::bitset<ScriptTypeCount>;
@@ -36,8 +36,7 @@ using TScriptTypes = std::bitset<ScriptTypeCount>;
 TScriptType ScriptTypeFromOrdinal(std::int64_t AOrdinal);
 
 // One stored script. ID 0 means "never stored".
-struct TSQLScript
-{
+struct TSQLScript {
   std::int64_t ID = 0;
   QString Script;
   QString Caption;
@@ -49,8 +48,7 @@ struct TSQLScript
 };
 
 // A script JSON that cannot be read, or a stream that cannot be written.
-class EScriptStoreError : public std::runtime_error
-{
+class EScriptStoreError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
@@ -58,8 +56,7 @@ public:
 class TScriptBase;
 
 // The windows behind SelectFromDialog: the selection dialog and the script editor window.
-class IScriptChooser
-{
+class IScriptChooser {
 public:
   IScriptChooser() = default;
   IScriptChooser(const IScriptChooser &) = delete;
@@ -74,8 +71,7 @@ public:
 
 // The script store: table "Script" of an SQLite file, "Scripts.db3" in the client folder.
 // Ids are never reused. Missing ids are no errors: reads give empty results, writes change nothing.
-class TScriptBase
-{
+class TScriptBase {
 public:
   // Opens (creating when absent) ADbFileName; empty means "Scripts.db3" in the client folder.
   // Throws ESqliteError naming the file when it cannot be opened or holds no database.

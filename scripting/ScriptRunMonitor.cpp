@@ -11,8 +11,7 @@
 
 // The small window of a long run. Esc and the close box stop the run instead of just hiding it:
 // the window stays until the run has ended.
-class TRunWindow : public QDialog
-{
+class TRunWindow : public QDialog {
 public:
   explicit TRunWindow(std::function<void()> AStop) : FStop(std::move(AStop))
   {
@@ -40,13 +39,23 @@ private:
   std::function<void()> FStop;
 };
 
-TScriptRunMonitor::TScriptRunMonitor(int AShowDelayMs) : FShowDelayMs(AShowDelayMs) {}
+TScriptRunMonitor::TScriptRunMonitor(int AShowDelayMs) : FShowDelayMs(AShowDelayMs)
+{}
 
 TScriptRunMonitor::~TScriptRunMonitor() = default;
 
-QDialog *TScriptRunMonitor::Window() const { return FWindow.get(); }
-QPushButton *TScriptRunMonitor::StopButton() const { return FWindow ? FWindow->Stop : nullptr; }
-QLabel *TScriptRunMonitor::ElapsedLabel() const { return FWindow ? FWindow->Elapsed : nullptr; }
+QDialog *TScriptRunMonitor::Window() const
+{
+  return FWindow.get();
+}
+QPushButton *TScriptRunMonitor::StopButton() const
+{
+  return FWindow ? FWindow->Stop : nullptr;
+}
+QLabel *TScriptRunMonitor::ElapsedLabel() const
+{
+  return FWindow ? FWindow->Elapsed : nullptr;
+}
 
 void TScriptRunMonitor::RunStarted(TDMDWSBase &AModule)
 {

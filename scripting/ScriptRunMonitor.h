@@ -19,8 +19,7 @@ class TRunWindow;
 // only painting, timers and other non-input events through; once a run lasts AShowDelayMs the
 // application-modal "Running script..." window appears, and its "Stop" button, Esc or close box
 // aborts the runs. Nested runs share the window, which hides when the outermost run ends.
-class TScriptRunMonitor : public IScriptRunMonitor
-{
+class TScriptRunMonitor : public IScriptRunMonitor {
 public:
   explicit TScriptRunMonitor(int AShowDelayMs = 400);
   ~TScriptRunMonitor() override;

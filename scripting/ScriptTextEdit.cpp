@@ -4,9 +4,14 @@
 
 #include <QFontDatabase>
 
-TScintillaTextEdit::TScintillaTextEdit(QsciScintilla *AEditor) : FEditor(AEditor), FHasLines(AEditor && AEditor->length() > 0) {}
+TScintillaTextEdit::TScintillaTextEdit(QsciScintilla *AEditor)
+  : FEditor(AEditor), FHasLines(AEditor && AEditor->length() > 0)
+{}
 
-QString TScintillaTextEdit::Text() const { return FEditor ? FEditor->text() : QString(); }
+QString TScintillaTextEdit::Text() const
+{
+  return FEditor ? FEditor->text() : QString();
+}
 
 void TScintillaTextEdit::SetText(const QString &AText)
 {

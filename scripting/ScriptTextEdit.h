@@ -11,8 +11,7 @@ class QsciScintilla;
 
 // IScriptTextEdit over a source editor; writes nothing once the editor is gone. An empty line
 // appended to an empty editor counts as its first line: the next one goes below it.
-class TScintillaTextEdit : public IScriptTextEdit
-{
+class TScintillaTextEdit : public IScriptTextEdit {
 public:
   explicit TScintillaTextEdit(QsciScintilla *AEditor);
   QsciScintilla *Editor() const { return FEditor; }

@@ -46,9 +46,12 @@ TFrmOptions::TFrmOptions(TIniFile &ASettings, QWidget *AParent) : QDialog(AParen
   InspOptsFolders->setObjectName(QStringLiteral("InspOptsFolders"));
   InspOptsFolders->SetNameColumnWidth(200);
   TInspectorItem *dataSource = InspOptsFolders->AddCategory(tr("Data Source"));
-  IIFolderXMLDB = InspOptsFolders->AddFolder(dataSource, tr("XML Report Folder"), {}, tr("Browse for XML Reports Folder"));
-  IIFolderIndexer = InspOptsFolders->AddFolder(dataSource, tr("Indexer Folder"), {}, tr("Browse for Indexer Folder"));
-  IIFolder_Scripts = InspOptsFolders->AddFolder(dataSource, tr("Scripts Folder"), {}, tr("Browse for Scripts"));
+  IIFolderXMLDB = InspOptsFolders->AddFolder(dataSource, tr("XML Report Folder"), {},
+                                             tr("Browse for XML Reports Folder"));
+  IIFolderIndexer =
+      InspOptsFolders->AddFolder(dataSource, tr("Indexer Folder"), {}, tr("Browse for Indexer Folder"));
+  IIFolder_Scripts =
+      InspOptsFolders->AddFolder(dataSource, tr("Scripts Folder"), {}, tr("Browse for Scripts"));
   IIFolderPlugs = InspOptsFolders->AddFolder(dataSource, tr("Plugins Folder"), {}, tr("Browse for Plugins"));
   IIFolderXMLDB->SetName(QStringLiteral("IIFolderXMLDB"));
   IIFolderIndexer->SetName(QStringLiteral("IIFolderIndexer"));
@@ -98,16 +101,25 @@ QString TFrmOptions::ReadFolder(const QString &AKey, const QString &ADefault) co
   return WithoutTrailingSlash(FSettings.ReadString(PathsSection, AKey, ADefault));
 }
 
-QString TFrmOptions::GetXMLDBFolder() const { return ReadFolder(QStringLiteral("PathXMLDB"), QStringLiteral("DB")); }
+QString TFrmOptions::GetXMLDBFolder() const
+{
+  return ReadFolder(QStringLiteral("PathXMLDB"), QStringLiteral("DB"));
+}
 
 QString TFrmOptions::GetIndexerFolder() const
 {
   return ReadFolder(QStringLiteral("PathIndexer"), QStringLiteral("Indexer"));
 }
 
-QString TFrmOptions::GetScriptsPath() const { return ReadFolder(QStringLiteral("Scripts"), QStringLiteral("Scripts")); }
+QString TFrmOptions::GetScriptsPath() const
+{
+  return ReadFolder(QStringLiteral("Scripts"), QStringLiteral("Scripts"));
+}
 
-QString TFrmOptions::GetPlugsPath() const { return ReadFolder(QStringLiteral("Plugins"), QStringLiteral("Plugins")); }
+QString TFrmOptions::GetPlugsPath() const
+{
+  return ReadFolder(QStringLiteral("Plugins"), QStringLiteral("Plugins"));
+}
 
 QString TFrmOptions::IndexerFile(const QString &AName) const
 {
@@ -115,13 +127,25 @@ QString TFrmOptions::IndexerFile(const QString &AName) const
   return folder.endsWith(QLatin1Char('/')) ? folder + AName : folder + QLatin1Char('/') + AName;
 }
 
-QString TFrmOptions::GetIndexerEXEPath() const { return IndexerFile(QStringLiteral("indexer.exe")); }
+QString TFrmOptions::GetIndexerEXEPath() const
+{
+  return IndexerFile(QStringLiteral("indexer.exe"));
+}
 
-QString TFrmOptions::GetIndexerDBPath() const { return IndexerFile(QStringLiteral("DBPath.txt")); }
+QString TFrmOptions::GetIndexerDBPath() const
+{
+  return IndexerFile(QStringLiteral("DBPath.txt"));
+}
 
-QString TFrmOptions::GetContextPath() const { return IndexerFile(QStringLiteral("result.cxt")); }
+QString TFrmOptions::GetContextPath() const
+{
+  return IndexerFile(QStringLiteral("result.cxt"));
+}
 
-QString TFrmOptions::GetQueryPath() const { return IndexerFile(QStringLiteral("query.xml")); }
+QString TFrmOptions::GetQueryPath() const
+{
+  return IndexerFile(QStringLiteral("query.xml"));
+}
 
 void TFrmOptions::LoadOptions()
 {
@@ -131,13 +155,14 @@ void TFrmOptions::LoadOptions()
   } catch (const std::runtime_error &) {
     // Without a documents folder the proposals stay relative to the working folder.
   }
-  IIFolderXMLDB->SetText(FSettings.ReadString(PathsSection, QStringLiteral("PathXMLDB"), documents + QStringLiteral("DB")));
-  IIFolderIndexer->SetText(
-      FSettings.ReadString(PathsSection, QStringLiteral("PathIndexer"), documents + QStringLiteral("DB_Index")));
-  IIFolder_Scripts->SetText(
-      FSettings.ReadString(PathsSection, QStringLiteral("Scripts"), documents + QStringLiteral("QuandelScripts")));
-  IIFolderPlugs->SetText(
-      FSettings.ReadString(PathsSection, QStringLiteral("Plugins"), documents + QStringLiteral("GlobalPlugins")));
+  IIFolderXMLDB->SetText(
+      FSettings.ReadString(PathsSection, QStringLiteral("PathXMLDB"), documents + QStringLiteral("DB")));
+  IIFolderIndexer->SetText(FSettings.ReadString(PathsSection, QStringLiteral("PathIndexer"),
+                                                documents + QStringLiteral("DB_Index")));
+  IIFolder_Scripts->SetText(FSettings.ReadString(PathsSection, QStringLiteral("Scripts"),
+                                                 documents + QStringLiteral("QuandelScripts")));
+  IIFolderPlugs->SetText(FSettings.ReadString(PathsSection, QStringLiteral("Plugins"),
+                                              documents + QStringLiteral("GlobalPlugins")));
   QString programFolder = QCoreApplication::applicationDirPath();
   if (!programFolder.endsWith(QLatin1Char('/')))
     programFolder += QLatin1Char('/');
@@ -158,7 +183,8 @@ bool TFrmOptions::SaveOptions()
   // An empty value would make the Debug folder in the working folder's root ("/Debug").
   if (scripts.isEmpty())
     return written;
-  return QDir().mkpath(scripts) && QDir().mkpath(WithoutTrailingSlash(scripts) + QStringLiteral("/Debug")) && written;
+  return QDir().mkpath(scripts) && QDir().mkpath(WithoutTrailingSlash(scripts) + QStringLiteral("/Debug")) &&
+         written;
 }
 
 bool TFrmOptions::ResetInterfaceSettings()
@@ -177,8 +203,12 @@ void TFrmOptions::Btn1Click()
 {
   if (!SaveOptions())
     ShowErrorMsg(tr("Could not save the options"), {},
-                 tr("The settings file or the scripts folder \"%1\" could not be written.").arg(IIFolder_Scripts->Text()));
+                 tr("The settings file or the scripts folder \"%1\" could not be written.")
+                     .arg(IIFolder_Scripts->Text()));
   accept();
 }
 
-void TFrmOptions::nxbtntm1ButtonClick() { ResetInterfaceSettings(); }
+void TFrmOptions::nxbtntm1ButtonClick()
+{
+  ResetInterfaceSettings();
+}

@@ -16,8 +16,7 @@ extern TIniFile *SettingsStorage;
 // The options dialog and the one place that knows the program's data folders, kept in
 // "Settings.ini" section Paths. "Save" writes the folders and makes the scripts folder with its
 // "Debug" subfolder; "Cancel" keeps the edits in the dialog only.
-class TFrmOptions : public QDialog
-{
+class TFrmOptions : public QDialog {
   Q_OBJECT
 
 public:

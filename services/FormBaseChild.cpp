@@ -22,8 +22,7 @@ IMainHost *GHost = nullptr;
 // The main menu bar's slot between the two separators after "Options".
 constexpr int MergedMenuIndex = 6;
 
-class TWidgetModalDialogs final : public IModalDialogs
-{
+class TWidgetModalDialogs final : public IModalDialogs {
 public:
   int Exec(QDialog &ADialog) override { return ADialog.exec(); }
 
@@ -52,14 +51,20 @@ IModalDialogs *GModalDialogs = &GWidgetModalDialogs;
 
 } // namespace
 
-IModalDialogs &ModalDialogs() { return *GModalDialogs; }
+IModalDialogs &ModalDialogs()
+{
+  return *GModalDialogs;
+}
 
 TModalDialogsOverride::TModalDialogsOverride(IModalDialogs &ADialogs) : FPrevious(GModalDialogs)
 {
   GModalDialogs = &ADialogs;
 }
 
-TModalDialogsOverride::~TModalDialogsOverride() { GModalDialogs = FPrevious; }
+TModalDialogsOverride::~TModalDialogsOverride()
+{
+  GModalDialogs = FPrevious;
+}
 
 QIcon PaintedIcon(int ASize, const std::function<void(QPainter &)> &ADraw)
 {
@@ -85,11 +90,18 @@ void ShowPlainMessage(const QString &AText)
   Prompts().Message(prompt);
 }
 
-IMainHost *MainHost() { return GHost; }
+IMainHost *MainHost()
+{
+  return GHost;
+}
 
-void SetMainHost(IMainHost *AHost) { GHost = AHost; }
+void SetMainHost(IMainHost *AHost)
+{
+  GHost = AHost;
+}
 
-TBusyScope::TBusyScope() : FStarted(GHost && GHost->BeginProcess()) {}
+TBusyScope::TBusyScope() : FStarted(GHost && GHost->BeginProcess())
+{}
 
 TBusyScope::~TBusyScope()
 {
@@ -154,7 +166,10 @@ TMDIChildBase *TMDIChildBase::Place(std::unique_ptr<TMDIChildBase> AChild)
   return child;
 }
 
-QMdiSubWindow *TMDIChildBase::SubWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
+QMdiSubWindow *TMDIChildBase::SubWindow() const
+{
+  return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
 
 bool TMDIChildBase::CloseWindow()
 {
@@ -171,9 +186,18 @@ void TMDIChildBase::SetIsModified(bool AValue)
   UpdateSB();
 }
 
-void TMDIChildBase::GetCloseQuestion(QString &AText) { AText.clear(); }
-int TMDIChildBase::SideBarIInd() { return 0; }
-int TMDIChildBase::SideBarCategory() { return SBCatEditors; }
+void TMDIChildBase::GetCloseQuestion(QString &AText)
+{
+  AText.clear();
+}
+int TMDIChildBase::SideBarIInd()
+{
+  return 0;
+}
+int TMDIChildBase::SideBarCategory()
+{
+  return SBCatEditors;
+}
 
 bool TMDIChildBase::CheckCanClose()
 {
@@ -182,35 +206,62 @@ bool TMDIChildBase::CheckCanClose()
   QString question;
   GetCloseQuestion(question);
   switch (AskQuestion(question, "Closing", QString(), true)) {
-  case MR_Cancel:
-    return false;
+  case MR_Cancel: return false;
   case MR_Yes:
     DoBeforeClose();
     Save();
     return true;
-  case MR_No:
-    SetIsModified(false);
-    return true;
-  default:
-    return true;
+  case MR_No: SetIsModified(false); return true;
+  default: return true;
   }
 }
 
-void TMDIChildBase::DoBeforeClose() {}
-void TMDIChildBase::DoSettingsChange() {}
-bool TMDIChildBase::IsSupportClipboard() { return false; }
-bool TMDIChildBase::IsSupportPaste() { return false; }
-bool TMDIChildBase::IsSupportDelete() { return false; }
-bool TMDIChildBase::IsSupportClear() { return false; }
-bool TMDIChildBase::IsSelectionExsist() { return false; }
-QMenu *TMDIChildBase::MainMenuItem() { return nullptr; }
-QMenu *TMDIChildBase::MenuTaskPanes() { return nullptr; }
-QMenu *TMDIChildBase::MenuToolbars() { return nullptr; }
-void TMDIChildBase::SelectionDelete() {}
-void TMDIChildBase::SelectionCopy() {}
-void TMDIChildBase::SelectionCut() {}
-void TMDIChildBase::DoPaste() {}
-void TMDIChildBase::SelectAll() {}
+void TMDIChildBase::DoBeforeClose()
+{}
+void TMDIChildBase::DoSettingsChange()
+{}
+bool TMDIChildBase::IsSupportClipboard()
+{
+  return false;
+}
+bool TMDIChildBase::IsSupportPaste()
+{
+  return false;
+}
+bool TMDIChildBase::IsSupportDelete()
+{
+  return false;
+}
+bool TMDIChildBase::IsSupportClear()
+{
+  return false;
+}
+bool TMDIChildBase::IsSelectionExsist()
+{
+  return false;
+}
+QMenu *TMDIChildBase::MainMenuItem()
+{
+  return nullptr;
+}
+QMenu *TMDIChildBase::MenuTaskPanes()
+{
+  return nullptr;
+}
+QMenu *TMDIChildBase::MenuToolbars()
+{
+  return nullptr;
+}
+void TMDIChildBase::SelectionDelete()
+{}
+void TMDIChildBase::SelectionCopy()
+{}
+void TMDIChildBase::SelectionCut()
+{}
+void TMDIChildBase::DoPaste()
+{}
+void TMDIChildBase::SelectAll()
+{}
 
 void TMDIChildBase::Rename(const QString &ANewName)
 {
@@ -226,9 +277,12 @@ void TMDIChildBase::Rename_UI()
   SideBarUpdateWindow(this);
 }
 
-void TMDIChildBase::Save() {}
-void TMDIChildBase::SaveAs() {}
-void TMDIChildBase::UpdateSB() {}
+void TMDIChildBase::Save()
+{}
+void TMDIChildBase::SaveAs()
+{}
+void TMDIChildBase::UpdateSB()
+{}
 
 void TMDIChildBase::FormCreate()
 {
@@ -273,7 +327,10 @@ void TMDIChildBase::FormDeactivate()
   FTmpMMSubMenuParent = nullptr;
 }
 
-void TMDIChildBase::FormCloseQuery(bool &ACanClose) { ACanClose = CheckCanClose(); }
+void TMDIChildBase::FormCloseQuery(bool &ACanClose)
+{
+  ACanClose = CheckCanClose();
+}
 
 void TMDIChildBase::FormClose()
 {

@@ -20,8 +20,7 @@ class TChildActivation;
 
 // One file dialog: filters as in QFileDialog (";;" between them), FilterIndex 1-based as the
 // callers' file kinds count it. Filled in by ChooseFileName.
-struct TFileRequest
-{
+struct TFileRequest {
   bool Save = false;
   QString Title;
   QString Filter;
@@ -32,8 +31,7 @@ struct TFileRequest
 
 // Modal dialogs the prompts do not cover: the program's own dialogs and file dialogs that report
 // the chosen filter. Tests put answers of their own in use with TModalDialogsOverride.
-class IModalDialogs
-{
+class IModalDialogs {
 public:
   IModalDialogs() = default;
   IModalDialogs(const IModalDialogs &) = delete;
@@ -50,8 +48,7 @@ public:
 IModalDialogs &ModalDialogs();
 
 // Puts ADialogs in use for its lifetime; the previous ones come back afterwards.
-class TModalDialogsOverride
-{
+class TModalDialogsOverride {
 public:
   explicit TModalDialogsOverride(IModalDialogs &ADialogs);
   ~TModalDialogsOverride();
@@ -70,8 +67,7 @@ void ShowPlainMessage(const QString &AText);
 
 // What child windows and long operations need of the main window. The main window registers
 // itself with SetMainHost; tests register a small host of their own.
-class IMainHost
-{
+class IMainHost {
 public:
   IMainHost() = default;
   IMainHost(const IMainHost &) = delete;
@@ -105,8 +101,7 @@ void SetMainHost(IMainHost *AHost);
 
 // Brackets one long operation: BeginProcess now, EndProcess on every exit. When another operation
 // already runs, Started() is false and the caller must not start its work.
-class TBusyScope
-{
+class TBusyScope {
 public:
   TBusyScope();
   ~TBusyScope();
@@ -124,8 +119,7 @@ private:
 // Base of every child window. A child lives in a sub-window of the host's child area, which owns
 // it; closing the sub-window frees both. Create children with CreateChild so that the side bar
 // sees them only once they are fully constructed.
-class TMDIChildBase : public QMainWindow
-{
+class TMDIChildBase : public QMainWindow {
   Q_OBJECT
 public:
   explicit TMDIChildBase(QWidget *AParent = nullptr);
@@ -211,8 +205,7 @@ T *CreateChild(TArgs &&...AArgs)
 
 // Follows the host's child area and calls FormDeactivate on the child that loses activation and
 // FormActivate on the one that gains it; the host owns one.
-class TChildActivation : public QObject
-{
+class TChildActivation : public QObject {
   Q_OBJECT
 public:
   explicit TChildActivation(QMdiArea *AArea);

@@ -38,8 +38,7 @@ QTextCharFormat LogTextStyle(int AIndex)
     format.setForeground(QColor(0, 128, 0));
     format.setAnchor(true);
     break;
-  default:
-    break;
+  default: break;
   }
   return format;
 }
@@ -48,17 +47,13 @@ QTextBlockFormat LogParaStyle(int AIndex)
 {
   QTextBlockFormat format;
   switch (AIndex) {
-  case 1:
-    format.setAlignment(Qt::AlignHCenter);
-    break;
+  case 1: format.setAlignment(Qt::AlignHCenter); break;
   case 2:
     format.setTopMargin(2);
     format.setBottomMargin(2);
     format.setLeftMargin(2);
     break;
-  default:
-    format.setAlignment(Qt::AlignLeft);
-    break;
+  default: format.setAlignment(Qt::AlignLeft); break;
   }
   return format;
 }
@@ -104,7 +99,10 @@ TFrmLogs *TFrmLogs::CreateLogWindow()
   return CreateChild<TFrmLogs>();
 }
 
-int TFrmLogs::ItemCount() const { return FItems; }
+int TFrmLogs::ItemCount() const
+{
+  return FItems;
+}
 
 void TFrmLogs::AppendTimeStamp(const QString &AStamp)
 {
@@ -166,15 +164,39 @@ void TFrmLogs::ActLogClearExecute()
   UpdateRV();
 }
 
-void TFrmLogs::ActLogSelectAllExecute() { FView->selectAll(); }
+void TFrmLogs::ActLogSelectAllExecute()
+{
+  FView->selectAll();
+}
 
-int TFrmLogs::SideBarIInd() { return 3; }
-int TFrmLogs::SideBarCategory() { return SBCatLogs; }
-bool TFrmLogs::IsSupportClipboard() { return true; }
-bool TFrmLogs::IsSupportClear() { return true; }
-bool TFrmLogs::IsSelectionExsist() { return FView->textCursor().hasSelection(); }
-void TFrmLogs::SelectionCopy() { FView->copy(); }
-void TFrmLogs::SelectAll() { ActLogSelectAllExecute(); }
+int TFrmLogs::SideBarIInd()
+{
+  return 3;
+}
+int TFrmLogs::SideBarCategory()
+{
+  return SBCatLogs;
+}
+bool TFrmLogs::IsSupportClipboard()
+{
+  return true;
+}
+bool TFrmLogs::IsSupportClear()
+{
+  return true;
+}
+bool TFrmLogs::IsSelectionExsist()
+{
+  return FView->textCursor().hasSelection();
+}
+void TFrmLogs::SelectionCopy()
+{
+  FView->copy();
+}
+void TFrmLogs::SelectAll()
+{
+  ActLogSelectAllExecute();
+}
 
 void TFrmLogs::UpdateSB()
 {

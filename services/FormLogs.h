@@ -16,8 +16,7 @@ QTextCharFormat LogTextStyle(int AIndex);
 QTextBlockFormat LogParaStyle(int AIndex);
 
 // The "Logs" child window: a read-only rich-text view of time-stamped entries, one paragraph each.
-class TFrmLogs : public TMDIChildBase
-{
+class TFrmLogs : public TMDIChildBase {
   Q_OBJECT
 public:
   explicit TFrmLogs(QWidget *AParent = nullptr);

@@ -33,7 +33,10 @@ namespace {
 
 constexpr int ReportTextWidth = 784;
 
-QIcon Glyph(const std::function<void(QPainter &)> &ADraw) { return PaintedIcon(16, ADraw); }
+QIcon Glyph(const std::function<void(QPainter &)> &ADraw)
+{
+  return PaintedIcon(16, ADraw);
+}
 
 QIcon LetterGlyph(const QString &AText, std::function<void(QFont &)> AStyle, const QColor &ABar = QColor())
 {
@@ -89,7 +92,8 @@ QIcon IndentGlyph(bool AIncrease)
 {
   return Glyph([AIncrease](QPainter &p) {
     for (int i = 0; i < 4; ++i)
-      p.fillRect(QRectF(i == 0 || i == 3 ? 1 : 7, 2.5 + i * 3.5, i == 0 || i == 3 ? 14 : 8, 1.6), QColor(40, 40, 60));
+      p.fillRect(QRectF(i == 0 || i == 3 ? 1 : 7, 2.5 + i * 3.5, i == 0 || i == 3 ? 14 : 8, 1.6),
+                 QColor(40, 40, 60));
     QPainterPath arrow;
     if (AIncrease) {
       arrow.moveTo(1, 5.5);
@@ -181,9 +185,8 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   BuildEditActions();
   BuildToolbars();
 
-  connect(FEditor->document(), &QTextDocument::modificationChanged, this, [this](bool AModified) {
-    SetIsModified(AModified);
-  });
+  connect(FEditor->document(), &QTextDocument::modificationChanged, this,
+          [this](bool AModified) { SetIsModified(AModified); });
   connect(FEditor, &QTextEdit::cursorPositionChanged, this, &TMDIReport::UpdateLinkedControls);
   connect(FEditor, &QTextEdit::currentCharFormatChanged, this, &TMDIReport::UpdateLinkedControls);
   connect(FEditor, &QTextEdit::copyAvailable, this, [](bool) {
@@ -193,7 +196,8 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   UpdateLinkedControls();
 }
 
-QAction *TMDIReport::AddAction(const QString &AName, const QString &ACaption, const QIcon &AIcon, bool ACheckable)
+QAction *TMDIReport::AddAction(const QString &AName, const QString &ACaption, const QIcon &AIcon,
+                               bool ACheckable)
 {
   auto *action = new QAction(AIcon, ACaption, this);
   action->setObjectName(AName);
@@ -204,7 +208,10 @@ QAction *TMDIReport::AddAction(const QString &AName, const QString &ACaption, co
   return action;
 }
 
-QAction *TMDIReport::EditorAction(const QString &AName) const { return findChild<QAction *>(AName); }
+QAction *TMDIReport::EditorAction(const QString &AName) const
+{
+  return findChild<QAction *>(AName);
+}
 
 void TMDIReport::BuildEditActions()
 {
@@ -287,8 +294,7 @@ void TMDIReport::BuildToolbars()
     MergeFormat(format);
   });
 
-  struct TStyleAction
-  {
+  struct TStyleAction {
     const char *Name;
     const char *Caption;
     QIcon Icon;
@@ -322,33 +328,38 @@ void TMDIReport::BuildToolbars()
     });
     font->addAction(action);
   }
-  QAction *grow = AddAction("RVEFontGrow", "Grow Font", LetterGlyph("A+", [](QFont &f) { f.setPixelSize(10); }));
+  QAction *grow =
+      AddAction("RVEFontGrow", "Grow Font", LetterGlyph("A+", [](QFont &f) { f.setPixelSize(10); }));
   connect(grow, &QAction::triggered, this, [this] { ChangeFontSize(1.2); });
   font->addAction(grow);
-  QAction *shrink = AddAction("RVEFontShrink", "Shrink Font", LetterGlyph("A-", [](QFont &f) { f.setPixelSize(10); }));
+  QAction *shrink =
+      AddAction("RVEFontShrink", "Shrink Font", LetterGlyph("A-", [](QFont &f) { f.setPixelSize(10); }));
   connect(shrink, &QAction::triggered, this, [this] { ChangeFontSize(1 / 1.2); });
   font->addAction(shrink);
-  QAction *colour = AddAction("RVEFontColor", "Font Color...", LetterGlyph("A", nullptr, QColor(200, 30, 30)));
+  QAction *colour =
+      AddAction("RVEFontColor", "Font Color...", LetterGlyph("A", nullptr, QColor(200, 30, 30)));
   connect(colour, &QAction::triggered, this, [this] { PickColour(false); });
   font->addAction(colour);
-  QAction *background =
-      AddAction("RVEFontBackColor", "Text Background Color...", LetterGlyph("ab", [](QFont &f) { f.setPixelSize(9); }, QColor(250, 230, 40)));
+  QAction *background = AddAction("RVEFontBackColor", "Text Background Color...",
+                                  LetterGlyph(
+                                      "ab", [](QFont &f) { f.setPixelSize(9); }, QColor(250, 230, 40)));
   connect(background, &QAction::triggered, this, [this] { PickColour(true); });
   font->addAction(background);
 
   QToolBar *paragraph = makeBar("TBParagraph", "Paragraph");
   paragraph->setObjectName("TBParagraph");
-  struct TAlignAction
-  {
+  struct TAlignAction {
     const char *Name;
     const char *Caption;
     QIcon Icon;
     Qt::Alignment Align;
   };
   const TAlignAction aligns[] = {
-      {"RVEAlignLeft", "Align Left", LinesGlyph({{1, 14}, {1, 9}, {1, 12}, {1, 7}}), Qt::AlignLeft | Qt::AlignAbsolute},
+      {"RVEAlignLeft", "Align Left", LinesGlyph({{1, 14}, {1, 9}, {1, 12}, {1, 7}}),
+       Qt::AlignLeft | Qt::AlignAbsolute},
       {"RVEAlignCenter", "Center", LinesGlyph({{1, 14}, {3.5, 9}, {2, 12}, {4.5, 7}}), Qt::AlignHCenter},
-      {"RVEAlignRight", "Align Right", LinesGlyph({{1, 14}, {6, 9}, {3, 12}, {8, 7}}), Qt::AlignRight | Qt::AlignAbsolute},
+      {"RVEAlignRight", "Align Right", LinesGlyph({{1, 14}, {6, 9}, {3, 12}, {8, 7}}),
+       Qt::AlignRight | Qt::AlignAbsolute},
       {"RVEAlignJustify", "Justify", LinesGlyph({{1, 14}, {1, 14}, {1, 14}, {1, 9}}), Qt::AlignJustify},
   };
   auto *alignGroup = new QActionGroup(this);
@@ -361,12 +372,14 @@ void TMDIReport::BuildToolbars()
   }
   paragraph->addSeparator();
   QAction *bullets = AddAction("RVEBullets", "Bullets", ListGlyph(false), true);
-  connect(bullets, &QAction::triggered, this,
-          [this](bool AOn) { SetList(AOn ? QTextListFormat::ListDisc : QTextListFormat::ListStyleUndefined); });
+  connect(bullets, &QAction::triggered, this, [this](bool AOn) {
+    SetList(AOn ? QTextListFormat::ListDisc : QTextListFormat::ListStyleUndefined);
+  });
   paragraph->addAction(bullets);
   QAction *numbering = AddAction("RVENumbering", "Numbering", ListGlyph(true), true);
-  connect(numbering, &QAction::triggered, this,
-          [this](bool AOn) { SetList(AOn ? QTextListFormat::ListDecimal : QTextListFormat::ListStyleUndefined); });
+  connect(numbering, &QAction::triggered, this, [this](bool AOn) {
+    SetList(AOn ? QTextListFormat::ListDecimal : QTextListFormat::ListStyleUndefined);
+  });
   paragraph->addAction(numbering);
   QAction *outdent = AddAction("RVEIndentDec", "Decrease Indent", IndentGlyph(false));
   connect(outdent, &QAction::triggered, this, [this] { ChangeIndent(-1); });
@@ -460,7 +473,8 @@ void TMDIReport::InsertTable()
 void TMDIReport::InsertPicture()
 {
   QString file;
-  if (!Prompts().ChooseFile("Open picture", "Pictures (*.png *.jpg *.jpeg *.bmp *.gif)", file) || file.isEmpty())
+  if (!Prompts().ChooseFile("Open picture", "Pictures (*.png *.jpg *.jpeg *.bmp *.gif)", file) ||
+      file.isEmpty())
     return;
   const QImage image(file);
   if (image.isNull()) {
@@ -475,7 +489,8 @@ void TMDIReport::PickColour(bool ABackground)
   const QTextCharFormat current = FEditor->currentCharFormat();
   const QColor initial = ABackground ? current.background().color() : current.foreground().color();
   QColor chosen = initial.isValid() ? initial : QColor(Qt::black);
-  if (!Prompts().ChooseColour(ABackground ? "Text Background Color" : "Font Color", chosen) || !chosen.isValid())
+  if (!Prompts().ChooseColour(ABackground ? "Text Background Color" : "Font Color", chosen) ||
+      !chosen.isValid())
     return;
   QTextCharFormat format;
   if (ABackground)
@@ -582,13 +597,34 @@ void TMDIReport::ActSetTitleExecute()
   SideBarUpdateWindow(this);
 }
 
-int TMDIReport::SideBarIInd() { return 1; }
-int TMDIReport::SideBarCategory() { return SBCatReports; }
-bool TMDIReport::IsSupportClipboard() { return true; }
-bool TMDIReport::IsSupportDelete() { return true; }
-bool TMDIReport::IsSupportClear() { return true; }
-bool TMDIReport::IsSelectionExsist() { return true; }
-void TMDIReport::SelectionDelete() { TMDIChildBase::SelectionDelete(); }
+int TMDIReport::SideBarIInd()
+{
+  return 1;
+}
+int TMDIReport::SideBarCategory()
+{
+  return SBCatReports;
+}
+bool TMDIReport::IsSupportClipboard()
+{
+  return true;
+}
+bool TMDIReport::IsSupportDelete()
+{
+  return true;
+}
+bool TMDIReport::IsSupportClear()
+{
+  return true;
+}
+bool TMDIReport::IsSelectionExsist()
+{
+  return true;
+}
+void TMDIReport::SelectionDelete()
+{
+  TMDIChildBase::SelectionDelete();
+}
 
 void TMDIReport::SelectionCopy()
 {
@@ -596,11 +632,26 @@ void TMDIReport::SelectionCopy()
   EditorAction("RVEEditrvActionCopy1")->trigger();
 }
 
-void TMDIReport::SelectionCut() { EditorAction("RVEEditrvActionCut1")->trigger(); }
-void TMDIReport::DoPaste() { EditorAction("RVEEditrvActionPaste1")->trigger(); }
-void TMDIReport::SelectAll() { EditorAction("RVEEditrvActionSelectAll1")->trigger(); }
-void TMDIReport::Save() { ActSaveExecute(); }
-void TMDIReport::SaveAs() { ActSaveAsExecute(); }
+void TMDIReport::SelectionCut()
+{
+  EditorAction("RVEEditrvActionCut1")->trigger();
+}
+void TMDIReport::DoPaste()
+{
+  EditorAction("RVEEditrvActionPaste1")->trigger();
+}
+void TMDIReport::SelectAll()
+{
+  EditorAction("RVEEditrvActionSelectAll1")->trigger();
+}
+void TMDIReport::Save()
+{
+  ActSaveExecute();
+}
+void TMDIReport::SaveAs()
+{
+  ActSaveAsExecute();
+}
 
 void TMDIReport::FormActivate()
 {
@@ -615,13 +666,8 @@ void TMDIReport::FormCloseQuery(bool &ACanClose)
     return;
   const QString name = FFileName.isEmpty() ? windowTitle() : QFileInfo(FFileName).fileName();
   switch (AskQuestion("Save changes to " + name + "?", "Closing", QString(), true)) {
-  case MR_Yes:
-    ACanClose = ActSaveExecute();
-    break;
-  case MR_Cancel:
-    ACanClose = false;
-    break;
-  default:
-    break;
+  case MR_Yes: ACanClose = ActSaveExecute(); break;
+  case MR_Cancel: ACanClose = false; break;
+  default: break;
   }
 }

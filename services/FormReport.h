@@ -10,8 +10,7 @@ class QTextEdit;
 
 // The rich-text report child window: an editor with font, paragraph and insert toolbars into
 // which the log and the lattice windows write. Saved as OpenDocument Text.
-class TMDIReport : public TMDIChildBase
-{
+class TMDIReport : public TMDIChildBase {
   Q_OBJECT
 public:
   explicit TMDIReport(QWidget *AParent = nullptr);
@@ -56,7 +55,8 @@ public:
   void FormCloseQuery(bool &ACanClose) override;
 
 private:
-  QAction *AddAction(const QString &AName, const QString &ACaption, const QIcon &AIcon, bool ACheckable = false);
+  QAction *AddAction(const QString &AName, const QString &ACaption, const QIcon &AIcon,
+                     bool ACheckable = false);
   void BuildEditActions();
   void BuildToolbars();
   void MergeFormat(const QTextCharFormat &AFormat);

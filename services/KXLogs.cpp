@@ -11,11 +11,14 @@ QString FormatLogTimeStamp(const QDateTime &AWhen)
 {
   const QDate d = AWhen.date();
   const QTime t = AWhen.time();
-  return QString::asprintf("%.04d-%.02d-%.02d, %.02d:%.02d:%.02d.%.04d ", d.year(), d.month(), d.day(), t.hour(),
-                           t.minute(), t.second(), t.msec());
+  return QString::asprintf("%.04d-%.02d-%.02d, %.02d:%.02d:%.02d.%.04d ", d.year(), d.month(), d.day(),
+                           t.hour(), t.minute(), t.second(), t.msec());
 }
 
-TLogManager::TLogManager() { FrmLog(); }
+TLogManager::TLogManager()
+{
+  FrmLog();
+}
 
 TLogManager::~TLogManager()
 {
@@ -52,7 +55,10 @@ void TLogManager::AddLogString(const QString &AStr)
     log->AppendText(AStr);
 }
 
-void TLogManager::NewParagraph() { AddLogString(QString()); }
+void TLogManager::NewParagraph()
+{
+  AddLogString(QString());
+}
 
 void TLogManager::UpdateView()
 {

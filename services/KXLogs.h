@@ -13,8 +13,7 @@ QString FormatLogTimeStamp(const QDateTime &AWhen);
 // Owner of the log window and the one object every part of the program logs to. The window is
 // never lost: closing it only hides it, and a window destroyed by other means is made anew by the
 // next entry, as long as there is a main window to hold it.
-class TLogManager
-{
+class TLogManager {
 public:
   // Opens the log window as a child of the registered main window.
   TLogManager();

@@ -51,7 +51,8 @@ int AskQuestion(const QString &Instruction, const QString &Title, const QString 
 
 void ShowErrorMsg(const QString &Instruction, const QString &Title, const QString &Content)
 {
-  ShowMessage(TPromptIcon::Error, QCoreApplication::translate("KXUtilsUI", "Error"), Instruction, Title, Content);
+  ShowMessage(TPromptIcon::Error, QCoreApplication::translate("KXUtilsUI", "Error"), Instruction, Title,
+              Content);
 }
 
 void ShowInfoMsg(const QString &Instruction, const QString &Title, const QString &Content)
@@ -75,7 +76,8 @@ bool InputTextQuery(const QString &Instruction, const QString &Content, QString 
   return true;
 }
 
-int SelectFromList(const QString &Instruction, const QString &Content, const QString &Items, const QString &Query)
+int SelectFromList(const QString &Instruction, const QString &Content, const QString &Items,
+                   const QString &Query)
 {
   if (Items.isEmpty())
     return -1;

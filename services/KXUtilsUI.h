@@ -21,7 +21,8 @@ void ShowWarningMsg(const QString &Instruction, const QString &Title = {}, const
 bool InputTextQuery(const QString &Instruction, const QString &Content, QString &Text);
 // A list of Items (lines separated by CR LF) with Query preselected; the 0-based index of the
 // chosen item, or -1 when cancelled. Empty Items give -1 without asking.
-int SelectFromList(const QString &Instruction, const QString &Content, const QString &Items, const QString &Query);
+int SelectFromList(const QString &Instruction, const QString &Content, const QString &Items,
+                   const QString &Query);
 
 // The hourglass cursor until EndWaitCursor. The pair does not nest: one saved cursor.
 void BeginWaitCursor();

@@ -12,8 +12,7 @@ namespace {
 
 QPointer<TCategoryButtons> GSideBar;
 
-struct TCategoryLook
-{
+struct TCategoryLook {
   const char *Caption;
   QColor Colour;
 };
@@ -93,9 +92,15 @@ QTreeWidgetItem *TCategoryButtons::ButtonOf(const TMDIChildBase *AWindow) const
   return nullptr;
 }
 
-TMDIChildBase *TCategoryButtons::WindowAt(const QPoint &APos) const { return WindowOf(itemAt(APos)); }
+TMDIChildBase *TCategoryButtons::WindowAt(const QPoint &APos) const
+{
+  return WindowOf(itemAt(APos));
+}
 
-void TCategoryButtons::SetImages(const QList<QIcon> &AImages) { FImages = AImages; }
+void TCategoryButtons::SetImages(const QList<QIcon> &AImages)
+{
+  FImages = AImages;
+}
 
 QIcon TCategoryButtons::Image(int AIndex) const
 {
@@ -125,9 +130,15 @@ void TCategoryButtons::dropEvent(QDropEvent *AEvent)
   QTreeWidget::dropEvent(AEvent);
 }
 
-void SideBarInit(TCategoryButtons *AControl) { GSideBar = AControl; }
+void SideBarInit(TCategoryButtons *AControl)
+{
+  GSideBar = AControl;
+}
 
-TCategoryButtons *SideBarControl() { return GSideBar.data(); }
+TCategoryButtons *SideBarControl()
+{
+  return GSideBar.data();
+}
 
 void SideBarAddWindow(TMDIChildBase *AChild)
 {
@@ -147,11 +158,10 @@ void SideBarAddWindow(TMDIChildBase *AChild)
   button->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
   group->setExpanded(true);
   bar->scrollToItem(button);
-  QObject::connect(AChild, &QObject::destroyed, bar,
-                   [bar = QPointer<TCategoryButtons>(bar)](QObject *AGone) {
-                     if (bar)
-                       bar->DropButtonsOf(AGone);
-                   });
+  QObject::connect(AChild, &QObject::destroyed, bar, [bar = QPointer<TCategoryButtons>(bar)](QObject *AGone) {
+    if (bar)
+      bar->DropButtonsOf(AGone);
+  });
 }
 
 void SideBarRemoveWindow(TMDIChildBase *AChild)
@@ -182,7 +192,8 @@ TMDIReport *SideBarSelectReport()
   QStringList captions;
   for (TMDIChildBase *report : reports)
     captions.append(report ? report->windowTitle() : QString());
-  const int chosen = SelectFromList("Select one of the session reports.", "Reports:", captions.join("\r\n"), QString());
+  const int chosen =
+      SelectFromList("Select one of the session reports.", "Reports:", captions.join("\r\n"), QString());
   if (chosen < 0 || chosen >= reports.size())
     return nullptr;
   return qobject_cast<TMDIReport *>(reports[chosen]);

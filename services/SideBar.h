@@ -12,8 +12,7 @@ enum : int { SBCatEditors = 0, SBCatVisualizers = 1, SBCatReports = 2, SBCatLogs
 // The category-buttons control of the "Windows" panel: one collapsible group per category, one
 // button per open child window. A button only refers to its window; a destroyed window drops its
 // button, so a button never points at a freed window.
-class TCategoryButtons : public QTreeWidget
-{
+class TCategoryButtons : public QTreeWidget {
   Q_OBJECT
 public:
   explicit TCategoryButtons(QWidget *AParent = nullptr);

@@ -7,11 +7,15 @@
 namespace {
 
 // Guards the views: the begin/end calls below must describe exactly what the context then does.
-bool InRange(int AInd, int ACount) { return AInd >= 0 && AInd < ACount; }
+bool InRange(int AInd, int ACount)
+{
+  return AInd >= 0 && AInd < ACount;
+}
 
 } // namespace
 
-TBinConModel::TBinConModel(TKXContext &ACon, QObject *AParent) : QAbstractTableModel(AParent), FCon(ACon) {}
+TBinConModel::TBinConModel(TKXContext &ACon, QObject *AParent) : QAbstractTableModel(AParent), FCon(ACon)
+{}
 
 int TBinConModel::rowCount(const QModelIndex &AParent) const
 {
@@ -25,18 +29,15 @@ int TBinConModel::columnCount(const QModelIndex &AParent) const
 
 QVariant TBinConModel::data(const QModelIndex &AIndex, int ARole) const
 {
-  if (!AIndex.isValid() || !InRange(AIndex.row(), FCon.ObjsCount()) || !InRange(AIndex.column(), FCon.AttrsCount()))
+  if (!AIndex.isValid() || !InRange(AIndex.row(), FCon.ObjsCount()) ||
+      !InRange(AIndex.column(), FCon.AttrsCount()))
     return {};
   const bool set = FCon.GetElem(AIndex.row(), AIndex.column());
   switch (ARole) {
-  case Qt::DisplayRole:
-    return set ? QStringLiteral("X") : QString();
-  case IncidenceRole:
-    return set;
-  case Qt::TextAlignmentRole:
-    return int(Qt::AlignCenter);
-  default:
-    return {};
+  case Qt::DisplayRole: return set ? QStringLiteral("X") : QString();
+  case IncidenceRole: return set;
+  case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
+  default: return {};
   }
 }
 
@@ -46,12 +47,9 @@ QVariant TBinConModel::headerData(int ASection, Qt::Orientation AOrientation, in
     return {};
   switch (ARole) {
   case Qt::DisplayRole:
-  case Qt::ToolTipRole:
-    return QString::number(ASection + 1) + ": " + Name(AOrientation, ASection);
-  case Qt::TextAlignmentRole:
-    return int(Qt::AlignLeft | Qt::AlignVCenter);
-  default:
-    return {};
+  case Qt::ToolTipRole: return QString::number(ASection + 1) + ": " + Name(AOrientation, ASection);
+  case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignVCenter);
+  default: return {};
   }
 }
 
@@ -69,15 +67,9 @@ bool TBinConModel::EditCells(int ATop, int ALeft, int ABottom, int ARight, TCell
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c)
       switch (AEdit) {
-      case TCellEdit::Set:
-        FCon.SetElem(r, c, true);
-        break;
-      case TCellEdit::Clear:
-        FCon.SetElem(r, c, false);
-        break;
-      case TCellEdit::Invert:
-        FCon.ElemInvert(r, c);
-        break;
+      case TCellEdit::Set: FCon.SetElem(r, c, true); break;
+      case TCellEdit::Clear: FCon.SetElem(r, c, false); break;
+      case TCellEdit::Invert: FCon.ElemInvert(r, c); break;
       }
   emit dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, IncidenceRole});
   emit ContextEdited();
@@ -89,8 +81,9 @@ QString TBinConModel::Name(Qt::Orientation AKind, int AIndex) const
   if (AKind == Qt::Vertical)
     return InRange(AIndex, FCon.ObjsCount()) ? QString::fromStdString(FCon.Objects()[size_t(AIndex)]->Name())
                                              : QString();
-  return InRange(AIndex, FCon.AttrsCount()) ? QString::fromStdString(FCon.Attributes()[size_t(AIndex)]->Name())
-                                            : QString();
+  return InRange(AIndex, FCon.AttrsCount())
+             ? QString::fromStdString(FCon.Attributes()[size_t(AIndex)]->Name())
+             : QString();
 }
 
 bool TBinConModel::SetName(Qt::Orientation AKind, int AIndex, const QString &AName)
@@ -176,7 +169,7 @@ void TBinConModel::Reset(const std::function<void(TKXContext &)> &AChange)
 }
 
 TBinConNamesModel::TBinConNamesModel(TBinConModel &AGrid, Qt::Orientation AKind, QObject *AParent)
-    : QAbstractTableModel(AParent), FGrid(AGrid), FKind(AKind)
+  : QAbstractTableModel(AParent), FGrid(AGrid), FKind(AKind)
 {
   FollowGrid();
 }
@@ -216,7 +209,10 @@ int TBinConNamesModel::rowCount(const QModelIndex &AParent) const
   return FGrid.Count(FKind);
 }
 
-int TBinConNamesModel::columnCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : 2; }
+int TBinConNamesModel::columnCount(const QModelIndex &AParent) const
+{
+  return AParent.isValid() ? 0 : 2;
+}
 
 QVariant TBinConNamesModel::data(const QModelIndex &AIndex, int ARole) const
 {

@@ -13,8 +13,7 @@ enum class TCellEdit { Set, Clear, Invert };
 // attributes, each cell is read from the context when it is shown (the model keeps no copy).
 // Every change goes through the routines below, so the views follow by signal; each one that
 // changes the context emits ContextEdited.
-class TBinConModel : public QAbstractTableModel
-{
+class TBinConModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   // ACon must outlive the model.
@@ -62,8 +61,7 @@ private:
 // One of the editor's side lists: the objects (Qt::Vertical) or attributes (Qt::Horizontal) of
 // the grid model, column 0 the 1-based number, column 1 the name (editable; a rename goes
 // through the grid model). Rebuilt whenever the grid's rows or columns change.
-class TBinConNamesModel : public QAbstractTableModel
-{
+class TBinConNamesModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   TBinConNamesModel(TBinConModel &AGrid, Qt::Orientation AKind, QObject *AParent = nullptr);

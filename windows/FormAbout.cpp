@@ -29,7 +29,8 @@ TFrmAbout::TFrmAbout(QWidget *AParent) : QDialog(AParent)
     return label;
   };
   addLine("BAXEL", 8, true)->setObjectName("LProduct");
-  addLine("Workbench for formal concept analysis:\ncontexts, concept lattices, line diagrams and rules", 0, false);
+  addLine("Workbench for formal concept analysis:\ncontexts, concept lattices, line diagrams and rules", 0,
+          false);
   addLine("Version 0.9.5", 0, false)->setObjectName("LVersion");
   layout->addSpacing(6);
   addLine("Free for research and teaching; no warranty.", -1, false);
@@ -39,7 +40,8 @@ TFrmAbout::TFrmAbout(QWidget *AParent) : QDialog(AParent)
   FLink->setAlignment(Qt::AlignHCenter);
   FLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
   FLink->setOpenExternalLinks(false);
-  connect(FLink, &QLabel::linkActivated, this, [](const QString &AUrl) { QDesktopServices::openUrl(QUrl(AUrl)); });
+  connect(FLink, &QLabel::linkActivated, this,
+          [](const QString &AUrl) { QDesktopServices::openUrl(QUrl(AUrl)); });
   layout->addWidget(FLink);
 
   layout->addSpacing(8);
@@ -55,4 +57,7 @@ TFrmAbout::TFrmAbout(QWidget *AParent) : QDialog(AParent)
   setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
 }
 
-QString TFrmAbout::WebPageAddress() { return "https://baxel.example.org/"; }
+QString TFrmAbout::WebPageAddress()
+{
+  return "https://baxel.example.org/";
+}

@@ -5,8 +5,7 @@
 class QLabel;
 
 // The About box: product name, description, version, notice, a link to the project page, "Ok".
-class TFrmAbout : public QDialog
-{
+class TFrmAbout : public QDialog {
   Q_OBJECT
 public:
   explicit TFrmAbout(QWidget *AParent = nullptr);

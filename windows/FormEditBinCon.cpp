@@ -39,12 +39,12 @@ constexpr double MaxNewFilledCells = 5e7;
 
 // Data cells: a set incidence on the tooltip colour with an "X", the current cell in bold with a
 // focus frame, the other selected cells in the highlight colours.
-class TBinConCellDelegate final : public QStyledItemDelegate
-{
+class TBinConCellDelegate final : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+  void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+             const QModelIndex &AIndex) const override
   {
     const bool set = AIndex.data(TBinConModel::IncidenceRole).toBool();
     const bool focused = AOption.state.testFlag(QStyle::State_HasFocus);
@@ -119,7 +119,8 @@ QIcon GridIcon(Qt::Orientation AKind, int AWhere)
 
 } // namespace
 
-TFrmEditBinCon::TFrmEditBinCon(QWidget *AParent) : TMDIChildBase(AParent), FCon(std::make_unique<TKXContext>())
+TFrmEditBinCon::TFrmEditBinCon(QWidget *AParent)
+  : TMDIChildBase(AParent), FCon(std::make_unique<TKXContext>())
 {
   setObjectName("FrmEditBinCon");
   setWindowTitle("Context Editor");
@@ -138,9 +139,9 @@ TFrmEditBinCon::~TFrmEditBinCon()
 {
   FGrid->removeEventFilter(this);
   FGrid->viewport()->removeEventFilter(this);
-  for (QObject *sender : {static_cast<QObject *>(FGrid), static_cast<QObject *>(FGrid->selectionModel()),
-                          static_cast<QObject *>(FGrid->horizontalHeader()),
-                          static_cast<QObject *>(FGrid->verticalHeader())})
+  for (QObject *sender :
+       {static_cast<QObject *>(FGrid), static_cast<QObject *>(FGrid->selectionModel()),
+        static_cast<QObject *>(FGrid->horizontalHeader()), static_cast<QObject *>(FGrid->verticalHeader())})
     sender->disconnect(this);
   delete FGrid;
   delete FDPObjAttrs;
@@ -149,7 +150,10 @@ TFrmEditBinCon::~TFrmEditBinCon()
   delete FModel;
 }
 
-QAction *TFrmEditBinCon::Action(const QString &AName) const { return findChild<QAction *>(AName); }
+QAction *TFrmEditBinCon::Action(const QString &AName) const
+{
+  return findChild<QAction *>(AName);
+}
 
 QAction *TFrmEditBinCon::NewAction(const QString &AName, const QString &ACaption, const QString &AHint)
 {
@@ -171,35 +175,38 @@ void TFrmEditBinCon::BuildActions()
           &TFrmEditBinCon::ActConOpenExecute);
   connect(NewAction("ActConSave", "Save...", "Save context into file"), &QAction::triggered, this,
           &TFrmEditBinCon::ActConSaveExecute);
-  QAction *build = NewAction("ActBuildLattice", "Build lattice...", "Build formal concept lattice for the context");
+  QAction *build =
+      NewAction("ActBuildLattice", "Build lattice...", "Build formal concept lattice for the context");
   build->setShortcut(QKeySequence("Ctrl+B"));
   connect(build, &QAction::triggered, this, &TFrmEditBinCon::ActBuildLatticeExecute);
 
-  const struct
-  {
+  const struct {
     const char *Name, *Caption, *Hint;
     Qt::Orientation Kind;
     bool After;
   } inserts[] = {
-      {"ActRowInsTop", "Insert Object Above", "Insert new Object to the top border of selection", Qt::Vertical, false},
-      {"ActRowInsBottom", "Insert Object Below", "Insert new Object to the bottom border of selection", Qt::Vertical,
-       true},
-      {"ActColumnInsLeft", "Insert Attribute to the Left", "Insert new Attribute to the left border of selection",
-       Qt::Horizontal, false},
-      {"ActColumnInsRight", "Insert Attribute to the Right", "Insert new Attribute to the right border of selection",
-       Qt::Horizontal, true},
+      {"ActRowInsTop", "Insert Object Above", "Insert new Object to the top border of selection",
+       Qt::Vertical, false},
+      {"ActRowInsBottom", "Insert Object Below", "Insert new Object to the bottom border of selection",
+       Qt::Vertical, true},
+      {"ActColumnInsLeft", "Insert Attribute to the Left",
+       "Insert new Attribute to the left border of selection", Qt::Horizontal, false},
+      {"ActColumnInsRight", "Insert Attribute to the Right",
+       "Insert new Attribute to the right border of selection", Qt::Horizontal, true},
   };
   for (const auto &item : inserts) {
     QAction *action = NewAction(item.Name, item.Caption, item.Hint);
     action->setIcon(GridIcon(item.Kind, item.After ? 1 : -1));
-    connect(action, &QAction::triggered, this, [this, kind = item.Kind, after = item.After] { InsertAt(kind, after); });
+    connect(action, &QAction::triggered, this,
+            [this, kind = item.Kind, after = item.After] { InsertAt(kind, after); });
   }
   QAction *rowDel = NewAction("ActRowDel", "Delete Object", "Delete Object of the focused cell");
   rowDel->setIcon(GridIcon(Qt::Vertical, 0));
   connect(rowDel, &QAction::triggered, this, [this] { DeleteElement(Qt::Vertical, CurrentCell().y() - 1); });
   QAction *colDel = NewAction("ActColumnDel", "Delete Attribute", "Delete Attribute of the focused cell");
   colDel->setIcon(GridIcon(Qt::Horizontal, 0));
-  connect(colDel, &QAction::triggered, this, [this] { DeleteElement(Qt::Horizontal, CurrentCell().x() - 1); });
+  connect(colDel, &QAction::triggered, this,
+          [this] { DeleteElement(Qt::Horizontal, CurrentCell().x() - 1); });
 
   connect(NewAction("ActSelMatAdd", "Set attributes of the selection", {}), &QAction::triggered, this,
           [this] { EditSelection(TCellEdit::Set); });
@@ -208,8 +215,8 @@ void TFrmEditBinCon::BuildActions()
   QAction *move = NewAction("ActMoveModeSwitch", "Move mode", "Enable row and column moving");
   move->setCheckable(true);
   connect(move, &QAction::toggled, this, &TFrmEditBinCon::ActMoveModeSwitchExecute);
-  connect(NewAction("ActCopyAll", "Copy as CSV", "Copy full context into Clipboard as CSV"), &QAction::triggered,
-          this, &TFrmEditBinCon::ActCopyAllExecute);
+  connect(NewAction("ActCopyAll", "Copy as CSV", "Copy full context into Clipboard as CSV"),
+          &QAction::triggered, this, &TFrmEditBinCon::ActCopyAllExecute);
 }
 
 void TFrmEditBinCon::BuildGrid()
@@ -271,7 +278,8 @@ QTreeView *TFrmEditBinCon::NewList(TBinConNamesModel *AModel, const QString &ANa
   list->header()->resizeSection(0, fontMetrics().horizontalAdvance("000000"));
   list->header()->setMinimumSectionSize(fontMetrics().horizontalAdvance("000"));
   const Qt::Orientation kind = AModel->Kind();
-  connect(list, &QWidget::customContextMenuRequested, this, [this, kind](const QPoint &APos) { ListPopup(kind, APos); });
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [this, kind](const QPoint &APos) { ListPopup(kind, APos); });
   return list;
 }
 
@@ -288,7 +296,8 @@ void TFrmEditBinCon::BuildSidePanel()
   splitter->addWidget(FVTObjs);
   FDPObjAttrs->setWidget(splitter);
   addDockWidget(Qt::LeftDockWidgetArea, FDPObjAttrs);
-  resizeDocks({FDPObjAttrs}, {fontMetrics().horizontalAdvance("000000  a longer object name")}, Qt::Horizontal);
+  resizeDocks({FDPObjAttrs}, {fontMetrics().horizontalAdvance("000000  a longer object name")},
+              Qt::Horizontal);
 }
 
 QMenu *TFrmEditBinCon::NewListPopup(Qt::Orientation AKind, const QString &ASuffix)
@@ -405,7 +414,9 @@ QPoint TFrmEditBinCon::CurrentCell() const
     return {cur.column() + 1, cur.row() + 1};
   // Without a current cell the grid stands on the first element of each axis that has one, or
   // on a header clicked while the other axis had none.
-  auto pick = [](int AClicked, int ACount) { return AClicked >= 1 && AClicked <= ACount ? AClicked : ACount > 0 ? 1 : 0; };
+  auto pick = [](int AClicked, int ACount) {
+    return AClicked >= 1 && AClicked <= ACount ? AClicked : ACount > 0 ? 1 : 0;
+  };
   return {pick(FHeaderCell.x(), FModel->columnCount()), pick(FHeaderCell.y(), FModel->rowCount())};
 }
 
@@ -580,23 +591,17 @@ bool TFrmEditBinCon::eventFilter(QObject *AWatched, QEvent *AEvent)
       FGridClickedCell = {-1, -1};
     return TMDIChildBase::eventFilter(AWatched, AEvent);
   }
-  if (AWatched == FGrid && (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride)) {
+  if (AWatched == FGrid &&
+      (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride)) {
     auto *key = static_cast<QKeyEvent *>(AEvent);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     TCellEdit edit;
     switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      edit = TCellEdit::Set;
-      break;
-    case Qt::Key_Space:
-      edit = TCellEdit::Invert;
-      break;
-    case Qt::Key_Delete:
-      edit = TCellEdit::Clear;
-      break;
-    default:
-      return TMDIChildBase::eventFilter(AWatched, AEvent);
+    case Qt::Key_Enter: edit = TCellEdit::Set; break;
+    case Qt::Key_Space: edit = TCellEdit::Invert; break;
+    case Qt::Key_Delete: edit = TCellEdit::Clear; break;
+    default: return TMDIChildBase::eventFilter(AWatched, AEvent);
     }
     if (!plain)
       return TMDIChildBase::eventFilter(AWatched, AEvent);
@@ -616,7 +621,8 @@ bool TFrmEditBinCon::AskNewContext(TNewContextParams &AParams)
   TFrmSolverParams dialog;
   dialog.SetCurrentGroup("Contex size");
   dialog.AddIntegerParam("ObjsCount", "Objects Count", "Number of objects in context", AParams.ObjsCount);
-  dialog.AddIntegerParam("AttrsCount", "Attributes Count", "Number of attributes in context", AParams.AttrsCount);
+  dialog.AddIntegerParam("AttrsCount", "Attributes Count", "Number of attributes in context",
+                         AParams.AttrsCount);
   dialog.SetCurrentGroup("Filling");
   dialog.AddCheckParam("IsFilled", "Fill context", "Set some random attributes", AParams.IsFilled);
   dialog.AddFloatParam("Density", "Density of context", "Density of context", AParams.Density);
@@ -636,12 +642,13 @@ void TFrmEditBinCon::ActNewContextExecute()
     return;
   const int objs = params.ObjsCount, attrs = params.AttrsCount;
   const double cells = double(objs) * double(attrs);
-  const double filled = params.IsFilled && params.Density > 0 ? std::min(cells, cells * params.Density + 1) : 0;
+  const double filled =
+      params.IsFilled && params.Density > 0 ? std::min(cells, cells * params.Density + 1) : 0;
   if (objs < 0 || attrs < 0 || objs > MaxNewCount || attrs > MaxNewCount || filled > MaxNewFilledCells) {
-    ShowWarningMsg("The context is too large or has a negative size",
-                   {}, QString("Counts from 0 to %1, at most %2 filled cells.")
-                           .arg(MaxNewCount)
-                           .arg(qint64(MaxNewFilledCells)));
+    ShowWarningMsg("The context is too large or has a negative size", {},
+                   QString("Counts from 0 to %1, at most %2 filled cells.")
+                       .arg(MaxNewCount)
+                       .arg(qint64(MaxNewFilledCells)));
     return;
   }
   if (params.IsFilled) {
@@ -726,11 +733,20 @@ void TFrmEditBinCon::ActCopyAllExecute()
   QApplication::clipboard()->setText(QString::fromStdString(FormatCSV(*FCon)));
 }
 
-void TFrmEditBinCon::GetCloseQuestion(QString &AText) { AText = "Save changes to binary context?"; }
+void TFrmEditBinCon::GetCloseQuestion(QString &AText)
+{
+  AText = "Save changes to binary context?";
+}
 
-int TFrmEditBinCon::SideBarIInd() { return 2; }
+int TFrmEditBinCon::SideBarIInd()
+{
+  return 2;
+}
 
-int TFrmEditBinCon::SideBarCategory() { return SBCatEditors; }
+int TFrmEditBinCon::SideBarCategory()
+{
+  return SBCatEditors;
+}
 
 bool TFrmEditBinCon::CheckCanClose()
 {
@@ -739,17 +755,35 @@ bool TFrmEditBinCon::CheckCanClose()
   return canClose && !FSaveFailed;
 }
 
-bool TFrmEditBinCon::IsSupportClipboard() { return true; }
+bool TFrmEditBinCon::IsSupportClipboard()
+{
+  return true;
+}
 
-bool TFrmEditBinCon::IsSelectionExsist() { return true; }
+bool TFrmEditBinCon::IsSelectionExsist()
+{
+  return true;
+}
 
-QMenu *TFrmEditBinCon::MainMenuItem() { return FSubMenuForMM; }
+QMenu *TFrmEditBinCon::MainMenuItem()
+{
+  return FSubMenuForMM;
+}
 
-QMenu *TFrmEditBinCon::MenuTaskPanes() { return FSubMTaskPanes; }
+QMenu *TFrmEditBinCon::MenuTaskPanes()
+{
+  return FSubMTaskPanes;
+}
 
-QMenu *TFrmEditBinCon::MenuToolbars() { return FSubMToolbars; }
+QMenu *TFrmEditBinCon::MenuToolbars()
+{
+  return FSubMToolbars;
+}
 
-void TFrmEditBinCon::SelectionCopy() { Action("ActCopyAll")->trigger(); }
+void TFrmEditBinCon::SelectionCopy()
+{
+  Action("ActCopyAll")->trigger();
+}
 
 void TFrmEditBinCon::Save()
 {

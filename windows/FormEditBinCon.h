@@ -21,8 +21,7 @@ class TKXContext;
 enum class TCellEdit;
 
 // The size and filling of a new context.
-struct TNewContextParams
-{
+struct TNewContextParams {
   int ObjsCount = 10;
   int AttrsCount = 10;
   bool IsFilled = true;
@@ -33,8 +32,7 @@ struct TNewContextParams
 // with lists of the objects and attributes beside it. Grid coordinates below are those the user
 // sees: row 0 holds the attribute headers, column 0 the object headers, cell (c, r) with c, r >= 1
 // the incidence of object r-1 and attribute c-1.
-class TFrmEditBinCon : public TMDIChildBase
-{
+class TFrmEditBinCon : public TMDIChildBase {
   Q_OBJECT
 public:
   // Receives a copy of the context to build a lattice window from.
@@ -53,7 +51,10 @@ public:
   QToolBar *EditBar() const { return FBarEdit; }
   QMenu *GridPopup() const { return FPopupConGrid; }
   // The pop-up menu of the attribute list (Qt::Horizontal) or the object list.
-  QMenu *ListPopupMenu(Qt::Orientation AKind) const { return AKind == Qt::Vertical ? FPopupObjs : FPopupAttrs; }
+  QMenu *ListPopupMenu(Qt::Orientation AKind) const
+  {
+    return AKind == Qt::Vertical ? FPopupObjs : FPopupAttrs;
+  }
   // The action with this object name ("ActConOpen", "ActRowInsTop", ...), or none.
   QAction *Action(const QString &AName) const;
 

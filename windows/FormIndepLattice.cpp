@@ -68,7 +68,10 @@ TColor ColorFromQColor(const QColor &AColor)
   return TColor(AColor.red()) | (TColor(AColor.green()) << 8) | (TColor(AColor.blue()) << 16);
 }
 
-QColor QColorFromColor(TColor AColor) { return QColor::fromRgb(ColorToRgb(AColor)); }
+QColor QColorFromColor(TColor AColor)
+{
+  return QColor::fromRgb(ColorToRgb(AColor));
+}
 
 QIcon ToolIcon(int AImage)
 {
@@ -150,8 +153,7 @@ QIcon Glyph(TGlyph AGlyph)
 
 // Swallows the user's input to one window while that window builds its lattice: the progress
 // calls let events through, and none of them may act on a lattice that is changing.
-class TInputBlocker : public QObject
-{
+class TInputBlocker : public QObject {
 public:
   explicit TInputBlocker(QWidget *AWindow) : FWindow(AWindow) {}
 
@@ -187,7 +189,8 @@ QTreeView *NewList(QWidget *AParent, const QString &AName, QAbstractItemModel *A
   view->setUniformRowHeights(true);
   view->setAlternatingRowColors(true);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setSelectionMode(AMultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  view->setSelectionMode(AMultiSelect ? QAbstractItemView::ExtendedSelection
+                                      : QAbstractItemView::SingleSelection);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setModel(AModel);
   view->header()->setStretchLastSection(true);
@@ -220,8 +223,7 @@ std::vector<int> SelectedRows(QTreeView *AView)
 
 } // namespace
 
-class TMDIIndepFCALattice::TBuild
-{
+class TMDIIndepFCALattice::TBuild {
 public:
   explicit TBuild(TMDIIndepFCALattice &AWindow) : FWindow(AWindow), FBlocker(&AWindow)
   {
@@ -258,7 +260,7 @@ private:
 };
 
 TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
-    : TMDIChildBase(AParent), FLattice(std::make_unique<TKXLattice>())
+  : TMDIChildBase(AParent), FLattice(std::make_unique<TKXLattice>())
 {
   setObjectName("MDIIndepFCALattice");
   setWindowTitle("FCA Lattice");
@@ -286,7 +288,8 @@ TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
   FLatDrawer->SetDestinationCanvas(FPBCanvas.get());
   // The buffer has no pixels before the first paint; an image of the same kind gives its density.
   const QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-  FLatDrawer->DrawOptions.FScalingFactor = {float(25.4 / probe.logicalDpiX()), float(25.4 / probe.logicalDpiY())};
+  FLatDrawer->DrawOptions.FScalingFactor = {float(25.4 / probe.logicalDpiX()),
+                                            float(25.4 / probe.logicalDpiY())};
   FLatDrawer->DrawOptions.RecalcScale();
   FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
   PB->SetSize(QSize(FLatDrawer->DrawOptions.FMaxPixels.X, FLatDrawer->DrawOptions.FMaxPixels.Y));
@@ -308,8 +311,8 @@ TMDIIndepFCALattice::~TMDIIndepFCALattice()
   PB->OnResize = nullptr;
   PB->OnScroll = nullptr;
   PBTimer->stop();
-  for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{VTAttrs, VTObjs, VTConcepts, VTNodeAttrs,
-                                                                           VTNodeObjs, GridTable})
+  for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{
+           VTAttrs, VTObjs, VTConcepts, VTNodeAttrs, VTNodeObjs, GridTable})
     view->setModel(nullptr);
   delete FModels;
   FLatDrawer.reset();
@@ -317,8 +320,8 @@ TMDIIndepFCALattice::~TMDIIndepFCALattice()
   FLattice.reset();
 }
 
-QAction *TMDIIndepFCALattice::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
-                                        bool AEnabled)
+QAction *TMDIIndepFCALattice::NewAction(const QString &AName, const QString &ACaption,
+                                        const QString &ACategory, bool AEnabled)
 {
   auto *action = new QAction(ACaption, this);
   action->setObjectName(AName);
@@ -327,7 +330,10 @@ QAction *TMDIIndepFCALattice::NewAction(const QString &AName, const QString &ACa
   return action;
 }
 
-QAction *TMDIIndepFCALattice::Action(const QString &AName) const { return findChild<QAction *>(AName); }
+QAction *TMDIIndepFCALattice::Action(const QString &AName) const
+{
+  return findChild<QAction *>(AName);
+}
 
 void TMDIIndepFCALattice::CreateActions()
 {
@@ -341,16 +347,19 @@ void TMDIIndepFCALattice::CreateActions()
   QAction *save = bind(NewAction("ActSave", "Save Context ..."), &TMDIIndepFCALattice::ActSaveExecute);
   save->setToolTip("Save Context as CXT File ...");
   save->setIcon(Glyph(GSave));
-  bind(NewAction("ActRedraw", "Redraw"), &TMDIIndepFCALattice::ActRedrawExecute)->setToolTip("Redraw line diagram");
+  bind(NewAction("ActRedraw", "Redraw"), &TMDIIndepFCALattice::ActRedrawExecute)
+      ->setToolTip("Redraw line diagram");
   // The script actions need a built lattice; LatticeChanged keeps them in step.
-  bind(NewAction("ActRedrawByScript", "Redraw (scripts)...", {}, false), &TMDIIndepFCALattice::ActRedrawByScriptExecute)
+  bind(NewAction("ActRedrawByScript", "Redraw (scripts)...", {}, false),
+       &TMDIIndepFCALattice::ActRedrawByScriptExecute)
       ->setToolTip("Redraw line diagram using script");
   // Saving needs a built lattice; LatticeChanged keeps this in step.
   bind(NewAction("ActSaveLat", "Save lattice...", {}, false), &TMDIIndepFCALattice::ActSaveLatExecute)
       ->setToolTip("Save lattice as graph");
   bind(NewAction("ActAssRules", "Association rules"), &TMDIIndepFCALattice::ActAssRulesExecute)
       ->setToolTip("Generate list of association rules");
-  bind(NewAction("ActImplBasisAppr", "Appr. basis of implications"), &TMDIIndepFCALattice::ActImplBasisApprExecute);
+  bind(NewAction("ActImplBasisAppr", "Appr. basis of implications"),
+       &TMDIIndepFCALattice::ActImplBasisApprExecute);
   bind(NewAction("ActCCInds", "Indices", {}, false), &TMDIIndepFCALattice::ActCCIndsExecute);
   bind(NewAction("ActFindAttr", "Find first occurrence of attribute in lattice", "Attrs"),
        &TMDIIndepFCALattice::ActFindAttrExecute);
@@ -360,8 +369,8 @@ void TMDIIndepFCALattice::CreateActions()
           [this] { ApplyCheckAction(true, CO_Check); });
   connect(NewAction("ActAttrsSeUnlCheck", "Uncheck selected attributes", "Attrs"), &QAction::triggered, this,
           [this] { ApplyCheckAction(true, CO_Uncheck); });
-  connect(NewAction("ActAttrsSelInvertCheck", "Invert checks of selected attributes", "Attrs"), &QAction::triggered,
-          this, [this] { ApplyCheckAction(true, CO_Invert); });
+  connect(NewAction("ActAttrsSelInvertCheck", "Invert checks of selected attributes", "Attrs"),
+          &QAction::triggered, this, [this] { ApplyCheckAction(true, CO_Invert); });
   bind(NewAction("ActSimpleAttrsQuery", "Build Sublattice on objects with selected attributes"),
        &TMDIIndepFCALattice::ActSimpleAttrsQueryExecute);
   bind(NewAction("ActSimpleAttrsNonQuery", "Build Sublattice on objects withOUT selected attributes"),
@@ -374,17 +383,18 @@ void TMDIIndepFCALattice::CreateActions()
           [this] { ApplyCheckAction(false, CO_Check); });
   connect(NewAction("ActObjsSelUnCheck", "Uncheck selected objects", "Objs"), &QAction::triggered, this,
           [this] { ApplyCheckAction(false, CO_Uncheck); });
-  connect(NewAction("ActObjsSelInvertCheck", "Invert checks of selected objects", "Objs"), &QAction::triggered, this,
-          [this] { ApplyCheckAction(false, CO_Invert); });
-  QAction *plus = bind(NewAction("ActCoordsPlus", "ActCoordsPlus", "Coords"), &TMDIIndepFCALattice::ActCoordsPlusExecute);
+  connect(NewAction("ActObjsSelInvertCheck", "Invert checks of selected objects", "Objs"),
+          &QAction::triggered, this, [this] { ApplyCheckAction(false, CO_Invert); });
+  QAction *plus =
+      bind(NewAction("ActCoordsPlus", "ActCoordsPlus", "Coords"), &TMDIIndepFCALattice::ActCoordsPlusExecute);
   plus->setIcon(Glyph(GZoomIn));
   plus->setToolTip("Scale up");
-  QAction *minus =
-      bind(NewAction("ActCoordsMinus", "ActCoordsMinus", "Coords"), &TMDIIndepFCALattice::ActCoordsMinusExecute);
+  QAction *minus = bind(NewAction("ActCoordsMinus", "ActCoordsMinus", "Coords"),
+                        &TMDIIndepFCALattice::ActCoordsMinusExecute);
   minus->setIcon(Glyph(GZoomOut));
   minus->setToolTip("Scale down");
-  QAction *window =
-      bind(NewAction("ActCoordsWindow", "ActCoordsWindow", "Coords"), &TMDIIndepFCALattice::ActCoordsWindowExecute);
+  QAction *window = bind(NewAction("ActCoordsWindow", "ActCoordsWindow", "Coords"),
+                         &TMDIIndepFCALattice::ActCoordsWindowExecute);
   window->setIcon(Glyph(GFit));
   window->setToolTip("Fit to window");
   bind(NewAction("ActSetFilter", "Filter & Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
@@ -394,7 +404,8 @@ void TMDIIndepFCALattice::CreateActions()
   bind(NewAction("ActNewContext", "New context...", "Context"), &TMDIIndepFCALattice::ActNewContextExecute);
   bind(NewAction("ActConRepAsMat", "As matrix", "Report"), &TMDIIndepFCALattice::ActConRepAsMatExecute);
   bind(NewAction("ActConRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActConRepAsXMLExecute);
-  bind(NewAction("ActSynEdRepAsText", "Text to report...", "Report"), &TMDIIndepFCALattice::ActSynEdRepAsTextExecute);
+  bind(NewAction("ActSynEdRepAsText", "Text to report...", "Report"),
+       &TMDIIndepFCALattice::ActSynEdRepAsTextExecute);
   bind(NewAction("ActConceptsProp", "Calc concepts properties...", "Concepts", false),
        &TMDIIndepFCALattice::ActConceptsPropExecute);
   bind(NewAction("ActConceptsReset", "Reset", "Concepts"), &TMDIIndepFCALattice::ActConceptsResetExecute);
@@ -402,10 +413,14 @@ void TMDIIndepFCALattice::CreateActions()
        &TMDIIndepFCALattice::ActSelectAttrForPlusExecute);
   bind(NewAction("ActSelectAttrForMinus", "Select attribute as -", "Context"),
        &TMDIIndepFCALattice::ActSelectAttrForMinusExecute);
-  const std::pair<const char *, TGlyph> glyphs[] = {
-      {"ActFindAttr", GFind},       {"ActFindObj", GFind},         {"ActAttrsSelCheck", GCheck},
-      {"ActObjsSelCheck", GCheck},  {"ActAttrsSeUnlCheck", GUncheck}, {"ActObjsSelUnCheck", GUncheck},
-      {"ActAttrsSelInvertCheck", GInvert}, {"ActObjsSelInvertCheck", GInvert}};
+  const std::pair<const char *, TGlyph> glyphs[] = {{"ActFindAttr", GFind},
+                                                    {"ActFindObj", GFind},
+                                                    {"ActAttrsSelCheck", GCheck},
+                                                    {"ActObjsSelCheck", GCheck},
+                                                    {"ActAttrsSeUnlCheck", GUncheck},
+                                                    {"ActObjsSelUnCheck", GUncheck},
+                                                    {"ActAttrsSelInvertCheck", GInvert},
+                                                    {"ActObjsSelInvertCheck", GInvert}};
   for (const auto &[name, glyph] : glyphs)
     Action(name)->setIcon(Glyph(glyph));
 }
@@ -432,18 +447,23 @@ void TMDIIndepFCALattice::CreateParts()
   PB->setObjectName("PB");
   PB->SetMargin(0);
   PB->setContextMenuPolicy(Qt::CustomContextMenu);
-  PB->OnBufferUpdate = [this](TKXCustomDrawBox *, QImage &ABuffer, int AX, int AY) { BufferUpdate(ABuffer, AX, AY); };
-  PB->OnResize = [this](TKXCustomDrawBox *) { FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight()); };
+  PB->OnBufferUpdate = [this](TKXCustomDrawBox *, QImage &ABuffer, int AX, int AY) {
+    BufferUpdate(ABuffer, AX, AY);
+  };
+  PB->OnResize = [this](TKXCustomDrawBox *) {
+    FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
+  };
   PB->OnScroll = [this](TKXCustomDrawBox *, int, int) {
     FLatDrawer->DrawOptions.SetOriginFromPixels({PB->HPos(), PB->VPos()});
   };
-  PB->OnMouseDown = [this](TKXCustomDrawBox *, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X, int Y) {
-    PBMouseDown(AButton, AShift, X, Y);
-  };
+  PB->OnMouseDown = [this](TKXCustomDrawBox *, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X,
+                           int Y) { PBMouseDown(AButton, AShift, X, Y); };
   PB->OnMouseMove = [this](TKXCustomDrawBox *, Qt::KeyboardModifiers AShift, int X, int Y) {
     PBMouseMove(AShift, X, Y);
   };
-  PB->OnMouseUp = [this](TKXCustomDrawBox *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { PBMouseUp(); };
+  PB->OnMouseUp = [this](TKXCustomDrawBox *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    PBMouseUp();
+  };
   PagesConMain->addTab(PB, Glyph(GDiagram), "Line Diagram");
 
   auto *concepts = new QWidget(PagesConMain);
@@ -539,7 +559,8 @@ void TMDIIndepFCALattice::CreateDocks()
   connect(FModels->Objs, &TInitialElementsModel::ChecksChanged, this, [this] { ChecksChanged(false); });
   for (QTreeView *view : {VTAttrs, VTObjs}) {
     const bool attrs = view == VTAttrs;
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateFindActions(); });
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { UpdateFindActions(); });
     connect(view, &QTreeView::doubleClicked, this, [this, attrs] { FindElement(attrs); });
     view->setContextMenuPolicy(Qt::CustomContextMenu);
   }
@@ -610,7 +631,8 @@ void TMDIIndepFCALattice::CreateToolbars()
   // per keystroke: "1" on the way to "150" would zoom out to 1 %.
   connect(CBScale->lineEdit(), &QLineEdit::editingFinished, this, &TMDIIndepFCALattice::CBScaleChange);
   connect(CBScale, &QComboBox::activated, this, &TMDIIndepFCALattice::CBScaleChange);
-  connect(CBElemScale->lineEdit(), &QLineEdit::editingFinished, this, &TMDIIndepFCALattice::CBElemScaleChange);
+  connect(CBElemScale->lineEdit(), &QLineEdit::editingFinished, this,
+          &TMDIIndepFCALattice::CBElemScaleChange);
   connect(CBElemScale, &QComboBox::activated, this, &TMDIIndepFCALattice::CBElemScaleChange);
   BarCoords->addAction(Action("ActCoordsMinus"));
   BarCoords->addAction(Action("ActCoordsPlus"));
@@ -675,7 +697,8 @@ void TMDIIndepFCALattice::CreateMenus()
   PopupAttrs->setObjectName("PopupAttrs");
   PopupAttrs->addAction(Action("ActFindAttr"));
   PopupAttrs->addSeparator();
-  PopupAttrs->addActions({Action("ActAttrsSelCheck"), Action("ActAttrsSeUnlCheck"), Action("ActAttrsSelInvertCheck")});
+  PopupAttrs->addActions(
+      {Action("ActAttrsSelCheck"), Action("ActAttrsSeUnlCheck"), Action("ActAttrsSelInvertCheck")});
   PopupAttrs->addSeparator();
   PopupAttrs->addAction(Action("ActAttrsSelAll"));
   PopupAttrs->addSeparator();
@@ -687,7 +710,8 @@ void TMDIIndepFCALattice::CreateMenus()
   PopupObjs->setObjectName("PopupObjs");
   PopupObjs->addAction(Action("ActFindObj"));
   PopupObjs->addSeparator();
-  PopupObjs->addActions({Action("ActObjsSelCheck"), Action("ActObjsSelUnCheck"), Action("ActObjsSelInvertCheck")});
+  PopupObjs->addActions(
+      {Action("ActObjsSelCheck"), Action("ActObjsSelUnCheck"), Action("ActObjsSelInvertCheck")});
   PopupObjs->addSeparator();
   PopupObjs->addAction(Action("ActObjsSelAll"));
   connect(VTObjs, &QWidget::customContextMenuRequested, this,
@@ -754,12 +778,14 @@ void TMDIIndepFCALattice::CreateInspector()
   IILat_CheckShowHints->SetName("IILat_CheckShowHints");
   IILat_SpinFontSize->SetName("IILat_SpinFontSize");
   IILat_CheckComplexDraw->SetName("IILat_CheckComplexDraw");
-  const char *const comboNames[6] = {"IILat_ComboAttrs",        "IILat_ComboObjs",        "IILat_ComboSelNodeAttrs",
-                                     "IILat_ComboSelNodeObjs",  "IILat_ComboFINodeAttrs", "IILat_ComboFINodeObjs"};
+  const char *const comboNames[6] = {"IILat_ComboAttrs",        "IILat_ComboObjs",
+                                     "IILat_ComboSelNodeAttrs", "IILat_ComboSelNodeObjs",
+                                     "IILat_ComboFINodeAttrs",  "IILat_ComboFINodeObjs"};
   for (int i = 0; i < 6; ++i)
     IILat_Combos[i]->SetName(comboNames[i]);
   IILat_AntiAlias->SetName("IILat_AntiAlias");
-  const char *const colorNames[4] = {"IILat_ColAttrsBK", "IILat_ColObjsBK", "IILat_HLChildren", "IILat_HLParents"};
+  const char *const colorNames[4] = {"IILat_ColAttrsBK", "IILat_ColObjsBK", "IILat_HLChildren",
+                                     "IILat_HLParents"};
   for (int c = 0; c < 4; ++c)
     IILat_Colors[c]->SetName(colorNames[c]);
   connect(InspLattice, &TPropertyInspector::Changed, this, [this] { InspLatticeChange(); });
@@ -768,11 +794,26 @@ void TMDIIndepFCALattice::CreateInspector()
 // ---------------------------------------------------------------------------------------------
 // Overrides of the child window base
 
-int TMDIIndepFCALattice::SideBarIInd() { return TMDIChildBase::SideBarIInd(); }
-int TMDIIndepFCALattice::SideBarCategory() { return 1; }
-QMenu *TMDIIndepFCALattice::MainMenuItem() { return FSubMenuForMM; }
-QMenu *TMDIIndepFCALattice::MenuTaskPanes() { return FSubMTaskPanes; }
-QMenu *TMDIIndepFCALattice::MenuToolbars() { return FSubMToolbars; }
+int TMDIIndepFCALattice::SideBarIInd()
+{
+  return TMDIChildBase::SideBarIInd();
+}
+int TMDIIndepFCALattice::SideBarCategory()
+{
+  return 1;
+}
+QMenu *TMDIIndepFCALattice::MainMenuItem()
+{
+  return FSubMenuForMM;
+}
+QMenu *TMDIIndepFCALattice::MenuTaskPanes()
+{
+  return FSubMTaskPanes;
+}
+QMenu *TMDIIndepFCALattice::MenuToolbars()
+{
+  return FSubMToolbars;
+}
 
 QString TMDIIndepFCALattice::StatusText() const
 {
@@ -795,7 +836,8 @@ void TMDIIndepFCALattice::UpdateSB()
 // ---------------------------------------------------------------------------------------------
 // Context workflows
 
-template <class F> bool TMDIIndepFCALattice::Guarded(F AWork)
+template <class F>
+bool TMDIIndepFCALattice::Guarded(F AWork)
 {
   try {
     AWork();
@@ -865,8 +907,10 @@ void TMDIIndepFCALattice::ActNewContextExecute()
   if (FBuilding)
     return;
   TFrmSolverParams dialog(this);
-  TSPIntParam *objs = dialog.AddIntegerParam("ObjsCount", "Objects Count", "Number of objects in context", 10);
-  TSPIntParam *attrs = dialog.AddIntegerParam("AttrsCount", "Attributes Count", "Number of attributes in context", 10);
+  TSPIntParam *objs =
+      dialog.AddIntegerParam("ObjsCount", "Objects Count", "Number of objects in context", 10);
+  TSPIntParam *attrs =
+      dialog.AddIntegerParam("AttrsCount", "Attributes Count", "Number of attributes in context", 10);
   TSPCheckParam *filled = dialog.AddCheckParam("IsFilled", "Fill context", QString(), true);
   TSPFloatParam *density = dialog.AddFloatParam("Density", "Density of context", "Density of context", 0.15);
   if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
@@ -888,7 +932,8 @@ void TMDIIndepFCALattice::ActNewContextExecute()
   GridTable->setFocus();
 }
 
-void TMDIIndepFCALattice::SetContext(const TKXContext &ACon, const TIntSet *AAttrsSet, const TIntSet *AObjsSet)
+void TMDIIndepFCALattice::SetContext(const TKXContext &ACon, const TIntSet *AAttrsSet,
+                                     const TIntSet *AObjsSet)
 {
   TBuild build(*this);
   if (!build.Started())
@@ -916,7 +961,8 @@ void TMDIIndepFCALattice::BuildSublattice(bool AWith)
     selected.Include(row);
   TIntSet objs = con.GenCommonObjs(selected);
   if (AWith && objs.IsEmpty()) {
-    ShowPlainMessage("Empty set of objects with attributes " + QString::fromStdString(IntSetToShortText(selected)));
+    ShowPlainMessage("Empty set of objects with attributes " +
+                     QString::fromStdString(IntSetToShortText(selected)));
     return;
   }
   if (!AWith) {
@@ -932,8 +978,14 @@ void TMDIIndepFCALattice::BuildSublattice(bool AWith)
   window->SetContext(con, &attrs, &objs);
 }
 
-void TMDIIndepFCALattice::ActSimpleAttrsQueryExecute() { BuildSublattice(true); }
-void TMDIIndepFCALattice::ActSimpleAttrsNonQueryExecute() { BuildSublattice(false); }
+void TMDIIndepFCALattice::ActSimpleAttrsQueryExecute()
+{
+  BuildSublattice(true);
+}
+void TMDIIndepFCALattice::ActSimpleAttrsNonQueryExecute()
+{
+  BuildSublattice(false);
+}
 
 void TMDIIndepFCALattice::LatticeChanged()
 {
@@ -962,7 +1014,8 @@ void TMDIIndepFCALattice::ChecksChanged(bool AAttrs)
     return;
   }
   Guarded([&] {
-    FLattice->ChangeContext([&build](int32_t ACurrent, int32_t AMaximum) { build.Progress(ACurrent, AMaximum); });
+    FLattice->ChangeContext(
+        [&build](int32_t ACurrent, int32_t AMaximum) { build.Progress(ACurrent, AMaximum); });
     UpdateContextGrid();
   });
   UpdateFindActions();
@@ -1003,7 +1056,8 @@ void TMDIIndepFCALattice::UpdateFindActions()
     QTreeView *view = attrs ? VTAttrs : VTObjs;
     TInitialElementsModel *model = attrs ? FModels->Attrs : FModels->Objs;
     const QModelIndex current = view->currentIndex();
-    Action(attrs ? "ActFindAttr" : "ActFindObj")->setEnabled(current.isValid() && model->IsChecked(current.row()));
+    Action(attrs ? "ActFindAttr" : "ActFindObj")
+        ->setEnabled(current.isValid() && model->IsChecked(current.row()));
   }
 }
 
@@ -1027,13 +1081,22 @@ void TMDIIndepFCALattice::FindElement(bool AAttrs)
   UpdateView();
 }
 
-void TMDIIndepFCALattice::ActFindAttrExecute() { FindElement(true); }
-void TMDIIndepFCALattice::ActFindObjExecute() { FindElement(false); }
+void TMDIIndepFCALattice::ActFindAttrExecute()
+{
+  FindElement(true);
+}
+void TMDIIndepFCALattice::ActFindObjExecute()
+{
+  FindElement(false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Lists, panels and grid
 
-void TMDIIndepFCALattice::UpdateConceptsList() { FModels->Concepts->UpdateConceptsList(); }
+void TMDIIndepFCALattice::UpdateConceptsList()
+{
+  FModels->Concepts->UpdateConceptsList();
+}
 
 void TMDIIndepFCALattice::UpdateContextGrid()
 {
@@ -1146,7 +1209,10 @@ void TMDIIndepFCALattice::ActSelectAttrForMinusExecute()
 // ---------------------------------------------------------------------------------------------
 // Line diagram
 
-void TMDIIndepFCALattice::UpdateView() { PB->ManualUpdateBuffer(); }
+void TMDIIndepFCALattice::UpdateView()
+{
+  PB->ManualUpdateBuffer();
+}
 
 void TMDIIndepFCALattice::ScheduleUpdateView()
 {
@@ -1243,8 +1309,8 @@ void TMDIIndepFCALattice::PBMouseMove(Qt::KeyboardModifiers AShift, int X, int Y
     return;
   QString hint;
   if (const TKXConcept *c = FLatDrawer->ConceptUnderMouse(X, Y))
-    hint = "Attrs: " + QString::fromStdString(c->AttrsNamesToString()) + "\r\n\r\nObjs: " +
-           QString::fromStdString(c->ObjsNamesToString());
+    hint = "Attrs: " + QString::fromStdString(c->AttrsNamesToString()) +
+           "\r\n\r\nObjs: " + QString::fromStdString(c->ObjsNamesToString());
   PB->viewport()->setToolTip(hint);
 }
 
@@ -1309,8 +1375,8 @@ void TMDIIndepFCALattice::ActRedrawExecute()
 void TMDIIndepFCALattice::ApplyScale(double AScale)
 {
   TLatticeDrawOpts &o = FLatDrawer->DrawOptions;
-  const double page = std::max({double(o.FMaxCoords.X) / o.FScalingFactor.X, double(o.FMaxCoords.Y) / o.FScalingFactor.Y,
-                                1.0});
+  const double page = std::max(
+      {double(o.FMaxCoords.X) / o.FScalingFactor.X, double(o.FMaxCoords.Y) / o.FScalingFactor.Y, 1.0});
   double scale = std::clamp(AScale, MinScale, std::min(MaxScale, MaxPagePixels / page));
   if (!std::isfinite(scale))
     scale = o.FScale;
@@ -1324,8 +1390,14 @@ void TMDIIndepFCALattice::ShowScaleText()
   CBScale->setEditText(QLocale().toString(double(FLatDrawer->DrawOptions.FScale) * 100, 'f', 3) + "%");
 }
 
-void TMDIIndepFCALattice::ActCoordsPlusExecute() { ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 1.25); }
-void TMDIIndepFCALattice::ActCoordsMinusExecute() { ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 0.85); }
+void TMDIIndepFCALattice::ActCoordsPlusExecute()
+{
+  ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 1.25);
+}
+void TMDIIndepFCALattice::ActCoordsMinusExecute()
+{
+  ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 0.85);
+}
 
 void TMDIIndepFCALattice::ActCoordsWindowExecute()
 {
@@ -1393,8 +1465,9 @@ void TMDIIndepFCALattice::InitLineDiagramParams()
   IILat_CheckShowHints->SetChecked(o.FIsShowHints);
   IILat_SpinFontSize->SetInteger(int(std::lround(o.FFontSize)));
   IILat_CheckComplexDraw->SetChecked(!o.FIsSimpleDraw);
-  const TLatticeNodeRepr reprs[6] = {o.FNormalNodeAttrsRepr,   o.FNormalNodeObjsRepr, o.FSelectedNodeAttrsRepr,
-                                     o.FSelectedNodeObjsRepr, o.FFilterNodeAttrsRepr, o.FFilterNodeObjsRepr};
+  const TLatticeNodeRepr reprs[6] = {o.FNormalNodeAttrsRepr,   o.FNormalNodeObjsRepr,
+                                     o.FSelectedNodeAttrsRepr, o.FSelectedNodeObjsRepr,
+                                     o.FFilterNodeAttrsRepr,   o.FFilterNodeObjsRepr};
   for (int i = 0; i < 6; ++i)
     IILat_Combos[i]->SetItemIndex(int(reprs[i]));
   IILat_AntiAlias->SetChecked(o.FIsAntiAliased);
@@ -1415,7 +1488,7 @@ void TMDIIndepFCALattice::InspLatticeChange()
   o.FIsShowHints = IILat_CheckShowHints->Checked();
   o.FFontSize = float(IILat_SpinFontSize->AsInteger());
   o.FIsSimpleDraw = !IILat_CheckComplexDraw->Checked();
-  TLatticeNodeRepr *reprs[6] = {&o.FNormalNodeAttrsRepr,   &o.FNormalNodeObjsRepr,  &o.FSelectedNodeAttrsRepr,
+  TLatticeNodeRepr *reprs[6] = {&o.FNormalNodeAttrsRepr,  &o.FNormalNodeObjsRepr,  &o.FSelectedNodeAttrsRepr,
                                 &o.FSelectedNodeObjsRepr, &o.FFilterNodeAttrsRepr, &o.FFilterNodeObjsRepr};
   for (int i = 0; i < 6; ++i) {
     const int index = IILat_Combos[i]->ItemIndex();
@@ -1434,7 +1507,10 @@ void TMDIIndepFCALattice::InspLatticeChange()
 // ---------------------------------------------------------------------------------------------
 // Result tabs, rules and implications, saving the lattice, reports
 
-bool TMDIIndepFCALattice::IsFixedTab(int AIndex) const { return AIndex >= TabContext && AIndex <= TabConcepts; }
+bool TMDIIndepFCALattice::IsFixedTab(int AIndex) const
+{
+  return AIndex >= TabContext && AIndex <= TabConcepts;
+}
 
 void TMDIIndepFCALattice::UpdateTabCloseButtons()
 {
@@ -1470,7 +1546,10 @@ void TMDIIndepFCALattice::PagesConMainTabClose(int AIndex)
   sheet->deleteLater();
 }
 
-void TMDIIndepFCALattice::PopUpSynEdPopup(QsciScintilla *AEditor) { FSynEdTarget = AEditor; }
+void TMDIIndepFCALattice::PopUpSynEdPopup(QsciScintilla *AEditor)
+{
+  FSynEdTarget = AEditor;
+}
 
 void TMDIIndepFCALattice::RunResults(bool ARules)
 {
@@ -1481,9 +1560,12 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
     dialog.setWindowTitle("Parameters (Association rules)");
   TSPIntParam *count =
       ARules ? dialog.AddIntegerParam("MinSupp", "Minimum support", "Minimum support (absolute)", 1)
-             : dialog.AddIntegerParam("IterCount", "Iterations Count", "Count of iterations of algorithm", 200000);
-  TSPCheckParam *indices = dialog.AddCheckParam("IsIndices", "Output indices", "Output indices of Attributes/Objects", false);
-  TSPCheckParam *toFile = dialog.AddCheckParam("IsFile", "Output to file", "Write rules to file instead of editor", false);
+             : dialog.AddIntegerParam("IterCount", "Iterations Count", "Count of iterations of algorithm",
+                                      200000);
+  TSPCheckParam *indices =
+      dialog.AddCheckParam("IsIndices", "Output indices", "Output indices of Attributes/Objects", false);
+  TSPCheckParam *toFile =
+      dialog.AddCheckParam("IsFile", "Output to file", "Write rules to file instead of editor", false);
   if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
     return;
 
@@ -1548,8 +1630,14 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
   }
 }
 
-void TMDIIndepFCALattice::ActAssRulesExecute() { RunResults(true); }
-void TMDIIndepFCALattice::ActImplBasisApprExecute() { RunResults(false); }
+void TMDIIndepFCALattice::ActAssRulesExecute()
+{
+  RunResults(true);
+}
+void TMDIIndepFCALattice::ActImplBasisApprExecute()
+{
+  RunResults(false);
+}
 
 void TMDIIndepFCALattice::ActSaveLatExecute()
 {
@@ -1566,7 +1654,8 @@ void TMDIIndepFCALattice::ActSaveLatExecute()
   Guarded([&] { FLattice->SaveLatToFile(dialog.FileName.toStdString(), LFT_XGMML); });
 }
 
-template <class F> void TMDIIndepFCALattice::AddToReport(F AAdd)
+template <class F>
+void TMDIIndepFCALattice::AddToReport(F AAdd)
 {
   if (FBuilding)
     return;
@@ -1579,7 +1668,9 @@ template <class F> void TMDIIndepFCALattice::AddToReport(F AAdd)
 
 void TMDIIndepFCALattice::ActConRepAsMatExecute()
 {
-  AddToReport([this](QTextEdit *AEditor) { AddContextMatrixTable(AEditor, FLattice->FormalContext(), windowTitle()); });
+  AddToReport([this](QTextEdit *AEditor) {
+    AddContextMatrixTable(AEditor, FLattice->FormalContext(), windowTitle());
+  });
 }
 
 void TMDIIndepFCALattice::ActConRepAsXMLExecute()
@@ -1591,14 +1682,16 @@ void TMDIIndepFCALattice::ActConRepAsXMLExecute()
 
 void TMDIIndepFCALattice::ActLatRepAsXMLExecute()
 {
-  AddToReport([this](QTextEdit *AEditor) { AppendReportText(AEditor, QString::fromStdString(FLatDrawer->AsXML())); });
+  AddToReport(
+      [this](QTextEdit *AEditor) { AppendReportText(AEditor, QString::fromStdString(FLatDrawer->AsXML())); });
 }
 
 void TMDIIndepFCALattice::ActLatRepAsPictVectorExecute()
 {
   // A rich-text document holds no metafile: the same drawing goes in as a picture at print
   // resolution.
-  AddToReport([this](QTextEdit *AEditor) { AppendReportPicture(AEditor, FLatDrawer->AsImage(300), windowTitle()); });
+  AddToReport(
+      [this](QTextEdit *AEditor) { AppendReportPicture(AEditor, FLatDrawer->AsImage(300), windowTitle()); });
 }
 
 void TMDIIndepFCALattice::ActSynEdRepAsTextExecute()
@@ -1615,12 +1708,11 @@ void TMDIIndepFCALattice::ActSynEdRepAsTextExecute()
 namespace {
 
 // The drawer's layout run through a lattice script module.
-class TLayoutScriptModule : public ILatticeLayoutScript
-{
+class TLayoutScriptModule : public ILatticeLayoutScript {
 public:
   explicit TLayoutScriptModule(TDMDWSLattice &AModule) : FModule(AModule) {}
-  void SetLayoutData(TKXLattice *ALat, std::vector<std::unique_ptr<TKXConcept>> *AConcepts, TKXConcept *AFocused,
-                     float AXRange, float AYRange) override
+  void SetLayoutData(TKXLattice *ALat, std::vector<std::unique_ptr<TKXConcept>> *AConcepts,
+                     TKXConcept *AFocused, float AXRange, float AYRange) override
   {
     FModule.Lat = ALat;
     FModule.LatConcepts = AConcepts;
@@ -1660,7 +1752,8 @@ int TMDIIndepFCALattice::ChooseScript(TScriptType AType, TDMDWSBase &AModule)
   return id;
 }
 
-template <class F> void TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
+template <class F>
+void TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
 {
   // While the script runs, events still come through (progress, the Stop window): the window
   // takes no input, cannot close and starts nothing else, as during a build.

@@ -38,8 +38,7 @@ class TPropertyInspector;
 // the context grid, the diagram and the concept list on three tabs and four panels around them.
 // Owns its lattice and the drawer bound to it. While a lattice is being built the window takes
 // no user input, refuses to close (the host is busy) and starts no second build.
-class TMDIIndepFCALattice : public TMDIChildBase
-{
+class TMDIIndepFCALattice : public TMDIChildBase {
   Q_OBJECT
 
 public:
@@ -56,7 +55,8 @@ public:
 
   // Copies ACon (or only the attributes and objects in the two sets, when both are given) as
   // the initial context and builds its lattice. The caller keeps the arguments.
-  void SetContext(const TKXContext &ACon, const TIntSet *AAttrsSet = nullptr, const TIntSet *AObjsSet = nullptr);
+  void SetContext(const TKXContext &ACon, const TIntSet *AAttrsSet = nullptr,
+                  const TIntSet *AObjsSet = nullptr);
   // Reads a context file (AFilterIndex 1: CXT, 2: CSV, whatever the extension) and builds it.
   // False when another build runs (nothing changes), when the file cannot be read (nothing
   // changes, the failure is reported) or when the build fails (reported).
@@ -226,12 +226,15 @@ private:
   int ChooseScript(TScriptType AType, TDMDWSBase &AModule);
   // Runs ARun with the window busy (no input, no closing, no second run); then shows the script
   // editor window, or the run's errors when that window is not shown automatically.
-  template <class F> void RunScript(TDMDWSBase &AModule, F ARun);
+  template <class F>
+  void RunScript(TDMDWSBase &AModule, F ARun);
   void UpdateScriptActions();
   // Asks for a report window and, when one is picked, runs AAdd on its editor and refreshes it.
-  template <class F> void AddToReport(F AAdd);
+  template <class F>
+  void AddToReport(F AAdd);
   // Runs AWork, reporting a failure as the platform's default handler would; false on failure.
-  template <class F> bool Guarded(F AWork);
+  template <class F>
+  bool Guarded(F AWork);
 
   std::unique_ptr<TKXLattice> FLattice;
   std::unique_ptr<TLatticeDrawer> FLatDrawer;
@@ -244,7 +247,7 @@ private:
   bool FRestoringChecks = false;
   bool FLayoutFresh = false;
   bool FUpdatePending = false;
-  bool FDragging = false; // a left press without Shift took a node; until the release
+  bool FDragging = false;               // a left press without Shift took a node; until the release
   QPointer<QsciScintilla> FSynEdTarget; // the result editor PopUpSynEd was opened on
   // The sub-context lists of the lattice as it stands, restored when a check change cannot be
   // applied.

@@ -46,11 +46,15 @@ constexpr int LayoutVersion = 1;
 // reports every step would otherwise spend its time repainting.
 constexpr int ProgressEventsMs = 15;
 
-QIcon ToolImage(int AIndex) { return damArt && AIndex >= 0 && AIndex < damArt->ilTools.size() ? damArt->ilTools[AIndex] : QIcon(); }
+QIcon ToolImage(int AIndex)
+{
+  return damArt && AIndex >= 0 && AIndex < damArt->ilTools.size() ? damArt->ilTools[AIndex] : QIcon();
+}
 
 QIcon SmallImage(int AIndex)
 {
-  return damArt && AIndex >= 0 && AIndex < damArt->ilSmallGlyphs.size() ? damArt->ilSmallGlyphs[AIndex] : QIcon();
+  return damArt && AIndex >= 0 && AIndex < damArt->ilSmallGlyphs.size() ? damArt->ilSmallGlyphs[AIndex]
+                                                                        : QIcon();
 }
 
 QFrame *StatusSeparator(QWidget *AParent)
@@ -101,7 +105,8 @@ void TFrmMain::OpenScriptDB()
     ScriptDB = FScriptDB.get();
   } catch (const std::exception &e) {
     // The program stays usable without its scripts; the script actions say why they cannot run.
-    ShowErrorMsg(QStringLiteral("The script store cannot be opened"), QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    ShowErrorMsg(QStringLiteral("The script store cannot be opened"), QStringLiteral("Error"),
+                 QString::fromUtf8(e.what()));
   }
 }
 
@@ -125,8 +130,8 @@ TFrmMain::~TFrmMain()
     ScriptDB = nullptr;
 }
 
-QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory, int AImage,
-                             bool AEnabled)
+QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
+                             int AImage, bool AEnabled)
 {
   auto *action = new QAction(ToolImage(AImage), ACaption, this);
   action->setObjectName(AName);
@@ -162,12 +167,14 @@ void TFrmMain::CreateActions()
           &TFrmMain::ActOptionsExecute);
   connect(NewAction("ActExit", "Exit", "File", A::TIExit), &QAction::triggered, this, &QWidget::close);
   NewAction("ActShowOntology", "Show Ontology Editor", "File", -1, false);
-  connect(NewAction("ActAbout", "About", "File", A::TIAbout), &QAction::triggered, this, &TFrmMain::ActAboutExecute);
+  connect(NewAction("ActAbout", "About", "File", A::TIAbout), &QAction::triggered, this,
+          &TFrmMain::ActAboutExecute);
   QAction *local = NewAction("ActIndepLattice", "Local artifacts", "File", A::TIOpen);
   local->setToolTip("Open existing artifact from file");
   local->setStatusTip(local->toolTip());
   connect(local, &QAction::triggered, this, [] { CreateChild<TMDIIndepFCALattice>(); });
-  connect(NewAction("ActWinTile", "Tile", "Windows", A::TITile), &QAction::triggered, FArea, &QMdiArea::tileSubWindows);
+  connect(NewAction("ActWinTile", "Tile", "Windows", A::TITile), &QAction::triggered, FArea,
+          &QMdiArea::tileSubWindows);
   connect(NewAction("ActWinCascade", "Cascade", "Windows", A::TICascade), &QAction::triggered, FArea,
           &QMdiArea::cascadeSubWindows);
   NewAction("ActGroupLattice", "Query with grouping...", "File", -1, false);
@@ -200,30 +207,41 @@ void TFrmMain::CreateActions()
   });
 
   // Actions without a handler: shown, but there is nothing for them to do.
-  const struct
-  {
+  const struct {
     const char *Name, *Caption, *Category;
     int Image;
   } inert[] = {
-      {"ActBaseOpen", "Open XML Reports DB", "Base", -1}, {"ActBaseReindex", "Reindex XML DB", "Base", -1},
-      {"ActFileOpen", "Open...", "File", -1},             {"ActFileSave", "ActFileSave", "File", -1},
-      {"ActSaveAll", "Save All", "File", -1},             {"ActBaseLogin", "Login", "Base", A::TILogin},
-      {"ActRepBack", "ActRepBack", "Reports", -1},        {"ActRepForward", "ActRepForward", "Reports", -1},
-      {"ActHelp", "Help", "File", -1},                    {"ActNewArtLast", "ActNewArtLast", "File", -1},
+      {"ActBaseOpen", "Open XML Reports DB", "Base", -1},
+      {"ActBaseReindex", "Reindex XML DB", "Base", -1},
+      {"ActFileOpen", "Open...", "File", -1},
+      {"ActFileSave", "ActFileSave", "File", -1},
+      {"ActSaveAll", "Save All", "File", -1},
+      {"ActBaseLogin", "Login", "Base", A::TILogin},
+      {"ActRepBack", "ActRepBack", "Reports", -1},
+      {"ActRepForward", "ActRepForward", "Reports", -1},
+      {"ActHelp", "Help", "File", -1},
+      {"ActNewArtLast", "ActNewArtLast", "File", -1},
       {"ActSessLoad", "Load session...", "Session", A::TISessLoad},
       {"ActSessSave", "Save session...", "Session", A::TISessSave},
       {"ActSessSaveAs", "Save session as...", "Session", -1},
-      {"ActSessDefault", "Default session", "Session", A::TISessDefault}, {"ActWSNew", "New workspace", "Session", -1},
-      {"ActWSLoad", "Load workspace...", "Session", -1},     {"ActWSValidate", "Validate workspace", "Session", -1},
-      {"ActWSSave", "Save workspace...", "Session", -1},     {"ActWSSaveAs", "Save workspace as...", "Session", -1},
-      {"ActWSPack", "Pack workspace", "Session", -1},        {"ActWSSaveAll", "Save All workspaces", "Session", -1},
+      {"ActSessDefault", "Default session", "Session", A::TISessDefault},
+      {"ActWSNew", "New workspace", "Session", -1},
+      {"ActWSLoad", "Load workspace...", "Session", -1},
+      {"ActWSValidate", "Validate workspace", "Session", -1},
+      {"ActWSSave", "Save workspace...", "Session", -1},
+      {"ActWSSaveAs", "Save workspace as...", "Session", -1},
+      {"ActWSPack", "Pack workspace", "Session", -1},
+      {"ActWSSaveAll", "Save All workspaces", "Session", -1},
   };
   for (const auto &item : inert)
     NewAction(item.Name, item.Caption, item.Category, item.Image, false);
   Action("ActBaseOpen")->setToolTip("Open XML Reports Base");
 }
 
-QMenuBar *TFrmMain::MainMenuBar() { return menuBar(); }
+QMenuBar *TFrmMain::MainMenuBar()
+{
+  return menuBar();
+}
 
 void TFrmMain::CreateMenus()
 {
@@ -527,9 +545,15 @@ void TFrmMain::EndProcess()
   ResetProgress();
 }
 
-TMDIReport *TFrmMain::SelectReportByUI() { return nullptr; }
+TMDIReport *TFrmMain::SelectReportByUI()
+{
+  return nullptr;
+}
 
-TMDIChildBase *TFrmMain::ActiveChild() const { return FActivation ? FActivation->Active() : nullptr; }
+TMDIChildBase *TFrmMain::ActiveChild() const
+{
+  return FActivation ? FActivation->Active() : nullptr;
+}
 
 void TFrmMain::UpdateCopyPaste()
 {
@@ -551,7 +575,10 @@ void TFrmMain::UpdateCopyPaste()
   }
 }
 
-void TFrmMain::SetItemCountText(const QString &AText) { FSBItemCount->setText(AText); }
+void TFrmMain::SetItemCountText(const QString &AText)
+{
+  FSBItemCount->setText(AText);
+}
 
 void TFrmMain::MIViewPopup()
 {
@@ -595,7 +622,10 @@ void TFrmMain::CatsWindsContextPopup(const QPoint &AGlobalPos, TMDIChildBase *AW
     FPopUpWindows->popup(AGlobalPos);
 }
 
-void TFrmMain::PopUpWindowsPopup() { Action("actWinRename")->setEnabled(!FChildWinTarget.isNull()); }
+void TFrmMain::PopUpWindowsPopup()
+{
+  Action("actWinRename")->setEnabled(!FChildWinTarget.isNull());
+}
 
 void TFrmMain::ActOptionsExecute()
 {
@@ -626,7 +656,10 @@ void TFrmMain::ActNewArtifactExecute()
   ShowPlainMessage("Please select one of the artefacts");
 }
 
-TMDIReport *TFrmMain::ActReportsExecute() { return CreateChild<TMDIReport>(); }
+TMDIReport *TFrmMain::ActReportsExecute()
+{
+  return CreateChild<TMDIReport>();
+}
 
 TFrmEditBinCon *TFrmMain::ActNewArtBinConExecute()
 {
@@ -678,7 +711,8 @@ void TFrmMain::LoadLayout()
 {
   TIniFile &layout = AppSettings();
   if (layout.ReadInteger(LayoutSection, "Version", 0) == LayoutVersion) {
-    const QByteArray state = QByteArray::fromBase64(layout.ReadString(LayoutSection, "State", QString()).toLatin1());
+    const QByteArray state =
+        QByteArray::fromBase64(layout.ReadString(LayoutSection, "State", QString()).toLatin1());
     if (!state.isEmpty())
       restoreState(state, LayoutVersion);
   }

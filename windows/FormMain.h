@@ -25,8 +25,7 @@ class TMDIReport;
 class TFrmEditBinCon;
 
 // Progress on the taskbar button. No taskbar here takes it: the values are only kept.
-class TTaskbarProgress
-{
+class TTaskbarProgress {
 public:
   void SetProgressMaximum(qint64 AValue) { FMaximum = AValue; }
   void SetProgressValue(qint64 AValue) { FValue = AValue; }
@@ -41,8 +40,7 @@ private:
 // The main window: menus, toolbars, the "Windows" side bar and the session panel, the status bar
 // with the busy lamp and progress, and the area of the child windows. Registers itself as the
 // children's host for its lifetime. ASettings is "Settings.ini" (its placement goes there).
-class TFrmMain : public QMainWindow, public IMainHost
-{
+class TFrmMain : public QMainWindow, public IMainHost {
   Q_OBJECT
 public:
   explicit TFrmMain(TIniFile &ASettings, QWidget *AParent = nullptr);

@@ -50,9 +50,8 @@ bool ParseStringArray(const std::string &AJSON, QStringList &AList)
 } // namespace
 
 TSPItemParam::TSPItemParam(TSPParamList *AParamsList, TInspectorItem *AItem)
-    : FParamsList(AParamsList), FEditorItem(AItem)
-{
-}
+  : FParamsList(AParamsList), FEditorItem(AItem)
+{}
 
 void TSPItemParam::UpdateEditorItem()
 {
@@ -121,9 +120,15 @@ void TSPCheckParam::UpdateParams()
   FValue = EditorItem()->Checked();
 }
 
-QString TSPAltParam::ListAsJSON() const { return QString::fromStdString(ListAsJSON_UTF8()); }
+QString TSPAltParam::ListAsJSON() const
+{
+  return QString::fromStdString(ListAsJSON_UTF8());
+}
 
-void TSPAltParam::SetListAsJSON(const QString &AJSON) { SetListAsJSON_UTF8(AJSON.toStdString()); }
+void TSPAltParam::SetListAsJSON(const QString &AJSON)
+{
+  SetListAsJSON_UTF8(AJSON.toStdString());
+}
 
 std::string TSPAltParam::ListAsJSON_UTF8() const
 {
@@ -222,44 +227,44 @@ T *TFrmSolverParams::AddParam(TInspectorKind AKind, const QString &AName, const 
   return param;
 }
 
-TSPStringParam *TFrmSolverParams::AddStringParam(const QString &AName, const QString &ACaption, const QString &AHint,
-                                                 const QString &AValue)
+TSPStringParam *TFrmSolverParams::AddStringParam(const QString &AName, const QString &ACaption,
+                                                 const QString &AHint, const QString &AValue)
 {
   return AddParam<TSPStringParam>(TInspectorKind::Text, AName, ACaption, AHint, AValue);
 }
 
-TSPStringParam *TFrmSolverParams::AddPathParam(const QString &AName, const QString &ACaption, const QString &AHint,
-                                               const QString &AValue)
+TSPStringParam *TFrmSolverParams::AddPathParam(const QString &AName, const QString &ACaption,
+                                               const QString &AHint, const QString &AValue)
 {
   return AddParam<TSPStringParam>(TInspectorKind::File, AName, ACaption, AHint, AValue);
 }
 
-TSPFolderParam *TFrmSolverParams::AddFolderParam(const QString &AName, const QString &ACaption, const QString &AHint,
-                                                 const QString &AValue)
+TSPFolderParam *TFrmSolverParams::AddFolderParam(const QString &AName, const QString &ACaption,
+                                                 const QString &AHint, const QString &AValue)
 {
   return AddParam<TSPFolderParam>(TInspectorKind::Folder, AName, ACaption, AHint, AValue);
 }
 
-TSPIntParam *TFrmSolverParams::AddIntegerParam(const QString &AName, const QString &ACaption, const QString &AHint,
-                                               int AValue)
+TSPIntParam *TFrmSolverParams::AddIntegerParam(const QString &AName, const QString &ACaption,
+                                               const QString &AHint, int AValue)
 {
   return AddParam<TSPIntParam>(TInspectorKind::Integer, AName, ACaption, AHint, AValue);
 }
 
-TSPFloatParam *TFrmSolverParams::AddFloatParam(const QString &AName, const QString &ACaption, const QString &AHint,
-                                               double AValue)
+TSPFloatParam *TFrmSolverParams::AddFloatParam(const QString &AName, const QString &ACaption,
+                                               const QString &AHint, double AValue)
 {
   return AddParam<TSPFloatParam>(TInspectorKind::Float, AName, ACaption, AHint, AValue);
 }
 
-TSPCheckParam *TFrmSolverParams::AddCheckParam(const QString &AName, const QString &ACaption, const QString &AHint,
-                                               bool AValue)
+TSPCheckParam *TFrmSolverParams::AddCheckParam(const QString &AName, const QString &ACaption,
+                                               const QString &AHint, bool AValue)
 {
   return AddParam<TSPCheckParam>(TInspectorKind::Check, AName, ACaption, AHint, AValue);
 }
 
-TSPAltParam *TFrmSolverParams::AddAltParam(const QString &AName, const QString &ACaption, const QString &AHint,
-                                           const QString &AList, int AValue)
+TSPAltParam *TFrmSolverParams::AddAltParam(const QString &AName, const QString &ACaption,
+                                           const QString &AHint, const QString &AList, int AValue)
 {
   auto *param = AddParam<TSPAltParam>(TInspectorKind::Choice, AName, ACaption, AHint, AValue);
   param->SetListAsJSON(AList);
@@ -274,7 +279,10 @@ TSPItemParam *TFrmSolverParams::GetParams(int AIndex) const
   return FItemParams[size_t(AIndex)].get();
 }
 
-QString TFrmSolverParams::CurrentGroup() const { return FCurGroup ? FCurGroup->Caption() : QString(); }
+QString TFrmSolverParams::CurrentGroup() const
+{
+  return FCurGroup ? FCurGroup->Caption() : QString();
+}
 
 void TFrmSolverParams::SetCurrentGroup(const QString &AGroup)
 {
@@ -316,7 +324,8 @@ void TFrmSolverParams::LoadFromJSON(const std::string &AJSON)
   [[maybe_unused]] const json doc = json::parse(AJSON, nullptr, false);
 }
 
-void TFrmSolverParams::Clear() {}
+void TFrmSolverParams::Clear()
+{}
 
 void TFrmSolverParams::accept()
 {

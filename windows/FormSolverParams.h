@@ -20,8 +20,7 @@ using TSPParamList = std::vector<std::unique_ptr<TSPItemParam>>;
 // One typed parameter of TFrmSolverParams coupled with the inspector row that shows it.
 // Setters change the parameter only; UpdateEditorItem shows the state in the row and
 // UpdateParams takes the row's state back.
-class TSPItemParam
-{
+class TSPItemParam {
 public:
   // AParamsList is the dialog's list (not owned); AItem the row (owned by the inspector).
   TSPItemParam(TSPParamList *AParamsList, TInspectorItem *AItem);
@@ -60,8 +59,7 @@ private:
 };
 
 // A text; its row is a text row or a file row with a browse button.
-class TSPStringParam : public TSPItemParam
-{
+class TSPStringParam : public TSPItemParam {
 public:
   using TSPItemParam::TSPItemParam;
   QString Value() const { return FValue; }
@@ -76,15 +74,13 @@ private:
 };
 
 // A folder; its row has a folder-browse button. Written as "String".
-class TSPFolderParam : public TSPStringParam
-{
+class TSPFolderParam : public TSPStringParam {
 public:
   using TSPStringParam::TSPStringParam;
 };
 
 // A 32-bit integer.
-class TSPIntParam : public TSPItemParam
-{
+class TSPIntParam : public TSPItemParam {
 public:
   using TSPItemParam::TSPItemParam;
   int Value() const { return FValue; }
@@ -99,8 +95,7 @@ private:
 };
 
 // A double, written in the general form with the user's decimal separator.
-class TSPFloatParam : public TSPItemParam
-{
+class TSPFloatParam : public TSPItemParam {
 public:
   using TSPItemParam::TSPItemParam;
   double Value() const { return FValue; }
@@ -115,8 +110,7 @@ private:
 };
 
 // A Boolean, written "True" or "False".
-class TSPCheckParam : public TSPItemParam
-{
+class TSPCheckParam : public TSPItemParam {
 public:
   using TSPItemParam::TSPItemParam;
   bool Value() const { return FValue; }
@@ -131,8 +125,7 @@ private:
 };
 
 // One of a list of strings; the value is the chosen position, -1 for none.
-class TSPAltParam : public TSPItemParam
-{
+class TSPAltParam : public TSPItemParam {
 public:
   using TSPItemParam::TSPItemParam;
   int Value() const { return FValue; }
@@ -159,8 +152,7 @@ private:
 // The modal "Parameters" dialog: a caller declares typed parameters in named groups, shows it
 // and, on Apply (an accepted dialog), reads the values back by position. Escape, Cancel and
 // closing leave every parameter as declared.
-class TFrmSolverParams : public QDialog
-{
+class TFrmSolverParams : public QDialog {
   Q_OBJECT
 
 public:
@@ -176,18 +168,25 @@ public:
                                const QString &AValue);
   TSPFolderParam *AddFolderParam(const QString &AName, const QString &ACaption, const QString &AHint,
                                  const QString &AValue);
-  TSPIntParam *AddIntegerParam(const QString &AName, const QString &ACaption, const QString &AHint, int AValue);
-  TSPFloatParam *AddFloatParam(const QString &AName, const QString &ACaption, const QString &AHint, double AValue);
-  TSPCheckParam *AddCheckParam(const QString &AName, const QString &ACaption, const QString &AHint, bool AValue);
+  TSPIntParam *AddIntegerParam(const QString &AName, const QString &ACaption, const QString &AHint,
+                               int AValue);
+  TSPFloatParam *AddFloatParam(const QString &AName, const QString &ACaption, const QString &AHint,
+                               double AValue);
+  TSPCheckParam *AddCheckParam(const QString &AName, const QString &ACaption, const QString &AHint,
+                               bool AValue);
   // AList is a JSON array of strings; AValue the chosen position.
-  TSPAltParam *AddAltParam(const QString &AName, const QString &ACaption, const QString &AHint, const QString &AList,
-                           int AValue);
+  TSPAltParam *AddAltParam(const QString &AName, const QString &ACaption, const QString &AHint,
+                           const QString &AList, int AValue);
 
   int ParamCount() const { return int(FItemParams.size()); }
   // The parameter added at AIndex (0-based); std::out_of_range outside.
   TSPItemParam *GetParams(int AIndex) const;
   // The same as the kind added there; std::bad_cast for another kind.
-  template <class T> T &GetParams(int AIndex) const { return dynamic_cast<T &>(*GetParams(AIndex)); }
+  template <class T>
+  T &GetParams(int AIndex) const
+  {
+    return dynamic_cast<T &>(*GetParams(AIndex));
+  }
 
   // The caption of the group that receives the next parameter, empty before the first.
   QString CurrentGroup() const;

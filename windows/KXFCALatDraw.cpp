@@ -15,8 +15,8 @@
 #include <deque>
 #include <optional>
 
-const char *const LatticeNodeReprNames[LatticeNodeReprCount] = {"None",  "Count",     "Indices",  "Names",
-                                                                "New Count", "New Indices", "New Names"};
+const char *const LatticeNodeReprNames[LatticeNodeReprCount] = {
+    "None", "Count", "Indices", "Names", "New Count", "New Indices", "New Names"};
 
 namespace {
 
@@ -24,21 +24,16 @@ constexpr QRgb White = 0xffffffff;
 constexpr QRgb Black = 0xff000000;
 constexpr QRgb FrameGrey = 0xff808080;
 constexpr QRgb FloralWhite = 0xfffffaf0;
-constexpr TColor SelectionBlue = 0xFF0000;  // TColor: blue in the high byte
+constexpr TColor SelectionBlue = 0xFF0000; // TColor: blue in the high byte
 
 QString LabelText(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper)
 {
   switch (ARepr) {
-  case LNR_None:
-    return {};
-  case LNR_Count:
-    return QString::number(AUpper ? C.AttrsCount() : C.ObjsCount());
-  case LNR_Indices:
-    return QString::fromStdString(AUpper ? C.AttrsIndsToString() : C.ObjsIndsToString());
-  case LNR_Names:
-    return QString::fromStdString(AUpper ? C.AttrsNamesToString() : C.ObjsNamesToString());
-  case LNR_NewCount:
-    return QString::number(AUpper ? C.NewAttrsCount() : C.NewObjsCount());
+  case LNR_None: return {};
+  case LNR_Count: return QString::number(AUpper ? C.AttrsCount() : C.ObjsCount());
+  case LNR_Indices: return QString::fromStdString(AUpper ? C.AttrsIndsToString() : C.ObjsIndsToString());
+  case LNR_Names: return QString::fromStdString(AUpper ? C.AttrsNamesToString() : C.ObjsNamesToString());
+  case LNR_NewCount: return QString::number(AUpper ? C.NewAttrsCount() : C.NewObjsCount());
   case LNR_NewIndices:
     return QString::fromStdString(AUpper ? C.NewAttrsIndsToString() : C.NewObjsIndsToString());
   case LNR_NewNames:
@@ -97,7 +92,8 @@ bool ClipRange(const QRectF &ARect, QPointF a, QPointF b, double &t0, double &t1
   t0 = 0;
   t1 = 1;
   const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x() - ARect.left(), ARect.right() - a.x(), a.y() - ARect.top(), ARect.bottom() - a.y()};
+  const double q[4] = {a.x() - ARect.left(), ARect.right() - a.x(), a.y() - ARect.top(),
+                       ARect.bottom() - a.y()};
   for (int i = 0; i < 4; ++i) {
     if (p[i] == 0) {
       if (q[i] < 0)
@@ -112,7 +108,7 @@ bool ClipRange(const QRectF &ARect, QPointF a, QPointF b, double &t0, double &t1
     if (t0 > t1)
       return false;
   }
-  return t0 <= t1;  // false when not finite
+  return t0 <= t1; // false when not finite
 }
 
 // Cuts the segment to the rectangle; false when nothing of it is inside.
@@ -129,14 +125,12 @@ bool ClipSegment(const QRectF &ARect, QPointF &a, QPointF &b)
 
 // Pixels that shapes in front paint opaquely: what lies beneath them cannot show. A pixel
 // counts only when it is wholly inside one opaque shape, so anti-aliased borders never do.
-class TCoverMask
-{
+class TCoverMask {
 public:
   explicit TCoverMask(QSize ASize)
-      : FWidth(std::max(0, ASize.width())), FHeight(std::max(0, ASize.height())), FWords((FWidth + 63) / 64),
-        FBits(size_t(FWords) * size_t(FHeight), 0)
-  {
-  }
+    : FWidth(std::max(0, ASize.width())), FHeight(std::max(0, ASize.height())), FWords((FWidth + 63) / 64),
+      FBits(size_t(FWords) * size_t(FHeight), 0)
+  {}
   QRect Bounds() const { return QRect(0, 0, FWidth, FHeight); }
   bool At(int x, int y) const { return FBits[size_t(y) * size_t(FWords) + size_t(x / 64)] >> (x % 64) & 1; }
   // True when every pixel of ARect within the mask is covered.
@@ -184,13 +178,17 @@ public:
     const size_t up = size_t(w);
     for (int y = 1; y < h - 1; ++y)
       for (size_t i = size_t(y) * up + 1, end = i + size_t(w - 2); i < end; ++i) {
-        a[i] = int16_t(std::min<int>(a[i], std::min({a[i - 1], a[i - up - 1], a[i - up], a[i - up + 1]}) + 1));
-        b[i] = int16_t(std::min<int>(b[i], std::min({b[i - 1], b[i - up - 1], b[i - up], b[i - up + 1]}) + 1));
+        a[i] =
+            int16_t(std::min<int>(a[i], std::min({a[i - 1], a[i - up - 1], a[i - up], a[i - up + 1]}) + 1));
+        b[i] =
+            int16_t(std::min<int>(b[i], std::min({b[i - 1], b[i - up - 1], b[i - up], b[i - up + 1]}) + 1));
       }
     for (int y = h - 2; y >= 1; --y)
       for (size_t i = size_t(y) * up + size_t(w - 2), end = i - size_t(w - 2); i > end; --i) {
-        a[i] = int16_t(std::min<int>(a[i], std::min({a[i + 1], a[i + up + 1], a[i + up], a[i + up - 1]}) + 1));
-        b[i] = int16_t(std::min<int>(b[i], std::min({b[i + 1], b[i + up + 1], b[i + up], b[i + up - 1]}) + 1));
+        a[i] =
+            int16_t(std::min<int>(a[i], std::min({a[i + 1], a[i + up + 1], a[i + up], a[i + up - 1]}) + 1));
+        b[i] =
+            int16_t(std::min<int>(b[i], std::min({b[i + 1], b[i + up + 1], b[i + up], b[i + up - 1]}) + 1));
       }
     std::vector<int16_t> depth(size_t(FWidth) * size_t(FHeight));
     for (int y = 0; y < FHeight; ++y)
@@ -209,7 +207,7 @@ private:
     return (to == 63 ? ~0ULL : (1ULL << (to + 1)) - 1) & ~((1ULL << from) - 1);
   }
   int FWidth, FHeight, FWords;
-  std::vector<uint64_t> FBits;  // a bit a pixel, set where covered; rows start on whole words
+  std::vector<uint64_t> FBits; // a bit a pixel, set where covered; rows start on whole words
 };
 
 QRectF Shrunk(const QRectF &r, double d)
@@ -232,7 +230,7 @@ int RoundToInt(double v)
 bool StaleCheck = false;
 int StaleCount = 0;
 
-}  // namespace
+} // namespace
 
 void FillNodeReprNames(QStringList &AStrings)
 {
@@ -375,12 +373,11 @@ TFloatRect TLatticeDrawOpts::GenMaxObjsRect(float x, float y) const
 
 enum { kSelected = -1 };
 
-struct TLatticeDrawer::TNodeGeom
-{
-  int Index = -1;     // of the concept
-  int Position = -1;  // in the drawing order
+struct TLatticeDrawer::TNodeGeom {
+  int Index = -1;    // of the concept
+  int Position = -1; // in the drawing order
   int Kind = STM_Undef;
-  QRectF UpperBox, LowerBox;  // simple mode: the ellipse in UpperBox
+  QRectF UpperBox, LowerBox; // simple mode: the ellipse in UpperBox
   double TextInset = 1;
   // Layouts live in the measurer, which gets no new entry until the page is drawn; null where
   // a label cannot show.
@@ -389,16 +386,14 @@ struct TLatticeDrawer::TNodeGeom
   bool operator==(const TNodeGeom &) const = default;
 };
 
-struct TLatticeDrawer::TPage
-{
-  struct TEdge
-  {
+struct TLatticeDrawer::TPage {
+  struct TEdge {
     QPointF From, To;
     TKXPen Pen;
     bool operator==(const TEdge &) const = default;
   };
-  std::vector<TEdge> Edges;      // in the order of the walk from the top
-  std::vector<TNodeGeom> Nodes;  // back to front
+  std::vector<TEdge> Edges;     // in the order of the walk from the top
+  std::vector<TNodeGeom> Nodes; // back to front
   bool operator==(const TPage &) const = default;
 };
 
@@ -510,7 +505,7 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
   // instead of drawing the diagram again. It is drawn anew when anything it shows changed, and
   // only where it changed when the rest stayed as it was.
   const QSize device = ACan->DeviceSize();
-  const QRect view(-x, -y, device.width(), device.height());  // page pixels
+  const QRect view(-x, -y, device.width(), device.height()); // page pixels
   TLatticeDrawOpts opts = DrawOptions;
   opts.FOrigin = {};
   bool same = !FPageCache.isNull() && opts == FPageCacheOpts && FPictureVersion == FPageCacheVersion;
@@ -524,15 +519,17 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
   }
   if (!same || !FPageCacheRect.contains(view.intersected(FPageCacheContent))) {
     auto page = fresh ? std::move(fresh) : std::make_unique<TPage>(PreparePage());
-    const double sx = double(opts.FScale) / opts.FScalingFactor.X, sy = double(opts.FScale) / opts.FScalingFactor.Y;
+    const double sx = double(opts.FScale) / opts.FScalingFactor.X,
+                 sy = double(opts.FScale) / opts.FScalingFactor.Y;
     QRectF content(0, 0, XRange(), YRange());
     for (const TNodeGeom &node : page->Nodes)
       if (std::isfinite(node.UpperBox.left()) && std::isfinite(node.UpperBox.top()))
         content = content.united(node.UpperBox.united(node.LowerBox));
-    const QRect contentPx = QRectF(content.left() * sx, content.top() * sy, content.width() * sx, content.height() * sy)
-                                .toAlignedRect()
-                                .adjusted(-4, -4, 4, 4)
-                                .intersected(QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29));
+    const QRect contentPx =
+        QRectF(content.left() * sx, content.top() * sy, content.width() * sx, content.height() * sy)
+            .toAlignedRect()
+            .adjusted(-4, -4, 4, 4)
+            .intersected(QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29));
     // The whole drawing when it is small enough, else the view and one view around it.
     constexpr qint64 Budget = 16 << 20;
     QRect rect = contentPx;
@@ -573,7 +570,8 @@ QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, doub
   // A shape's pixels reach its pen's half width and one pixel of smoothing beyond its geometry.
   auto pixels = [sx, sy, &everything](const QRectF &AWorld, double AReach) {
     const QRectF r(AWorld.left() * sx, AWorld.top() * sy, AWorld.width() * sx, AWorld.height() * sy);
-    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.width()) ||
+        !std::isfinite(r.height()))
       return QRect();
     const double reach = AReach * std::max(sx, sy) + 2;
     return r.adjusted(-reach, -reach, reach, reach).toAlignedRect().intersected(everything);
@@ -597,8 +595,8 @@ QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, doub
     const TNodeGeom *a = b.Index >= 0 && size_t(b.Index) < old.size() ? old[size_t(b.Index)] : nullptr;
     if (!a)
       return everything;
-    if (a->Position == b.Position && a->Kind == b.Kind && a->UpperBox == b.UpperBox && a->LowerBox == b.LowerBox &&
-        a->UpperText == b.UpperText && a->LowerText == b.LowerText)
+    if (a->Position == b.Position && a->Kind == b.Kind && a->UpperBox == b.UpperBox &&
+        a->LowerBox == b.LowerBox && a->UpperText == b.UpperText && a->LowerText == b.LowerText)
       continue;
     dirty += pixels(a->UpperBox.united(a->LowerBox), 1.0);
     dirty += pixels(b.UpperBox.united(b.LowerBox), 1.0);
@@ -608,8 +606,8 @@ QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, doub
   return dirty;
 }
 
-void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,
-                                     double ADpiY)
+void TLatticeDrawer::RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts,
+                                     double ADpiX, double ADpiY)
 {
   if (FPageCache.size() != ARect.size())
     FPageCache = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -691,8 +689,8 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   if (!FConcepts || FConcepts->empty() || !FRootConcept)
     return page;
   const TLatticeDrawOpts &o = DrawOptions;
-  const TKXPen plain{Black, 1.0}, parents{ColorToRgb(o.FCParentsHL), 2.0}, children{ColorToRgb(o.FCChildrenHL), 2.0},
-      light{ColorToRgb(o.FCLightBorder), 1.0};
+  const TKXPen plain{Black, 1.0}, parents{ColorToRgb(o.FCParentsHL), 2.0},
+      children{ColorToRgb(o.FCChildrenHL), 2.0}, light{ColorToRgb(o.FCLightBorder), 1.0};
   size_t edges = 0;
   for (const auto &c : *FConcepts) {
     c->IsUsed = false;
@@ -700,8 +698,7 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   }
   page.Edges.reserve(edges);
   // The recursive walk's order, on an explicit stack: a deep lattice must not exhaust the call stack.
-  struct TFrame
-  {
+  struct TFrame {
     TKXConcept *C;
     size_t Next;
   };
@@ -829,10 +826,12 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   const TLatticeDrawOpts &o = DrawOptions;
   const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
   const QRect sane(-(1 << 26), -(1 << 26), 1 << 27, 1 << 27);
-  if (!(sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy)) || ARect.isEmpty() || !sane.contains(ARect))
+  if (!(sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy)) || ARect.isEmpty() ||
+      !sane.contains(ARect))
     return APage;
   auto finite = [](const QRectF &r) {
-    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) && std::isfinite(r.height());
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) &&
+           std::isfinite(r.height());
   };
   auto pixels = [&](const QRectF &AWorld) {
     return QRectF(AWorld.left() * sx - ARect.left(), AWorld.top() * sy - ARect.top(), AWorld.width() * sx,
@@ -891,7 +890,8 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
         flags[i] |= nfNoUpperText;
       // The ellipse holds the rectangle of half its sides times the square root of one half.
       const double k = (1 - std::sqrt(0.5)) / 2;
-      mask.Cover(inner(upper.adjusted(upper.width() * k, upper.height() * k, -upper.width() * k, -upper.height() * k)));
+      mask.Cover(inner(
+          upper.adjusted(upper.width() * k, upper.height() * k, -upper.width() * k, -upper.height() * k)));
       continue;
     }
     if (textHidden(node.UpperText, pixels(Shrunk(node.UpperBox, inset))))
@@ -960,8 +960,8 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
     auto toT = [&](double s) { return length > 0 ? t0 + (t1 - t0) * (s / length) : t0; };
     auto piece = [&](double from, double to) {
       const QPointF world = edge.To - edge.From;
-      AOut.push_back(
-          {from <= 0 ? edge.From : edge.From + world * from, to >= 1 ? edge.To : edge.From + world * to, edge.Pen});
+      AOut.push_back({from <= 0 ? edge.From : edge.From + world * from,
+                      to >= 1 ? edge.To : edge.From + world * to, edge.Pen});
     };
     // A piece runs from the hidden point before the part that shows to the hidden point after it.
     double lastHidden = 0, shownFrom = -1;
@@ -1229,7 +1229,8 @@ QByteArray TLatticeDrawer::AsEMF()
 {
   // The screen is the reference device; without one, the usual 96 dots per inch.
   double dpiX = 96, dpiY = 96;
-  if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()); app && app->primaryScreen()) {
+  if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+      app && app->primaryScreen()) {
     dpiX = app->primaryScreen()->logicalDotsPerInchX();
     dpiY = app->primaryScreen()->logicalDotsPerInchY();
   }
@@ -1375,8 +1376,7 @@ void TLatticeDrawer::GenLayoutSimple()
 void TLatticeDrawer::GenLayoutByScript(ILatticeLayoutScript &ADMDWS, const QString &AScript)
 {
   // Every way out counts as a change: a failed script may have moved concepts before it stopped.
-  struct TChanged
-  {
+  struct TChanged {
     uint64_t &Version;
     ~TChanged() { ++Version; }
   } changed{FPictureVersion};

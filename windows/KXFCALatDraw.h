@@ -33,24 +33,21 @@ void FillNodeReprNames(QStringList &AStrings);
 void ConceptLabelTexts(const TKXConcept &AConcept, TLatticeNodeRepr AUpper, TLatticeNodeRepr ALower,
                        QString &AUpperText, QString &ALowerText);
 
-using TColor = uint32_t;  // 0x00BBGGRR
+using TColor = uint32_t; // 0x00BBGGRR
 // The opaque ARGB value of a TColor.
 QRgb ColorToRgb(TColor AColor);
 // Rounds to the nearest integer, halves to the even neighbour.
 double RoundHalfEven(double AValue);
 
-struct TFloatPoint
-{
+struct TFloatPoint {
   float X = 0, Y = 0;
   bool operator==(const TFloatPoint &) const = default;
 };
-struct TIntPoint
-{
+struct TIntPoint {
   int32_t X = 0, Y = 0;
   bool operator==(const TIntPoint &) const = default;
 };
-struct TFloatRect
-{
+struct TFloatRect {
   float Left = 0, Top = 0, Width = 0, Height = 0;
   bool operator==(const TFloatRect &) const = default;
   QRectF ToQRectF() const { return QRectF(Left, Top, Width, Height); }
@@ -58,8 +55,7 @@ struct TFloatRect
 
 // Drawing options: page ranges and zoom in model millimetres, colours, label styles, node sizes.
 // Floats are computed in double precision and stored as singles.
-struct TLatticeDrawOpts
-{
+struct TLatticeDrawOpts {
   bool FIsObjsFull = false;
   bool FIsAttrsFull = false;
   bool IsObjsShowList = false;
@@ -129,8 +125,7 @@ struct TLatticeDrawOpts
 };
 
 // What the layout script host offers the drawer (the script module of the lattice units).
-class ILatticeLayoutScript
-{
+class ILatticeLayoutScript {
 public:
   ILatticeLayoutScript() = default;
   virtual ~ILatticeLayoutScript() = default;
@@ -148,8 +143,7 @@ public:
 // Binds one lattice: lays it out, paints its line diagram on any canvas, keeps the selected and
 // the reper node, answers which node lies under a pixel and writes the diagram as a metafile.
 // Replaces the lattice's OnChange handler while it lives.
-class TLatticeDrawer
-{
+class TLatticeDrawer {
 public:
   explicit TLatticeDrawer(TKXLattice *ALattice);
   ~TLatticeDrawer();
@@ -264,7 +258,8 @@ private:
   // by nodes in front left out, edges cut to their pieces not hidden by nodes.
   TPage VisiblePart(const TPage &APage, const QRect &ARect) const;
   // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
-  void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX, double ADpiY);
+  void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,
+                       double ADpiY);
   // The page pixels where two prepared pages differ.
   QRegion ChangedRegion(const TPage &AOld, const TPage &ANew, double sx, double sy) const;
   void MarkParents(TKXConcept *C, int &k);
@@ -288,12 +283,12 @@ private:
   TKXTextMeasurer FMeasurer;
   // The page at the present zoom, or the part of it around the view when the page is large.
   QImage FPageCache;
-  QRect FPageCacheRect;     // in page pixels
-  QRect FPageCacheContent;  // where anything is drawn, in page pixels
+  QRect FPageCacheRect;    // in page pixels
+  QRect FPageCacheContent; // where anything is drawn, in page pixels
   TLatticeDrawOpts FPageCacheOpts;
   // Bumped by every change of what is drawn besides the options, so that a scroll step checks
   // one number instead of every concept.
   uint64_t FPictureVersion = 0;
   uint64_t FPageCacheVersion = 0;
-  std::unique_ptr<TPage> FLastPage;  // what FPageCache shows
+  std::unique_ptr<TPage> FLastPage; // what FPageCache shows
 };

@@ -13,7 +13,10 @@
 
 namespace {
 
-QString NumberText(int64_t AValue) { return QString::number(AValue); }
+QString NumberText(int64_t AValue)
+{
+  return QString::number(AValue);
+}
 
 QVariant BoldFont()
 {
@@ -27,8 +30,9 @@ QString InitialName(const TKXLattice &ALattice, TElementKind AKind, int AIndex)
 {
   const TKXContext &con = ALattice.InitialContext();
   if (AKind == EK_Attribute)
-    return AIndex < int(con.Attributes().size()) ? QString::fromStdString(con.Attributes()[size_t(AIndex)]->Name())
-                                                 : QString();
+    return AIndex < int(con.Attributes().size())
+               ? QString::fromStdString(con.Attributes()[size_t(AIndex)]->Name())
+               : QString();
   return AIndex < int(con.Objects().size()) ? QString::fromStdString(con.Objects()[size_t(AIndex)]->Name())
                                             : QString();
 }
@@ -49,9 +53,8 @@ QString SubName(const TKXLattice &ALattice, TElementKind AKind, int AIndex)
 } // namespace
 
 TInitialElementsModel::TInitialElementsModel(TKXLattice &ALattice, TElementKind AKind, QObject *AParent)
-    : QAbstractTableModel(AParent), FLattice(ALattice), FKind(AKind)
-{
-}
+  : QAbstractTableModel(AParent), FLattice(ALattice), FKind(AKind)
+{}
 
 int TInitialElementsModel::ElementCount() const
 {
@@ -112,7 +115,10 @@ int TInitialElementsModel::rowCount(const QModelIndex &AParent) const
   return AParent.isValid() ? 0 : int(FChecked.size());
 }
 
-int TInitialElementsModel::columnCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : 2; }
+int TInitialElementsModel::columnCount(const QModelIndex &AParent) const
+{
+  return AParent.isValid() ? 0 : 2;
+}
 
 QVariant TInitialElementsModel::data(const QModelIndex &AIndex, int ARole) const
 {
@@ -161,9 +167,9 @@ Qt::ItemFlags TInitialElementsModel::flags(const QModelIndex &AIndex) const
   return result;
 }
 
-TConceptsModel::TConceptsModel(TKXLattice &ALattice, QObject *AParent) : QAbstractTableModel(AParent), FLattice(ALattice)
-{
-}
+TConceptsModel::TConceptsModel(TKXLattice &ALattice, QObject *AParent)
+  : QAbstractTableModel(AParent), FLattice(ALattice)
+{}
 
 void TConceptsModel::UpdateConceptsList()
 {
@@ -193,8 +199,9 @@ int32_t TConceptsModel::ConceptIndex(int ARow) const
 
 int TConceptsModel::RowOfConcept(int32_t AIndex) const
 {
-  return AIndex >= 0 && AIndex < int32_t(FRowOf.size()) && AIndex < FLattice.VertexCount() ? FRowOf[size_t(AIndex)]
-                                                                                           : -1;
+  return AIndex >= 0 && AIndex < int32_t(FRowOf.size()) && AIndex < FLattice.VertexCount()
+             ? FRowOf[size_t(AIndex)]
+             : -1;
 }
 
 void TConceptsModel::ResetProperties()
@@ -210,9 +217,15 @@ void TConceptsModel::PropertiesChanged()
     emit dataChanged(index(0, 3), index(rowCount() - 1, 3));
 }
 
-int TConceptsModel::rowCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : int(FOrder.size()); }
+int TConceptsModel::rowCount(const QModelIndex &AParent) const
+{
+  return AParent.isValid() ? 0 : int(FOrder.size());
+}
 
-int TConceptsModel::columnCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : 4; }
+int TConceptsModel::columnCount(const QModelIndex &AParent) const
+{
+  return AParent.isValid() ? 0 : 4;
+}
 
 QVariant TConceptsModel::data(const QModelIndex &AIndex, int ARole) const
 {
@@ -274,7 +287,10 @@ void TConceptsModel::sort(int AColumn, Qt::SortOrder AOrder)
   std::vector<double> keys(FOrder.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     const TKXConcept &con = *FLattice.Concepts[i];
-    keys[i] = AColumn == 0 ? con.Index : AColumn == 1 ? con.ObjsCount() : AColumn == 2 ? con.AttrsCount() : con.III;
+    keys[i] = AColumn == 0   ? con.Index
+              : AColumn == 1 ? con.ObjsCount()
+              : AColumn == 2 ? con.AttrsCount()
+                             : con.III;
   }
   // NaN compares above every number, so the order stays strict weak.
   const auto less = [&](int32_t a, int32_t b) {
@@ -303,9 +319,8 @@ void TConceptsModel::sort(int AColumn, Qt::SortOrder AOrder)
 }
 
 TConceptMembersModel::TConceptMembersModel(TKXLattice &ALattice, TElementKind AKind, QObject *AParent)
-    : QAbstractTableModel(AParent), FLattice(ALattice), FKind(AKind)
-{
-}
+  : QAbstractTableModel(AParent), FLattice(ALattice), FKind(AKind)
+{}
 
 void TConceptMembersModel::ViewConcept(const TKXConcept *AC)
 {
@@ -319,7 +334,10 @@ int TConceptMembersModel::rowCount(const QModelIndex &AParent) const
   return AParent.isValid() ? 0 : int(FMembers.size());
 }
 
-int TConceptMembersModel::columnCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : 2; }
+int TConceptMembersModel::columnCount(const QModelIndex &AParent) const
+{
+  return AParent.isValid() ? 0 : 2;
+}
 
 QVariant TConceptMembersModel::data(const QModelIndex &AIndex, int ARole) const
 {
@@ -327,7 +345,8 @@ QVariant TConceptMembersModel::data(const QModelIndex &AIndex, int ARole) const
     return {};
   const int32_t member = FMembers[size_t(AIndex.row())];
   switch (ARole) {
-  case Qt::DisplayRole: return AIndex.column() == 0 ? NumberText(int64_t(member) + 1) : SubName(FLattice, FKind, member);
+  case Qt::DisplayRole:
+    return AIndex.column() == 0 ? NumberText(int64_t(member) + 1) : SubName(FLattice, FKind, member);
   case RowDataRole: return member;
   default: return {};
   }
@@ -343,9 +362,8 @@ QVariant TConceptMembersModel::headerData(int ASection, Qt::Orientation AOrienta
 }
 
 TContextGridModel::TContextGridModel(TKXLattice &ALattice, QObject *AParent)
-    : QAbstractTableModel(AParent), FLattice(ALattice)
-{
-}
+  : QAbstractTableModel(AParent), FLattice(ALattice)
+{}
 
 void TContextGridModel::UpdateContextGrid()
 {
@@ -383,9 +401,15 @@ void TContextGridModel::MarksChanged()
     emit headerDataChanged(Qt::Horizontal, 0, FColumns - 1);
 }
 
-int TContextGridModel::rowCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : FRows; }
+int TContextGridModel::rowCount(const QModelIndex &AParent) const
+{
+  return AParent.isValid() ? 0 : FRows;
+}
 
-int TContextGridModel::columnCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : FColumns; }
+int TContextGridModel::columnCount(const QModelIndex &AParent) const
+{
+  return AParent.isValid() ? 0 : FColumns;
+}
 
 QVariant TContextGridModel::data(const QModelIndex &AIndex, int ARole) const
 {
@@ -453,12 +477,11 @@ int32_t NeighbourConcept(const TKXLattice &ALattice, const QString &ALabel)
 }
 
 TLatticeModels::TLatticeModels(TKXLattice &ALattice, QObject *AParent)
-    : QObject(AParent), Attrs(new TInitialElementsModel(ALattice, EK_Attribute, this)),
-      Objs(new TInitialElementsModel(ALattice, EK_Object, this)), Concepts(new TConceptsModel(ALattice, this)),
-      NodeAttrs(new TConceptMembersModel(ALattice, EK_Attribute, this)),
-      NodeObjs(new TConceptMembersModel(ALattice, EK_Object, this)), Grid(new TContextGridModel(ALattice, this))
-{
-}
+  : QObject(AParent), Attrs(new TInitialElementsModel(ALattice, EK_Attribute, this)),
+    Objs(new TInitialElementsModel(ALattice, EK_Object, this)), Concepts(new TConceptsModel(ALattice, this)),
+    NodeAttrs(new TConceptMembersModel(ALattice, EK_Attribute, this)),
+    NodeObjs(new TConceptMembersModel(ALattice, EK_Object, this)), Grid(new TContextGridModel(ALattice, this))
+{}
 
 void TLatticeModels::FillVTs()
 {

@@ -31,8 +31,7 @@ enum TCheckOp { CO_Check, CO_Uncheck, CO_Invert };
 // The attributes or objects of the initial context, one row per element in index order, with
 // check boxes that choose the sub-context. Columns: number (index + 1, the check box) and name;
 // checked rows are bold.
-class TInitialElementsModel : public QAbstractTableModel
-{
+class TInitialElementsModel : public QAbstractTableModel {
   Q_OBJECT
 
 public:
@@ -73,8 +72,7 @@ private:
 
 // One row per concept of the lattice: number (Index + 1, with a check box that only makes the
 // row bold), extent size, intent size and the numeric property III. Sortable by any column.
-class TConceptsModel : public QAbstractTableModel
-{
+class TConceptsModel : public QAbstractTableModel {
   Q_OBJECT
 
 public:
@@ -113,8 +111,7 @@ private:
 // The intent (EK_Attribute) or extent (EK_Object) of the selected concept: one row per member
 // in ascending order; columns number (index + 1) and the sub-context element's name. Holds a
 // copy of the members, never the concept.
-class TConceptMembersModel : public QAbstractTableModel
-{
+class TConceptMembersModel : public QAbstractTableModel {
   Q_OBJECT
 
 public:
@@ -141,8 +138,7 @@ private:
 // hold show "X" on the info background; the objects having the "+" (else "-") attribute are
 // money green (indian red) across their row, and so is that attribute's header. Empty until
 // the lattice's sub-context is ready.
-class TContextGridModel : public QAbstractTableModel
-{
+class TContextGridModel : public QAbstractTableModel {
   Q_OBJECT
 
 public:
@@ -175,15 +171,14 @@ private:
 };
 
 // What the navigator shows for a concept.
-struct TNavigatorView
-{
+struct TNavigatorView {
   bool HasConcept = false;
-  QString IntentCaption;  // "Intent (n)"
-  QString ExtentCaption;  // "Extent (n)"
-  QString IntentNames;    // the attribute names joined by ", "
-  QString ExtentNames;    // the object names joined by ", "
-  QStringList Parents;    // Index + 1 of each upper cover, in list order
-  QStringList Children;   // Index + 1 of each lower cover, in list order
+  QString IntentCaption; // "Intent (n)"
+  QString ExtentCaption; // "Extent (n)"
+  QString IntentNames;   // the attribute names joined by ", "
+  QString ExtentNames;   // the object names joined by ", "
+  QStringList Parents;   // Index + 1 of each upper cover, in list order
+  QStringList Children;  // Index + 1 of each lower cover, in list order
 };
 
 // The navigator's texts for AC; only HasConcept (false) and empty lists for nullptr.
@@ -193,8 +188,7 @@ TNavigatorView NavigatorView(const TKXConcept *AC);
 int32_t NeighbourConcept(const TKXLattice &ALattice, const QString &ALabel);
 
 // The six models of one lattice window.
-class TLatticeModels : public QObject
-{
+class TLatticeModels : public QObject {
   Q_OBJECT
 
 public:

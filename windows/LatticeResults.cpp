@@ -24,7 +24,8 @@ const QColor NumberCellColor(119, 240, 192);
 const QColor IncidenceCellColor(166, 202, 240);
 
 // Cell text in the report's text style AText and paragraph style 1, on ABackground.
-void FillCell(QTextTable &ATable, int ARow, int AColumn, const QString &AText, int ATextStyle, const QColor &ABackground)
+void FillCell(QTextTable &ATable, int ARow, int AColumn, const QString &AText, int ATextStyle,
+              const QColor &ABackground)
 {
   QTextTableCell cell = ATable.cellAt(ARow, AColumn);
   QTextTableCellFormat format = cell.format().toTableCellFormat();
@@ -47,9 +48,8 @@ QTextCursor EndOf(QTextEdit *AEditor)
 } // namespace
 
 TResultJob::TResultJob(const TKXLattice &ALat, bool AOutputIndices)
-    : FLat(ALat), FOutputIndices(AOutputIndices), FDecimalSeparator(QLocale().decimalPoint().toStdString())
-{
-}
+  : FLat(ALat), FOutputIndices(AOutputIndices), FDecimalSeparator(QLocale().decimalPoint().toStdString())
+{}
 
 TResultJob::~TResultJob() = default;
 
@@ -98,9 +98,15 @@ void TResultJob::AddImplicationToTab(const TImplication &AImpl)
   AddLine(ImplicationText(FLat, AImpl, FOutputIndices));
 }
 
-bool TResultJob::CommitFile() { return FFile && FFile->commit(); }
+bool TResultJob::CommitFile()
+{
+  return FFile && FFile->commit();
+}
 
-QString TResultJob::ErrorString() const { return FFile ? FFile->errorString() : QString(); }
+QString TResultJob::ErrorString() const
+{
+  return FFile ? FFile->errorString() : QString();
+}
 
 void SetResultEditorText(QsciScintilla *AEditor, const std::string &AUtf8Text)
 {
@@ -126,7 +132,8 @@ void SetReportTableStyle(QTextTableFormat &AFormat)
   AFormat.setBorderCollapse(true);
 }
 
-QTextTable *AddContextMatrixTable(QTextEdit *AEditor, const TKXContextBase &ASubContext, const QString &ACaption)
+QTextTable *AddContextMatrixTable(QTextEdit *AEditor, const TKXContextBase &ASubContext,
+                                  const QString &ACaption)
 {
   const int m = ASubContext.ObjsCount();
   const int n = ASubContext.AttrsCount();

@@ -20,8 +20,7 @@ class TKXLattice;
 // byte-order mark, CR LF after every line, the old file replaced only once everything was
 // written) or the text of a result tab (lines joined by line feeds), built in memory and put into
 // the editor in one step, since a large lattice gives millions of lines.
-class TResultJob
-{
+class TResultJob {
 public:
   // ALat gives names and the object count; it must outlive the job.
   TResultJob(const TKXLattice &ALat, bool AOutputIndices);
@@ -68,7 +67,8 @@ void SetReportTableStyle(QTextTableFormat &AFormat);
 // attributes): m + 2 rows, n + 1 columns, two heading rows, the first one merged and holding
 // ACaption, attribute numbers in the second row, object numbers in the first column and "X"
 // where an object has an attribute; then a paragraph holding one blank. Returns the table.
-QTextTable *AddContextMatrixTable(QTextEdit *AEditor, const TKXContextBase &ASubContext, const QString &ACaption);
+QTextTable *AddContextMatrixTable(QTextEdit *AEditor, const TKXContextBase &ASubContext,
+                                  const QString &ACaption);
 // Appends AText at the end of AEditor's document in the style found there, continuing the last
 // paragraph; its line breaks start new paragraphs.
 void AppendReportText(QTextEdit *AEditor, const QString &AText);

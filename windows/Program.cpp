@@ -14,8 +14,8 @@
 #include <QFileInfo>
 
 TProgram::TProgram()
-    : FArt(std::make_unique<TdamArt>()), FDialogs(std::make_unique<TdamDialogs>()),
-      FSettings(std::make_unique<TIniFile>(SettingsFileName()))
+  : FArt(std::make_unique<TdamArt>()), FDialogs(std::make_unique<TdamDialogs>()),
+    FSettings(std::make_unique<TIniFile>(SettingsFileName()))
 {
   damArt = FArt.get();
   damDialogs = FDialogs.get();
@@ -48,9 +48,15 @@ TProgram::~TProgram()
   FArt.reset();
 }
 
-QString TProgram::Title() { return QStringLiteral("BAXEL 0.9.5"); }
+QString TProgram::Title()
+{
+  return QStringLiteral("BAXEL 0.9.5");
+}
 
-QString TProgram::SettingsFileName() { return AppDataFolder() + QStringLiteral("Settings.ini"); }
+QString TProgram::SettingsFileName()
+{
+  return AppDataFolder() + QStringLiteral("Settings.ini");
+}
 
 void TProgram::Start()
 {

@@ -17,8 +17,7 @@ class TIniFile;
 // "Settings.ini", main window, options dialog, script editor window with the store's chooser and
 // the script run monitor) and freed in reverse. The client folder and
 // "Quandel.ini" (KXUtilsInitialize) must be ready before, and are written back after.
-class TProgram
-{
+class TProgram {
 public:
   TProgram();
   ~TProgram();

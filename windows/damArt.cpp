@@ -28,7 +28,8 @@ void Sheet(QPainter &p, QRectF ARect, const QColor &AFill = Paper)
   p.drawPath(path);
 }
 
-void TextLines(QPainter &p, double AX, double AY, double AW, int ACount, double AStep, const QColor &AColour = Ink)
+void TextLines(QPainter &p, double AX, double AY, double AW, int ACount, double AStep,
+               const QColor &AColour = Ink)
 {
   for (int i = 0; i < ACount; ++i)
     p.fillRect(QRectF(AX, AY + i * AStep, i == ACount - 1 ? AW * 0.6 : AW, 1.2), AColour);
@@ -81,8 +82,14 @@ void Plus(QPainter &p, QPointF ACentre, double ASize, const QColor &AColour)
   p.fillRect(QRectF(ACentre.x() - 1.2, ACentre.y() - ASize / 2, 2.4, ASize), AColour);
 }
 
-QIcon Tool(const std::function<void(QPainter &)> &ADraw) { return PaintedIcon(24, ADraw); }
-QIcon Small(const std::function<void(QPainter &)> &ADraw) { return PaintedIcon(16, ADraw); }
+QIcon Tool(const std::function<void(QPainter &)> &ADraw)
+{
+  return PaintedIcon(24, ADraw);
+}
+QIcon Small(const std::function<void(QPainter &)> &ADraw)
+{
+  return PaintedIcon(16, ADraw);
+}
 
 } // namespace
 
@@ -194,9 +201,7 @@ TdamArt::TdamArt()
     p.drawArc(QRectF(4.5, 5, 15, 15), 120 * 16, 300 * 16);
     p.drawLine(QPointF(12, 3), QPointF(12, 11));
   });
-  ilTools[TITile] = Tool([](QPainter &p) {
-    Grid(p, QRectF(3.5, 3.5, 17, 17), 2, 2);
-  });
+  ilTools[TITile] = Tool([](QPainter &p) { Grid(p, QRectF(3.5, 3.5, 17, 17), 2, 2); });
   ilTools[TICascade] = Tool([](QPainter &p) {
     for (int i = 0; i < 3; ++i) {
       p.setPen(QPen(Ink, 1));
@@ -260,9 +265,7 @@ TdamArt::TdamArt()
   ilSmallGlyphs[SGLedBusy] = Small([](QPainter &p) { Led(p, QColor(215, 50, 40)); });
 
   ilWindows = {
-      Small([](QPainter &p) {
-        Grid(p, QRectF(1.5, 2.5, 13, 11), 3, 3);
-      }),
+      Small([](QPainter &p) { Grid(p, QRectF(1.5, 2.5, 13, 11), 3, 3); }),
       Small([](QPainter &p) {
         Sheet(p, QRectF(2.5, 1.5, 11, 13));
         TextLines(p, 4.5, 5, 7, 3, 2.6);

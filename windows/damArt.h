@@ -6,8 +6,7 @@
 // The program's image lists, painted at start: ilTools (24 px, actions), ilSmallGlyphs (16 px,
 // status bar and small toolbars), ilWindows (16 px, side-bar window images), ilTVGlyphs (empty).
 // An index without a picture holds a null icon.
-class TdamArt
-{
+class TdamArt {
 public:
   TdamArt();
 
@@ -20,8 +19,26 @@ public:
 
   // Indices into ilTools.
   enum TToolImage : int {
-    TICut, TICopy, TIPaste, TINewArtifact, TIQuery, TIOpen, TIReport, TILogin, TIScript, TIOptions,
-    TIAbout, TIExit, TITile, TICascade, TISessNew, TISessLoad, TISessSave, TISessDefault, TIBinCon, TIToolCount
+    TICut,
+    TICopy,
+    TIPaste,
+    TINewArtifact,
+    TIQuery,
+    TIOpen,
+    TIReport,
+    TILogin,
+    TIScript,
+    TIOptions,
+    TIAbout,
+    TIExit,
+    TITile,
+    TICascade,
+    TISessNew,
+    TISessLoad,
+    TISessSave,
+    TISessDefault,
+    TIBinCon,
+    TIToolCount
   };
   // Indices into ilSmallGlyphs that the main window uses.
   static constexpr int SGSession = 11;

@@ -7,11 +7,10 @@
 
 TdamDialogs *damDialogs = nullptr;
 
-TFileDialog::TFileDialog(TMode AMode, const QString &ATitle, const QString &AFilter, const QString &ADefaultExt,
-                         int AFilterIndex)
-    : Mode(AMode), Title(ATitle), Filter(AFilter), DefaultExt(ADefaultExt), FilterIndex(AFilterIndex)
-{
-}
+TFileDialog::TFileDialog(TMode AMode, const QString &ATitle, const QString &AFilter,
+                         const QString &ADefaultExt, int AFilterIndex)
+  : Mode(AMode), Title(ATitle), Filter(AFilter), DefaultExt(ADefaultExt), FilterIndex(AFilterIndex)
+{}
 
 QString TFileDialog::QtFilter() const
 {
@@ -52,18 +51,18 @@ bool TFolderDialog::Execute()
 }
 
 TdamDialogs::TdamDialogs()
-    : OpenDMatrix(TFileDialog::DMOpen, "Open Context", "CXT File (*.cxt)|*.cxt|CSV File (*.csv)|*.csv"),
-      SaveDMatrix(TFileDialog::DMSave, "SaveContext", "CXT File (*.cxt)|*.cxt", "cxt"),
-      SaveDRules(TFileDialog::DMSave, "Save Rules", "XML Files (*.xml)|*.xml"),
-      SaveDGraph(TFileDialog::DMSave, "Save Lattice", "XGMML File (*.xml)|*.xml|Enhanced metafile (*.emf)|*.emf"),
-      SaveDTxt(TFileDialog::DMSave, "Save text file", "Text File (*.txt)|*.txt", "txt"),
-      OpenDXMLSample(TFileDialog::DMOpen, "Open sample", "XML File (*.xml)|*.xml|JSON File (*.*)|*.*"),
-      OpenDMacro(TFileDialog::DMOpen, QString(), "txt file (*.dws)|*.dws|json file (*.json)|*.json", "json", 2),
-      SaveDMacro(TFileDialog::DMSave, QString(), "txt file (*.dws)|*.dws|json file (*.json)|*.json", "json", 2),
-      OpenDRules(TFileDialog::DMOpen, "Open Rules", QString()),
-      OpenDGraph(TFileDialog::DMOpen, QString(), QString()),
-      SaveDXML(TFileDialog::DMSave, "Save XML file", "XML File (*.xml)|*.xml", "xml"),
-      OpenDProfile(TFileDialog::DMOpen, "Open profile", "XML File (*.xml)|*.xml"),
-      SaveDProfile(TFileDialog::DMSave, "Save profile", QString())
-{
-}
+  : OpenDMatrix(TFileDialog::DMOpen, "Open Context", "CXT File (*.cxt)|*.cxt|CSV File (*.csv)|*.csv"),
+    SaveDMatrix(TFileDialog::DMSave, "SaveContext", "CXT File (*.cxt)|*.cxt", "cxt"),
+    SaveDRules(TFileDialog::DMSave, "Save Rules", "XML Files (*.xml)|*.xml"),
+    SaveDGraph(TFileDialog::DMSave, "Save Lattice",
+               "XGMML File (*.xml)|*.xml|Enhanced metafile (*.emf)|*.emf"),
+    SaveDTxt(TFileDialog::DMSave, "Save text file", "Text File (*.txt)|*.txt", "txt"),
+    OpenDXMLSample(TFileDialog::DMOpen, "Open sample", "XML File (*.xml)|*.xml|JSON File (*.*)|*.*"),
+    OpenDMacro(TFileDialog::DMOpen, QString(), "txt file (*.dws)|*.dws|json file (*.json)|*.json", "json", 2),
+    SaveDMacro(TFileDialog::DMSave, QString(), "txt file (*.dws)|*.dws|json file (*.json)|*.json", "json", 2),
+    OpenDRules(TFileDialog::DMOpen, "Open Rules", QString()),
+    OpenDGraph(TFileDialog::DMOpen, QString(), QString()),
+    SaveDXML(TFileDialog::DMSave, "Save XML file", "XML File (*.xml)|*.xml", "xml"),
+    OpenDProfile(TFileDialog::DMOpen, "Open profile", "XML File (*.xml)|*.xml"),
+    SaveDProfile(TFileDialog::DMSave, "Save profile", QString())
+{}

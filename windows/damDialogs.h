@@ -4,8 +4,7 @@
 
 // One shared file dialog. Filter keeps the classic "Name|pattern|Name|pattern" form that callers
 // count kinds in: FilterIndex is 1-based and, less 1, names the kind of the chosen file.
-class TFileDialog
-{
+class TFileDialog {
 public:
   enum TMode { DMOpen, DMSave };
 
@@ -27,8 +26,7 @@ public:
 };
 
 // A folder browser; true and Folder set when the user chose one.
-class TFolderDialog
-{
+class TFolderDialog {
 public:
   bool Execute();
   QString Title;
@@ -37,8 +35,7 @@ public:
 
 // The shared file dialogs. Their filter order is relied upon: OpenDMatrix 1 = CXT, 2 = CSV;
 // SaveDGraph 1 = XGMML, 2 = EMF.
-class TdamDialogs
-{
+class TdamDialogs {
 public:
   TdamDialogs();
 

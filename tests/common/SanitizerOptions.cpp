@@ -1,9 +1,18 @@
 // Defaults for the sanitizers, compiled into every test program so they hold however the
 // program is started (ctest, by hand, under a debugger).
 extern "C" {
-const char *__asan_default_options() { return "detect_leaks=1:detect_stack_use_after_return=0"; }
-const char *__ubsan_default_options() { return "print_stacktrace=1"; }
+const char *__asan_default_options()
+{
+  return "detect_leaks=1:detect_stack_use_after_return=0";
+}
+const char *__ubsan_default_options()
+{
+  return "print_stacktrace=1";
+}
 // Leaks inside Qt itself, not in our code: Qt 6.4's OpenDocument writer keeps its zip and
 // XML writers.
-const char *__lsan_default_suppressions() { return "leak:QTextDocumentWriter::write\n"; }
+const char *__lsan_default_suppressions()
+{
+  return "leak:QTextDocumentWriter::write\n";
+}
 }

@@ -3,8 +3,8 @@
 #include <QDir>
 
 namespace {
-const char *const HomeVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                     "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"};
+const char *const HomeVariables[] = {"HOME",           "XDG_DATA_HOME",  "XDG_CONFIG_HOME",
+                                     "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"};
 }
 
 TTestHome::TTestHome()
@@ -34,6 +34,12 @@ TTestHome::~TTestHome()
   }
 }
 
-QString TTestHome::DocumentsPath() const { return FDir.path() + "/Documents"; }
+QString TTestHome::DocumentsPath() const
+{
+  return FDir.path() + "/Documents";
+}
 
-QString TTestHome::DataPath() const { return FDir.path() + "/.local/share"; }
+QString TTestHome::DataPath() const
+{
+  return FDir.path() + "/.local/share";
+}

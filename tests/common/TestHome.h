@@ -8,8 +8,7 @@
 
 // Points HOME and the XDG folders at a fresh temporary folder for its lifetime, so that
 // nothing a test does reaches the real home folder. Restores the previous values on destruction.
-class TTestHome
-{
+class TTestHome {
 public:
   TTestHome();
   ~TTestHome();

@@ -7,8 +7,7 @@
 
 namespace {
 
-class TFakeTimer : public IKXPanTimer
-{
+class TFakeTimer : public IKXPanTimer {
 public:
   void Start(int AIntervalMs) override
   {
@@ -31,7 +30,8 @@ private:
 void Mouse(QWidget *AViewport, QEvent::Type AType, Qt::MouseButton AButton, QPoint APos,
            Qt::MouseButtons AButtons = Qt::NoButton)
 {
-  QMouseEvent event(AType, QPointF(APos), QPointF(AViewport->mapToGlobal(APos)), AButton, AButtons, Qt::NoModifier);
+  QMouseEvent event(AType, QPointF(APos), QPointF(AViewport->mapToGlobal(APos)), AButton, AButtons,
+                    Qt::NoModifier);
   QApplication::sendEvent(AViewport, &event);
 }
 
@@ -43,8 +43,7 @@ void Wheel(QWidget *AViewport, int ADelta, Qt::KeyboardModifiers AMods = Qt::NoM
 }
 
 // A shown control with a fixed client area and a timer the test ticks.
-struct TBox
-{
+struct TBox {
   TBox(QSize AClient = QSize(200, 100))
   {
     Box.SetBorderStyle(TBorderStyle::bsNone);
@@ -62,10 +61,9 @@ struct TBox
   TFakeTimer *Timer;
 };
 
-}  // namespace
+} // namespace
 
-class TKXDrawBoxTest : public QObject
-{
+class TKXDrawBoxTest : public QObject {
   Q_OBJECT
 
 private slots:
@@ -125,7 +123,7 @@ void TKXDrawBoxTest::OffsetsAreClamped()
 void TKXDrawBoxTest::WheelArithmetic_data()
 {
   QTest::addColumn<QList<int>>("deltas");
-  QTest::addColumn<int>("mods");  // 1 Shift, 2 Ctrl
+  QTest::addColumn<int>("mods"); // 1 Shift, 2 Ctrl
   QTest::addColumn<QSize>("picture");
   QTest::addColumn<int>("lines");
   QTest::addColumn<QPoint>("total");
@@ -135,13 +133,14 @@ void TKXDrawBoxTest::WheelArithmetic_data()
   QTest::newRow("ctrl: a client height") << QList<int>{120} << 2 << big << 3 << QPoint(0, 100);
   QTest::newRow("shift: horizontal, one indent") << QList<int>{120} << 1 << big << 3 << QPoint(18, 0);
   QTest::newRow("shift and ctrl: a client width") << QList<int>{-240} << 3 << big << 3 << QPoint(-400, 0);
-  QTest::newRow("nothing to scroll vertically: horizontal") << QList<int>{120} << 0 << low << 3 << QPoint(18, 0);
+  QTest::newRow("nothing to scroll vertically: horizontal")
+      << QList<int>{120} << 0 << low << 3 << QPoint(18, 0);
   QTest::newRow("page setting") << QList<int>{240} << 0 << big << -1 << QPoint(0, 200);
   QTest::newRow("40 units, three lines: one line") << QList<int>{40} << 0 << big << 3 << QPoint(0, 18);
   QTest::newRow("40 units horizontal: nothing yet") << QList<int>{40} << 1 << big << 3 << QPoint(0, 0);
   QTest::newRow("three 40s horizontal add up") << QList<int>{40, 40, 40} << 1 << big << 3 << QPoint(18, 0);
-  QTest::newRow("touchpad 15s, one line") << QList<int>{15, 15, 15, 15, 15, 15, 15, 15} << 0 << big << 1
-                                          << QPoint(0, 18);
+  QTest::newRow("touchpad 15s, one line")
+      << QList<int>{15, 15, 15, 15, 15, 15, 15, 15} << 0 << big << 1 << QPoint(0, 18);
   QTest::newRow("turning back drops the rest") << QList<int>{100, -20} << 1 << big << 3 << QPoint(0, 0);
 }
 
@@ -212,17 +211,17 @@ void TKXDrawBoxTest::ScrollBarsFollowAndMoveTheView()
   box.SetOffsetXY(QPoint(-150, -70));
   QCOMPARE(box.horizontalScrollBar()->value(), 150);
   QCOMPARE(box.verticalScrollBar()->value(), 70);
-  box.horizontalScrollBar()->setValue(40);  // the user drags the thumb
+  box.horizontalScrollBar()->setValue(40); // the user drags the thumb
   QCOMPARE(box.OffsetXY(), QPoint(-40, -70));
   box.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  QCOMPARE(box.VPos(), -90);  // one increment of 20
+  QCOMPARE(box.VPos(), -90); // one increment of 20
   QCOMPARE(scrolls, (QList<QPoint>{{-150, -70}, {110, 0}, {0, -20}}));
 
   box.ScrollBarOptions().SetScrollBars(TScrollStyle::ssNone);
   QVERIFY(!box.horizontalScrollBar()->isVisible());
   QVERIFY(!box.verticalScrollBar()->isVisible());
   box.SetOffsetXY(QPoint(-10, -10));
-  QCOMPARE(box.OffsetXY(), QPoint(-10, -10));  // the view still moves
+  QCOMPARE(box.OffsetXY(), QPoint(-10, -10)); // the view still moves
 }
 
 void TKXDrawBoxTest::BufferIsPaintedOncePerOffset()
@@ -239,7 +238,7 @@ void TKXDrawBoxTest::BufferIsPaintedOncePerOffset()
   QCOMPARE(calls, QList<QPoint>{QPoint(0, -40)});
   QCOMPARE(t.Box.Buffer().size(), QSize(200, 100));
   QCOMPARE(t.Box.Buffer().pixel(5, 5), 0xffff0000u);
-  t.Box.SetVSize(700);  // no new picture: the size alone does not invalidate
+  t.Box.SetVSize(700); // no new picture: the size alone does not invalidate
   t.Box.viewport()->repaint();
   QCOMPARE(calls.size(), 1);
   t.Box.resize(250, 120);
@@ -274,7 +273,7 @@ void TKXDrawBoxTest::ClickWithoutDragKeepsPanningFree()
   QCOMPARE(positions, (QList<int>{-78, -56, -34, -12, 0, 0}));
   QCOMPARE(t.Box.HPos(), -100);
   QVERIFY(t.Box.ScrollDirections() == TScrollDirections());
-  QVERIFY(t.Timer->IsActive());  // still panning, with nothing left to do upward
+  QVERIFY(t.Timer->IsActive()); // still panning, with nothing left to do upward
 }
 
 void TKXDrawBoxTest::DragThenReleaseEndsPanning()
@@ -303,7 +302,7 @@ void TKXDrawBoxTest::WheelOrSecondClickEndsPanning()
   Mouse(t.View(), QEvent::MouseButtonRelease, Qt::MiddleButton, QPoint(50, 50));
   Wheel(t.View(), 120);
   QCOMPARE(t.Box.States() & (tsWheelPanning | tsWheelScrolling), TDrawBoxStates());
-  QCOMPARE(t.Box.VPos(), -46);  // the wheel scrolled after ending the panning
+  QCOMPARE(t.Box.VPos(), -46); // the wheel scrolled after ending the panning
 
   Mouse(t.View(), QEvent::MouseButtonPress, Qt::MiddleButton, QPoint(50, 50), Qt::MiddleButton);
   Mouse(t.View(), QEvent::MouseButtonRelease, Qt::MiddleButton, QPoint(50, 50));

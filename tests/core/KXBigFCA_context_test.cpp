@@ -16,7 +16,10 @@ std::vector<std::string> Names(const auto &AElems)
   return out;
 }
 
-TIntArr Row(const TKXContextBase &ACon, int32_t r) { return ACon.Mat()[size_t(r)].ExportAsArray(); }
+TIntArr Row(const TKXContextBase &ACon, int32_t r)
+{
+  return ACon.Mat()[size_t(r)].ExportAsArray();
+}
 
 } // namespace
 
@@ -48,7 +51,9 @@ TEST(TKXContext, ColumnEditsRemapRows)
     con.GenerateStdObjsAttrs(1, c.Attrs);
     for (int32_t a : c.Row)
       con.SetElem(0, a, true);
-    const bool ok = c.Op == 0 ? con.InsertAttr(c.A) : c.Op == 1 ? con.RemoveAttr(c.A) : con.MoveAttr(c.A, c.B);
+    const bool ok = c.Op == 0   ? con.InsertAttr(c.A)
+                    : c.Op == 1 ? con.RemoveAttr(c.A)
+                                : con.MoveAttr(c.A, c.B);
     EXPECT_EQ(ok, c.Ok);
     EXPECT_EQ(Row(con, 0), c.Expected);
     EXPECT_EQ(int32_t(con.Attributes().size()), con.AttrsCount());
@@ -177,26 +182,25 @@ TEST(TKXSubContext, AsXMLKeepsEveryMember)
   sub.SubObjsInds() = {0, 1};
   sub.SubAttrsInds() = {0, 1, 2};
   sub.Update();
-  EXPECT_EQ(sub.AsXML(),
-            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
-            "<Context>\n"
-            "  <objects>\n"
-            "    <obj id=\"a&lt;&quot;&amp;&apos;&gt;b\" n=\"0\"/>\n"
-            "    <obj id=\"o2\" n=\"1\"/>\n"
-            "  </objects>\n"
-            "  <attributes>\n"
-            "    <attr id=\"a1\" n=\"0\"/>\n"
-            "    <attr id=\"a2\" n=\"1\"/>\n"
-            "    <attr id=\"a3\" n=\"2\"/>\n"
-            "  </attributes>\n"
-            "  <context>\n"
-            "    <r n=\"0\">\n"
-            "      <a>0</a>\n"
-            "      <a>2</a>\n"
-            "    </r>\n"
-            "    <r n=\"1\"/>\n"
-            "  </context>\n"
-            "</Context>\n");
+  EXPECT_EQ(sub.AsXML(), "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
+                         "<Context>\n"
+                         "  <objects>\n"
+                         "    <obj id=\"a&lt;&quot;&amp;&apos;&gt;b\" n=\"0\"/>\n"
+                         "    <obj id=\"o2\" n=\"1\"/>\n"
+                         "  </objects>\n"
+                         "  <attributes>\n"
+                         "    <attr id=\"a1\" n=\"0\"/>\n"
+                         "    <attr id=\"a2\" n=\"1\"/>\n"
+                         "    <attr id=\"a3\" n=\"2\"/>\n"
+                         "  </attributes>\n"
+                         "  <context>\n"
+                         "    <r n=\"0\">\n"
+                         "      <a>0</a>\n"
+                         "      <a>2</a>\n"
+                         "    </r>\n"
+                         "    <r n=\"1\"/>\n"
+                         "  </context>\n"
+                         "</Context>\n");
   TKXSubContext empty(&con);
   empty.SubAttrsInds() = {0};
   empty.Update();

@@ -13,7 +13,10 @@
 
 namespace {
 
-std::string Describe(const TKXConcept &C) { return IntSetToText(C.Objs) + IntSetToText(C.Attrs); }
+std::string Describe(const TKXConcept &C)
+{
+  return IntSetToText(C.Objs) + IntSetToText(C.Attrs);
+}
 
 std::vector<std::string> ConceptTexts(const TKXLattice &ALat)
 {
@@ -27,20 +30,23 @@ std::vector<std::string> ConceptTexts(const TKXLattice &ALat)
 
 TEST(TKXLattice, SmallContextsGiveTheDocumentedConceptsInOrder)
 {
-  const struct
-  {
+  const struct {
     const char *Name;
     std::vector<std::string> Rows;
     int32_t Attrs;
     std::vector<std::string> Concepts;
     std::vector<std::vector<int32_t>> Children;
   } rows[] = {
-    {"two objects, shared a", {"XX.", "X.X"}, 3, {"{1,2}{1}", "{1}{1,2}", "{2}{1,3}", "{}{1,2,3}"}, {{1, 2}, {3}, {3}, {}}},
-    {"bottom only linked afterwards", {"X.", "X."}, 2, {"{1,2}{1}", "{}{1,2}"}, {{1}, {}}},
-    {"no attributes", {"", "", ""}, 0, {"{1,2,3}{}"}, {{}}},
-    {"no objects", {}, 3, {"{}{1,2,3}"}, {{}}},
-    {"one full object", {"XX"}, 2, {"{1}{1,2}"}, {{}}},
-    {"chain", {"X..", "XX.", "XXX"}, 3, {"{1,2,3}{1}", "{2,3}{1,2}", "{3}{1,2,3}"}, {{1}, {2}, {}}},
+      {"two objects, shared a",
+       {"XX.", "X.X"},
+       3,
+       {"{1,2}{1}", "{1}{1,2}", "{2}{1,3}", "{}{1,2,3}"},
+       {{1, 2}, {3}, {3}, {}}},
+      {"bottom only linked afterwards", {"X.", "X."}, 2, {"{1,2}{1}", "{}{1,2}"}, {{1}, {}}},
+      {"no attributes", {"", "", ""}, 0, {"{1,2,3}{}"}, {{}}},
+      {"no objects", {}, 3, {"{}{1,2,3}"}, {{}}},
+      {"one full object", {"XX"}, 2, {"{1}{1,2}"}, {{}}},
+      {"chain", {"X..", "XX.", "XXX"}, 3, {"{1,2,3}{1}", "{2,3}{1,2}", "{3}{1,2,3}"}, {{1}, {2}, {}}},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.Name);
@@ -82,7 +88,8 @@ TEST(TKXLattice, GenerateEqualsTheBruteForceLatticeInWalkOrder)
   std::mt19937 rng(7);
   for (int run = 0; run < 300; run++) {
     const int32_t objs = int32_t(rng() % 12), attrs = int32_t(rng() % 8);
-    const TKXContext con = RandomContext(rng, objs, attrs, std::uniform_real_distribution<double>(0.1, 0.9)(rng));
+    const TKXContext con =
+        RandomContext(rng, objs, attrs, std::uniform_real_distribution<double>(0.1, 0.9)(rng));
     TGenerated g(con);
     const std::string diff = LatticeDifference(WalkOrderOf(BruteForceLattice(con), attrs), PlainOf(g.Lat));
     ASSERT_EQ(diff, "") << "run " << run;
@@ -104,8 +111,7 @@ TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
   // are counted without one bucket per attribute (narrow and wide rows). Each concept's covers
   // are checked against the walk's own computation, the order against the order derived from
   // the lattice alone.
-  const struct
-  {
+  const struct {
     int32_t Objs, Attrs;
     double Dens;
     int32_t MinConcepts;
@@ -123,7 +129,7 @@ TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
       const TKXConcept &c = *g.Lat.Concepts[k];
       const auto covers = LiteralCovers(sub, c.Objs, c.Attrs);
       if (c.Children.size() == 1 && c.Children[0] == g.Lat.BottomConcept() && covers.empty())
-        continue;  // linked to the empty bottom after the walk
+        continue; // linked to the empty bottom after the walk
       ASSERT_EQ(covers.size(), c.Children.size()) << "concept " << k;
       for (size_t i = 0; i < covers.size(); i++) {
         ASSERT_TRUE(covers[i].first == c.Children[i]->Objs) << "concept " << k << " child " << i;
@@ -140,15 +146,14 @@ TEST(TKXLattice, ExtentsOfManyObjectsEqualTheLiteralWalk)
   // random part of it, the first one made the densest so that its cover comes first) make groups
   // of equal columns and candidates inside one larger cover only; object counts off a multiple
   // of 64 leave a partial last word.
-  const struct
-  {
+  const struct {
     int32_t Objs, Attrs;
     double Dens;
     int32_t EmptyLead;
     bool Derived;
   } rows[] = {
-    {450, 9, 0.5, 0, false},  {700, 11, 0.3, 0, true},  {390, 10, 0.6, 200, true},
-    {640, 12, 0.25, 130, false}, {520, 70, 0.09, 0, true}, {260, 8, 0.85, 65, true},
+      {450, 9, 0.5, 0, false},     {700, 11, 0.3, 0, true},  {390, 10, 0.6, 200, true},
+      {640, 12, 0.25, 130, false}, {520, 70, 0.09, 0, true}, {260, 8, 0.85, 65, true},
   };
   std::mt19937 rng(4242);
   for (const auto &row : rows) {
@@ -238,11 +243,11 @@ TEST(TKXLattice, FindConceptByAttrAndObj)
   EXPECT_EQ(lat.FindConceptByAttr(0), -1);
   EXPECT_EQ(lat.FindConceptByObj(0), -1);
   lat.LoadAsContext(ContextFromRows({"XX.", "X.X"}));
-  EXPECT_EQ(lat.FindConceptByAttr(0), -1);  // not generated yet
+  EXPECT_EQ(lat.FindConceptByAttr(0), -1); // not generated yet
   lat.Generate();
   EXPECT_EQ(lat.FindConceptByAttr(0), 0);
   EXPECT_EQ(lat.FindConceptByAttr(2), 2);
-  EXPECT_EQ(lat.FindConceptByObj(1), 0);  // all levels 0: the first in list order
+  EXPECT_EQ(lat.FindConceptByObj(1), 0); // all levels 0: the first in list order
   lat.Concepts[2]->Level = 1;
   lat.Concepts[3]->Level = 2;
   EXPECT_EQ(lat.FindConceptByObj(1), 2);
@@ -267,7 +272,7 @@ TEST(TKXLattice, ChangingTheSelectionRegeneratesAndNotifies)
   EXPECT_EQ(changes, 2);
   lat.SubObjs().pop_back();
   lat.ChangeContext();
-  EXPECT_EQ(changes, 4);  // the regeneration and the change itself
+  EXPECT_EQ(changes, 4); // the regeneration and the change itself
   EXPECT_EQ(lat.ObjsCount(), 2);
   EXPECT_EQ(lat.VertexCount(), 4);
   lat.SubAttrs() = {0};
@@ -356,32 +361,31 @@ TEST(TKXLattice, AFailingGenerateLeavesAnEmptyLatticeAndNotifies)
 TEST(TKXLattice, XgmmlOfTheFourConceptExample)
 {
   TGenerated g(ContextFromRows({"XX.", "X.X"}));
-  EXPECT_EQ(g.Lat.AsXML(),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
-            "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n"
-            "<graph directed=\"1\">\n"
-            "  <node id=\"0\">\n"
-            "    <att name=\"extent\" value=\"1, 2\"/>\n"
-            "    <att name=\"intent\" value=\"1\"/>\n"
-            "  </node>\n"
-            "  <node id=\"1\">\n"
-            "    <att name=\"extent\" value=\"1\"/>\n"
-            "    <att name=\"intent\" value=\"1, 2\"/>\n"
-            "  </node>\n"
-            "  <node id=\"2\">\n"
-            "    <att name=\"extent\" value=\"2\"/>\n"
-            "    <att name=\"intent\" value=\"1, 3\"/>\n"
-            "  </node>\n"
-            "  <node id=\"3\">\n"
-            "    <att name=\"extent\" value=\"\"/>\n"
-            "    <att name=\"intent\" value=\"1, 2, 3\"/>\n"
-            "  </node>\n"
-            "  <edge source=\"0\" target=\"1\"/>\n"
-            "  <edge source=\"0\" target=\"2\"/>\n"
-            "  <edge source=\"1\" target=\"3\"/>\n"
-            "  <edge source=\"2\" target=\"3\"/>\n"
-            "</graph>\n");
+  EXPECT_EQ(g.Lat.AsXML(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                           "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
+                           "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n"
+                           "<graph directed=\"1\">\n"
+                           "  <node id=\"0\">\n"
+                           "    <att name=\"extent\" value=\"1, 2\"/>\n"
+                           "    <att name=\"intent\" value=\"1\"/>\n"
+                           "  </node>\n"
+                           "  <node id=\"1\">\n"
+                           "    <att name=\"extent\" value=\"1\"/>\n"
+                           "    <att name=\"intent\" value=\"1, 2\"/>\n"
+                           "  </node>\n"
+                           "  <node id=\"2\">\n"
+                           "    <att name=\"extent\" value=\"2\"/>\n"
+                           "    <att name=\"intent\" value=\"1, 3\"/>\n"
+                           "  </node>\n"
+                           "  <node id=\"3\">\n"
+                           "    <att name=\"extent\" value=\"\"/>\n"
+                           "    <att name=\"intent\" value=\"1, 2, 3\"/>\n"
+                           "  </node>\n"
+                           "  <edge source=\"0\" target=\"1\"/>\n"
+                           "  <edge source=\"0\" target=\"2\"/>\n"
+                           "  <edge source=\"1\" target=\"3\"/>\n"
+                           "  <edge source=\"2\" target=\"3\"/>\n"
+                           "</graph>\n");
 }
 
 TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)
@@ -403,14 +407,13 @@ TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)
 
 TEST(TKXContext, RandomFillCellCounts)
 {
-  const struct
-  {
+  const struct {
     int32_t Objs, Attrs;
     double Dens;
-    int64_t Cells;  // -1: at most the asked count, checked separately
+    int64_t Cells; // -1: at most the asked count, checked separately
   } rows[] = {
-    {10, 10, 0.004, 1}, {10, 10, 0.99, 100}, {10, 10, 1.0, 100}, {10, 10, 7.5, 100},
-    {10, 10, 0.0, 0}, {10, 10, -1.0, 0}, {0, 5, 0.5, 0}, {5, 0, 0.5, 0},
+      {10, 10, 0.004, 1}, {10, 10, 0.99, 100}, {10, 10, 1.0, 100}, {10, 10, 7.5, 100},
+      {10, 10, 0.0, 0},   {10, 10, -1.0, 0},   {0, 5, 0.5, 0},     {5, 0, 0.5, 0},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(testing::Message() << row.Objs << "x" << row.Attrs << " " << row.Dens);
@@ -448,5 +451,5 @@ TEST(TKXContext, RandomFillBeyondThirtyBitCellCounts)
   }
   EXPECT_GT(cells, 1900);
   EXPECT_LE(cells, 2149);
-  EXPECT_GT(lastRow, 1 << 15);  // cells reach the upper half of the range
+  EXPECT_GT(lastRow, 1 << 15); // cells reach the upper half of the range
 }

@@ -44,8 +44,7 @@ TPlainLattice PlainOf(const TKXLattice &ALat)
 
 namespace {
 
-struct TWalkConcept
-{
+struct TWalkConcept {
   TIntSet Objs, Attrs;
 };
 
@@ -58,7 +57,10 @@ TWalkConcept Bottom(const TKXContextBase &ACon)
   return b;
 }
 
-bool ProperSubset(const TIntSet &A, const TIntSet &B) { return A.Subset(B) && !(A == B); }
+bool ProperSubset(const TIntSet &A, const TIntSet &B)
+{
+  return A.Subset(B) && !(A == B);
+}
 
 std::vector<TWalkConcept> LowerNeighbours(const TKXContextBase &ACon, const TWalkConcept &C, int32_t b)
 {
@@ -268,8 +270,8 @@ std::string LatticeDifference(const TPlainLattice &AExpected, const TPlainLattic
   for (size_t k = 0; k < std::min(AExpected.size(), AActual.size()); k++) {
     const TPlainConcept &e = AExpected[k], &a = AActual[k];
     if (!(e.Objs == a.Objs) || !(e.Attrs == a.Attrs))
-      out << "concept " << k << ": " << IntSetToText(e.Objs) << IntSetToText(e.Attrs) << " != " << IntSetToText(a.Objs)
-          << IntSetToText(a.Attrs) << "\n";
+      out << "concept " << k << ": " << IntSetToText(e.Objs) << IntSetToText(e.Attrs)
+          << " != " << IntSetToText(a.Objs) << IntSetToText(a.Attrs) << "\n";
     if (e.Children != a.Children)
       out << "children of " << k << ": " << list(e.Children) << "!= " << list(a.Children) << "\n";
     if (e.Parents != a.Parents)

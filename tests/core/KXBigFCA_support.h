@@ -8,16 +8,14 @@
 #include <vector>
 
 // A lattice as plain data, to compare implementations without sharing their types.
-struct TPlainConcept
-{
+struct TPlainConcept {
   TIntSet Objs, Attrs;
   std::vector<int32_t> Children, Parents;
 };
 using TPlainLattice = std::vector<TPlainConcept>;
 
 // A lattice generated over a copy of a context.
-struct TGenerated
-{
+struct TGenerated {
   TKXLattice Lat;
   explicit TGenerated(const TKXContext &ACon)
   {

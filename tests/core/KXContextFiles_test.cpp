@@ -10,7 +10,10 @@
 
 namespace {
 
-std::string TempPath(const std::string &AName) { return std::string(std::getenv("HOME")) + "/" + AName; }
+std::string TempPath(const std::string &AName)
+{
+  return std::string(std::getenv("HOME")) + "/" + AName;
+}
 
 void WriteText(const std::string &APath, const std::string &AText)
 {
@@ -76,19 +79,34 @@ TEST(ContextFiles, ReadCXT)
     TStrings Objs, Attrs;
     std::vector<TIntArr> Rows;
   } cases[] = {
-      {"capital X only", "B\n\n2\n3\n\no1\no2\na\nb\nc\nX.X\nx.X\n", {"o1", "o2"}, {"a", "b", "c"}, {{0, 2}, {2}}},
+      {"capital X only",
+       "B\n\n2\n3\n\no1\no2\na\nb\nc\nX.X\nx.X\n",
+       {"o1", "o2"},
+       {"a", "b", "c"},
+       {{0, 2}, {2}}},
       {"CR LF and CR", "B\r\n\r\n1\r2\r\n\rname \r\na1\rb\rXX\r\n", {"name "}, {"a1", "b"}, {{0, 1}}},
-      {"short and empty rows", "B\n\n3\n3\n\na\nb\nc\nx\ny\nz\nX\n\n..X\n", {"a", "b", "c"}, {"x", "y", "z"},
+      {"short and empty rows",
+       "B\n\n3\n3\n\na\nb\nc\nx\ny\nz\nX\n\n..X\n",
+       {"a", "b", "c"},
+       {"x", "y", "z"},
        {{0}, {}, {2}}},
       {"file ends early", "B\n\n2\n2\n\nfirst\n", {"first", ""}, {"", ""}, {{}, {}}},
       {"object count -1", "B\n\n-1\n2\n\nm1\nm2\n", {}, {"m1", "m2"}, {}},
       {"long row ignores extra", "B\n\n1\n1\n\no\na\nXXXX\n", {"o"}, {"a"}, {{0}}},
-      {"utf-8 bom and names", "\xEF\xBB\xBF" "B\n\n1\n1\n\n\xC3\xA9t\xC3\xA9\nb\nX\n", {"\xC3\xA9t\xC3\xA9"}, {"b"},
+      {"utf-8 bom and names",
+       "\xEF\xBB\xBF"
+       "B\n\n1\n1\n\n\xC3\xA9t\xC3\xA9\nb\nX\n",
+       {"\xC3\xA9t\xC3\xA9"},
+       {"b"},
        {{0}}},
       {"utf-16 le bom", Utf16("B\n\n1\n1\n\no\xE9\na\nX", false), {"o\xC3\xA9"}, {"a"}, {{0}}},
       {"utf-16 be bom", Utf16("B\r\n\r\n1\r\n1\r\n\r\no\r\na\r\nX", true), {"o"}, {"a"}, {{0}}},
       {"invalid utf-8 replaced", "B\n\n1\n1\n\n\xFFo\na\nX\n", {"\xEF\xBF\xBDo"}, {"a"}, {{0}}},
-      {"multibyte name before row", "B\n\n1\n2\n\no\n\xE2\x82\xAC\nb\n.X\n", {"o"}, {"\xE2\x82\xAC", "b"}, {{1}}},
+      {"multibyte name before row",
+       "B\n\n1\n2\n\no\n\xE2\x82\xAC\nb\n.X\n",
+       {"o"},
+       {"\xE2\x82\xAC", "b"},
+       {{1}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -112,7 +130,11 @@ TEST(ContextFiles, ReadCSV)
     TStrings Objs, Attrs;
     std::vector<TIntArr> Rows;
   } cases[] = {
-      {"quoted", ";\"a\";\"b\";\"c\"\n\"o1\";1;0;1\n\"o2\";0;0;0\n", {"o1", "o2"}, {"a", "b", "c"}, {{0, 2}, {}}},
+      {"quoted",
+       ";\"a\";\"b\";\"c\"\n\"o1\";1;0;1\n\"o2\";0;0;0\n",
+       {"o1", "o2"},
+       {"a", "b", "c"},
+       {{0, 2}, {}}},
       {"no leading cell", "a;b\no;1;1\n", {"o"}, {"", "b"}, {{0, 1}}},
       {"trailing separator", ";a;\no;0;1\n", {"o"}, {"a", ""}, {{1}}},
       {"blank lines skipped", ";a\r\n\r\n  \r\no;1\r\n\r\n", {"o"}, {"a"}, {{0}}},
@@ -172,8 +194,17 @@ TEST(ContextFiles, StrToInt)
   const struct {
     const char *Text;
     int32_t Value;
-  } good[] = {{"0", 0}, {"42", 42}, {"-7", -7}, {"+3", 3}, {" 12", 12}, {"12 ", 12}, {"$1F", 31},
-              {"0x10", 16}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"$FFFFFFFF", -1}};
+  } good[] = {{"0", 0},
+              {"42", 42},
+              {"-7", -7},
+              {"+3", 3},
+              {" 12", 12},
+              {"12 ", 12},
+              {"$1F", 31},
+              {"0x10", 16},
+              {"2147483647", 2147483647},
+              {"-2147483648", INT32_MIN},
+              {"$FFFFFFFF", -1}};
   for (const auto &c : good) {
     SCOPED_TRACE(c.Text);
     EXPECT_EQ(StrToInt(c.Text), c.Value);
@@ -198,7 +229,8 @@ TEST(ContextFiles, WriteCXTByteExact)
   con.SetElem(0, 0, true);
   con.SetElem(0, 2, true);
   ASSERT_TRUE(con.SaveToFile(path));
-  EXPECT_EQ(ReadFileBytes(path), "B\r\n\r\n2\r\n3\r\n\r\n\xC3\xA9t\xC3\xA9\r\no2\r\na1\r\na2\r\ntwo lines\r\nX.X\r\n...\r\n");
+  EXPECT_EQ(ReadFileBytes(path),
+            "B\r\n\r\n2\r\n3\r\n\r\n\xC3\xA9t\xC3\xA9\r\no2\r\na1\r\na2\r\ntwo lines\r\nX.X\r\n...\r\n");
 
   TKXContext back;
   back.LoadFromCXT(path);

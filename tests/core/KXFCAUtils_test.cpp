@@ -16,16 +16,20 @@ std::vector<std::string> RuleLines(const TKXLattice &ALat, int32_t AMinSupport, 
                                    std::string_view ASeparator = ".")
 {
   std::vector<std::string> lines;
-  WalkAssociationRules(ALat, [&](const TKXConcept &C, const TKXConcept &D) {
-    lines.push_back(AssocRuleText(ALat, C, D, AIndices, ASeparator));
-  }, AMinSupport);
+  WalkAssociationRules(
+      ALat,
+      [&](const TKXConcept &C, const TKXConcept &D) {
+        lines.push_back(AssocRuleText(ALat, C, D, AIndices, ASeparator));
+      },
+      AMinSupport);
   return lines;
 }
 
 TImplicationList Basis(const TKXContextBase &ACon, int32_t AIterations)
 {
   TImplicationList out;
-  ApproxImplicationBasis(ACon, [&](const TImplication &AImpl) { out.push_back(AImpl); }, AIterations);
+  ApproxImplicationBasis(
+      ACon, [&](const TImplication &AImpl) { out.push_back(AImpl); }, AIterations);
   return out;
 }
 
@@ -37,17 +41,17 @@ TEST(AssociationRules, LinesOfTheFourConceptLattice)
   con.Attributes()[1]->SetName("red");
   TGenerated g(con);
   EXPECT_EQ(RuleLines(g.Lat, 1), (std::vector<std::string>{
-                                      "{1} -> {1, 2}  (supp: 0.5000, conf: 0.5000)",
-                                      "{1} -> {1, 3}  (supp: 0.2500, conf: 0.2500)",
-                                  }));
+                                     "{1} -> {1, 2}  (supp: 0.5000, conf: 0.5000)",
+                                     "{1} -> {1, 3}  (supp: 0.2500, conf: 0.2500)",
+                                 }));
   EXPECT_EQ(RuleLines(g.Lat, 1, false, ",").front(), "{a1} -> {a1, red}  (supp: 0,5000, conf: 0,5000)");
   // Support 0 admits the empty bottom: support and confidence are written as zeros.
   EXPECT_EQ(RuleLines(g.Lat, 0), (std::vector<std::string>{
-                                      "{1} -> {1, 2}  (supp: 0.5000, conf: 0.5000)",
-                                      "{1} -> {1, 3}  (supp: 0.2500, conf: 0.2500)",
-                                      "{1, 2} -> {1, 2, 3}  (supp: 0.0000, conf: 0.0000)",
-                                      "{1, 3} -> {1, 2, 3}  (supp: 0.0000, conf: 0.0000)",
-                                  }));
+                                     "{1} -> {1, 2}  (supp: 0.5000, conf: 0.5000)",
+                                     "{1} -> {1, 3}  (supp: 0.2500, conf: 0.2500)",
+                                     "{1, 2} -> {1, 2, 3}  (supp: 0.0000, conf: 0.0000)",
+                                     "{1, 3} -> {1, 2, 3}  (supp: 0.0000, conf: 0.0000)",
+                                 }));
   EXPECT_EQ(RuleLines(g.Lat, 3), std::vector<std::string>{});
 }
 
@@ -61,7 +65,8 @@ TEST(AssociationRules, EveryCoverOnceInDepthFirstOrder)
   std::mt19937 rng(4);
   TGenerated g(RandomContext(rng, 25, 7, 0.5));
   std::vector<std::pair<int32_t, int32_t>> pairs;
-  WalkAssociationRules(g.Lat, [&](const TKXConcept &C, const TKXConcept &D) { pairs.emplace_back(C.Index, D.Index); }, 0);
+  WalkAssociationRules(
+      g.Lat, [&](const TKXConcept &C, const TKXConcept &D) { pairs.emplace_back(C.Index, D.Index); }, 0);
   // The recursive walk, written plainly.
   std::vector<std::pair<int32_t, int32_t>> expected;
   std::vector<bool> visited(g.Lat.Concepts.size());
@@ -91,15 +96,10 @@ TEST(Implications, ClosureUnderImplications)
   impls.emplace_back(TIntSet{0}, TIntSet{0, 1}, 5);
   impls.emplace_back(TIntSet{1, 2}, TIntSet{1, 2, 3}, 5);
   impls.emplace_back(TIntSet{3}, TIntSet{3, 4}, 5);
-  const struct
-  {
+  const struct {
     TIntSet In, Out;
   } rows[] = {
-    {{}, {}},
-    {{0}, {0, 1}},
-    {{0, 2}, {0, 1, 2, 3, 4}},
-    {{2}, {2}},
-    {{1, 2}, {1, 2, 3, 4}},
+      {{}, {}}, {{0}, {0, 1}}, {{0, 2}, {0, 1, 2, 3, 4}}, {{2}, {2}}, {{1, 2}, {1, 2, 3, 4}},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(IntSetToText(row.In));
@@ -146,8 +146,9 @@ TEST(Implications, ClosureOperatorMatchesTheContext)
   std::mt19937 rng(8);
   for (int run = 0; run < 60; run++) {
     const bool tall = run % 3 == 0;
-    const TKXContext con = tall ? RandomContext(rng, int32_t(1000 + rng() % 1500), int32_t(1 + rng() % 30), 0.8)
-                                : RandomContext(rng, int32_t(rng() % 150), int32_t(1 + rng() % 90), 0.3);
+    const TKXContext con =
+        tall ? RandomContext(rng, int32_t(1000 + rng() % 1500), int32_t(1 + rng() % 30), 0.8)
+             : RandomContext(rng, int32_t(rng() % 150), int32_t(1 + rng() % 90), 0.3);
     const TClosureOperator closure(con);
     for (int i = 0; i < 20; i++) {
       TIntSet x;
@@ -177,7 +178,8 @@ TEST(Implications, BasisConvergesToACompleteValidBasis)
         if (mask >> a & 1)
           x.Include(a);
       const bool closedUnderBasis = CloseUnderImplications(basis, x) == x;
-      ASSERT_TRUE(!closedUnderBasis || con.GenClosureAttrs(x) == x) << "run " << run << " set " << IntSetToText(x);
+      ASSERT_TRUE(!closedUnderBasis || con.GenClosureAttrs(x) == x)
+          << "run " << run << " set " << IntSetToText(x);
     }
   }
 }

@@ -14,7 +14,10 @@
 #include <csignal>
 
 // Readable QString values in failure messages.
-void PrintTo(const QString &AText, std::ostream *AStream) { *AStream << '"' << AText.toStdString() << '"'; }
+void PrintTo(const QString &AText, std::ostream *AStream)
+{
+  *AStream << '"' << AText.toStdString() << '"';
+}
 
 namespace {
 
@@ -47,13 +50,18 @@ QString WaitForText(const QString &AFileName)
   return text;
 }
 
-QString Canonical(const QString &APath) { return QFileInfo(APath).canonicalFilePath(); }
+QString Canonical(const QString &APath)
+{
+  return QFileInfo(APath).canonicalFilePath();
+}
 
-bool ProcessExists(int64_t APid) { return QFileInfo::exists(QString("/proc/%1").arg(APid)); }
+bool ProcessExists(int64_t APid)
+{
+  return QFileInfo::exists(QString("/proc/%1").arg(APid));
+}
 
 // Sets an environment variable for one scope.
-class TEnvScope
-{
+class TEnvScope {
 public:
   TEnvScope(const char *AName, const QByteArray &AValue) : FName(AName), FOld(qgetenv(AName))
   {
@@ -70,8 +78,7 @@ private:
 
 TEST(KXUtils, PosFrom)
 {
-  struct TRow
-  {
+  struct TRow {
     char Ch;
     const char *S;
     int Start;
@@ -138,8 +145,7 @@ TEST(KXUtils, RunAndWait)
 {
   QTemporaryDir dir;
   const QString out = dir.filePath("pwd.txt");
-  struct TRow
-  {
+  struct TRow {
     const char *Name;
     QString ExeName;
     QString Params;
@@ -177,8 +183,7 @@ TEST(KXUtils, StartProcess)
   MakeScript(bin + "/cmd", "pwd > \"$2\"");
   TEnvScope path("PATH", (bin + ":" + qEnvironmentVariable("PATH")).toLocal8Bit());
 
-  struct TRow
-  {
+  struct TRow {
     const char *Name;
     QString FileName;
     QString CommandLine;
@@ -189,7 +194,8 @@ TEST(KXUtils, StartProcess)
   const TRow rows[] = {
       {"true", "/bin/true", "", true, 12345, ""},
       {"empty command line: program's folder", script, "", true, 12345, Canonical(dir.path())},
-      {"cmd branch in lower case", "/no/such/program", "cmd /c " + out, true, 12345, Canonical(QDir::currentPath())},
+      {"cmd branch in lower case", "/no/such/program", "cmd /c " + out, true, 12345,
+       Canonical(QDir::currentPath())},
       {"missing program", "/no/such/program", "", false, ENOENT, ""},
       {"not executable", plain.fileName(), "", false, EACCES, ""},
   };
@@ -243,7 +249,8 @@ TEST(KXUtils, WebApplicationLauncher)
   RunSilverlightAppAndWait("/apps/Rules Editor.xap");
   const QStringList lines = ReadAll(launcher + ".txt").split('\n');
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_TRUE(lines[0].startsWith("--out-of-browser /emulate:/apps/Rules Editor.xap /origin:http://127.0.0.1/xap"));
+  EXPECT_TRUE(
+      lines[0].startsWith("--out-of-browser /emulate:/apps/Rules Editor.xap /origin:http://127.0.0.1/xap"));
   // Each launch numbers its origin with the next counter value.
   const int first = lines[0].section("xap", -1).toInt();
   EXPECT_EQ(lines[1].section("xap", -1).toInt(), first + 1);

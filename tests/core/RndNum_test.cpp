@@ -6,8 +6,7 @@
 
 namespace {
 
-struct TGenScope
-{
+struct TGenScope {
   explicit TGenScope(int32_t seed) { GenStart(seed); }
   ~TGenScope() { GenFinish(); }
 };
@@ -53,11 +52,18 @@ TEST(RndNum, GenBelowRanges)
 {
   TGenScope gen(7);
   EXPECT_EQ(GenBelow(0), 0);
-  const struct
-  {
+  const struct {
     int64_t n;
-  } rows[] = {{1}, {2}, {10}, {1000}, {GenModulus - 1}, {GenModulus}, {int64_t(1) << 31},
-              {int64_t(3) << 40}, {(int64_t(1) << 60) + 3}, {INT64_MAX}};
+  } rows[] = {{1},
+              {2},
+              {10},
+              {1000},
+              {GenModulus - 1},
+              {GenModulus},
+              {int64_t(1) << 31},
+              {int64_t(3) << 40},
+              {(int64_t(1) << 60) + 3},
+              {INT64_MAX}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.n);
     for (int i = 0; i < 200; i++) {

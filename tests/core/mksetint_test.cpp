@@ -9,9 +9,15 @@
 
 namespace {
 
-TIntArr Members(const TIntSet &s) { return s.ExportAsArray(); }
+TIntArr Members(const TIntSet &s)
+{
+  return s.ExportAsArray();
+}
 
-TIntArr Sorted(const std::set<int32_t> &s) { return TIntArr(s.begin(), s.end()); }
+TIntArr Sorted(const std::set<int32_t> &s)
+{
+  return TIntArr(s.begin(), s.end());
+}
 
 std::string Bytes(std::initializer_list<int> bytes)
 {
@@ -188,10 +194,10 @@ TEST(TIntSet, StreamLayout)
 {
   EXPECT_EQ(Saved(TIntSet()), Bytes({'I', 'N', 'T', '1', 0, 0, 0, 0, 0, 0, 0, 0}));
   // {1, 9, 256 + 255}: block 0 bytes 0 (0x02) and 1 (0x02); block 1 byte 31 (0x80).
-  const std::string expected = Bytes({'I', 'N', 'T', '1', 2, 0, 0, 0,          //
-                                      0, 0, 0, 0, 3, 0, 0, 0, 0x02, 0x02,       //
-                                      1, 0, 0, 0, 0, 0, 0, 0x80, 0x80,          //
-                                      0x84, 0, 0, 0});
+  const std::string expected = Bytes({'I',  'N', 'T', '1', 2, 0, 0, 0,                //
+                                      0,    0,   0,   0,   3, 0, 0, 0,    0x02, 0x02, //
+                                      1,    0,   0,   0,   0, 0, 0, 0x80, 0x80,       //
+                                      0x84, 0,   0,   0});
   EXPECT_EQ(Saved(TIntSet{1, 9, 511}), expected);
   EXPECT_EQ(Members(Loaded(expected)), (TIntArr{1, 9, 511}));
   // Negative keys are signed little-endian.
@@ -213,11 +219,12 @@ TEST(TIntSet, CorruptStreamFailsAndLeavesEmptySet)
   const std::string good = Saved(TIntSet{1, 9, 511, 70000});
   std::string badSum = good;
   badSum[badSum.size() - 4] ^= 1;
-  std::string unsorted = Bytes({'I', 'N', 'T', '1', 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1,
-                                0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 0, 0, 0});
+  std::string unsorted = Bytes(
+      {'I', 'N', 'T', '1', 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 0, 0, 0});
   std::string emptyBlock = Bytes({'I', 'N', 'T', '1', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   std::string zeroByte = Bytes({'I', 'N', 'T', '1', 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
-  std::string keyOutOfRange = Bytes({'I', 'N', 'T', '1', 1, 0, 0, 0, 0, 0, 0, 0x7f, 1, 0, 0, 0, 1, 1, 0, 0, 0});
+  std::string keyOutOfRange =
+      Bytes({'I', 'N', 'T', '1', 1, 0, 0, 0, 0, 0, 0, 0x7f, 1, 0, 0, 0, 1, 1, 0, 0, 0});
   const struct {
     const char *Name;
     std::string Data;
@@ -265,7 +272,8 @@ TEST(TIntSet, Files)
 // The bulk builders give the same set as adding member by member, in exact storage.
 TEST(TIntSet, BulkBuildersAgreeWithInclude)
 {
-  const TIntArr lists[] = {{}, {0}, {-300, -1, 0, 255, 256, 70000}, {5, 3, 9}, {1, 1, 2}, {INT32_MIN, INT32_MAX}};
+  const TIntArr lists[] = {{},        {0},       {-300, -1, 0, 255, 256, 70000},
+                           {5, 3, 9}, {1, 1, 2}, {INT32_MIN, INT32_MAX}};
   for (const TIntArr &list : lists) {
     SCOPED_TRACE(::testing::PrintToString(list));
     TIntSet expected;

@@ -7,25 +7,30 @@ namespace {
 TEST(PasExec, Expressions)
 {
   const TOutputCase cases[] = {
-    {"precedence", "PrintLn(2 + 3 * 4 - 10 div 3);", "11\n"},
-    {"float division", "PrintLn(7 / 2);", "3.5\n"},
-    {"mod of negative", "PrintLn(-7 mod 3);", "-1\n"},
-    {"wrapping add", "var x := 9223372036854775807; x := x + 1; PrintLn(x);", "-9223372036854775808\n"},
-    {"wrapping multiply", "var x := 4611686018427387904; PrintLn(x * 4);", "0\n"},
-    {"low div minus one", "var x := -9223372036854775807 - 1; var m := -1; PrintLn(x div m); PrintLn(x mod m);",
-     "-9223372036854775808\n0\n"},
-    {"bitwise", "PrintLn((12 and 10) + (12 or 3) * 100 + (5 xor 1) * 10000);", "41508\n"},
-    {"shifts", "PrintLn(1 shl 10); PrintLn(-1 shr 60);", "1024\n15\n"},
-    {"boolean short circuit", "var a: array of Integer; if (a.Length > 0) and (a[0] = 1) then PrintLn('x') else PrintLn('safe');", "safe\n"},
-    {"not on integer", "PrintLn(not 0);", "-1\n"},
-    {"string compare", "PrintLn('abc' < 'abd'); PrintLn('b' > 'abc');", "True\nTrue\n"},
-    {"char arithmetic", "var s := 'abc'; PrintLn(Ord(s[2]) + 1); PrintLn(Chr(65) + s[3]);", "99\nAc\n"},
-    {"hex and char codes", "PrintLn($FF); PrintLn('a'#65#$42'b');", "255\naABb\n"},
-    {"quotes in strings", "PrintLn('it''s');", "it's\n"},
-    {"float exponent", "PrintLn(1.5e3); PrintLn(2.5E-2);", "1500\n0.025\n"},
-    {"set literal in", "var c := 5; PrintLn(c in [1, 3..6]); PrintLn('b' in ['a', 'c']);", "True\nFalse\n"},
-    {"variant arithmetic", "var v: Variant := 2; v := v * 3 + 0.5; PrintLn(v); v := 'x' + v; PrintLn(v);", "6.5\nx6.5\n"},
-    {"nested calls without parens", "function Two: Integer; begin Result := 2; end; PrintLn(Two * Two);", "4\n"},
+      {"precedence", "PrintLn(2 + 3 * 4 - 10 div 3);", "11\n"},
+      {"float division", "PrintLn(7 / 2);", "3.5\n"},
+      {"mod of negative", "PrintLn(-7 mod 3);", "-1\n"},
+      {"wrapping add", "var x := 9223372036854775807; x := x + 1; PrintLn(x);", "-9223372036854775808\n"},
+      {"wrapping multiply", "var x := 4611686018427387904; PrintLn(x * 4);", "0\n"},
+      {"low div minus one",
+       "var x := -9223372036854775807 - 1; var m := -1; PrintLn(x div m); PrintLn(x mod m);",
+       "-9223372036854775808\n0\n"},
+      {"bitwise", "PrintLn((12 and 10) + (12 or 3) * 100 + (5 xor 1) * 10000);", "41508\n"},
+      {"shifts", "PrintLn(1 shl 10); PrintLn(-1 shr 60);", "1024\n15\n"},
+      {"boolean short circuit",
+       "var a: array of Integer; if (a.Length > 0) and (a[0] = 1) then PrintLn('x') else PrintLn('safe');",
+       "safe\n"},
+      {"not on integer", "PrintLn(not 0);", "-1\n"},
+      {"string compare", "PrintLn('abc' < 'abd'); PrintLn('b' > 'abc');", "True\nTrue\n"},
+      {"char arithmetic", "var s := 'abc'; PrintLn(Ord(s[2]) + 1); PrintLn(Chr(65) + s[3]);", "99\nAc\n"},
+      {"hex and char codes", "PrintLn($FF); PrintLn('a'#65#$42'b');", "255\naABb\n"},
+      {"quotes in strings", "PrintLn('it''s');", "it's\n"},
+      {"float exponent", "PrintLn(1.5e3); PrintLn(2.5E-2);", "1500\n0.025\n"},
+      {"set literal in", "var c := 5; PrintLn(c in [1, 3..6]); PrintLn('b' in ['a', 'c']);", "True\nFalse\n"},
+      {"variant arithmetic", "var v: Variant := 2; v := v * 3 + 0.5; PrintLn(v); v := 'x' + v; PrintLn(v);",
+       "6.5\nx6.5\n"},
+      {"nested calls without parens", "function Two: Integer; begin Result := 2; end; PrintLn(Two * Two);",
+       "4\n"},
   };
   ExpectOutputs(cases, std::size(cases));
 }
@@ -33,51 +38,71 @@ TEST(PasExec, Expressions)
 TEST(PasExec, Statements)
 {
   const TOutputCase cases[] = {
-    {"for downto", "for var i := 3 downto 1 do Print(i); PrintLn;", "321\n"},
-    {"for to empty", "for var i := 3 to 1 do Print(i); PrintLn('done');", "done\n"},
-    {"for up to the largest integer", "var n := 0; for var i := 9223372036854775806 to 9223372036854775807 do Inc(n); PrintLn(n);", "2\n"},
-    {"while with break and continue",
-     "var i := 0; while True do begin Inc(i); if i = 2 then continue; if i > 4 then break; Print(i); end; PrintLn;", "134\n"},
-    {"repeat", "var i := 0; repeat i += 3; until i > 10; PrintLn(i);", "12\n"},
-    {"case with ranges and else",
-     "for var i := 0 to 4 do case i of 0: Print('a'); 1..2: Print('b'); else Print('z'); end; PrintLn;", "abbzz\n"},
-    {"case on strings", "var s := 'two'; case s of 'one': PrintLn(1); 'two': PrintLn(2); end;", "2\n"},
-    {"for in array and string", "for var x in [1, 2, 3] do Print(x * 2); for var c in 'ab' do Print(c); PrintLn;", "246ab\n"},
-    {"appending keeps the left operand's value", "var s := 'a'; function F: String; begin s := 'zz'; Result := 'b'; end; s := s + F; PrintLn(s); "
-                                                 "s := s + IntToStr(Length(s)) + s; PrintLn(s);",
-     "ab\nab2ab\n"},
-    {"compound assignment", "var x := 10; x += 5; x -= 3; x *= 2; var f := 1.0; f /= 4; PrintLn(x); PrintLn(f);", "24\n0.25\n"},
-    {"exit with value", "function F(x: Integer): Integer; begin if x > 0 then Exit(1); Result := -1; end; PrintLn(F(5) + F(-5) * 10);", "-9\n"},
-    {"nested routine sees outer locals",
-     "function Outer(n: Integer): Integer; var acc: Integer; procedure Add(k: Integer); begin acc := acc + k * n; end; "
-     "begin acc := 0; Add(1); Add(2); Result := acc; end; PrintLn(Outer(10));",
-     "30\n"},
-    {"recursion through nested routine",
-     "function F(n: Integer): Integer; function G(k: Integer): Integer; begin if k = 0 then Result := n else Result := G(k - 1) + 1; end; begin Result := G(3); end; PrintLn(F(10));",
-     "13\n"},
-    {"var and out parameters",
-     "procedure Swap(var a, b: Integer); var t: Integer; begin t := a; a := b; b := t; end; "
-     "procedure Get(out x: String); begin x := 'out'; end; var p := 1; var q := 2; Swap(p, q); var s: String; Get(s); PrintLn(p * 10 + q); PrintLn(s);",
-     "21\nout\n"},
-    {"var parameter on array element",
-     "procedure Bump(var x: Integer); begin x := x + 1; end; var a := [1, 2]; Bump(a[1]); PrintLn(a[1]);", "3\n"},
-    {"default parameters and overloads",
-     "function F(a: Integer; b: Integer = 10): Integer; overload; begin Result := a + b; end; "
-     "function F(s: String): String; overload; begin Result := s + '!'; end; PrintLn(F(1)); PrintLn(F(1, 2)); PrintLn(F('hi'));",
-     "11\n3\nhi!\n"},
-    {"forward declaration",
-     "function IsEven(n: Integer): Boolean; forward; function IsOdd(n: Integer): Boolean; begin if n = 0 then Result := False else Result := IsEven(n - 1); end; "
-     "function IsEven(n: Integer): Boolean; begin if n = 0 then Result := True else Result := IsOdd(n - 1); end; PrintLn(IsOdd(7));",
-     "True\n"},
-    {"forward class declaration",
-     "type TNode = class; TList2 = class First: TNode; end; TNode = class Next: TNode; Value: Integer; end; "
-     "var l := TList2.Create; l.First := TNode.Create; l.First.Value := 5; l.First.Next := TNode.Create; "
-     "l.First.Next.Value := 6; PrintLn(l.First.Value + l.First.Next.Value);",
-     "11\n"},
-    {"program header and final block", "program P; var x: Integer; begin x := 4; PrintLn(x); end.", "4\n"},
-    {"constants fold", "const N = 3 * 4; const S = 'a' + 'b'; PrintLn(N); PrintLn(S);", "12\nab\n"},
-    {"conditional defines", "{$DEFINE X}{$IFDEF X}PrintLn('x');{$ELSE}PrintLn('y');{$ENDIF}{$IFNDEF X}PrintLn('z');{$ENDIF}", "x\n"},
-    {"comments", "{ a } (* b *) // c\nPrintLn(1);", "1\n"},
+      {"for downto", "for var i := 3 downto 1 do Print(i); PrintLn;", "321\n"},
+      {"for to empty", "for var i := 3 to 1 do Print(i); PrintLn('done');", "done\n"},
+      {"for up to the largest integer",
+       "var n := 0; for var i := 9223372036854775806 to 9223372036854775807 do Inc(n); PrintLn(n);", "2\n"},
+      {"while with break and continue",
+       "var i := 0; while True do begin Inc(i); if i = 2 then continue; if i > 4 then break; Print(i); end; "
+       "PrintLn;",
+       "134\n"},
+      {"repeat", "var i := 0; repeat i += 3; until i > 10; PrintLn(i);", "12\n"},
+      {"case with ranges and else",
+       "for var i := 0 to 4 do case i of 0: Print('a'); 1..2: Print('b'); else Print('z'); end; PrintLn;",
+       "abbzz\n"},
+      {"case on strings", "var s := 'two'; case s of 'one': PrintLn(1); 'two': PrintLn(2); end;", "2\n"},
+      {"for in array and string",
+       "for var x in [1, 2, 3] do Print(x * 2); for var c in 'ab' do Print(c); PrintLn;", "246ab\n"},
+      {"appending keeps the left operand's value",
+       "var s := 'a'; function F: String; begin s := 'zz'; Result := 'b'; end; s := s + F; PrintLn(s); "
+       "s := s + IntToStr(Length(s)) + s; PrintLn(s);",
+       "ab\nab2ab\n"},
+      {"compound assignment",
+       "var x := 10; x += 5; x -= 3; x *= 2; var f := 1.0; f /= 4; PrintLn(x); PrintLn(f);", "24\n0.25\n"},
+      {"exit with value",
+       "function F(x: Integer): Integer; begin if x > 0 then Exit(1); Result := -1; end; PrintLn(F(5) + "
+       "F(-5) * 10);",
+       "-9\n"},
+      {"nested routine sees outer locals",
+       "function Outer(n: Integer): Integer; var acc: Integer; procedure Add(k: Integer); begin acc := acc + "
+       "k * n; end; "
+       "begin acc := 0; Add(1); Add(2); Result := acc; end; PrintLn(Outer(10));",
+       "30\n"},
+      {"recursion through nested routine",
+       "function F(n: Integer): Integer; function G(k: Integer): Integer; begin if k = 0 then Result := n "
+       "else Result := G(k - 1) + 1; end; begin Result := G(3); end; PrintLn(F(10));",
+       "13\n"},
+      {"var and out parameters",
+       "procedure Swap(var a, b: Integer); var t: Integer; begin t := a; a := b; b := t; end; "
+       "procedure Get(out x: String); begin x := 'out'; end; var p := 1; var q := 2; Swap(p, q); var s: "
+       "String; Get(s); PrintLn(p * 10 + q); PrintLn(s);",
+       "21\nout\n"},
+      {"var parameter on array element",
+       "procedure Bump(var x: Integer); begin x := x + 1; end; var a := [1, 2]; Bump(a[1]); PrintLn(a[1]);",
+       "3\n"},
+      {"default parameters and overloads",
+       "function F(a: Integer; b: Integer = 10): Integer; overload; begin Result := a + b; end; "
+       "function F(s: String): String; overload; begin Result := s + '!'; end; PrintLn(F(1)); PrintLn(F(1, "
+       "2)); PrintLn(F('hi'));",
+       "11\n3\nhi!\n"},
+      {"forward declaration",
+       "function IsEven(n: Integer): Boolean; forward; function IsOdd(n: Integer): Boolean; begin if n = 0 "
+       "then Result := False else Result := IsEven(n - 1); end; "
+       "function IsEven(n: Integer): Boolean; begin if n = 0 then Result := True else Result := IsOdd(n - "
+       "1); end; PrintLn(IsOdd(7));",
+       "True\n"},
+      {"forward class declaration",
+       "type TNode = class; TList2 = class First: TNode; end; TNode = class Next: TNode; Value: Integer; "
+       "end; "
+       "var l := TList2.Create; l.First := TNode.Create; l.First.Value := 5; l.First.Next := TNode.Create; "
+       "l.First.Next.Value := 6; PrintLn(l.First.Value + l.First.Next.Value);",
+       "11\n"},
+      {"program header and final block", "program P; var x: Integer; begin x := 4; PrintLn(x); end.", "4\n"},
+      {"constants fold", "const N = 3 * 4; const S = 'a' + 'b'; PrintLn(N); PrintLn(S);", "12\nab\n"},
+      {"conditional defines",
+       "{$DEFINE X}{$IFDEF X}PrintLn('x');{$ELSE}PrintLn('y');{$ENDIF}{$IFNDEF X}PrintLn('z');{$ENDIF}",
+       "x\n"},
+      {"comments", "{ a } (* b *) // c\nPrintLn(1);", "1\n"},
   };
   ExpectOutputs(cases, std::size(cases));
 }
@@ -85,21 +110,36 @@ TEST(PasExec, Statements)
 TEST(PasExec, Types)
 {
   const TOutputCase cases[] = {
-    {"enumerations", "type TC = (Red, Green, Blue); var c := Green; PrintLn(Ord(c)); PrintLn(c = TC.Green); PrintLn(Succ(c) = Blue); "
-                     "for var k := Low(TC) to High(TC) do Print(Ord(k)); PrintLn;",
-     "1\nTrue\nTrue\n012\n"},
-    {"enum cast and array index", "type TC = (A, B); var n: array [TC] of String; n[B] := 'b'; PrintLn(n[TC(1)] + IntToStr(Integer(B)));", "b1\n"},
-    {"char and string", "var c: Char := 'x'; var s: String := c; s += c; PrintLn(s + Chr(Ord(c) + 1));", "xxy\n"},
-    {"variant holds any scalar", "var v: Variant; v := 1; Print(v); v := 'a'; Print(v); v := 2.5; Print(v); v := True; PrintLn(v);", "1a2.5True\n"},
-    {"variant to typed", "var v: Variant := '42'; var i: Integer := v; var f: Float := v; PrintLn(i + 1); PrintLn(f / 4);", "43\n10.5\n"},
-    {"variant comparison", "var v: Variant := 3; PrintLn(v > 2); PrintLn(v = '3');", "True\nTrue\n"},
-    {"explicit self and case-insensitive names",
-     "type T = class Val: Integer; function Twice: Integer; end; function T.Twice: Integer; begin Result := SELF.val * 2; end; "
-     "var o := t.create; O.VAL := 4; printLN(o.twice);",
-     "8\n"},
-    {"class method and class name on the class", "type T = class class function Make: T; end; class function T.Make: T; begin Result := T.Create; end; PrintLn(T.Make.ClassName);", "T\n"},
-    {"integer to float promotion", "var f: Float := 3; f := f + 1; PrintLn(f / 8);", "0.5\n"},
-    {"nil comparisons", "var o: TObject; PrintLn(o = nil); o := TObject.Create; PrintLn(o <> nil);", "True\nTrue\n"},
+      {"enumerations",
+       "type TC = (Red, Green, Blue); var c := Green; PrintLn(Ord(c)); PrintLn(c = TC.Green); "
+       "PrintLn(Succ(c) = Blue); "
+       "for var k := Low(TC) to High(TC) do Print(Ord(k)); PrintLn;",
+       "1\nTrue\nTrue\n012\n"},
+      {"enum cast and array index",
+       "type TC = (A, B); var n: array [TC] of String; n[B] := 'b'; PrintLn(n[TC(1)] + "
+       "IntToStr(Integer(B)));",
+       "b1\n"},
+      {"char and string", "var c: Char := 'x'; var s: String := c; s += c; PrintLn(s + Chr(Ord(c) + 1));",
+       "xxy\n"},
+      {"variant holds any scalar",
+       "var v: Variant; v := 1; Print(v); v := 'a'; Print(v); v := 2.5; Print(v); v := True; PrintLn(v);",
+       "1a2.5True\n"},
+      {"variant to typed",
+       "var v: Variant := '42'; var i: Integer := v; var f: Float := v; PrintLn(i + 1); PrintLn(f / 4);",
+       "43\n10.5\n"},
+      {"variant comparison", "var v: Variant := 3; PrintLn(v > 2); PrintLn(v = '3');", "True\nTrue\n"},
+      {"explicit self and case-insensitive names",
+       "type T = class Val: Integer; function Twice: Integer; end; function T.Twice: Integer; begin Result "
+       ":= SELF.val * 2; end; "
+       "var o := t.create; O.VAL := 4; printLN(o.twice);",
+       "8\n"},
+      {"class method and class name on the class",
+       "type T = class class function Make: T; end; class function T.Make: T; begin Result := T.Create; end; "
+       "PrintLn(T.Make.ClassName);",
+       "T\n"},
+      {"integer to float promotion", "var f: Float := 3; f := f + 1; PrintLn(f / 8);", "0.5\n"},
+      {"nil comparisons", "var o: TObject; PrintLn(o = nil); o := TObject.Create; PrintLn(o <> nil);",
+       "True\nTrue\n"},
   };
   ExpectOutputs(cases, std::size(cases));
 }
@@ -107,25 +147,42 @@ TEST(PasExec, Types)
 TEST(PasExec, Exceptions)
 {
   const TOutputCase cases[] = {
-    {"typed handler", "try raise EConvertError.Create('bad'); except on E: ERangeError do PrintLn('range'); on E: EConvertError do PrintLn('convert ' + E.Message); end;", "convert bad\n"},
-    {"handler order takes the first match", "try raise ERangeError.Create('r'); except on E: Exception do PrintLn('any'); on E: ERangeError do PrintLn('range'); end;", "any\n"},
-    {"except all", "try raise Exception.Create('x'); except PrintLn('caught'); end;", "caught\n"},
-    {"finally runs on exit",
-     "procedure P; begin try Exit; finally PrintLn('fin'); end; PrintLn('never'); end; P;", "fin\n"},
-    {"finally runs on break", "for var i := 1 to 3 do try if i = 2 then break; Print(i); finally Print('f'); end; PrintLn;", "1ff\n"},
-    {"reraise", "try try raise Exception.Create('inner'); except PrintLn('log'); raise; end; except on E: Exception do PrintLn(E.Message); end;", "log\ninner\n"},
-    {"runtime errors are catchable",
-     "var a: array of Integer; try a[3] := 1; except on E: Exception do PrintLn(E.Message); end; "
-     "try PrintLn(StrToInt('x1')); except on E: EConvertError do PrintLn(E.Message); end;",
-     "Index 3 out of range\n'x1' is not a valid integer value\n"},
-    {"nil object call is catchable",
-     "type T = class procedure M; end; procedure T.M; begin end; var o: T; try o.M; except on E: Exception do PrintLn(E.Message); end;",
-     "Object not instantiated\n"},
-    {"freed object call is catchable",
-     "type T = class X: Integer; end; var o := T.Create; o.Free; try o.X := 1; except on E: Exception do PrintLn(E.Message); end;",
-     "Object already destroyed\n"},
-    {"custom exception class", "type EMine = class(Exception) Code: Integer; end; try var e := EMine.Create('m'); e.Code := 7; raise e; except on E: EMine do PrintLn(E.Code); end;", "7\n"},
-    {"assert", "try Assert(1 = 2, 'math'); except on E: EAssertionFailed do PrintLn(E.Message); end;", "Assertion failed: math\n"},
+      {"typed handler",
+       "try raise EConvertError.Create('bad'); except on E: ERangeError do PrintLn('range'); on E: "
+       "EConvertError do PrintLn('convert ' + E.Message); end;",
+       "convert bad\n"},
+      {"handler order takes the first match",
+       "try raise ERangeError.Create('r'); except on E: Exception do PrintLn('any'); on E: ERangeError do "
+       "PrintLn('range'); end;",
+       "any\n"},
+      {"except all", "try raise Exception.Create('x'); except PrintLn('caught'); end;", "caught\n"},
+      {"finally runs on exit",
+       "procedure P; begin try Exit; finally PrintLn('fin'); end; PrintLn('never'); end; P;", "fin\n"},
+      {"finally runs on break",
+       "for var i := 1 to 3 do try if i = 2 then break; Print(i); finally Print('f'); end; PrintLn;",
+       "1ff\n"},
+      {"reraise",
+       "try try raise Exception.Create('inner'); except PrintLn('log'); raise; end; except on E: Exception "
+       "do PrintLn(E.Message); end;",
+       "log\ninner\n"},
+      {"runtime errors are catchable",
+       "var a: array of Integer; try a[3] := 1; except on E: Exception do PrintLn(E.Message); end; "
+       "try PrintLn(StrToInt('x1')); except on E: EConvertError do PrintLn(E.Message); end;",
+       "Index 3 out of range\n'x1' is not a valid integer value\n"},
+      {"nil object call is catchable",
+       "type T = class procedure M; end; procedure T.M; begin end; var o: T; try o.M; except on E: Exception "
+       "do PrintLn(E.Message); end;",
+       "Object not instantiated\n"},
+      {"freed object call is catchable",
+       "type T = class X: Integer; end; var o := T.Create; o.Free; try o.X := 1; except on E: Exception do "
+       "PrintLn(E.Message); end;",
+       "Object already destroyed\n"},
+      {"custom exception class",
+       "type EMine = class(Exception) Code: Integer; end; try var e := EMine.Create('m'); e.Code := 7; raise "
+       "e; except on E: EMine do PrintLn(E.Code); end;",
+       "7\n"},
+      {"assert", "try Assert(1 = 2, 'math'); except on E: EAssertionFailed do PrintLn(E.Message); end;",
+       "Assertion failed: math\n"},
   };
   ExpectOutputs(cases, std::size(cases));
 }

@@ -51,7 +51,8 @@ protected:
     FNodes[0]->Kids = {FNodes[1].get(), FNodes[2].get()};
     TPasUnit &u = FEngine.AddUnit(QStringLiteral("UNodes"), QString::fromUtf8(NodeUnit));
     auto self = [](TPasCall &C) { return static_cast<THostNode *>(C.Self()); };
-    u.Bind(QStringLiteral("Root"), [this](TPasCall &C) { C.ResultObject(QStringLiteral("TNode"), FNodes[0].get()); });
+    u.Bind(QStringLiteral("Root"),
+           [this](TPasCall &C) { C.ResultObject(QStringLiteral("TNode"), FNodes[0].get()); });
     u.Bind(QStringLiteral("TNode.Create"), [this](TPasCall &C) {
       auto *n = new THostNode{int(C.ArgInt(0)), C.ArgStr(1), 0, {}};
       ++FCreated;
@@ -68,12 +69,14 @@ protected:
         C.Raise(QStringLiteral("Argument out of range"));
       C.ResultObject(QStringLiteral("TNode"), n->Kids[size_t(i)]);
     });
-    u.Bind(QStringLiteral("TNode.KidCount"), [self](TPasCall &C) { C.ResultInt(int64_t(self(C)->Kids.size())); });
+    u.Bind(QStringLiteral("TNode.KidCount"),
+           [self](TPasCall &C) { C.ResultInt(int64_t(self(C)->Kids.size())); });
     u.Bind(QStringLiteral("TNode.GetX"), [self](TPasCall &C) { C.ResultFloat(self(C)->X); });
     u.Bind(QStringLiteral("TNode.SetX"), [self](TPasCall &C) { self(C)->X = C.ArgFloat(0); });
     u.Bind(QStringLiteral("TNode.GetName"), [self](TPasCall &C) { C.ResultStr(self(C)->Name); });
     u.Bind(QStringLiteral("TNode.Scale"), [self](TPasCall &C) { C.ResultInt(self(C)->Id * C.ArgInt(0)); });
-    u.Bind(QStringLiteral("TNode.ScaleFloat"), [self](TPasCall &C) { C.ResultFloat(self(C)->Id * C.ArgFloat(0)); });
+    u.Bind(QStringLiteral("TNode.ScaleFloat"),
+           [self](TPasCall &C) { C.ResultFloat(self(C)->Id * C.ArgFloat(0)); });
     u.Bind(QStringLiteral("TNode.Explode"), [](TPasCall &C) -> void {
       if (C.ArgStr(0).isEmpty())
         throw 42; // not even a std::exception
@@ -89,7 +92,8 @@ protected:
 
   std::string Run(const char *ASource)
   {
-    const TScriptOutcome r = RunScript(QStringLiteral("uses UNodes;\n") + QString::fromUtf8(ASource), &FEngine);
+    const TScriptOutcome r =
+        RunScript(QStringLiteral("uses UNodes;\n") + QString::fromUtf8(ASource), &FEngine);
     return (r.Output + r.Messages).toStdString();
   }
 
@@ -103,27 +107,35 @@ TEST_F(PasHost, ClassesMethodsAndProperties)
   const struct {
     const char *Name, *Source, *Output;
   } cases[] = {
-    {"method and property", "var r := Root; PrintLn(r.KidCount); PrintLn(r.Name + r[1].Name);", "2\nn0n2\n"},
-    {"indexed property by name", "PrintLn(Root.Kids[0].Name);", "n1\n"},
-    {"write through setter", "Root[0].X := 2.5; Root[0].X := Root[0].X * 2; PrintLn(Root[0].X);", "5\n"},
-    {"overloads pick by type", "var k := Root[1]; PrintLn(k.Scale(3)); PrintLn(k.Scale(0.5));", "6\n1\n"},
-    {"identity of wrappers", "PrintLn(Root = Root); PrintLn(Root[0] = Root.Kids[0]); PrintLn(Root[0] = Root[1]);", "True\nTrue\nFalse\n"},
-    {"array result", "var a := Root.Ids; PrintLn(Length(a)); PrintLn(a[0] + a[1]);", "2\n3\n"},
-    {"host error is catchable", "try Root[7]; except on E: Exception do PrintLn(E.ClassName + ': ' + E.Message); end;",
-     "EHostError: Argument out of range\n"},
-    {"C++ exception becomes a script error", "try Root.Explode('bad'); except on E: Exception do PrintLn(E.Message); end;", "bad\n"},
-    {"any C++ throw becomes a script error", "try Root.Explode(''); except on E: Exception do PrintLn(E.Message); end;", "Unknown host error\n"},
-    {"uncaught host error ends the run at the call", "PrintLn(1);\nRoot[5].Name;\nPrintLn(2);",
-     "1\nRuntime Error: Argument out of range [line: 3, column: 5]"},
-    {"constructor with default parameter", "var n := TNode.Create(7); PrintLn(n.Name + IntToStr(n.Scale(2)));", "anon14\n"},
-    {"script subclass without a host object",
-     "type TMine = class(TNode) constructor Make; end; constructor TMine.Make; begin end;\n"
-     "try TMine.Make.KidCount; except on E: Exception do PrintLn(E.Message); end;",
-     "Object not instantiated\n"},
-    {"script subclass calling the host constructor",
-     "type TMine = class(TNode) constructor Make; end; constructor TMine.Make; begin inherited Create(9, 'mine'); end;\n"
-     "var m := TMine.Make; PrintLn(m.Name + ' ' + m.ClassName + ' ' + IntToStr(m.Scale(1)));",
-     "mine TMine 9\n"},
+      {"method and property", "var r := Root; PrintLn(r.KidCount); PrintLn(r.Name + r[1].Name);",
+       "2\nn0n2\n"},
+      {"indexed property by name", "PrintLn(Root.Kids[0].Name);", "n1\n"},
+      {"write through setter", "Root[0].X := 2.5; Root[0].X := Root[0].X * 2; PrintLn(Root[0].X);", "5\n"},
+      {"overloads pick by type", "var k := Root[1]; PrintLn(k.Scale(3)); PrintLn(k.Scale(0.5));", "6\n1\n"},
+      {"identity of wrappers",
+       "PrintLn(Root = Root); PrintLn(Root[0] = Root.Kids[0]); PrintLn(Root[0] = Root[1]);",
+       "True\nTrue\nFalse\n"},
+      {"array result", "var a := Root.Ids; PrintLn(Length(a)); PrintLn(a[0] + a[1]);", "2\n3\n"},
+      {"host error is catchable",
+       "try Root[7]; except on E: Exception do PrintLn(E.ClassName + ': ' + E.Message); end;",
+       "EHostError: Argument out of range\n"},
+      {"C++ exception becomes a script error",
+       "try Root.Explode('bad'); except on E: Exception do PrintLn(E.Message); end;", "bad\n"},
+      {"any C++ throw becomes a script error",
+       "try Root.Explode(''); except on E: Exception do PrintLn(E.Message); end;", "Unknown host error\n"},
+      {"uncaught host error ends the run at the call", "PrintLn(1);\nRoot[5].Name;\nPrintLn(2);",
+       "1\nRuntime Error: Argument out of range [line: 3, column: 5]"},
+      {"constructor with default parameter",
+       "var n := TNode.Create(7); PrintLn(n.Name + IntToStr(n.Scale(2)));", "anon14\n"},
+      {"script subclass without a host object",
+       "type TMine = class(TNode) constructor Make; end; constructor TMine.Make; begin end;\n"
+       "try TMine.Make.KidCount; except on E: Exception do PrintLn(E.Message); end;",
+       "Object not instantiated\n"},
+      {"script subclass calling the host constructor",
+       "type TMine = class(TNode) constructor Make; end; constructor TMine.Make; begin inherited Create(9, "
+       "'mine'); end;\n"
+       "var m := TMine.Make; PrintLn(m.Name + ' ' + m.ClassName + ' ' + IntToStr(m.Scale(1)));",
+       "mine TMine 9\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -141,14 +153,17 @@ TEST_F(PasHost, HostObjectsMadeByScriptsAreReleased)
 TEST_F(PasHost, ObjectCyclesAreReleasedAtTheEnd)
 {
   // a cycle between script objects holding a host object: the run's end still frees it
-  EXPECT_EQ(Run("type T = class Other: T; N: TNode; end; var a := T.Create; var b := T.Create; a.Other := b; b.Other := a; a.N := TNode.Create(1);"), "");
+  EXPECT_EQ(Run("type T = class Other: T; N: TNode; end; var a := T.Create; var b := T.Create; a.Other := b; "
+                "b.Other := a; a.N := TNode.Create(1);"),
+            "");
   EXPECT_EQ(FDestroyed, 1);
 }
 
 TEST(PasRunControl, OutputGoesToTheSinkAsItIsPrinted)
 {
   TPasEngine engine;
-  auto program = engine.Compile(QStringLiteral("Print('a'); PrintLn(1); raise Exception.Create('stop'); PrintLn('never');"));
+  auto program = engine.Compile(
+      QStringLiteral("Print('a'); PrintLn(1); raise Exception.Create('stop'); PrintLn('never');"));
   QStringList pieces;
   const TPasRunResult result = program->Run(nullptr, [&](const QString &AText) { pieces << AText; });
   EXPECT_EQ(pieces, (QStringList{QStringLiteral("a"), QStringLiteral("1\n")}));
@@ -230,21 +245,33 @@ TEST(PasRunControl, FaultsEndTheRunWithAMessage)
   const struct {
     const char *Name, *Source, *Message;
   } cases[] = {
-    {"endless recursion", "procedure P(n: Integer); begin P(n + 1); end;\nP(0);", "Maximal recursion exceeded (1024 calls) [line: 1, column: 32]"},
-    {"division by zero", "var z := 0;\nPrintLn(1 div z);", "Division by zero [line: 2, column: 11]"},
-    {"float division by zero", "var z := 0.0;\nPrintLn(1 / z);", "Division by zero [line: 2, column: 11]"},
-    {"index out of range", "var a: array of Integer;\nSetLength(a, 2);\na[2] := 1;", "Index 2 out of range [line: 3, column: 3]"},
-    {"static array bounds", "var a: array [1..3] of Integer;\nPrintLn(a[0]);", "Index 0 out of range [line: 2, column: 11]"},
-    {"string index", "var s := 'ab';\nPrintLn(s[3]);", "Index 3 out of range [line: 2, column: 11]"},
-    {"nil object", "type T = class F: Integer; end;\nvar o: T;\nPrintLn(o.F);", "Object not instantiated [line: 3, column: 11]"},
-    {"freed object", "type T = class procedure M; end;\nprocedure T.M; begin end;\nvar o := T.Create;\no.Free;\no.M;", "Object already destroyed [line: 5, column: 3]"},
-    {"double free", "var o := TObject.Create;\no.Free;\no.Free;", "Object already destroyed [line: 3, column: 3]"},
-    {"bad cast", "type A = class end; B = class end;\nvar o: TObject := A.Create;\nvar x := o as B;", "Cannot cast instance of type \"A\" to class \"B\" [line: 3, column: 12]"},
-    {"huge array", "var a: array of Integer;\nSetLength(a, 1000000000000);", "Invalid array length 1000000000000 [line: 2, column: 1]"},
-    {"float domain", "PrintLn(Sqrt(-1));", "Invalid floating point operation [line: 1, column: 9]"},
-    {"round of infinity", "var z := 0.0;\nPrintLn(Round(Exp(1000)));", "Invalid floating point operation [line: 2, column: 9]"},
-    {"uncaught script exception", "procedure P; begin raise Exception.Create('boom'); end;\nP;", "boom [line: 1, column: 20]"},
-    {"abstract call", "type A = class procedure M; virtual; abstract; end;\nA.Create.M;", "Method \"A.M\" is abstract [line: 2, column: 10]"},
+      {"endless recursion", "procedure P(n: Integer); begin P(n + 1); end;\nP(0);",
+       "Maximal recursion exceeded (1024 calls) [line: 1, column: 32]"},
+      {"division by zero", "var z := 0;\nPrintLn(1 div z);", "Division by zero [line: 2, column: 11]"},
+      {"float division by zero", "var z := 0.0;\nPrintLn(1 / z);", "Division by zero [line: 2, column: 11]"},
+      {"index out of range", "var a: array of Integer;\nSetLength(a, 2);\na[2] := 1;",
+       "Index 2 out of range [line: 3, column: 3]"},
+      {"static array bounds", "var a: array [1..3] of Integer;\nPrintLn(a[0]);",
+       "Index 0 out of range [line: 2, column: 11]"},
+      {"string index", "var s := 'ab';\nPrintLn(s[3]);", "Index 3 out of range [line: 2, column: 11]"},
+      {"nil object", "type T = class F: Integer; end;\nvar o: T;\nPrintLn(o.F);",
+       "Object not instantiated [line: 3, column: 11]"},
+      {"freed object",
+       "type T = class procedure M; end;\nprocedure T.M; begin end;\nvar o := T.Create;\no.Free;\no.M;",
+       "Object already destroyed [line: 5, column: 3]"},
+      {"double free", "var o := TObject.Create;\no.Free;\no.Free;",
+       "Object already destroyed [line: 3, column: 3]"},
+      {"bad cast", "type A = class end; B = class end;\nvar o: TObject := A.Create;\nvar x := o as B;",
+       "Cannot cast instance of type \"A\" to class \"B\" [line: 3, column: 12]"},
+      {"huge array", "var a: array of Integer;\nSetLength(a, 1000000000000);",
+       "Invalid array length 1000000000000 [line: 2, column: 1]"},
+      {"float domain", "PrintLn(Sqrt(-1));", "Invalid floating point operation [line: 1, column: 9]"},
+      {"round of infinity", "var z := 0.0;\nPrintLn(Round(Exp(1000)));",
+       "Invalid floating point operation [line: 2, column: 9]"},
+      {"uncaught script exception", "procedure P; begin raise Exception.Create('boom'); end;\nP;",
+       "boom [line: 1, column: 20]"},
+      {"abstract call", "type A = class procedure M; virtual; abstract; end;\nA.Create.M;",
+       "Method \"A.M\" is abstract [line: 2, column: 10]"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -256,46 +283,48 @@ TEST(PasRunControl, FaultsEndTheRunWithAMessage)
 TEST(PasRunControl, LongObjectChainsAreFreedWithoutDeepRecursion)
 {
   const TScriptOutcome r = RunScript(QStringLiteral(
-    "type TNode = class Next: TNode; Items: array of TNode; end;\n"
-    "var head: TNode := nil;\n"
-    "for var i := 1 to 300000 do begin var n := TNode.Create; n.Next := head; head := n; end;\n"
-    "head := nil;\n"
-    "for var i := 1 to 300000 do begin var n := TNode.Create; n.Items.Add(head); head := n; end;\n"
-    "PrintLn('done');"));
+      "type TNode = class Next: TNode; Items: array of TNode; end;\n"
+      "var head: TNode := nil;\n"
+      "for var i := 1 to 300000 do begin var n := TNode.Create; n.Next := head; head := n; end;\n"
+      "head := nil;\n"
+      "for var i := 1 to 300000 do begin var n := TNode.Create; n.Items.Add(head); head := n; end;\n"
+      "PrintLn('done');"));
   EXPECT_EQ((r.Output + r.Messages).toStdString(), "done\n");
 }
 
 TEST(PasRunControl, FreeingAnObjectKeepsVarParametersValid)
 {
-  const TScriptOutcome r = RunScript(QStringLiteral(
-    "type T = class F: Integer; end;\nvar o := T.Create;\n"
-    "procedure P(var x: Integer); begin o.Free; o := nil; x := 5; end;\n"
-    "P(o.F);\nPrintLn(Assigned(o));"));
+  const TScriptOutcome r =
+      RunScript(QStringLiteral("type T = class F: Integer; end;\nvar o := T.Create;\n"
+                               "procedure P(var x: Integer); begin o.Free; o := nil; x := 5; end;\n"
+                               "P(o.F);\nPrintLn(Assigned(o));"));
   EXPECT_EQ((r.Output + r.Messages).toStdString(), "False\n");
 }
 
 TEST(PasDebugHook, SeesStatementsFramesAndLocals)
 {
   TPasEngine engine;
-  auto program = engine.Compile(QStringLiteral("var g := 5;\nfunction F(n: Integer): Integer;\nvar k: String;\nbegin\n  k := 'x';\n  Result := n * 2;\nend;\nPrintLn(F(3));"));
+  auto program =
+      engine.Compile(QStringLiteral("var g := 5;\nfunction F(n: Integer): Integer;\nvar k: String;\nbegin\n  "
+                                    "k := 'x';\n  Result := n * 2;\nend;\nPrintLn(F(3));"));
   ASSERT_FALSE(program->HasErrors());
   TPasRunControl control;
   std::vector<int> lines;
   std::vector<TPasFrameView> atLine6;
   int enters = 0;
   control.SetHook(
-    [&](TPasDebugEvent AEvent, const TPasDebugContext &ACtx) {
-      if (AEvent == PasDebugEnter) {
-        ++enters;
-        return;
-      }
-      if (AEvent != PasDebugStatement)
-        return;
-      lines.push_back(ACtx.Pos().Line);
-      if (ACtx.Pos().Line == 6)
-        atLine6 = ACtx.Frames();
-    },
-    PasDebugStatement | PasDebugEnter);
+      [&](TPasDebugEvent AEvent, const TPasDebugContext &ACtx) {
+        if (AEvent == PasDebugEnter) {
+          ++enters;
+          return;
+        }
+        if (AEvent != PasDebugStatement)
+          return;
+        lines.push_back(ACtx.Pos().Line);
+        if (ACtx.Pos().Line == 6)
+          atLine6 = ACtx.Frames();
+      },
+      PasDebugStatement | PasDebugEnter);
   const TPasRunResult result = program->Run(&control);
   EXPECT_EQ(result.Output.toStdString(), "6\n");
   EXPECT_EQ(lines, (std::vector<int>{1, 8, 5, 6}));
@@ -328,11 +357,14 @@ protected:
     ASSERT_TRUE(FTemp.isValid());
     const QString t = FTemp.path();
     WriteFile(t + QStringLiteral("/allowed/UMath.pas"),
-              QStringLiteral("unit UMath;\ninterface\nfunction Twice(x: Integer): Integer;\nvar Counter: Integer;\nimplementation\n"
+              QStringLiteral("unit UMath;\ninterface\nfunction Twice(x: Integer): Integer;\nvar Counter: "
+                             "Integer;\nimplementation\n"
                              "function Twice(x: Integer): Integer; begin Result := 2 * x; end;\n"
-                             "initialization\n  Counter := 10;\n  PrintLn('init');\nfinalization\n  PrintLn('final');\nend.\n"));
+                             "initialization\n  Counter := 10;\n  PrintLn('init');\nfinalization\n  "
+                             "PrintLn('final');\nend.\n"));
     WriteFile(t + QStringLiteral("/allowed/Sub/Inc.inc"), QStringLiteral("const FromInclude = 'included';"));
-    WriteFile(t + QStringLiteral("/allowed/UBad.pas"), QStringLiteral("unit UBad;\ninterface\nimplementation\nvar x: Integer := 'a';\nend.\n"));
+    WriteFile(t + QStringLiteral("/allowed/UBad.pas"),
+              QStringLiteral("unit UBad;\ninterface\nimplementation\nvar x: Integer := 'a';\nend.\n"));
     WriteFile(t + QStringLiteral("/allowed2/x.pas"), QStringLiteral("x"));
     WriteFile(t + QStringLiteral("/secret.pas"), QStringLiteral("secret"));
     WriteFile(t + QStringLiteral("/outside/y.pas"), QStringLiteral("y"));
@@ -353,24 +385,24 @@ TEST_F(PasFileSystem, NamesCannotLeaveTheAllowedFolders)
     QString Name;
     bool Allowed;
   } cases[] = {
-    {QStringLiteral("UMath.pas"), true},
-    {QStringLiteral("umath.PAS"), true},
-    {QStringLiteral("sub/inc.INC"), true},
-    {QStringLiteral("Sub\\Inc.inc"), true},
-    {QStringLiteral("Sub/inner.pas"), true},
-    {t + QStringLiteral("/allowed/UMath.pas"), true},
-    {QStringLiteral("../secret.pas"), false},
-    {QStringLiteral("Sub/../../secret.pas"), false},
-    {QStringLiteral("..\\secret.pas"), false},
-    {QStringLiteral("../allowed2/x.pas"), false},
-    {t + QStringLiteral("/allowed2/x.pas"), false},
-    {t + QStringLiteral("/secret.pas"), false},
-    {t + QStringLiteral("/allowed/../secret.pas"), false},
-    {QStringLiteral("link.pas"), false},
-    {QStringLiteral("linkdir/y.pas"), false},
-    {QStringLiteral("Sub"), false},
-    {QStringLiteral("missing.pas"), false},
-    {QString(), false},
+      {QStringLiteral("UMath.pas"), true},
+      {QStringLiteral("umath.PAS"), true},
+      {QStringLiteral("sub/inc.INC"), true},
+      {QStringLiteral("Sub\\Inc.inc"), true},
+      {QStringLiteral("Sub/inner.pas"), true},
+      {t + QStringLiteral("/allowed/UMath.pas"), true},
+      {QStringLiteral("../secret.pas"), false},
+      {QStringLiteral("Sub/../../secret.pas"), false},
+      {QStringLiteral("..\\secret.pas"), false},
+      {QStringLiteral("../allowed2/x.pas"), false},
+      {t + QStringLiteral("/allowed2/x.pas"), false},
+      {t + QStringLiteral("/secret.pas"), false},
+      {t + QStringLiteral("/allowed/../secret.pas"), false},
+      {QStringLiteral("link.pas"), false},
+      {QStringLiteral("linkdir/y.pas"), false},
+      {QStringLiteral("Sub"), false},
+      {QStringLiteral("missing.pas"), false},
+      {QString(), false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name.toStdString());
@@ -382,18 +414,23 @@ TEST_F(PasFileSystem, UnitsAndIncludesComeFromTheAllowedFolders)
 {
   TPasEngine engine;
   engine.FileSystem() = FFs;
-  const TScriptOutcome r = RunScript(QStringLiteral("uses UMath;\n{$I Sub/Inc.inc}\nPrintLn(Twice(Counter));\nPrintLn(FromInclude);"), &engine);
+  const TScriptOutcome r = RunScript(
+      QStringLiteral("uses UMath;\n{$I Sub/Inc.inc}\nPrintLn(Twice(Counter));\nPrintLn(FromInclude);"),
+      &engine);
   EXPECT_EQ(r.Messages.toStdString(), "");
   EXPECT_EQ(r.Output.toStdString(), "init\n20\nincluded\nfinal\n");
 
   const TScriptOutcome bad = RunScript(QStringLiteral("uses UBad;"), &engine);
-  EXPECT_EQ(bad.Messages.toStdString(), "Syntax Error: Incompatible types: Cannot assign \"String\" to \"Integer\" [line: 4, column: 19, file: UBad]");
+  EXPECT_EQ(bad.Messages.toStdString(), "Syntax Error: Incompatible types: Cannot assign \"String\" to "
+                                        "\"Integer\" [line: 4, column: 19, file: UBad]");
 
   const TScriptOutcome escape = RunScript(QStringLiteral("{$I ../secret.pas}"), &engine);
-  EXPECT_EQ(escape.Messages.toStdString(), "Syntax Error: Couldn't find file \"../secret.pas\" [line: 1, column: 1]");
+  EXPECT_EQ(escape.Messages.toStdString(),
+            "Syntax Error: Couldn't find file \"../secret.pas\" [line: 1, column: 1]");
 
   TPasEngine noFolders;
-  EXPECT_EQ(RunScript(QStringLiteral("uses UMath;"), &noFolders).Messages.toStdString(), "Syntax Error: Unit \"UMath\" not found [line: 1, column: 1]");
+  EXPECT_EQ(RunScript(QStringLiteral("uses UMath;"), &noFolders).Messages.toStdString(),
+            "Syntax Error: Unit \"UMath\" not found [line: 1, column: 1]");
 }
 
 } // namespace

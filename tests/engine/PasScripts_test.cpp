@@ -11,7 +11,8 @@ namespace {
 // Every data/<feature>/*.pas script runs clean and prints exactly its "// expect:" lines.
 TEST(PasScripts, DataFolderScripts)
 {
-  QDirIterator it(QStringLiteral(BAXEL_TEST_DATA), {QStringLiteral("*.pas")}, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator it(QStringLiteral(BAXEL_TEST_DATA), {QStringLiteral("*.pas")}, QDir::Files,
+                  QDirIterator::Subdirectories);
   int count = 0;
   while (it.hasNext()) {
     const QString path = it.next();
@@ -20,7 +21,8 @@ TEST(PasScripts, DataFolderScripts)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString source = QString::fromUtf8(f.readAll());
     QString expected;
-    static const QRegularExpression expect(QStringLiteral("//\\s*expect:\\s?(.*)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression expect(QStringLiteral("//\\s*expect:\\s?(.*)$"),
+                                           QRegularExpression::MultilineOption);
     for (auto m = expect.globalMatch(source); m.hasNext();)
       expected += m.next().captured(1).trimmed() + u'\n';
     const TScriptOutcome r = RunScript(source);

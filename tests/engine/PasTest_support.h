@@ -11,7 +11,8 @@ struct TScriptOutcome {
 };
 
 // Compiles and runs ASource with AEngine (a fresh engine when null).
-TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine = nullptr, TPasRunControl *AControl = nullptr);
+TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine = nullptr,
+                         TPasRunControl *AControl = nullptr);
 
 struct TOutputCase {
   const char *Name;

@@ -46,9 +46,7 @@ TBytes Mutate(TBytes data, const std::vector<TBytes> &seeds, std::mt19937_64 &rn
       if (!data.empty())
         data[pick(data.size())] = uint8_t(rng());
       break;
-    case 2:
-      data.insert(data.begin() + long(pick(data.size() + 1)), uint8_t(rng()));
-      break;
+    case 2: data.insert(data.begin() + long(pick(data.size() + 1)), uint8_t(rng())); break;
     case 3:
       if (!data.empty()) {
         const size_t from = pick(data.size());
@@ -60,7 +58,8 @@ TBytes Mutate(TBytes data, const std::vector<TBytes> &seeds, std::mt19937_64 &rn
       if (!other.empty()) {
         const size_t from = pick(other.size());
         const size_t len = pick(other.size() - from + 1);
-        data.insert(data.begin() + long(pick(data.size() + 1)), other.begin() + long(from), other.begin() + long(from + len));
+        data.insert(data.begin() + long(pick(data.size() + 1)), other.begin() + long(from),
+                    other.begin() + long(from + len));
       }
       break;
     }

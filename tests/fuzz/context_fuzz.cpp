@@ -12,8 +12,8 @@ namespace {
 
 void CheckConsistent(const TKXContext &con)
 {
-  if (int32_t(con.Objects().size()) != con.ObjsCount() || int32_t(con.Attributes().size()) != con.AttrsCount() ||
-      int32_t(con.Mat().size()) != con.ObjsCount())
+  if (int32_t(con.Objects().size()) != con.ObjsCount() ||
+      int32_t(con.Attributes().size()) != con.AttrsCount() || int32_t(con.Mat().size()) != con.ObjsCount())
     std::abort();
   for (const TIntSet &row : con.Mat())
     for (int32_t a : row)

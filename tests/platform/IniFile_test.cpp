@@ -8,8 +8,7 @@
 namespace {
 
 // An ini file read from text instead of a file.
-struct TTextIni : TIniFile
-{
+struct TTextIni : TIniFile {
   explicit TTextIni(const QString &AText) : TIniFile(QString{}) { SetText(AText); }
 };
 
@@ -55,8 +54,7 @@ TEST(IniFile, KeepsOrderCommentsAndBlankLines)
 
 TEST(IniFile, OddValuesRoundTripThroughTheFile)
 {
-  struct TRow
-  {
+  struct TRow {
     const char *Key;
     QString Written;
     QString Read;
@@ -91,16 +89,14 @@ TEST(IniFile, OddValuesRoundTripThroughTheFile)
 
 TEST(IniFile, NumbersAndBooleans)
 {
-  struct TRow
-  {
+  struct TRow {
     const char *Value;
     int Integer; // with default -1
     bool Bool;   // with default true
   };
   const TRow rows[] = {
-      {"12", 12, true},  {"-7", -7, true},  {"0", 0, false},     {"$1F", 31, true},
-      {"0x10", 16, true}, {"", -1, true},   {"abc", -1, true},   {"1.5", -1, true},
-      {"99999999999", -1, true},
+      {"12", 12, true}, {"-7", -7, true},  {"0", 0, false},   {"$1F", 31, true},         {"0x10", 16, true},
+      {"", -1, true},   {"abc", -1, true}, {"1.5", -1, true}, {"99999999999", -1, true},
   };
   for (const TRow &row : rows) {
     SCOPED_TRACE(row.Value);

@@ -14,8 +14,7 @@
 
 namespace {
 
-class SqliteDbTest : public ::testing::Test
-{
+class SqliteDbTest : public ::testing::Test {
 protected:
   QTemporaryDir FDir;
   std::string Path(const char *AName) const { return (FDir.path() + "/" + AName).toStdString(); }
@@ -77,7 +76,8 @@ TEST_F(SqliteDbTest, FailuresCarryTheStatementAndSqliteMessage)
     FAIL() << "no error";
   } catch (const ESqliteError &error) {
     EXPECT_EQ(error.Code() & 0xff, SQLITE_CONSTRAINT);
-    EXPECT_NE(std::string(error.what()).find("NOT NULL constraint failed: T.V"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("NOT NULL constraint failed: T.V"), std::string::npos)
+        << error.what();
   }
   // The statement stays usable after the failure.
   insert.Bind(1, "ok");
@@ -95,8 +95,7 @@ TEST_F(SqliteDbTest, OpenFailuresNameTheFile)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
   }
-  const struct
-  {
+  const struct {
     std::string File;
     TSqliteDb::TOpenMode Mode;
     const char *Reason;
@@ -139,7 +138,8 @@ TEST_F(SqliteDbTest, OwnCollationOrdersRows)
   });
   db.Exec("CREATE TABLE T(S TEXT)");
   db.Exec("INSERT INTO T VALUES('ccc'), ('a'), ('bb')");
-  EXPECT_EQ(Column(db, "SELECT S FROM T ORDER BY S COLLATE BYLENGTH"), (std::vector<std::string>{"a", "bb", "ccc"}));
+  EXPECT_EQ(Column(db, "SELECT S FROM T ORDER BY S COLLATE BYLENGTH"),
+            (std::vector<std::string>{"a", "bb", "ccc"}));
 }
 
 TEST_F(SqliteDbTest, TransactionRollsBackOnExceptionAndKeepsCommittedWork)

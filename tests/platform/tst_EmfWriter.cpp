@@ -16,10 +16,9 @@
 namespace {
 
 // An independent walk over the records of a metafile.
-struct TRecord
-{
+struct TRecord {
   uint32_t Type;
-  QByteArray Body;  // without type and size
+  QByteArray Body; // without type and size
   int32_t I(int AIndex) const { return qFromLittleEndian<int32_t>(Body.constData() + 4 * AIndex); }
 };
 
@@ -93,10 +92,9 @@ QString Tool(const char *AName)
   return QStandardPaths::findExecutable(QString::fromLatin1(AName));
 }
 
-}  // namespace
+} // namespace
 
-class TEmfWriterTest : public QObject
-{
+class TEmfWriterTest : public QObject {
   Q_OBJECT
 
 private slots:
@@ -121,11 +119,11 @@ void TEmfWriterTest::HeaderAndRecordsAreConsistent()
   QCOMPARE(recs.front().Type, 1u);
   QCOMPARE(recs.back().Type, 14u);
   const TRecord &h = recs.front();
-  QCOMPARE(uint32_t(h.I(8)), 0x464D4520u);                          // signature
-  QCOMPARE(uint32_t(h.I(10)), uint32_t(data.size()));               // nBytes
-  QCOMPARE(uint32_t(h.I(11)), uint32_t(recs.size()));               // nRecords
-  QCOMPARE(QList<int>({h.I(0), h.I(1), h.I(2), h.I(3)}), QList<int>({0, 0, 399, 299}));  // bounds
-  QCOMPARE(QList<int>({h.I(6), h.I(7)}), QList<int>({40000, 30000}));  // frame, 0.01 mm at 25.4 dpi
+  QCOMPARE(uint32_t(h.I(8)), 0x464D4520u);                                              // signature
+  QCOMPARE(uint32_t(h.I(10)), uint32_t(data.size()));                                   // nBytes
+  QCOMPARE(uint32_t(h.I(11)), uint32_t(recs.size()));                                   // nRecords
+  QCOMPARE(QList<int>({h.I(0), h.I(1), h.I(2), h.I(3)}), QList<int>({0, 0, 399, 299})); // bounds
+  QCOMPARE(QList<int>({h.I(6), h.I(7)}), QList<int>({40000, 30000})); // frame, 0.01 mm at 25.4 dpi
   const uint32_t handles = qFromLittleEndian<uint16_t>(h.Body.constData() + 48);
   uint32_t created = 0;
   for (const TRecord &r : recs)
@@ -149,7 +147,7 @@ void TEmfWriterTest::TextIsUtf16WithAdvancesAndClip()
   QCOMPARE(texts.size(), size_t(1));
   const TRecord &t = texts.front();
   QCOMPARE(TextOf(t), QStringLiteral("Wide label ÄÖÜ"));
-  QCOMPARE(uint32_t(t.I(11)) & 4u, 4u);  // clipped
+  QCOMPARE(uint32_t(t.I(11)) & 4u, 4u); // clipped
   QCOMPARE(QList<int>({t.I(12), t.I(13), t.I(14), t.I(15)}), QList<int>({10, 200, 390, 290}));
   const TKXTextLayout &layout = FMeasurer.Layout(QStringLiteral("Wide label ÄÖÜ"), 24, 360);
   const uint32_t offDx = uint32_t(t.I(16)) - 8;
@@ -175,9 +173,9 @@ void TEmfWriterTest::ObjectsAreMadeOnceAndSelectedOnChange()
   std::map<uint32_t, int> count;
   for (const TRecord &r : recs)
     ++count[r.Type];
-  QCOMPARE(count[95], 2);  // two pens
-  QCOMPARE(count[37], 6 + 3);  // a select per change, three stock selections at the end
-  QCOMPARE(count[40], 2);  // both deleted
+  QCOMPARE(count[95], 2);     // two pens
+  QCOMPARE(count[37], 6 + 3); // a select per change, three stock selections at the end
+  QCOMPARE(count[40], 2);     // both deleted
   QCOMPARE(count[54], 6);
 }
 
@@ -188,7 +186,7 @@ void TEmfWriterTest::NonFiniteShapesAreNotWritten()
   canvas.DrawLine({Blue, 1}, QPointF(qQNaN(), 0), QPointF(1, 1));
   canvas.DrawLine({Blue, qInf()}, QPointF(0, 0), QPointF(1, 1));
   canvas.FillEllipse(Red, {Blue, 1}, QRectF(0, 0, qInf(), 2));
-  canvas.DrawLine({Blue, 1}, QPointF(1e300, 0), QPointF(1, 1));  // finite: cut, not overflowed
+  canvas.DrawLine({Blue, 1}, QPointF(1e300, 0), QPointF(1, 1)); // finite: cut, not overflowed
   QString error;
   const auto recs = Records(writer.Finish(), &error);
   int lines = 0, ellipses = 0;
@@ -215,8 +213,8 @@ void TEmfWriterTest::IndependentReaderDrawsThePicture()
   QFile svg(dir.filePath("picture.svg"));
   QVERIFY(svg.open(QIODevice::ReadOnly));
   QVERIFY(QString::fromUtf8(svg.readAll()).contains(QStringLiteral("Wide label ÄÖÜ")));
-  QCOMPARE(QProcess::execute(rsvg, {"-w", "400", "-h", "300", "-b", "white", "-o", dir.filePath("picture.png"),
-                                    dir.filePath("picture.svg")}),
+  QCOMPARE(QProcess::execute(rsvg, {"-w", "400", "-h", "300", "-b", "white", "-o",
+                                    dir.filePath("picture.png"), dir.filePath("picture.svg")}),
            0);
   QImage png(dir.filePath("picture.png"));
   QCOMPARE(png.size(), QSize(400, 300));
@@ -231,7 +229,8 @@ void TEmfWriterTest::IndependentReaderDrawsThePicture()
   // A pixel differs when no pixel within one step of it in the other picture is close to it
   // (half-covered edge pixels count as close to both sides).
   auto close = [](QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 400;
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <
+           400;
   };
   int differ = 0;
   for (int y = 1; y < 299; ++y)
@@ -245,21 +244,18 @@ void TEmfWriterTest::IndependentReaderDrawsThePicture()
   QVERIFY2(differ < 20, qPrintable(QString::number(differ)));
   if (const QByteArray keep = qgetenv("BAXEL_KEEP_PICTURES"); !keep.isEmpty())
     png.save(QString::fromLocal8Bit(keep) + "/emf_reader.png");
-  struct TProbe
-  {
+  struct TProbe {
     QPoint At;
     QRgb Expected;
   };
-  const TProbe probes[] = {{{70, 50}, Red}, {{200, 150}, Blue}, {{310, 60}, Green}, {{5, 5}, 0xffffffff},
-                           {{200, 100}, 0xffffffff}, {{20, 50}, Black}};
+  const TProbe probes[] = {{{70, 50}, Red},      {{200, 150}, Blue},       {{310, 60}, Green},
+                           {{5, 5}, 0xffffffff}, {{200, 100}, 0xffffffff}, {{20, 50}, Black}};
   for (const TProbe &p : probes) {
     const QRgb got = png.pixel(p.At);
     const int diff = std::abs(qRed(got) - qRed(p.Expected)) + std::abs(qGreen(got) - qGreen(p.Expected)) +
                      std::abs(qBlue(got) - qBlue(p.Expected));
-    QVERIFY2(diff < 60, qPrintable(QStringLiteral("pixel (%1, %2) is %3")
-                                       .arg(p.At.x())
-                                       .arg(p.At.y())
-                                       .arg(got, 8, 16)));
+    QVERIFY2(diff < 60,
+             qPrintable(QStringLiteral("pixel (%1, %2) is %3").arg(p.At.x()).arg(p.At.y()).arg(got, 8, 16)));
   }
 }
 

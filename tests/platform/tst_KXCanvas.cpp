@@ -8,8 +8,7 @@
 
 #include <cmath>
 
-class TKXCanvasTest : public QObject
-{
+class TKXCanvasTest : public QObject {
   Q_OBJECT
 
 private slots:
@@ -34,7 +33,8 @@ void TKXCanvasTest::LayoutWrapsWithinTheBox_data()
   QTest::newRow("empty") << QString() << 100.0 << 0;
   QTest::newRow("short") << QStringLiteral("7") << 100.0 << 1;
   QTest::newRow("two words, narrow") << QStringLiteral("alpha, beta") << 30.0 << 2;
-  QTest::newRow("one long word breaks anywhere") << QStringLiteral("abcdefghijklmnopqrstuvwxyz") << 40.0 << -1;
+  QTest::newRow("one long word breaks anywhere")
+      << QStringLiteral("abcdefghijklmnopqrstuvwxyz") << 40.0 << -1;
 }
 
 void TKXCanvasTest::LayoutWrapsWithinTheBox()
@@ -112,8 +112,8 @@ void TKXCanvasTest::PainterDrawsWhereTheTransformSays()
   canvas.Begin();
   canvas.SetTransform(2, 2, 5, 5);
   canvas.Clear(0xffffffff);
-  canvas.FillRect(0xffff0000, {0xff000000, 0.5}, QRectF(5, 5, 10, 10));  // device 20..40
-  canvas.DrawLine({0xff0000ff, 2}, QPointF(0, 30), QPointF(40, 30));     // device y 70, 4 px wide
+  canvas.FillRect(0xffff0000, {0xff000000, 0.5}, QRectF(5, 5, 10, 10)); // device 20..40
+  canvas.DrawLine({0xff0000ff, 2}, QPointF(0, 30), QPointF(40, 30));    // device y 70, 4 px wide
   canvas.End();
   QCOMPARE(image.pixel(30, 30), 0xffff0000u);
   QCOMPARE(image.pixel(50, 70), 0xff0000ffu);
@@ -144,8 +144,7 @@ void TKXCanvasTest::AntiAliasingFollowsTheSwitch()
 void TKXCanvasTest::TextIsCutAtItsBox()
 {
   // Small text goes through the glyph cache, large text through line images: both are cut.
-  const struct
-  {
+  const struct {
     double Em;
     const char *Text;
     double Height;

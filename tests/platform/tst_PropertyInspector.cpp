@@ -20,8 +20,7 @@
 
 Q_DECLARE_METATYPE(TInspectorItem *)
 
-class TestPropertyInspector : public QObject
-{
+class TestPropertyInspector : public QObject {
   Q_OBJECT
 
 private:
@@ -47,56 +46,63 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("changes");
 
-    QTest::newRow("text, per keystroke") << int(TInspectorKind::Text)
-                                         << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
-                                              TypeInto(AItem->Editor(), "abc");
-                                            })
-                                         << "abc" << 3;
+    QTest::newRow("text, per keystroke")
+        << int(TInspectorKind::Text)
+        << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) { TypeInto(AItem->Editor(), "abc"); }) << "abc"
+        << 3;
     QTest::newRow("memo") << int(TInspectorKind::Memo) << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
       TypeInto(AItem->Editor(), "ab");
     }) << "ab" << 2;
-    QTest::newRow("integer, when committed") << int(TInspectorKind::Integer)
-                                             << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
-                                                  TypeInto(AItem->Editor(), "-42");
-                                                  QTest::keyClick(AItem->Editor(), Qt::Key_Return);
-                                                })
-                                             << "-42" << 1;
-    QTest::newRow("integer, arrow step") << int(TInspectorKind::Integer)
-                                         << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
-                                              AItem->SetStep(5);
-                                              AItem->Editor()->setFocus();
-                                              QTest::keyClick(AItem->Editor(), Qt::Key_Up);
-                                            })
-                                         << "5" << 1;
-    QTest::newRow("float in the user's locale") << int(TInspectorKind::Float)
-                                                << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
-                                                     TypeInto(AItem->Editor(), "2,25");
-                                                     QTest::keyClick(AItem->Editor(), Qt::Key_Return);
-                                                   })
-                                                << "2,25" << 1;
-    QTest::newRow("check") << int(TInspectorKind::Check) << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
-      QTest::mouseClick(AItem->Editor(), Qt::LeftButton, {}, QPoint(8, AItem->Editor()->height() / 2));
-    }) << "True" << 1;
-    QTest::newRow("choice") << int(TInspectorKind::Choice) << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
-      AItem->SetChoices({"Term", "Term Cluster", "Temporal"});
-      AItem->SetItemIndex(0);
-      AItem->Editor()->setFocus();
-      QTest::keyClick(AItem->Editor(), Qt::Key_Down);
-    }) << "Term Cluster" << 1;
-    QTest::newRow("colour") << int(TInspectorKind::Colour) << TEdit([](TInspectorItem *AItem, TQueuedPrompts &APrompts) {
-      APrompts.Push(TQueuedPrompts::Colour(QColor(255, 198, 207)));
-      QTest::mouseClick(AItem->Editor(), Qt::LeftButton);
-    }) << "#ffc6cf" << 1;
-    QTest::newRow("colour chooser cancelled") << int(TInspectorKind::Colour)
-                                              << TEdit([](TInspectorItem *AItem, TQueuedPrompts &APrompts) {
-                                                   APrompts.Push(TQueuedPrompts::Cancel());
-                                                   QTest::mouseClick(AItem->Editor(), Qt::LeftButton);
-                                                 })
-                                              << "#ffffff" << 0;
+    QTest::newRow("integer, when committed")
+        << int(TInspectorKind::Integer) << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
+             TypeInto(AItem->Editor(), "-42");
+             QTest::keyClick(AItem->Editor(), Qt::Key_Return);
+           })
+        << "-42" << 1;
+    QTest::newRow("integer, arrow step")
+        << int(TInspectorKind::Integer) << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
+             AItem->SetStep(5);
+             AItem->Editor()->setFocus();
+             QTest::keyClick(AItem->Editor(), Qt::Key_Up);
+           })
+        << "5" << 1;
+    QTest::newRow("float in the user's locale")
+        << int(TInspectorKind::Float) << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
+             TypeInto(AItem->Editor(), "2,25");
+             QTest::keyClick(AItem->Editor(), Qt::Key_Return);
+           })
+        << "2,25" << 1;
+    QTest::newRow("check") << int(TInspectorKind::Check)
+                           << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
+                                QTest::mouseClick(AItem->Editor(), Qt::LeftButton, {},
+                                                  QPoint(8, AItem->Editor()->height() / 2));
+                              })
+                           << "True" << 1;
+    QTest::newRow("choice") << int(TInspectorKind::Choice)
+                            << TEdit([](TInspectorItem *AItem, TQueuedPrompts &) {
+                                 AItem->SetChoices({"Term", "Term Cluster", "Temporal"});
+                                 AItem->SetItemIndex(0);
+                                 AItem->Editor()->setFocus();
+                                 QTest::keyClick(AItem->Editor(), Qt::Key_Down);
+                               })
+                            << "Term Cluster" << 1;
+    QTest::newRow("colour") << int(TInspectorKind::Colour)
+                            << TEdit([](TInspectorItem *AItem, TQueuedPrompts &APrompts) {
+                                 APrompts.Push(TQueuedPrompts::Colour(QColor(255, 198, 207)));
+                                 QTest::mouseClick(AItem->Editor(), Qt::LeftButton);
+                               })
+                            << "#ffc6cf" << 1;
+    QTest::newRow("colour chooser cancelled")
+        << int(TInspectorKind::Colour) << TEdit([](TInspectorItem *AItem, TQueuedPrompts &APrompts) {
+             APrompts.Push(TQueuedPrompts::Cancel());
+             QTest::mouseClick(AItem->Editor(), Qt::LeftButton);
+           })
+        << "#ffffff" << 0;
     QTest::newRow("folder, browsed") << int(TInspectorKind::Folder)
                                      << TEdit([](TInspectorItem *AItem, TQueuedPrompts &APrompts) {
                                           APrompts.Push(TQueuedPrompts::Text("/data/reports"));
-                                          QTest::mouseClick(AItem->Editor()->findChild<QToolButton *>(), Qt::LeftButton);
+                                          QTest::mouseClick(AItem->Editor()->findChild<QToolButton *>(),
+                                                            Qt::LeftButton);
                                         })
                                      << "/data/reports" << 1;
     QTest::newRow("folder, typed") << int(TInspectorKind::Folder)
@@ -107,7 +113,8 @@ private slots:
     QTest::newRow("file, browsed") << int(TInspectorKind::File)
                                    << TEdit([](TInspectorItem *AItem, TQueuedPrompts &APrompts) {
                                         APrompts.Push(TQueuedPrompts::Text("/data/a.png"));
-                                        QTest::mouseClick(AItem->Editor()->findChild<QToolButton *>(), Qt::LeftButton);
+                                        QTest::mouseClick(AItem->Editor()->findChild<QToolButton *>(),
+                                                          Qt::LeftButton);
                                       })
                                    << "/data/a.png" << 1;
   }
@@ -164,7 +171,7 @@ private slots:
 
     QCOMPARE(static_cast<QDoubleSpinBox *>(width->Editor())->text(), QString("1,5 mm"));
     QCOMPARE(width->Text(), QString("1,5"));
-    QCOMPARE(size->AsInteger(), 72); // clamped to the range
+    QCOMPARE(size->AsInteger(), 72);  // clamped to the range
     QCOMPARE(style->ItemIndex(), -1); // outside the list: none
     QCOMPARE(style->Text(), QString());
     style->SetChoices({"A"});
@@ -184,13 +191,14 @@ private slots:
     TInspectorItem *below = inspector.AddText(stemmer, "Below", "");
     inspector.show();
 
-    struct TState
-    {
+    struct TState {
       bool Unstructured, Stemmer;
       bool Language, Below;
     };
-    const TState states[] = {
-        {false, true, false, false}, {true, true, true, true}, {true, false, true, false}, {false, false, false, false}};
+    const TState states[] = {{false, true, false, false},
+                             {true, true, true, true},
+                             {true, false, true, false},
+                             {false, false, false, false}};
     for (const TState &state : states) {
       unstructured->SetChecked(state.Unstructured);
       stemmer->SetChecked(state.Stemmer);

@@ -11,7 +11,10 @@
 
 namespace {
 
-QStringList Lines(const IScriptTextEdit &AEdit) { return AEdit.Text().split(u'\n'); }
+QStringList Lines(const IScriptTextEdit &AEdit)
+{
+  return AEdit.Text().split(u'\n');
+}
 
 } // namespace
 
@@ -104,14 +107,14 @@ TEST(DMDWSBase, InitAllowsTheScriptsFolderOnly)
 
   settings.WriteString(QStringLiteral("Paths"), QStringLiteral("Scripts"), dir.path());
   m.Init(nullptr);
-  EXPECT_EQ(m.WSRFS_Std().Paths(), (QStringList{dir.path(), dir.path() + QStringLiteral("/DWS Script Files")}));
+  EXPECT_EQ(m.WSRFS_Std().Paths(),
+            (QStringList{dir.path(), dir.path() + QStringLiteral("/DWS Script Files")}));
   SettingsStorage = saved;
 }
 
 TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
 {
-  class TStopper : public IScriptRunMonitor
-  {
+  class TStopper : public IScriptRunMonitor {
   public:
     void RunStarted(TDMDWSBase &AModule) override { Started = AModule.IsRunning(); }
     void RunPoll(TDMDWSBase &AModule) override
@@ -132,5 +135,6 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
   EXPECT_TRUE(stopper.Started);
   EXPECT_TRUE(stopper.EndedNotRunning);
   EXPECT_EQ(stopper.Polls, 2);
-  EXPECT_TRUE(edit.Text().startsWith(QStringLiteral("Runtime Error: Script aborted"))) << edit.Text().toStdString();
+  EXPECT_TRUE(edit.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")))
+      << edit.Text().toStdString();
 }

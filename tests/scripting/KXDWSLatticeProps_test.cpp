@@ -5,8 +5,7 @@
 
 namespace {
 
-class DMDWSLatticeProp : public ::testing::Test
-{
+class DMDWSLatticeProp : public ::testing::Test {
 protected:
   void SetUp() override
   {
@@ -54,7 +53,8 @@ for var i := 0 to list.Count - 1 do
   rep.AddNL(list[i]);
 )"));
   EXPECT_FALSE(FMessages.Text().contains(QStringLiteral("Error"))) << FMessages.Text().toStdString();
-  EXPECT_EQ(FReport.Lines(), (QStringList{QStringLiteral("0 2"), QStringLiteral("01 1"), QStringLiteral("012 0"), QStringLiteral("02 1")}));
+  EXPECT_EQ(FReport.Lines(), (QStringList{QStringLiteral("0 2"), QStringLiteral("01 1"),
+                                          QStringLiteral("012 0"), QStringLiteral("02 1")}));
   EXPECT_EQ(FModule.SynEd, &FReport); // the report editor stays bound
   EXPECT_EQ(FModule.Lat, nullptr);
 }
@@ -67,14 +67,21 @@ TEST_F(DMDWSLatticeProp, MembersReadTheLattice)
     const char *Name, *Body, *Output;
   } cases[] = {
       {"no drawing ranges", "PrintLn(L.XRange); PrintLn(L.YRange);", "0\n0\n"},
-      {"float coordinates", "PrintLn(L[2].x); PrintLn(L[2].y); L[1].x := 0.1; PrintLn(L[1].x = 0.1); PrintLn(Abs(L[1].x - 0.1) < 1e-7);",
+      {"float coordinates",
+       "PrintLn(L[2].x); PrintLn(L[2].y); L[1].x := 0.1; PrintLn(L[1].x = 0.1); PrintLn(Abs(L[1].x - 0.1) < "
+       "1e-7);",
        "12.5\n-0.25\nFalse\nTrue\n"},
-      {"one context wrapper", "PrintLn(L.FormalContext = L.FormalContext); var f := L.FormalContext; PrintLn(f.ObjsCount); PrintLn(f.AttrsCount);",
+      {"one context wrapper",
+       "PrintLn(L.FormalContext = L.FormalContext); var f := L.FormalContext; PrintLn(f.ObjsCount); "
+       "PrintLn(f.AttrsCount);",
        "True\n2\n3\n"},
-      {"members of intent and extent", "PrintLn(L[2].Attrs[1]); PrintLn(L[0].Objs[1]); PrintLn(L[3].Attrs[2]); PrintLn(Length(L[3].GetAttrs));",
+      {"members of intent and extent",
+       "PrintLn(L[2].Attrs[1]); PrintLn(L[0].Objs[1]); PrintLn(L[3].Attrs[2]); "
+       "PrintLn(Length(L[3].GetAttrs));",
        "2\n1\n2\n3\n"},
       {"covers, counts and membership",
-       "PrintLn(L.ConceptsCount); PrintLn(L.Root.ChildrenCount); PrintLn(L[3].ChildrenCount); PrintLn(L[1].IsContainsAttr(-1)); PrintLn(L[1].IsContainsObj(0));",
+       "PrintLn(L.ConceptsCount); PrintLn(L.Root.ChildrenCount); PrintLn(L[3].ChildrenCount); "
+       "PrintLn(L[1].IsContainsAttr(-1)); PrintLn(L[1].IsContainsObj(0));",
        "4\n2\n0\nFalse\nTrue\n"},
       {"the top through Root", "PrintLn(L.Root = L[0]); PrintLn(L.Root.Children[1].Index);", "True\n2\n"},
       {"no focused concept", "PrintLn(Assigned(L.FocusedConcept));", "False\n"},
@@ -112,7 +119,8 @@ TEST_F(DMDWSLatticeProp, ReportsShareTheEditorAndKeepLinesBeforeAnError)
   Run(QStringLiteral("var a := TTextRep.Create; var b := TTextRep.Create('Other');\n"
                      "a.AddNL('one'); b.AddNL; a.AddNL('three');\nL[9];\na.AddNL('never');"));
   EXPECT_EQ(FReport.Lines(), (QStringList{QStringLiteral("one"), QString(), QStringLiteral("three")}));
-  EXPECT_TRUE(FMessages.Text().startsWith(QStringLiteral("Runtime Error: Argument out of range [line: 5"))) << FMessages.Text().toStdString();
+  EXPECT_TRUE(FMessages.Text().startsWith(QStringLiteral("Runtime Error: Argument out of range [line: 5")))
+      << FMessages.Text().toStdString();
 }
 
 } // namespace

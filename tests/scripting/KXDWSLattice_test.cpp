@@ -5,8 +5,7 @@
 
 namespace {
 
-class DMDWSLattice : public ::testing::Test
-{
+class DMDWSLattice : public ::testing::Test {
 protected:
   void SetUp() override
   {
@@ -78,7 +77,8 @@ end;
     int Level, IndexOnLevel;
     float X, Y;
     int Upper, Lower;
-  } expected[] = {{0, 0, 150, 0, 0, 2}, {1, 0, 100, 100, 1, 1}, {1, 1, 200, 100, 1, 1}, {2, 0, 150, 200, 2, 0}};
+  } expected[] = {
+      {0, 0, 150, 0, 0, 2}, {1, 0, 100, 100, 1, 1}, {1, 1, 200, 100, 1, 1}, {2, 0, 150, 200, 2, 0}};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const TKXConcept &c = Concept(i);
@@ -133,28 +133,43 @@ TEST_F(DMDWSLattice, MembersReadTheLattice)
     const char *Name, *Body, *Output;
     int Focused; // index of the focused concept, -1 for none
   } cases[] = {
-      {"rounding of coordinates", "PrintLn(L[1].x); PrintLn(L[1].y); PrintLn(L[2].x); PrintLn(L[2].y);", "12\n13\n12\n14\n", -1},
-      {"counts and ranges", "PrintLn(L.ConceptsCount); PrintLn(L.ObjsCount); PrintLn(L.AttrsCount); PrintLn(L.XRange); PrintLn(L.YRange);",
+      {"rounding of coordinates", "PrintLn(L[1].x); PrintLn(L[1].y); PrintLn(L[2].x); PrintLn(L[2].y);",
+       "12\n13\n12\n14\n", -1},
+      {"counts and ranges",
+       "PrintLn(L.ConceptsCount); PrintLn(L.ObjsCount); PrintLn(L.AttrsCount); PrintLn(L.XRange); "
+       "PrintLn(L.YRange);",
        "4\n2\n3\n300\n200\n", -1},
-      {"one wrapper per concept", "PrintLn(L.Root = L[0]); PrintLn(L[0].Children[1] = L[2]); PrintLn(L[3].Parents[0] = L[1]);",
+      {"one wrapper per concept",
+       "PrintLn(L.Root = L[0]); PrintLn(L[0].Children[1] = L[2]); PrintLn(L[3].Parents[0] = L[1]);",
        "True\nTrue\nTrue\n", -1},
-      {"covers and sizes", "PrintLn(L.Root.ChildrenCount); PrintLn(L[3].ParentsCount); PrintLn(L[1].ObjsCount); PrintLn(L[1].AttrsCount);",
+      {"covers and sizes",
+       "PrintLn(L.Root.ChildrenCount); PrintLn(L[3].ParentsCount); PrintLn(L[1].ObjsCount); "
+       "PrintLn(L[1].AttrsCount);",
        "2\n2\n1\n2\n", -1},
       {"bottom has no children and the full intent",
-       "PrintLn(L[3].ChildrenCount); PrintLn(Length(L[3].GetAttrs)); PrintLn(Length(L[3].GetObjs));", "0\n3\n0\n", -1},
-      {"intent and extent ascending", "var a := L[2].GetAttrs; PrintLn(IntToStr(a[0]) + IntToStr(a[1])); var o := L[0].GetObjs; PrintLn(o[1]);",
+       "PrintLn(L[3].ChildrenCount); PrintLn(Length(L[3].GetAttrs)); PrintLn(Length(L[3].GetObjs));",
+       "0\n3\n0\n", -1},
+      {"intent and extent ascending",
+       "var a := L[2].GetAttrs; PrintLn(IntToStr(a[0]) + IntToStr(a[1])); var o := L[0].GetObjs; "
+       "PrintLn(o[1]);",
        "02\n1\n", -1},
       {"membership answers any index",
-       "PrintLn(L[1].IsContainsAttr(-1)); PrintLn(L[1].IsContainsAttr(3)); PrintLn(L[1].IsContainsAttr(1)); PrintLn(L[1].IsContainsAttr(2));"
+       "PrintLn(L[1].IsContainsAttr(-1)); PrintLn(L[1].IsContainsAttr(3)); PrintLn(L[1].IsContainsAttr(1)); "
+       "PrintLn(L[1].IsContainsAttr(2));"
        "PrintLn(L[0].IsContainsObj(1)); PrintLn(L[0].IsContainsObj(2));",
        "False\nFalse\nTrue\nFalse\nTrue\nFalse\n", -1},
-      {"index and layout values", "PrintLn(L[2].Index); PrintLn(L[0].IndexOnLevel + L[0].UpperValue * 10 + L[0].LowerValue * 100);",
+      {"index and layout values",
+       "PrintLn(L[2].Index); PrintLn(L[0].IndexOnLevel + L[0].UpperValue * 10 + L[0].LowerValue * 100);",
        "2\n765\n", -1},
-      {"indices keep the low 32 bits", "PrintLn(L[4294967297].Index); L[3].Level := 4294967298; PrintLn(L[3].Level);", "1\n2\n", -1},
-      {"coordinates take the whole integer", "L[3].x := 4294967296; PrintLn(L[3].x); L[3].y := -7; PrintLn(L[3].y);", "4294967296\n-7\n", -1},
-      {"a freed wrapper is made anew", "var c := L[1]; c.Free; PrintLn(L[1].Index); PrintLn(L[0].Children[0].Index);", "1\n1\n", -1},
+      {"indices keep the low 32 bits",
+       "PrintLn(L[4294967297].Index); L[3].Level := 4294967298; PrintLn(L[3].Level);", "1\n2\n", -1},
+      {"coordinates take the whole integer",
+       "L[3].x := 4294967296; PrintLn(L[3].x); L[3].y := -7; PrintLn(L[3].y);", "4294967296\n-7\n", -1},
+      {"a freed wrapper is made anew",
+       "var c := L[1]; c.Free; PrintLn(L[1].Index); PrintLn(L[0].Children[0].Index);", "1\n1\n", -1},
       {"no focused concept", "PrintLn(Assigned(L.FocusedConcept));", "False\n", -1},
-      {"the focused concept", "PrintLn(L.FocusedConcept = L[2]); PrintLn(L.FocusedConcept.Index);", "True\n2\n", 2},
+      {"the focused concept", "PrintLn(L.FocusedConcept = L[2]); PrintLn(L.FocusedConcept.Index);",
+       "True\n2\n", 2},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -166,7 +181,8 @@ TEST_F(DMDWSLattice, MembersReadTheLattice)
 TEST_F(DMDWSLattice, SubContextElements)
 {
   BindProperties();
-  EXPECT_EQ(Run(QStringLiteral("var s := TSubContext.Create; PrintLn(s[0, 1]); PrintLn(s.Element[1, 1]); PrintLn(s.GetElement(1, 2));")),
+  EXPECT_EQ(Run(QStringLiteral("var s := TSubContext.Create; PrintLn(s[0, 1]); PrintLn(s.Element[1, 1]); "
+                               "PrintLn(s.GetElement(1, 2));")),
             "True\nFalse\nTrue\n");
 }
 
@@ -175,7 +191,8 @@ TEST_F(DMDWSLattice, LatticeWithoutConcepts)
   TKXLattice empty; // a context may be loaded before the lattice is generated
   FModule.Lat = &empty;
   FModule.LatConcepts = &empty.Concepts;
-  EXPECT_EQ(Run(QStringLiteral("PrintLn(L.ConceptsCount); PrintLn(Assigned(L.Root)); try L[0]; except on E: Exception do PrintLn(E.Message); end;")),
+  EXPECT_EQ(Run(QStringLiteral("PrintLn(L.ConceptsCount); PrintLn(Assigned(L.Root)); try L[0]; except on E: "
+                               "Exception do PrintLn(E.Message); end;")),
             "0\nFalse\nArgument out of range\n");
 }
 
@@ -193,10 +210,12 @@ TEST_F(DMDWSLattice, ProtocolBindsAndDropsTheData)
   // the focus of an earlier run is not reported once the data is bound again without it
   BindLayout(&Concept(1));
   FModule.PrepareForExecution();
-  FModule.ExecuteScript(QStringLiteral("uses ULattice; var L := TLattice.Create; PrintLn(L.FocusedConcept.Index);"));
+  FModule.ExecuteScript(
+      QStringLiteral("uses ULattice; var L := TLattice.Create; PrintLn(L.FocusedConcept.Index);"));
   FModule.FocusedConcept = nullptr;
   FModule.PrepareForExecution();
-  FModule.ExecuteScript(QStringLiteral("uses ULattice; var L := TLattice.Create; PrintLn(Assigned(L.FocusedConcept));"));
+  FModule.ExecuteScript(
+      QStringLiteral("uses ULattice; var L := TLattice.Create; PrintLn(Assigned(L.FocusedConcept));"));
   FModule.FinalizeAfterExecution();
   EXPECT_EQ(FModule.ExecResult.toStdString(), "False\n");
 }

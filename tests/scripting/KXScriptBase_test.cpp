@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-static void PrintTo(const QString &AText, std::ostream *AStream) { *AStream << '"' << AText.toStdString() << '"'; }
+static void PrintTo(const QString &AText, std::ostream *AStream)
+{
+  *AStream << '"' << AText.toStdString() << '"';
+}
 
 namespace {
 
@@ -32,8 +35,8 @@ std::int64_t Import(TScriptBase &AStore, const QByteArray &AJson)
   return AStore.NewScriptFromStream(buffer);
 }
 
-TSQLScript Script(const QString &AText, const QString &ACaption, TScriptType AType, const QString &AAuthor = {},
-                  const QString &AComment = {})
+TSQLScript Script(const QString &AText, const QString &ACaption, TScriptType AType,
+                  const QString &AAuthor = {}, const QString &AComment = {})
 {
   TSQLScript script;
   script.Script = AText;
@@ -44,8 +47,7 @@ TSQLScript Script(const QString &AText, const QString &ACaption, TScriptType ATy
   return script;
 }
 
-class ScriptBaseTest : public ::testing::Test
-{
+class ScriptBaseTest : public ::testing::Test {
 protected:
   QTemporaryDir FDir;
   QString FileName() const { return FDir.path() + "/Scripts.db3"; }
@@ -63,8 +65,9 @@ TEST_F(ScriptBaseTest, FreshStartCreatesTheFileWithAnEmptyScriptTable)
   EXPECT_EQ(store.MaxScriptID(), 0);
   EXPECT_TRUE(store.IsAutoLoadScriptViewer());
 
-  auto stmt = store.DBClient().Prepare("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                       "'sqlite%'");
+  auto stmt =
+      store.DBClient().Prepare("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                               "'sqlite%'");
   ASSERT_TRUE(stmt.Step());
   EXPECT_EQ(stmt.ColumnText(0), "Script");
   const std::string sql = stmt.ColumnText(1);
@@ -158,15 +161,17 @@ TEST_F(ScriptBaseTest, ExportWritesCompactJsonInFieldOrderWithTheKindAsNumber)
   TScriptBase store(FileName());
   const std::int64_t id = Add(store, Script("a\t\"b\"\\c\r\n", "Сценарий", ST_ConceptsProp, "Zoë", "x\ny"));
   const QByteArray json = Export(store, id);
-  EXPECT_EQ(json.toStdString(), "{\"Script\":\"a\\t\\\"b\\\"\\\\c\\r\\n\",\"Caption\":\"Сценарий\",\"SType\":2,"
-                                "\"Author\":\"Zoë\",\"Comment\":\"x\\ny\"}");
+  EXPECT_EQ(json.toStdString(),
+            "{\"Script\":\"a\\t\\\"b\\\"\\\\c\\r\\n\",\"Caption\":\"Сценарий\",\"SType\":2,"
+            "\"Author\":\"Zoë\",\"Comment\":\"x\\ny\"}");
 }
 
 TEST_F(ScriptBaseTest, ExportThenImportMakesAnEqualScriptWithANewId)
 {
   TScriptBase store(FileName());
   const TSQLScript original =
-      Script(QString::fromUtf8("begin\n\tShowMessage('say \"hi\" \\ there');\r\n  // ünï 日本 🙂 \x01\nend;\n"),
+      Script(QString::fromUtf8(
+                 "begin\n\tShowMessage('say \"hi\" \\ there');\r\n  // ünï 日本 🙂 \x01\nend;\n"),
              "Caption \"quoted\" \\", ST_LatticeTextPro, "Ａuthor\t", "line 1\nline 2\r\n");
   const std::int64_t id = Add(store, original);
   const std::int64_t copy = Import(store, Export(store, id));
@@ -179,8 +184,7 @@ TEST_F(ScriptBaseTest, ExportThenImportMakesAnEqualScriptWithANewId)
 
 TEST_F(ScriptBaseTest, ImportReadsBothJsonFormsAndFallsBackToDefaults)
 {
-  const struct
-  {
+  const struct {
     const char *Name;
     QByteArray Json;
     TSQLScript Expected;
@@ -190,7 +194,8 @@ TEST_F(ScriptBaseTest, ImportReadsBothJsonFormsAndFallsBackToDefaults)
       {"other order, unknown members, an id, spaces",
        R"( { "ID" : 1, "Comment":"m", "Extra":[1,{"Caption":"no"}], "SType" : 1, "Caption":"c" } )",
        Script("", "c", ST_ConceptsSim, "", "m")},
-      {"text around the object", "\xEF\xBB\xBFnoise {\"Caption\":\"c\"} trailing ]", Script("", "c", ST_LatticeDraw)},
+      {"text around the object", "\xEF\xBB\xBFnoise {\"Caption\":\"c\"} trailing ]",
+       Script("", "c", ST_LatticeDraw)},
       {"names in another case", R"({"caption":"c","STYPE":2})", Script("", "c", ST_ConceptsProp)},
       {"table form",
        R"({"fieldCount":6,"values":["ID","Script","Caption","SType","Author","Comment",7,"s","c",4,"a","m"],"rowCount":1})",
@@ -280,8 +285,7 @@ TEST_F(ScriptBaseTest, AFileThatIsNoDatabaseRaisesAnErrorNamingIt)
   }
 }
 
-class TFakeChooser : public IScriptChooser
-{
+class TFakeChooser : public IScriptChooser {
 public:
   std::optional<int> Answer;
   TScriptType AskedType = ST_Unknown;
@@ -297,8 +301,7 @@ public:
 
 TEST_F(ScriptBaseTest, SelectFromDialogReturnsTheChoiceAndLoadsItWhenAsked)
 {
-  const struct
-  {
+  const struct {
     const char *Name;
     std::optional<int> Answer;
     bool AutoLoad;

@@ -31,25 +31,32 @@ const TErrorCase ErrorCases[] = {
     {"extent member negative", Indices, "L[0].Objs[-1]", "Argument out of range"},
     {"element of a missing object", Properties, "TSubContext.Create[2, 0]", "Argument out of range"},
     {"element of a negative object", Properties, "TSubContext.Create[-1, 0]", "Argument out of range"},
-    {"element of a missing attribute", Properties, "TSubContext.Create.GetElement(0, 3)", "Argument out of range"},
+    {"element of a missing attribute", Properties, "TSubContext.Create.GetElement(0, 3)",
+     "Argument out of range"},
     {"no lattice bound", NothingBound, "L.ConceptsCount", "No lattice is bound to this script"},
     {"no lattice bound for a concept", NothingBound, "L[0]", "No lattice is bound to this script"},
-    {"no lattice bound in the properties unit", PropNothingBound, "L.FormalContext", "No lattice is bound to this script"},
-    {"no sub-context in a layout run", Layout, "TSubContext.Create[0, 0]", "No formal context is bound to this script"},
-    {"script-made concept", Layout, "TConcept.Create.ChildrenCount", "This TConcept was created by the script and wraps no concept"},
-    {"script-made concept written", Layout, "TConcept.Create.x := 3", "This TConcept was created by the script and wraps no concept"},
+    {"no lattice bound in the properties unit", PropNothingBound, "L.FormalContext",
+     "No lattice is bound to this script"},
+    {"no sub-context in a layout run", Layout, "TSubContext.Create[0, 0]",
+     "No formal context is bound to this script"},
+    {"script-made concept", Layout, "TConcept.Create.ChildrenCount",
+     "This TConcept was created by the script and wraps no concept"},
+    {"script-made concept written", Layout, "TConcept.Create.x := 3",
+     "This TConcept was created by the script and wraps no concept"},
     {"script-made concept in the properties unit", Indices, "TConcept.Create.IndexOnLevel",
      "This TConcept was created by the script and wraps no concept"},
-    {"script-made context", Indices, "TContext.Create.ObjsCount", "This TContext was created by the script and wraps no context"},
+    {"script-made context", Indices, "TContext.Create.ObjsCount",
+     "This TContext was created by the script and wraps no context"},
     {"freed concept wrapper", Layout, "var c := L[1]; c.Free; c.Level := 3", "Object already destroyed"},
-    {"freed context wrapper", Indices, "var f := L.FormalContext; f.Free; f.AttrsCount", "Object already destroyed"},
+    {"freed context wrapper", Indices, "var f := L.FormalContext; f.Free; f.AttrsCount",
+     "Object already destroyed"},
     {"freed lattice", Layout, "L.Free; L.ConceptsCount", "Object already destroyed"},
-    {"report without an editor", PropNothingBound, "TTextRep.Create.AddNL('x')", "No report editor is bound to this script"},
+    {"report without an editor", PropNothingBound, "TTextRep.Create.AddNL('x')",
+     "No report editor is bound to this script"},
     {"missing focus", Layout, "L.FocusedConcept.Index", "Object not instantiated"},
 };
 
-class LatticeScriptErrors : public ::testing::TestWithParam<TErrorCase>
-{
+class LatticeScriptErrors : public ::testing::TestWithParam<TErrorCase> {
 protected:
   void SetUp() override { FLat = FourConceptLattice(); }
 
@@ -96,14 +103,18 @@ TEST_P(LatticeScriptErrors, CaughtByTheScriptOrReportedInTheMessages)
   const QString message = QString::fromUtf8(c.Message);
 
   auto caught = Module();
-  caught->ExecuteBound(Script(QStringLiteral("try\n  ") + statement +
-                           QStringLiteral(";\nexcept\n  on E: Exception do PrintLn('caught: ' + E.Message);\nend;\nPrintLn('goes on');")));
-  EXPECT_EQ(caught->ExecResult, QStringLiteral("caught: ") + message + QStringLiteral("\ngoes on\n")) << FMessages.Text().toStdString();
+  caught->ExecuteBound(Script(
+      QStringLiteral("try\n  ") + statement +
+      QStringLiteral(
+          ";\nexcept\n  on E: Exception do PrintLn('caught: ' + E.Message);\nend;\nPrintLn('goes on');")));
+  EXPECT_EQ(caught->ExecResult, QStringLiteral("caught: ") + message + QStringLiteral("\ngoes on\n"))
+      << FMessages.Text().toStdString();
 
   FMessages.SetText(QString());
   auto uncaught = Module();
   uncaught->ExecuteBound(Script(statement + QStringLiteral(";\nPrintLn('not reached');")));
-  EXPECT_TRUE(FMessages.Lines().first().startsWith(QStringLiteral("Runtime Error: ") + message + QStringLiteral(" [line: 3")))
+  EXPECT_TRUE(FMessages.Lines().first().startsWith(QStringLiteral("Runtime Error: ") + message +
+                                                   QStringLiteral(" [line: 3")))
       << FMessages.Text().toStdString();
   EXPECT_TRUE(FMessages.Lines().last().startsWith(QStringLiteral("Elapsed Time: ")));
   EXPECT_TRUE(uncaught->ExecResult.isEmpty());

@@ -13,4 +13,3 @@ std::unique_ptr<TKXLattice> FourConceptLattice()
   lat->Generate();
   return lat;
 }
-

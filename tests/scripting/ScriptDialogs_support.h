@@ -11,12 +11,10 @@
 // Modal dialogs answered by the test, never in a modal loop. Exec records the dialog's object
 // name and hands it to the next queued step, which plays the user and returns the result
 // (Rejected when no step is left). ChooseFileName takes the next queued file and filter index.
-class TScriptTestDialogs final : public IModalDialogs
-{
+class TScriptTestDialogs final : public IModalDialogs {
 public:
   using TStep = std::function<int(QDialog &)>;
-  struct TFile
-  {
+  struct TFile {
     QString Name; // empty: the user cancels
     int FilterIndex = 2;
   };

@@ -14,8 +14,7 @@
 
 #include <memory>
 
-class TFormDWSEditorTest : public QObject
-{
+class TFormDWSEditorTest : public QObject {
   Q_OBJECT
 
 private:
@@ -274,7 +273,8 @@ private slots:
     editor.SynEditScript()->setText(QStringLiteral("new"));
     {
       // Another program writes to the file: this one cannot.
-      TSqliteDb other((FHome.Path() + QStringLiteral("/Scripts.db3")).toStdString(), TSqliteDb::TOpenMode::ReadWrite);
+      TSqliteDb other((FHome.Path() + QStringLiteral("/Scripts.db3")).toStdString(),
+                      TSqliteDb::TOpenMode::ReadWrite);
       other.Exec("BEGIN IMMEDIATE");
       if (byClosing) {
         FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
@@ -331,7 +331,8 @@ private slots:
     QCOMPARE(prompts.Asked().size(), size_t(modified ? 1 : 0));
     if (modified)
       QCOMPARE(prompts.Asked().front().Buttons, (std::vector<TModalResult>{MR_Yes, MR_No}));
-    QCOMPARE(FStore->GetScriptById(first), answer == MR_Yes ? QStringLiteral("typed") : QStringLiteral("old"));
+    QCOMPARE(FStore->GetScriptById(first),
+             answer == MR_Yes ? QStringLiteral("typed") : QStringLiteral("old"));
     QCOMPARE(editor.SynEditScript()->text(), byNew ? QString() : QStringLiteral("other"));
     QVERIFY(!editor.SynEditScript()->isModified());
   }

@@ -18,7 +18,10 @@
 namespace {
 
 // The editor steps a test queues for the modal editor window.
-int CloseUnsaved(QDialog &) { return QDialog::Rejected; }
+int CloseUnsaved(QDialog &)
+{
+  return QDialog::Rejected;
+}
 
 TScriptTestDialogs::TStep TypeAndSave(const QString &AText)
 {
@@ -33,8 +36,7 @@ TScriptTestDialogs::TStep TypeAndSave(const QString &AText)
 
 Q_DECLARE_METATYPE(TScriptTestDialogs::TStep)
 
-class TFormScriptSelectTest : public QObject
-{
+class TFormScriptSelectTest : public QObject {
   Q_OBJECT
 
 private:
@@ -46,7 +48,8 @@ private:
   std::unique_ptr<TModalDialogsOverride> FUseDialogs;
   std::unique_ptr<TFrmDWSScript> FEditor;
 
-  std::int64_t Store(const QString &ACaption, TScriptType AType, const QString &AText = QStringLiteral("text"))
+  std::int64_t Store(const QString &ACaption, TScriptType AType,
+                     const QString &AText = QStringLiteral("text"))
   {
     TSQLScript script;
     script.Caption = ACaption;
@@ -218,11 +221,16 @@ private slots:
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
-    QTest::newRow("named and saved") << true << "Copy" << 0 << true << "Copy" << "source A";
-    QTest::newRow("unnamed gets a number") << true << "" << 1 << true << "Script3" << "source B";
-    QTest::newRow("not saved keeps no text") << true << "Copy" << 0 << false << "Copy" << "";
-    QTest::newRow("no row copies nothing") << true << "Blank" << -1 << true << "Blank" << "";
-    QTest::newRow("name cancelled") << false << "" << 0 << true << "" << "";
+    QTest::newRow("named and saved") << true << "Copy" << 0 << true << "Copy"
+                                     << "source A";
+    QTest::newRow("unnamed gets a number") << true << "" << 1 << true << "Script3"
+                                           << "source B";
+    QTest::newRow("not saved keeps no text") << true << "Copy" << 0 << false << "Copy"
+                                             << "";
+    QTest::newRow("no row copies nothing") << true << "Blank" << -1 << true << "Blank"
+                                           << "";
+    QTest::newRow("name cancelled") << false << "" << 0 << true << ""
+                                    << "";
   }
 
   void copyAsNew()
@@ -303,13 +311,20 @@ private slots:
   {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("lock");
-    QTest::newRow("new script") << "ActScriptAdd" << "IMMEDIATE";
-    QTest::newRow("copy as new") << "ActCopyAsNew" << "IMMEDIATE";
-    QTest::newRow("edit and save") << "ActScriptEdit" << "IMMEDIATE";
-    QTest::newRow("delete") << "ActScriptDel" << "IMMEDIATE";
-    QTest::newRow("import") << "ActImport" << "IMMEDIATE";
-    QTest::newRow("export") << "ActExport" << "EXCLUSIVE";
-    QTest::newRow("refill") << "ActFillList" << "EXCLUSIVE";
+    QTest::newRow("new script") << "ActScriptAdd"
+                                << "IMMEDIATE";
+    QTest::newRow("copy as new") << "ActCopyAsNew"
+                                 << "IMMEDIATE";
+    QTest::newRow("edit and save") << "ActScriptEdit"
+                                   << "IMMEDIATE";
+    QTest::newRow("delete") << "ActScriptDel"
+                            << "IMMEDIATE";
+    QTest::newRow("import") << "ActImport"
+                            << "IMMEDIATE";
+    QTest::newRow("export") << "ActExport"
+                            << "EXCLUSIVE";
+    QTest::newRow("refill") << "ActFillList"
+                            << "EXCLUSIVE";
   }
 
   void aStoreThatFailsIsReportedAndChangesNothing()
@@ -326,7 +341,8 @@ private slots:
     TFScriptSelect dialog;
     dialog.Init(FStore.get(), ST_LatticeDraw, nullptr);
     SelectRow(dialog, 0);
-    FPrompts->Push(action == "ActCopyAsNew" ? TQueuedPrompts::Text(QStringLiteral("Copy")) : TQueuedPrompts::Button(MR_Yes));
+    FPrompts->Push(action == "ActCopyAsNew" ? TQueuedPrompts::Text(QStringLiteral("Copy"))
+                                            : TQueuedPrompts::Button(MR_Yes));
     FDialogs->Steps.push_back(TypeAndSave(QStringLiteral("changed")));
     FDialogs->Files.push_back({action == "ActImport" ? in : out, ScriptFilterJson});
     {
@@ -380,7 +396,8 @@ private slots:
     QCOMPARE(FStore->SelectFromDialog(ST_LatticeTextPro, &module), expected);
     QCOMPARE(FDialogs->Shown, (QStringList{"FScriptSelect"}));
     // The choice is loaded into the editor; no choice leaves the editor as it was.
-    QCOMPARE(FEditor->CurrentScript()->Caption, expected > 0 ? QStringLiteral("C") : QStringLiteral("before"));
+    QCOMPARE(FEditor->CurrentScript()->Caption,
+             expected > 0 ? QStringLiteral("C") : QStringLiteral("before"));
     QCOMPARE(FEditor->SynEditScript()->text(), expected > 0 ? QStringLiteral("text C") : QString());
     FStore->SetChooser(nullptr);
   }
@@ -467,8 +484,10 @@ private slots:
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("filter");
     QTest::addColumn<QString>("error");
-    QTest::newRow("import missing json") << false << "absent.json" << QByteArray() << 2 << "Cannot read the script file";
-    QTest::newRow("import missing text") << false << "absent.dws" << QByteArray() << 1 << "Cannot read the script file";
+    QTest::newRow("import missing json")
+        << false << "absent.json" << QByteArray() << 2 << "Cannot read the script file";
+    QTest::newRow("import missing text")
+        << false << "absent.dws" << QByteArray() << 1 << "Cannot read the script file";
     QTest::newRow("import malformed json")
         << false << "bad.json" << QByteArray("{\"Script\": \"x\", ") << 2 << "Cannot read the script file";
     QTest::newRow("import text not utf-8")

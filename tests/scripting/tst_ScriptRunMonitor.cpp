@@ -13,8 +13,7 @@
 namespace {
 
 // Calls AStep from the event loop of the run's polls until it returns true.
-class TPoller : public QObject
-{
+class TPoller : public QObject {
 public:
   explicit TPoller(std::function<bool()> AStep) : FStep(std::move(AStep))
   {
@@ -32,8 +31,7 @@ private:
 
 } // namespace
 
-class TScriptRunMonitorTest : public QObject
-{
+class TScriptRunMonitorTest : public QObject {
   Q_OBJECT
 
 private:
@@ -77,7 +75,8 @@ private slots:
     });
     module.ExecuteScript(QStringLiteral("while True do;"));
 
-    QVERIFY2(sink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")), qPrintable(sink.Text()));
+    QVERIFY2(sink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")),
+             qPrintable(sink.Text()));
     QCOMPARE(title, QStringLiteral("Running script..."));
     QVERIFY2(elapsed.startsWith(QStringLiteral("Elapsed time: ")), qPrintable(elapsed));
     QVERIFY(modal);
@@ -96,7 +95,8 @@ private slots:
     });
     module.ExecuteScript(QStringLiteral("var i := 0; while True do i := i + 1;"));
     QVERIFY(enabledAgain);
-    QVERIFY2(sink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")), qPrintable(sink.Text()));
+    QVERIFY2(sink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")),
+             qPrintable(sink.Text()));
   }
 
   void aShortRunShowsNoWindow()
@@ -155,8 +155,10 @@ private slots:
 
     QCOMPARE(depthSeen, 2);
     QVERIFY(visibleAfterInner); // the outer run still goes on
-    QVERIFY2(innerSink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")), qPrintable(innerSink.Text()));
-    QVERIFY2(outerSink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")), qPrintable(outerSink.Text()));
+    QVERIFY2(innerSink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")),
+             qPrintable(innerSink.Text()));
+    QVERIFY2(outerSink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")),
+             qPrintable(outerSink.Text()));
     QVERIFY(!monitor.Window()->isVisible());
     QVERIFY(monitor.Runs().empty());
   }

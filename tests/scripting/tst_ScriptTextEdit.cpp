@@ -7,8 +7,7 @@
 
 #include <memory>
 
-class TScriptTextEditTest : public QObject
-{
+class TScriptTextEditTest : public QObject {
   Q_OBJECT
 
 private slots:

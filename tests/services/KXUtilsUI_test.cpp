@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
-void PrintTo(const QString &AText, std::ostream *AStream) { *AStream << '"' << AText.toStdString() << '"'; }
+void PrintTo(const QString &AText, std::ostream *AStream)
+{
+  *AStream << '"' << AText.toStdString() << '"';
+}
 
 namespace {
 
-uint32_t Rgb(uint32_t ARed, uint32_t AGreen, uint32_t ABlue) { return ARed | AGreen << 8 | ABlue << 16; }
+uint32_t Rgb(uint32_t ARed, uint32_t AGreen, uint32_t ABlue)
+{
+  return ARed | AGreen << 8 | ABlue << 16;
+}
 
 } // namespace
 
 TEST(KXUtilsUI, LightenColor)
 {
-  struct TRow
-  {
+  struct TRow {
     const char *Name;
     uint32_t Color;
     uint8_t Percent;
@@ -37,8 +42,7 @@ TEST(KXUtilsUI, LightenColor)
   }
 }
 
-class KXUtilsUIPrompts : public ::testing::Test
-{
+class KXUtilsUIPrompts : public ::testing::Test {
 protected:
   TQueuedPrompts FPrompts;
   TPromptsOverride FOverride{FPrompts};
@@ -52,8 +56,7 @@ protected:
 
 TEST_F(KXUtilsUIPrompts, AskQuestion)
 {
-  struct TRow
-  {
+  struct TRow {
     const char *Name;
     QString Title;
     bool WithCancel;
@@ -71,8 +74,9 @@ TEST_F(KXUtilsUIPrompts, AskQuestion)
   for (const TRow &row : rows) {
     SCOPED_TRACE(row.Name);
     FPrompts.Push(TQueuedPrompts::Button(row.Answer));
-    EXPECT_EQ(AskQuestion("Script has been modified", row.Title, "Do you want to save changes?", row.WithCancel),
-              row.Expected);
+    EXPECT_EQ(
+        AskQuestion("Script has been modified", row.Title, "Do you want to save changes?", row.WithCancel),
+        row.Expected);
     const TQueuedPrompts::TRecord &asked = FPrompts.Asked().back();
     EXPECT_EQ(asked.Title, row.ShownTitle);
     EXPECT_EQ(asked.Instruction, "Script has been modified");
@@ -85,8 +89,7 @@ TEST_F(KXUtilsUIPrompts, AskQuestion)
 
 TEST_F(KXUtilsUIPrompts, Messages)
 {
-  struct TRow
-  {
+  struct TRow {
     const char *Name;
     void (*Show)(const QString &, const QString &, const QString &);
     QString Title;

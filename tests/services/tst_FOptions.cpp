@@ -17,8 +17,7 @@
 
 #include <memory>
 
-class TestFOptions : public QObject
-{
+class TestFOptions : public QObject {
   Q_OBJECT
 
 private:
@@ -76,18 +75,36 @@ private slots:
   {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QStringList>("expected");
-    const QStringList bare = {"DB", "Indexer", "Scripts", "Plugins", "Indexer/indexer.exe", "Indexer/DBPath.txt",
-                              "Indexer/result.cxt", "Indexer/query.xml"};
+    const QStringList bare = {"DB",
+                              "Indexer",
+                              "Scripts",
+                              "Plugins",
+                              "Indexer/indexer.exe",
+                              "Indexer/DBPath.txt",
+                              "Indexer/result.cxt",
+                              "Indexer/query.xml"};
     QTest::newRow("no Settings.ini") << QByteArray() << bare;
     QTest::newRow("other sections only") << QByteArray("[FrmMain]\nWidth=800\n") << bare;
     QTest::newRow("saved folders with trailing slashes")
         << QByteArray("[Paths]\nPathXMLDB=/data/DB/\nPathIndexer=/data/Idx/\nScripts=/s//\nPlugins=/p\n")
-        << QStringList{"/data/DB", "/data/Idx", "/s", "/p", "/data/Idx/indexer.exe", "/data/Idx/DBPath.txt",
-                       "/data/Idx/result.cxt", "/data/Idx/query.xml"};
+        << QStringList{"/data/DB",
+                       "/data/Idx",
+                       "/s",
+                       "/p",
+                       "/data/Idx/indexer.exe",
+                       "/data/Idx/DBPath.txt",
+                       "/data/Idx/result.cxt",
+                       "/data/Idx/query.xml"};
     QTest::newRow("names in another case")
         << QByteArray("[PATHS]\npathxmldb=x\nPATHINDEXER=relative/idx\nscripts=My Scripts\nplugins=\n")
-        << QStringList{"x", "relative/idx", "My Scripts", "", "relative/idx/indexer.exe", "relative/idx/DBPath.txt",
-                       "relative/idx/result.cxt", "relative/idx/query.xml"};
+        << QStringList{"x",
+                       "relative/idx",
+                       "My Scripts",
+                       "",
+                       "relative/idx/indexer.exe",
+                       "relative/idx/DBPath.txt",
+                       "relative/idx/result.cxt",
+                       "relative/idx/query.xml"};
   }
 
   void getters()
@@ -100,9 +117,10 @@ private slots:
     TFrmOptions options(ini);
     QCOMPARE(SettingsStorage, &ini);
     QCOMPARE(FrmOptions, &options);
-    const QStringList actual = {options.GetXMLDBFolder(),   options.GetIndexerFolder(), options.GetScriptsPath(),
-                                options.GetPlugsPath(),     options.GetIndexerEXEPath(), options.GetIndexerDBPath(),
-                                options.GetContextPath(),   options.GetQueryPath()};
+    const QStringList actual = {options.GetXMLDBFolder(),    options.GetIndexerFolder(),
+                                options.GetScriptsPath(),    options.GetPlugsPath(),
+                                options.GetIndexerEXEPath(), options.GetIndexerDBPath(),
+                                options.GetContextPath(),    options.GetQueryPath()};
     QCOMPARE(actual, expected);
   }
 
@@ -154,9 +172,10 @@ private slots:
     }
     const QString documents = FHome.DocumentsPath() + "/";
     const QString program = QCoreApplication::applicationDirPath() + "/";
-    QCOMPARE(ReadFile(SettingsFile()), QString("[FrmMain]\nLeft=10\n[Paths]\nPathXMLDB=/data/DB/\nPathIndexer=%1DB_Index\n"
-                                               "LastFolder=%2\nScripts=%3\nPlugins=%1GlobalPlugins\n")
-                                           .arg(documents, program, scripts));
+    QCOMPARE(ReadFile(SettingsFile()),
+             QString("[FrmMain]\nLeft=10\n[Paths]\nPathXMLDB=/data/DB/\nPathIndexer=%1DB_Index\n"
+                     "LastFolder=%2\nScripts=%3\nPlugins=%1GlobalPlugins\n")
+                 .arg(documents, program, scripts));
     QCOMPARE(options.GetXMLDBFolder(), QString("/data/DB"));
     QCOMPARE(options.GetScriptsPath(), scripts);
   }

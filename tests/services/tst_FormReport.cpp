@@ -12,8 +12,7 @@
 
 namespace {
 
-class TFileAnswers final : public IModalDialogs
-{
+class TFileAnswers final : public IModalDialogs {
 public:
   std::deque<QString> Files;
   int Exec(QDialog &) override { return 0; }
@@ -29,8 +28,7 @@ public:
 
 } // namespace
 
-class TFormReportTest : public QObject
-{
+class TFormReportTest : public QObject {
   Q_OBJECT
 
 private:

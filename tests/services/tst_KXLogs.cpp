@@ -4,8 +4,7 @@
 #include <QDateTime>
 #include <QtTest>
 
-class TKXLogsTest : public QObject
-{
+class TKXLogsTest : public QObject {
   Q_OBJECT
 
 private slots:
@@ -13,11 +12,12 @@ private slots:
   {
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("stamp");
-    QTest::newRow("milliseconds in four digits") << QDateTime(QDate(2016, 3, 4), QTime(9, 5, 7, 42))
-                                                 << "2016-03-04, 09:05:07.0042 ";
-    QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0, 0)) << "2026-12-31, 00:00:00.0000 ";
-    QTest::newRow("last millisecond") << QDateTime(QDate(999, 1, 1), QTime(23, 59, 59, 999))
-                                      << "0999-01-01, 23:59:59.0999 ";
+    QTest::newRow("milliseconds in four digits")
+        << QDateTime(QDate(2016, 3, 4), QTime(9, 5, 7, 42)) << "2016-03-04, 09:05:07.0042 ";
+    QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0, 0))
+                              << "2026-12-31, 00:00:00.0000 ";
+    QTest::newRow("last millisecond")
+        << QDateTime(QDate(999, 1, 1), QTime(23, 59, 59, 999)) << "0999-01-01, 23:59:59.0999 ";
   }
 
   void timeStamp()

@@ -8,8 +8,7 @@
 #include <QWidget>
 #include <QtTest>
 
-class TestKXUtilsUI : public QObject
-{
+class TestKXUtilsUI : public QObject {
   Q_OBJECT
 
 private:

@@ -14,11 +14,10 @@ float X(double ARounded, int ALevel)
   return float(ARounded + (ALevel % 2 ? 190.0 / 30 : -190.0 / 30));
 }
 
-struct TLayoutRow
-{
+struct TLayoutRow {
   const char *Name;
   std::unique_ptr<TKXLattice> (*Make)();
-  std::vector<float> Xs;  // in concept list order
+  std::vector<float> Xs; // in concept list order
   std::vector<float> Ys;
 };
 
@@ -29,7 +28,7 @@ std::unique_ptr<TKXLattice> Boolean3()
   return LatticeFromRows({".XX", "X.X", "XX."});
 }
 
-}  // namespace
+} // namespace
 
 TEST(LatticeLayout, WorkedExamples)
 {
@@ -38,10 +37,15 @@ TEST(LatticeLayout, WorkedExamples)
       {"chain of three", [] { return ChainLattice(2); }, {X(95, 0), X(95, 1), X(95, 2)}, {46, 138, 230}},
       // a and b tie; the quicksort exchanges them: b goes left.
       {"four-concept boolean lattice",
-       [] { return LatticeFromRows({"X.", ".X"}); },
+       [] {
+         return LatticeFromRows({"X.", ".X"});
+       },
        {X(95, 0), X(142, 1), X(48, 1), X(95, 2)},
        {46, 138, 138, 230}},
-      {"four levels", [] { return ChainLattice(3); }, {X(95, 0), X(95, 1), X(95, 2), X(95, 3)}, {35, 105, 175, 245}},
+      {"four levels",
+       [] { return ChainLattice(3); },
+       {X(95, 0), X(95, 1), X(95, 2), X(95, 3)},
+       {35, 105, 175, 245}},
   };
   for (const TLayoutRow &row : rows) {
     SCOPED_TRACE(row.Name);
@@ -98,8 +102,7 @@ TEST(LatticeLayout, LevelValuesOfTheBooleanLattice)
 
 TEST(LatticeLayout, WideLevelsAreClampedToThePage)
 {
-  struct TRow
-  {
+  struct TRow {
     const char *Name;
     std::vector<std::string> Rows;
     int Concept;
@@ -157,8 +160,8 @@ TEST(LatticeLayout, UngeneratedLatticeKeepsItsCoordinates)
 
 TEST(LatticeLayout, RoundingHalvesToEven)
 {
-  const std::pair<double, double> cases[] = {{47.5, 48}, {142.5, 142}, {138.5, 138}, {-0.5, -0.0}, {2.5000001, 3},
-                                             {-1.5, -2}};
+  const std::pair<double, double> cases[] = {{47.5, 48},   {142.5, 142},   {138.5, 138},
+                                             {-0.5, -0.0}, {2.5000001, 3}, {-1.5, -2}};
   for (auto [in, out] : cases)
     EXPECT_EQ(RoundHalfEven(in), out) << in;
 }
@@ -168,8 +171,7 @@ TEST(DrawOptions, ScaleAndElements)
   TKXLattice lattice;
   TLatticeDrawer drawer(&lattice);
   TLatticeDrawOpts &o = drawer.DrawOptions;
-  struct TDpi
-  {
+  struct TDpi {
     double Dpi;
     TIntPoint Pixels;
   };
@@ -181,7 +183,7 @@ TEST(DrawOptions, ScaleAndElements)
   }
   EXPECT_NEAR(o.FScalingFactor.X, 0.211667, 1e-6);
   o.FMaxCoords.X = 500;
-  o.SetScale(1);  // the present zoom: nothing is recomputed
+  o.SetScale(1); // the present zoom: nothing is recomputed
   EXPECT_EQ(o.FMaxPixels.X, 898);
   o.SetScale(2);
   EXPECT_EQ(o.FMaxPixels.X, int(500.0 / double(o.FScalingFactor.X) * 2) + 1);
@@ -214,12 +216,13 @@ TEST(DrawOptions, CoordinateAccessors)
 
   QStringList names{"old", "items"};
   FillNodeReprNames(names);
-  EXPECT_EQ(names, (QStringList{"None", "Count", "Indices", "Names", "New Count", "New Indices", "New Names"}));
+  EXPECT_EQ(names,
+            (QStringList{"None", "Count", "Indices", "Names", "New Count", "New Indices", "New Names"}));
 
-  const TKXConcept &middle = *lattice->Concepts[1];  // extent {o2}, intent {a1}
+  const TKXConcept &middle = *lattice->Concepts[1]; // extent {o2}, intent {a1}
   const std::pair<TLatticeNodeRepr, std::pair<const char *, const char *>> styles[] = {
-      {LNR_None, {"", ""}},        {LNR_Count, {"1", "1"}},       {LNR_Indices, {"1", "2"}},
-      {LNR_Names, {"a1", "o2"}},   {LNR_NewCount, {"1", "1"}},    {LNR_NewIndices, {"1", "2"}},
+      {LNR_None, {"", ""}},        {LNR_Count, {"1", "1"}},    {LNR_Indices, {"1", "2"}},
+      {LNR_Names, {"a1", "o2"}},   {LNR_NewCount, {"1", "1"}}, {LNR_NewIndices, {"1", "2"}},
       {LNR_NewNames, {"a1", "o2"}}};
   for (const auto &[repr, texts] : styles) {
     SCOPED_TRACE(int(repr));
@@ -251,8 +254,7 @@ TEST(LatticeDrawerOrder, SelectionSwapsPositions)
 
 TEST(LatticeDrawerOrder, ReperBringsItsFamilyForward)
 {
-  struct TRow
-  {
+  struct TRow {
     const char *Name;
     int Selected;
     int Reper;
@@ -282,7 +284,7 @@ TEST(LatticeDrawerOrder, MarksAndTheirRemoval)
 {
   auto lattice = Boolean3();
   TLatticeDrawer drawer(lattice.get());
-  drawer.SetReperVertex(1);  // {a}
+  drawer.SetReperVertex(1); // {a}
   const TConceptSubTreeMark marks[] = {STM_Parent, STM_Reper, STM_NotInSubTree, STM_NotInSubTree,
                                        STM_Child,  STM_Child, STM_NotInSubTree, STM_Child};
   for (int i = 0; i < 8; ++i)
@@ -329,23 +331,22 @@ TEST(LatticeDrawerHits, StrictEdgesAndFrontNode)
   c[1]->lh = 7;
   c[2]->x = -100;
   c[2]->y = -100;
-  struct TProbe
-  {
+  struct TProbe {
     int X, Y, Expected;
   };
-  const TProbe probes[] = {{40, 60, -1}, {41, 60, 0}, {50, 55, -1}, {50, 56, 0}, {50, 66, 0}, {50, 67, -1},
-                           {59, 60, 0},  {67, 60, 1}, {68, 60, -1}};
+  const TProbe probes[] = {{40, 60, -1}, {41, 60, 0}, {50, 55, -1}, {50, 56, 0}, {50, 66, 0},
+                           {50, 67, -1}, {59, 60, 0}, {67, 60, 1},  {68, 60, -1}};
   for (const TProbe &p : probes)
     EXPECT_EQ(drawer.VertexUnderMouse(p.X, p.Y), p.Expected) << p.X << ", " << p.Y;
-  drawer.SetSelectedVertex(1);  // now in front
+  drawer.SetSelectedVertex(1); // now in front
   EXPECT_EQ(drawer.VertexUnderMouse(55, 60), 1);
 
   int mx = -9, my = -9, dx = -9, dy = -9;
   EXPECT_EQ(drawer.VertexUnderMouseWithOffset(30, 30, mx, my, dx, dy), -1);
-  EXPECT_EQ(mx, -9);  // untouched on a miss
+  EXPECT_EQ(mx, -9); // untouched on a miss
   c[1]->x = 58.5f;
   EXPECT_EQ(drawer.VertexUnderMouseWithOffset(62, 64, mx, my, dx, dy), 1);
-  EXPECT_EQ(mx, 58);  // halves to even
+  EXPECT_EQ(mx, 58); // halves to even
   EXPECT_EQ(my, 60);
   EXPECT_EQ(dx, 4);
   EXPECT_EQ(dy, 4);
@@ -366,7 +367,7 @@ TEST(LatticeDrawerHits, ZoomKeepsPixelsOnTheirNodes)
   c[1]->w = 3;
   c[1]->uh = c[1]->lh = 3;
   TLatticeDrawOpts &o = drawer.DrawOptions;
-  o.SetOriginFromPixels({-40, -20});  // the view scrolled 40 and 20 pixels
+  o.SetOriginFromPixels({-40, -20}); // the view scrolled 40 and 20 pixels
   EXPECT_EQ(drawer.VertexUnderMouse(60, 80), 1);
   o.SetScale(2);
   // At twice the zoom the node is drawn at 2 * 100 - 40, 2 * 100 - 20 with the same offsets.
@@ -376,11 +377,10 @@ TEST(LatticeDrawerHits, ZoomKeepsPixelsOnTheirNodes)
 
 namespace {
 
-class TFakeLayoutScript : public ILatticeLayoutScript
-{
+class TFakeLayoutScript : public ILatticeLayoutScript {
 public:
-  void SetLayoutData(TKXLattice *ALat, std::vector<std::unique_ptr<TKXConcept>> *AConcepts, TKXConcept *AFocused,
-                     float AXRange, float AYRange) override
+  void SetLayoutData(TKXLattice *ALat, std::vector<std::unique_ptr<TKXConcept>> *AConcepts,
+                     TKXConcept *AFocused, float AXRange, float AYRange) override
   {
     Log += "data;";
     Concepts = AConcepts;
@@ -392,7 +392,7 @@ public:
   void ExecuteScript(const QString &AScript) override
   {
     Log += "run " + AScript.toStdString() + ";";
-    (*Concepts)[0]->x = 1000;  // scripts may leave the page
+    (*Concepts)[0]->x = 1000; // scripts may leave the page
     if (AScript == "fail")
       throw std::runtime_error("script failed");
   }
@@ -403,7 +403,7 @@ public:
   TFloatPoint Range;
 };
 
-}  // namespace
+} // namespace
 
 TEST(LatticeDrawerScript, LayoutByScriptRunsBetweenPrepareAndFinalize)
 {
@@ -415,8 +415,8 @@ TEST(LatticeDrawerScript, LayoutByScriptRunsBetweenPrepareAndFinalize)
   EXPECT_EQ(script.Log, "data;prepare;run ok;finalize;");
   EXPECT_EQ(script.Focused, lattice->Concepts[2].get());
   EXPECT_EQ(script.Range, (TFloatPoint{190, 277}));
-  EXPECT_EQ(lattice->Concepts[0]->x, 1000.0f);  // not clamped
-  EXPECT_EQ(lattice->Concepts[7]->Level, 0);    // layout values cleared
+  EXPECT_EQ(lattice->Concepts[0]->x, 1000.0f); // not clamped
+  EXPECT_EQ(lattice->Concepts[7]->Level, 0);   // layout values cleared
 
   TFakeLayoutScript failing;
   EXPECT_THROW(drawer.GenLayoutByScript(failing, "fail"), std::runtime_error);

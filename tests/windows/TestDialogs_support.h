@@ -11,8 +11,7 @@
 // Modal dialogs answered from queues, for tests: Exec records the dialog's object name and
 // returns the next queued result (Rejected when none is left); ChooseFileName the next file.
 // OnExec, when set, sees each dialog first, as a user filling it in would.
-class TTestDialogs final : public IModalDialogs
-{
+class TTestDialogs final : public IModalDialogs {
 public:
   std::function<void(QDialog &)> OnExec;
   std::deque<int> ExecResults;

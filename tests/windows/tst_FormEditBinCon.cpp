@@ -36,8 +36,7 @@ namespace {
 
 // File dialogs answered from a queue; the parameters dialog records what it was asked and is
 // applied with NewAnswer's values (cancelled when there is none).
-class TEditorDialogs final : public IModalDialogs
-{
+class TEditorDialogs final : public IModalDialogs {
 public:
   std::deque<QString> Files; // an empty entry cancels
   QList<TFileRequest> Requests;
@@ -126,7 +125,10 @@ void Select(TFrmEditBinCon &AEditor, const QRect &ARect)
 }
 
 // Grid rectangle from left, top, right, bottom.
-QRect Cells(int ALeft, int ATop, int ARight, int ABottom) { return {QPoint(ALeft, ATop), QPoint(ARight, ABottom)}; }
+QRect Cells(int ALeft, int ATop, int ARight, int ABottom)
+{
+  return {QPoint(ALeft, ATop), QPoint(ARight, ABottom)};
+}
 
 QPoint SectionCentre(QHeaderView *AHeader, int ASection)
 {
@@ -142,8 +144,8 @@ void DragSection(QHeaderView *AHeader, int AFrom, int ATo)
   // The header drops before a section when released in its first half, after it in its second.
   const int shift = (ATo < AFrom ? -1 : ATo > AFrom ? 1 : 0) * AHeader->sectionSize(ATo) / 4;
   const QPoint from = SectionCentre(AHeader, AFrom);
-  const QPoint to = SectionCentre(AHeader, ATo) + (AHeader->orientation() == Qt::Vertical ? QPoint(0, shift)
-                                                                                          : QPoint(shift, 0));
+  const QPoint to = SectionCentre(AHeader, ATo) +
+                    (AHeader->orientation() == Qt::Vertical ? QPoint(0, shift) : QPoint(shift, 0));
   QTest::mousePress(port, Qt::LeftButton, {}, from);
   QTest::mouseMove(port, (from + to) / 2);
   QTest::mouseMove(port, to);
@@ -159,8 +161,7 @@ void DoubleClick(QWidget *AWidget, const QPoint &APos)
 
 } // namespace
 
-class TFormEditBinConTest : public QObject
-{
+class TFormEditBinConTest : public QObject {
   Q_OBJECT
 
 private:
@@ -231,12 +232,12 @@ private slots:
       return result;
     };
     QCOMPARE(names(Editor().EditBar()->actions()),
-             (QStringList{"ActNewContext", "ActConOpen", "ActConSave", "-", "ActBuildLattice", "-", "ActRowInsTop",
-                          "ActRowInsBottom", "-", "ActColumnInsLeft", "ActColumnInsRight", "-", "ActRowDel",
-                          "ActColumnDel", "-", "ActMoveModeSwitch"}));
+             (QStringList{"ActNewContext", "ActConOpen", "ActConSave", "-", "ActBuildLattice", "-",
+                          "ActRowInsTop", "ActRowInsBottom", "-", "ActColumnInsLeft", "ActColumnInsRight",
+                          "-", "ActRowDel", "ActColumnDel", "-", "ActMoveModeSwitch"}));
     QCOMPARE(names(Editor().GridPopup()->actions()),
-             (QStringList{"ActSelMatAdd", "ActSelMatDel", "-", "ActRowDel", "ActColumnDel", "-", "Insert", "-",
-                          "ActCopyAll"}));
+             (QStringList{"ActSelMatAdd", "ActSelMatDel", "-", "ActRowDel", "ActColumnDel", "-", "Insert",
+                          "-", "ActCopyAll"}));
     QCOMPARE(names(Editor().MainMenuItem()->actions()),
              (QStringList{"MINewContext", "ActConOpen", "ActConSave", "ActBuildLattice", "-", "Edit context",
                           "ActCopyAll", "-", "MIShowObjAttrs"}));
@@ -261,7 +262,8 @@ private slots:
         << blank << Cells(1, 1, 2, 2) << QStringList{"Enter"} << QStringList{"XX.", "XX.", "..."};
     QTest::newRow("Space inverts") << mixed << Cells(1, 1, 2, 2) << QStringList{"Space"}
                                    << QStringList{".X.", "X..", "..X"};
-    QTest::newRow("Space twice restores") << mixed << Cells(1, 1, 3, 3) << QStringList{"Space", "Space"} << mixed;
+    QTest::newRow("Space twice restores")
+        << mixed << Cells(1, 1, 3, 3) << QStringList{"Space", "Space"} << mixed;
     QTest::newRow("Delete clears") << QStringList{"XXX", "XXX", "XXX"} << Cells(2, 1, 3, 2)
                                    << QStringList{"Delete"} << QStringList{"X..", "X..", "XXX"};
     QTest::newRow("menu Set over one column")
@@ -316,22 +318,25 @@ private slots:
   void inserts_data()
   {
     QTest::addColumn<QStringList>("before");
-    QTest::addColumn<int>("width"); // attributes when there are no rows
+    QTest::addColumn<int>("width");       // attributes when there are no rows
     QTest::addColumn<QRect>("selection"); // empty: nothing selected
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QStringList>("objs");
     QTest::addColumn<QStringList>("attrs");
     const QStringList four{"X.", ".X", "XX", ".."};
-    QTest::newRow("object above row 3") << four << -1 << Cells(1, 3, 2, 3) << QStringList{"ActRowInsTop"}
-                                        << QStringList{"X.", ".X", "..", "XX", ".."}
-                                        << QStringList{"o1", "o2", "o3", "o3", "o4"} << QStringList{"a1", "a2"};
-    QTest::newRow("object below rows 2..3") << four << -1 << Cells(1, 2, 1, 3) << QStringList{"ActRowInsBottom"}
-                                            << QStringList{"X.", ".X", "XX", "..", ".."}
-                                            << QStringList{"o1", "o2", "o3", "o4", "o4"} << QStringList{"a1", "a2"};
+    QTest::newRow("object above row 3")
+        << four << -1 << Cells(1, 3, 2, 3) << QStringList{"ActRowInsTop"}
+        << QStringList{"X.", ".X", "..", "XX", ".."} << QStringList{"o1", "o2", "o3", "o3", "o4"}
+        << QStringList{"a1", "a2"};
+    QTest::newRow("object below rows 2..3")
+        << four << -1 << Cells(1, 2, 1, 3) << QStringList{"ActRowInsBottom"}
+        << QStringList{"X.", ".X", "XX", "..", ".."} << QStringList{"o1", "o2", "o3", "o4", "o4"}
+        << QStringList{"a1", "a2"};
     QTest::newRow("object above the first row")
-        << four << -1 << Cells(2, 1, 2, 1) << QStringList{"ActRowInsTop"} << QStringList{"..", "X.", ".X", "XX", ".."}
-        << QStringList{"o1", "o1", "o2", "o3", "o4"} << QStringList{"a1", "a2"};
+        << four << -1 << Cells(2, 1, 2, 1) << QStringList{"ActRowInsTop"}
+        << QStringList{"..", "X.", ".X", "XX", ".."} << QStringList{"o1", "o1", "o2", "o3", "o4"}
+        << QStringList{"a1", "a2"};
     QTest::newRow("object below the last row")
         << four << -1 << Cells(1, 4, 1, 4) << QStringList{"ActRowInsBottom"}
         << QStringList{"X.", ".X", "XX", "..", ".."} << QStringList{"o1", "o2", "o3", "o4", "o5"}
@@ -345,8 +350,8 @@ private slots:
         << QStringList{"X..", ".X.", "XX.", "..."} << QStringList{"o1", "o2", "o3", "o4"}
         << QStringList{"a1", "a2", "a3"};
     QTest::newRow("empty context: right, then below")
-        << QStringList{} << 0 << QRect() << QStringList{"ActColumnInsRight", "ActRowInsBottom"} << QStringList{"."}
-        << QStringList{"o1"} << QStringList{"a1"};
+        << QStringList{} << 0 << QRect() << QStringList{"ActColumnInsRight", "ActRowInsBottom"}
+        << QStringList{"."} << QStringList{"o1"} << QStringList{"a1"};
     QTest::newRow("empty context: right three times")
         << QStringList{} << 0 << QRect() << QStringList(3, "ActColumnInsRight") << QStringList{}
         << QStringList{} << QStringList{"a1", "a2", "a2"};
@@ -448,16 +453,18 @@ private slots:
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("modified");
-    QTest::newRow("object") << int(Qt::Vertical) << 1 << "Mary" << "New name of object:"
-                            << QStringList{"o1", "Mary", "o3"} << true;
-    QTest::newRow("attribute, with a quote") << int(Qt::Horizontal) << 0 << "say \"hi\"" << "New name of attribute:"
-                                             << QStringList{"say \"hi\"", "a2"} << true;
-    QTest::newRow("same name") << int(Qt::Vertical) << 2 << "o3" << "New name of object:"
-                               << QStringList{"o1", "o2", "o3"} << false;
+    QTest::newRow("object") << int(Qt::Vertical) << 1 << "Mary"
+                            << "New name of object:" << QStringList{"o1", "Mary", "o3"} << true;
+    QTest::newRow("attribute, with a quote")
+        << int(Qt::Horizontal) << 0 << "say \"hi\""
+        << "New name of attribute:" << QStringList{"say \"hi\"", "a2"} << true;
+    QTest::newRow("same name") << int(Qt::Vertical) << 2 << "o3"
+                               << "New name of object:" << QStringList{"o1", "o2", "o3"} << false;
     QTest::newRow("other letter case is a new name")
-        << int(Qt::Horizontal) << 1 << "A2" << "New name of attribute:" << QStringList{"a1", "A2"} << true;
-    QTest::newRow("cancelled") << int(Qt::Vertical) << 0 << "<cancel>" << "New name of object:"
-                               << QStringList{"o1", "o2", "o3"} << false;
+        << int(Qt::Horizontal) << 1 << "A2"
+        << "New name of attribute:" << QStringList{"a1", "A2"} << true;
+    QTest::newRow("cancelled") << int(Qt::Vertical) << 0 << "<cancel>"
+                               << "New name of object:" << QStringList{"o1", "o2", "o3"} << false;
   }
 
   void renames()
@@ -518,13 +525,14 @@ private slots:
                                     << QStringList{"o3", "o1", "o2"} << Cells(1, 2, 1, 2);
     QTest::newRow("row 1 to row 3") << true << int(Qt::Vertical) << 0 << 2 << QStringList{".X.", "..X", "X.."}
                                     << QStringList{"o2", "o3", "o1"} << Cells(1, 3, 1, 3);
-    QTest::newRow("column 1 to column 2") << true << int(Qt::Horizontal) << 0 << 1
-                                          << QStringList{".X.", "X..", "..X"} << QStringList{"a2", "a1", "a3"}
-                                          << Cells(2, 1, 2, 1);
+    QTest::newRow("column 1 to column 2")
+        << true << int(Qt::Horizontal) << 0 << 1 << QStringList{".X.", "X..", "..X"}
+        << QStringList{"a2", "a1", "a3"} << Cells(2, 1, 2, 1);
     QTest::newRow("onto itself: refused") << true << int(Qt::Horizontal) << 1 << 1 << before
                                           << QStringList{"a1", "a2", "a3"} << Cells(1, 1, 1, 1);
-    QTest::newRow("move mode off: a header drag selects") << false << int(Qt::Vertical) << 2 << 0 << before
-                                                           << QStringList{"o1", "o2", "o3"} << Cells(1, 1, 3, 3);
+    QTest::newRow("move mode off: a header drag selects")
+        << false << int(Qt::Vertical) << 2 << 0 << before << QStringList{"o1", "o2", "o3"}
+        << Cells(1, 1, 3, 3);
   }
 
   void headerMoves()
@@ -558,7 +566,8 @@ private slots:
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("section");
     QTest::addColumn<QRect>("selection");
-    QTest::newRow("column header selects the column") << false << int(Qt::Horizontal) << 1 << Cells(2, 1, 2, 4);
+    QTest::newRow("column header selects the column")
+        << false << int(Qt::Horizontal) << 1 << Cells(2, 1, 2, 4);
     QTest::newRow("row header selects the row") << false << int(Qt::Vertical) << 2 << Cells(1, 3, 3, 3);
     QTest::newRow("in move mode nothing") << true << int(Qt::Horizontal) << 1 << Cells(1, 1, 1, 1);
   }
@@ -593,8 +602,8 @@ private slots:
     QTest::newRow("quotes doubled, separators kept inside the quotes")
         << QStringList{"X"} << -1 << QStringList{"say \"hi\""} << QStringList{"a;b"}
         << ";\"a;b\"\r\n\"say \"\"hi\"\"\";1\r\n";
-    QTest::newRow("no attributes: empty first line") << QStringList{"", ""} << 0 << QStringList() << QStringList()
-                                                     << "\r\n\"o1\"\r\n\"o2\"\r\n";
+    QTest::newRow("no attributes: empty first line")
+        << QStringList{"", ""} << 0 << QStringList() << QStringList() << "\r\n\"o1\"\r\n\"o2\"\r\n";
     QTest::newRow("no objects: the first line only")
         << QStringList() << 2 << QStringList() << QStringList() << ";\"a1\";\"a2\"\r\n";
     QTest::newRow("empty context") << QStringList() << 0 << QStringList() << QStringList() << "\r\n";
@@ -676,7 +685,8 @@ private slots:
                                      << "Objects - 10 (Selected - 3), Attributes - 5 (Selected - 2)";
     QTest::newRow("one cell") << 2 << 2 << Cells(2, 2, 2, 2)
                               << "Objects - 2 (Selected - 1), Attributes - 2 (Selected - 1)";
-    QTest::newRow("empty") << 0 << 0 << QRect() << "Objects - 0 (Selected - 1), Attributes - 0 (Selected - 1)";
+    QTest::newRow("empty") << 0 << 0 << QRect()
+                           << "Objects - 0 (Selected - 1), Attributes - 0 (Selected - 1)";
   }
 
   void statusText()
@@ -720,11 +730,12 @@ private slots:
     if (answered)
       FDialogs->NewAnswer = TNewContextParams{objs, attrs, filled, 0.5};
     Editor().Action("ActNewContext")->trigger();
-    QCOMPARE(FDialogs->Declared,
-             (QStringList{"ObjsCount/Objects Count/Number of objects in context/Int/10",
-                          "AttrsCount/Attributes Count/Number of attributes in context/Int/10",
-                          "IsFilled/Fill context/Set some random attributes/Opt/True",
-                          "Density/Density of context/Density of context/Float/" + QLocale().toString(0.15)}));
+    QCOMPARE(
+        FDialogs->Declared,
+        (QStringList{"ObjsCount/Objects Count/Number of objects in context/Int/10",
+                     "AttrsCount/Attributes Count/Number of attributes in context/Int/10",
+                     "IsFilled/Fill context/Set some random attributes/Opt/True",
+                     "Density/Density of context/Density of context/Float/" + QLocale().toString(0.15)}));
     QCOMPARE(Editor().IsModified(), changed);
     if (!changed) {
       QCOMPARE(Names(Con(), Qt::Vertical), (QStringList{"kept", "o2"}));
@@ -760,10 +771,10 @@ private slots:
     QTest::addColumn<QStringList>("objs");
     QTest::newRow("CXT") << 1 << QByteArray("B\r\n\r\n2\r\n2\r\n\r\np\r\nq\r\nx\r\ny\r\nX.\r\nXX\r\n")
                          << QStringList{"X.", "XX"} << QStringList{"p", "q"};
-    QTest::newRow("CSV") << 2 << QByteArray(";\"x\";\"y\"\r\n\"p\";0;1\r\n\"q\";1;1\r\n") << QStringList{".X", "XX"}
-                         << QStringList{"p", "q"};
-    QTest::newRow("broken CXT: kept as it was") << 1 << QByteArray("B\r\n\r\nmany\r\n") << QStringList{"X"}
-                                                << QStringList{"o1"};
+    QTest::newRow("CSV") << 2 << QByteArray(";\"x\";\"y\"\r\n\"p\";0;1\r\n\"q\";1;1\r\n")
+                         << QStringList{".X", "XX"} << QStringList{"p", "q"};
+    QTest::newRow("broken CXT: kept as it was")
+        << 1 << QByteArray("B\r\n\r\nmany\r\n") << QStringList{"X"} << QStringList{"o1"};
   }
 
   void openAndSave()
@@ -827,8 +838,8 @@ private slots:
     QTest::newRow("not modified: no question") << false << int(MR_None) << QString() << true << false;
     QTest::newRow("Yes saves and closes") << true << int(MR_Yes) << QString("c.cxt") << true << true;
     QTest::newRow("Yes, save cancelled: stays open") << true << int(MR_Yes) << QString() << false << false;
-    QTest::newRow("Yes, save failed: stays open") << true << int(MR_Yes) << QString("missing/c.cxt") << false
-                                                  << false;
+    QTest::newRow("Yes, save failed: stays open")
+        << true << int(MR_Yes) << QString("missing/c.cxt") << false << false;
     QTest::newRow("No closes unsaved") << true << int(MR_No) << QString() << true << false;
     QTest::newRow("Cancel stays open") << true << int(MR_Cancel) << QString() << false << false;
   }
@@ -862,16 +873,16 @@ private slots:
     QTest::addColumn<QString>("item");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QRect>("selection");
-    QTest::newRow("delete an attribute") << int(Qt::Horizontal) << true << "Del" << QStringList{"a1", "a3"}
-                                         << Cells(1, 1, 1, 1);
-    QTest::newRow("delete an object") << int(Qt::Vertical) << true << "Del" << QStringList{"o1", "o3"}
-                                      << Cells(1, 1, 1, 1);
-    QTest::newRow("show an attribute") << int(Qt::Horizontal) << true << "Show" << QStringList{"a1", "a2", "a3"}
-                                       << Cells(2, 1, 2, 3);
+    QTest::newRow("delete an attribute")
+        << int(Qt::Horizontal) << true << "Del" << QStringList{"a1", "a3"} << Cells(1, 1, 1, 1);
+    QTest::newRow("delete an object")
+        << int(Qt::Vertical) << true << "Del" << QStringList{"o1", "o3"} << Cells(1, 1, 1, 1);
+    QTest::newRow("show an attribute")
+        << int(Qt::Horizontal) << true << "Show" << QStringList{"a1", "a2", "a3"} << Cells(2, 1, 2, 3);
     QTest::newRow("show an object") << int(Qt::Vertical) << true << "Show" << QStringList{"o1", "o2", "o3"}
                                     << Cells(1, 2, 3, 2);
-    QTest::newRow("over empty space: nothing") << int(Qt::Vertical) << false << "Del"
-                                               << QStringList{"o1", "o2", "o3"} << Cells(1, 1, 1, 1);
+    QTest::newRow("over empty space: nothing")
+        << int(Qt::Vertical) << false << "Del" << QStringList{"o1", "o2", "o3"} << Cells(1, 1, 1, 1);
   }
 
   void listPopups()
@@ -982,7 +993,8 @@ private slots:
     grid->scrollToBottom();
     QCoreApplication::processEvents();
     QCOMPARE(grid->rowAt(grid->viewport()->height() - 1), 8123);
-    QCOMPARE(Editor().StatusText(), QString("Objects - 8124 (Selected - 1), Attributes - 119 (Selected - 1)"));
+    QCOMPARE(Editor().StatusText(),
+             QString("Objects - 8124 (Selected - 1), Attributes - 119 (Selected - 1)"));
   }
 };
 

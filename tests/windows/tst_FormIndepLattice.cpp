@@ -57,8 +57,7 @@ const char *const ImplCXT = "B\n\n2\n2\n\no1\no2\na\nb\nXX\n.X\n";
 const char *const SmallCSV = ";a;b;c\no1;1;1;0\no2;1;0;1\no3;0;1;1\no4;1;0;0\n";
 
 // Passes everything on to the main window and writes down the progress and status texts.
-class TRecordingHost final : public IMainHost
-{
+class TRecordingHost final : public IMainHost {
 public:
   explicit TRecordingHost(TFrmMain &AMain) : FMain(AMain) { SetMainHost(this); }
   ~TRecordingHost() override { SetMainHost(&FMain); }
@@ -96,8 +95,7 @@ private:
 };
 
 // Chooses the queued ids instead of showing the selection dialog; loads like the real chooser.
-class TQueuedChooser final : public IScriptChooser
-{
+class TQueuedChooser final : public IScriptChooser {
 public:
   std::deque<int> Ids; // -1: the user cancelled
   std::vector<TScriptType> Kinds;
@@ -113,8 +111,7 @@ public:
 };
 
 // Stops every run at its first poll.
-class TStopAtOnce final : public IScriptRunMonitor
-{
+class TStopAtOnce final : public IScriptRunMonitor {
 public:
   void RunStarted(TDMDWSBase &) override {}
   void RunPoll(TDMDWSBase &AModule) override { AModule.Abort(); }
@@ -123,8 +120,7 @@ public:
 
 } // namespace
 
-class TFormIndepLatticeTest : public QObject
-{
+class TFormIndepLatticeTest : public QObject {
   Q_OBJECT
 
 private:
@@ -165,7 +161,6 @@ private:
     window->Action("ActOpen")->trigger();
     return window;
   }
-
 
   // The next parameters dialog is filled in with these values (by position) and accepted.
   void AnswerParams(int ACount, bool AIndices, bool AToFile)
@@ -290,8 +285,8 @@ private slots:
     // Scripts and saving wait for a lattice.
     for (const char *name : {"ActCCInds", "ActRedrawByScript", "ActSaveLat", "ActConceptsProp"})
       QVERIFY2(!window->Action(name)->isEnabled(), name);
-    for (const char *name : {"ActAssRules", "ActImplBasisAppr", "ActConRepAsMat", "ActConRepAsXML", "ActLatRepAsXML",
-                             "ActLatRepAsPictVector", "ActSynEdRepAsText"})
+    for (const char *name : {"ActAssRules", "ActImplBasisAppr", "ActConRepAsMat", "ActConRepAsXML",
+                             "ActLatRepAsXML", "ActLatRepAsPictVector", "ActSynEdRepAsText"})
       QVERIFY2(window->Action(name)->isEnabled(), name);
     QCOMPARE(window->CBScale->currentText(), QString("100"));
     QCOMPARE(window->CBElemScale->currentText(), QString("100"));
@@ -366,8 +361,8 @@ private slots:
     window->Action("ActOpen")->trigger();
     QCOMPARE(host.Calls,
              (QStringList{"begin", "1 of 6", "3 of 6", "4 of 6",
-                          "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8", "6 of 6",
-                          "end"}));
+                          "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8",
+                          "6 of 6", "end"}));
   }
 
   void cancelledOrFailedOpenChangesNothing()
@@ -473,10 +468,12 @@ private slots:
     QTest::addColumn<int>("objects");
     QTest::addColumn<int>("attributes");
     QTest::newRow("with a") << true << QList<int>{0} << "Sublattice - Closure of {1,2,3}" << 3 << 3;
-    QTest::newRow("with nothing: all objects") << true << QList<int>{} << "Sublattice - Closure of {1,2,3}" << 4 << 3;
-    QTest::newRow("without a") << false << QList<int>{0} << "Sublattice - Negation of closure of {2,3}" << 1 << 2;
-    QTest::newRow("without nothing: empty") << false << QList<int>{} << "Sublattice - Negation of closure of {}" << 0
-                                            << 0;
+    QTest::newRow("with nothing: all objects")
+        << true << QList<int>{} << "Sublattice - Closure of {1,2,3}" << 4 << 3;
+    QTest::newRow("without a") << false << QList<int>{0} << "Sublattice - Negation of closure of {2,3}" << 1
+                               << 2;
+    QTest::newRow("without nothing: empty")
+        << false << QList<int>{} << "Sublattice - Negation of closure of {}" << 0 << 0;
   }
 
   void sublattices()
@@ -615,7 +612,8 @@ private slots:
     window->PagesConMain->setCurrentIndex(1);
     window->Action("ActCoordsWindow")->trigger();
     const TLatticeDrawOpts &o = window->LatDrawer().DrawOptions;
-    QVERIFY(o.FMaxPixels.X <= window->PB->ClientWidth() + 1 && o.FMaxPixels.Y <= window->PB->ClientHeight() + 1);
+    QVERIFY(o.FMaxPixels.X <= window->PB->ClientWidth() + 1 &&
+            o.FMaxPixels.Y <= window->PB->ClientHeight() + 1);
     QVERIFY(window->CBScale->currentText().endsWith('%'));
   }
 
@@ -765,11 +763,13 @@ private slots:
                        "{2, 3} -> {1, 2, 3}  (supp: 0.0000, conf: 0.0000)",
                        "{3} -> {1, 3}  (supp: 0.2500, conf: 0.5000)",
                        "{3} -> {2, 3}  (supp: 0.2500, conf: 0.5000)"};
-    QTest::newRow("rules above every extent") << "ActAssRules" << 5 << false << "Association rules" << QStringList{""};
+    QTest::newRow("rules above every extent")
+        << "ActAssRules" << 5 << false << "Association rules" << QStringList{""};
     // Every attribute set of the small context is closed.
     QTest::newRow("basis of a context without implications")
         << "ActImplBasisAppr" << 2000 << false << "Implications Basis" << QStringList{""};
-    QTest::newRow("basis of no iterations") << "ActImplBasisAppr" << 0 << false << "Implications Basis" << QStringList{""};
+    QTest::newRow("basis of no iterations")
+        << "ActImplBasisAppr" << 0 << false << "Implications Basis" << QStringList{""};
   }
 
   void resultsToTab()
@@ -808,18 +808,20 @@ private slots:
       auto &params = dynamic_cast<TFrmSolverParams &>(ADialog);
       seen << ADialog.windowTitle();
       for (int i = 0; i < params.ParamCount(); ++i)
-        seen << QString::fromStdString(params.GetParams(i)->ParamName()) + "|" + params.GetParams(i)->Caption() + "|" +
-                    params.GetParams(i)->ValueAsString() + "|" + params.GetParams(i)->Hint();
+        seen << QString::fromStdString(params.GetParams(i)->ParamName()) + "|" +
+                    params.GetParams(i)->Caption() + "|" + params.GetParams(i)->ValueAsString() + "|" +
+                    params.GetParams(i)->Hint();
     };
     window->Action("ActAssRules")->trigger();
     window->Action("ActImplBasisAppr")->trigger();
-    QCOMPARE(seen, QStringList({"Parameters (Association rules)",
-                                "MinSupp|Minimum support|1|Minimum support (absolute)",
-                                "IsIndices|Output indices|False|Output indices of Attributes/Objects",
-                                "IsFile|Output to file|False|Write rules to file instead of editor", "Parameters",
-                                "IterCount|Iterations Count|200000|Count of iterations of algorithm",
-                                "IsIndices|Output indices|False|Output indices of Attributes/Objects",
-                                "IsFile|Output to file|False|Write rules to file instead of editor"}));
+    QCOMPARE(
+        seen,
+        QStringList({"Parameters (Association rules)", "MinSupp|Minimum support|1|Minimum support (absolute)",
+                     "IsIndices|Output indices|False|Output indices of Attributes/Objects",
+                     "IsFile|Output to file|False|Write rules to file instead of editor", "Parameters",
+                     "IterCount|Iterations Count|200000|Count of iterations of algorithm",
+                     "IsIndices|Output indices|False|Output indices of Attributes/Objects",
+                     "IsFile|Output to file|False|Write rules to file instead of editor"}));
     // Both dialogs were cancelled: no tab.
     QCOMPARE(window->PagesConMain->count(), 3);
   }
@@ -858,7 +860,8 @@ private slots:
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("rules") << "ActAssRules" << "small.cxt"
+    QTest::newRow("rules") << "ActAssRules"
+                           << "small.cxt"
                            << QByteArray("{} -> {a}  (supp: 0.7500, conf: 0.7500)\r\n"
                                          "{} -> {b}  (supp: 0.5000, conf: 0.5000)\r\n"
                                          "{} -> {c}  (supp: 0.5000, conf: 0.5000)\r\n"
@@ -868,8 +871,10 @@ private slots:
                                          "{b} -> {b, c}  (supp: 0.2500, conf: 0.5000)\r\n"
                                          "{c} -> {a, c}  (supp: 0.2500, conf: 0.5000)\r\n"
                                          "{c} -> {b, c}  (supp: 0.2500, conf: 0.5000)\r\n");
-    QTest::newRow("an empty basis") << "ActImplBasisAppr" << "small.cxt" << QByteArray();
-    QTest::newRow("basis") << "ActImplBasisAppr" << "impl.cxt" << QByteArray("{} -> {b}\r\n");
+    QTest::newRow("an empty basis") << "ActImplBasisAppr"
+                                    << "small.cxt" << QByteArray();
+    QTest::newRow("basis") << "ActImplBasisAppr"
+                           << "impl.cxt" << QByteArray("{} -> {b}\r\n");
   }
 
   void resultsToFile()
@@ -879,8 +884,8 @@ private slots:
     QFETCH(QByteArray, expected);
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile(file, file == "impl.cxt" ? ImplCXT : SmallCXT));
     QVERIFY(window);
-    const QString path =
-        WriteFile("out.txt", "an older text, longer than any result of this test, which must not be left behind\r\n");
+    const QString path = WriteFile(
+        "out.txt", "an older text, longer than any result of this test, which must not be left behind\r\n");
     QVERIFY(!path.isEmpty());
     AnswerParams(action == "ActAssRules" ? 1 : 1000, false, true);
     FDialogs->Files.push_back(path);
@@ -1002,8 +1007,8 @@ private slots:
     TMDIReport *report = Main().ActReportsExecute();
     QVERIFY(report);
     report->GetEditor()->setPlainText("kept");
-    for (const char *action :
-         {"ActConRepAsMat", "ActConRepAsXML", "ActLatRepAsXML", "ActLatRepAsPictVector", "ActSynEdRepAsText"}) {
+    for (const char *action : {"ActConRepAsMat", "ActConRepAsXML", "ActLatRepAsXML", "ActLatRepAsPictVector",
+                               "ActSynEdRepAsText"}) {
       FPrompts->Push(TQueuedPrompts::Cancel());
       window->Action(action)->trigger();
       QCOMPARE(ReportText(*report), QString("kept"));
@@ -1034,13 +1039,15 @@ private slots:
     const QString before = ReportText(*report);
     pick();
     window->Action("ActConRepAsXML")->trigger();
-    const QString context = QString::fromStdString(window->Lattice().FormalContext().AsXML()).replace("\r\n", "\n");
+    const QString context =
+        QString::fromStdString(window->Lattice().FormalContext().AsXML()).replace("\r\n", "\n");
     QCOMPARE(ReportText(*report), before + context);
 
     const QString withContext = ReportText(*report);
     pick();
     window->Action("ActLatRepAsXML")->trigger();
-    QCOMPARE(ReportText(*report), withContext + QString::fromStdString(window->Lattice().AsXML()).replace("\r\n", "\n"));
+    QCOMPARE(ReportText(*report),
+             withContext + QString::fromStdString(window->Lattice().AsXML()).replace("\r\n", "\n"));
 
     pick();
     window->Action("ActLatRepAsPictVector")->trigger();
@@ -1122,8 +1129,9 @@ PrintLn('done');)");
     QCOMPARE(window->PagesConMain->count(), 4);
     QCOMPARE(window->PagesConMain->tabText(3), QString("Extent sizes"));
     QCOMPARE(window->PagesConMain->currentIndex(), 3);
-    QCOMPARE(ResultEditor(*window, 3)->text(),
-             QString("0 objects\n1 objects\n1 objects\n1 objects\n2 objects\n2 objects\n3 objects\n4 objects"));
+    QCOMPARE(
+        ResultEditor(*window, 3)->text(),
+        QString("0 objects\n1 objects\n1 objects\n1 objects\n2 objects\n2 objects\n3 objects\n4 objects"));
     // The editor window shows the script with its output and time; the log has the run.
     QVERIFY(FrmDWSScript->isVisible());
     QCOMPARE(FrmDWSScript->CurrentScript()->Caption, QString("Extent sizes"));
@@ -1207,8 +1215,10 @@ for var i := 0 to L.ConceptsCount - 1 do
   {
     QTest::addColumn<bool>("autoLoad");
     QTest::addColumn<QString>("script");
-    QTest::newRow("run-time error, editor shown") << true << "uses ULattice;\nvar L := TLattice.Create;\nL[99].x := 1;";
-    QTest::newRow("run-time error, no editor") << false << "uses ULattice;\nvar L := TLattice.Create;\nL[99].x := 1;";
+    QTest::newRow("run-time error, editor shown")
+        << true << "uses ULattice;\nvar L := TLattice.Create;\nL[99].x := 1;";
+    QTest::newRow("run-time error, no editor")
+        << false << "uses ULattice;\nvar L := TLattice.Create;\nL[99].x := 1;";
     QTest::newRow("compile error, no editor") << false << "uses ULattice;\nvar L := TLattice.Create(;";
   }
 
@@ -1267,7 +1277,8 @@ for var i := 0 to L.ConceptsCount - 1 do
     ScriptDB->SetIsAutoLoadScriptViewer(true);
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Icon, TPromptIcon::Error);
-    QVERIFY2(FPrompts->Asked()[0].Instruction.contains("locked"), qPrintable(FPrompts->Asked()[0].Instruction));
+    QVERIFY2(FPrompts->Asked()[0].Instruction.contains("locked"),
+             qPrintable(FPrompts->Asked()[0].Instruction));
     QCOMPARE(window->PagesConMain->count(), 3);
     QCOMPARE(window->Lattice().Concepts[0]->III, 0.0);
     QVERIFY(!window->IsBuilding());
@@ -1277,7 +1288,8 @@ for var i := 0 to L.ConceptsCount - 1 do
   {
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
     TQueuedChooser chooser;
-    QueueScript(chooser, ST_ConceptsProp, "Forever", "uses ULattice;\nvar L := TLattice.Create;\nwhile True do\n  L[0].III := L[0].III + 1;");
+    QueueScript(chooser, ST_ConceptsProp, "Forever",
+                "uses ULattice;\nvar L := TLattice.Create;\nwhile True do\n  L[0].III := L[0].III + 1;");
     TStopAtOnce stopper;
     IScriptRunMonitor *saved = ScriptRunMonitor();
     SetScriptRunMonitor(&stopper);

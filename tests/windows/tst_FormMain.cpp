@@ -37,8 +37,7 @@
 namespace {
 
 // A child that says what the frame asked of it.
-class TProbeChild : public TMDIChildBase
-{
+class TProbeChild : public TMDIChildBase {
 public:
   explicit TProbeChild(QList<TProbeChild *> *ASettingsLog = nullptr) : FSettingsLog(ASettingsLog)
   {
@@ -80,8 +79,7 @@ private:
 
 } // namespace
 
-class TFormMainTest : public QObject
-{
+class TFormMainTest : public QObject {
   Q_OBJECT
 
 private:
@@ -216,19 +214,21 @@ private slots:
     QStringList menus;
     for (QAction *item : Main().menuBar()->actions())
       menus.append(item->isSeparator() ? "-" : item->text());
-    QCOMPARE(menus, (QStringList{"File", "Sessions", "Tools", "Extensions", "Options", "-", "-", "View", "Windows",
-                                 "-", "Help"}));
+    QCOMPARE(menus, (QStringList{"File", "Sessions", "Tools", "Extensions", "Options", "-", "-", "View",
+                                 "Windows", "-", "Help"}));
     QVERIFY(!Main().menuBar()->actions()[3]->isEnabled());
     QCOMPARE(Main().findChild<QToolBar *>("TBFile")->windowTitle(), QString("Main modes"));
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice",
-                            "ActRESTLattice", "ActLDSQuery", "ActProfileEditor"};
+    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice", "ActRESTLattice", "ActLDSQuery",
+                            "ActProfileEditor"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
-    QCOMPARE(Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade"}).size(), 6);
+    QCOMPARE(
+        Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade"}).size(),
+        6);
   }
 
   void sideBarCategoryPerWindowKind()
@@ -368,7 +368,8 @@ private slots:
     QTest::addColumn<bool>("clipboardFilled");
     QTest::addColumn<QStringList>("enabled");
     QTest::newRow("no clipboard support") << "plain" << true << QStringList();
-    QTest::newRow("report: cut and copy, never the main paste") << "report" << true << QStringList{"ActCut", "ActCopy"};
+    QTest::newRow("report: cut and copy, never the main paste")
+        << "report" << true << QStringList{"ActCut", "ActCopy"};
     QTest::newRow("log: copy only") << "log" << true << QStringList{"ActCopy"};
     QTest::newRow("paste with clipboard content") << "paste" << true << QStringList{"ActCopy", "ActPaste"};
     QTest::newRow("paste with an empty clipboard") << "paste" << false << QStringList{"ActCopy"};
@@ -631,7 +632,8 @@ private slots:
     QTest::addColumn<QString>("qtFilter");
     QTest::newRow("contexts") << damDialogsFilter(0) << "CXT File (*.cxt);;CSV File (*.csv)";
     QTest::newRow("lattice") << damDialogsFilter(1) << "XGMML File (*.xml);;Enhanced metafile (*.emf)";
-    QTest::newRow("name without pattern") << "Texts|*.txt;*.text" << "Texts (*.txt *.text)";
+    QTest::newRow("name without pattern") << "Texts|*.txt;*.text"
+                                          << "Texts (*.txt *.text)";
   }
 
   void sharedDialogFilters()

@@ -18,8 +18,7 @@
 #include <memory>
 #include <typeinfo>
 
-class TestFormSolverParams : public QObject
-{
+class TestFormSolverParams : public QObject {
   Q_OBJECT
 
 private:
@@ -50,7 +49,8 @@ private:
       QStringList rows;
       for (int r = 0; r < group->ChildCount(); ++r)
         rows << group->Child(r)->Caption();
-      groups << group->Caption() + (group->Kind() == TInspectorKind::Category ? "" : "!") + "(" + rows.join(',') + ")";
+      groups << group->Caption() + (group->Kind() == TInspectorKind::Category ? "" : "!") + "(" +
+                    rows.join(',') + ")";
     }
     return groups.join(' ');
   }
@@ -120,12 +120,24 @@ private slots:
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("current");
-    QTest::newRow("no group: Common") << "p:a p:b" << "Common(a,b)" << "Common";
-    QTest::newRow("same group twice") << "g:Filling p:a g:Filling p:b" << "Filling(a,b)" << "Filling";
-    QTest::newRow("other letter case") << "g:Filling p:a g:FILLING p:b" << "Filling(a,b)" << "Filling";
-    QTest::newRow("back to an earlier group") << "g:One p:a g:Two p:b g:one p:c" << "One(a,c) Two(b)" << "One";
-    QTest::newRow("Common chosen by name") << "p:a g:common p:b" << "Common(a,b)" << "Common";
-    QTest::newRow("group without parameters") << "g:Empty g:Full p:a" << "Empty() Full(a)" << "Full";
+    QTest::newRow("no group: Common") << "p:a p:b"
+                                      << "Common(a,b)"
+                                      << "Common";
+    QTest::newRow("same group twice") << "g:Filling p:a g:Filling p:b"
+                                      << "Filling(a,b)"
+                                      << "Filling";
+    QTest::newRow("other letter case") << "g:Filling p:a g:FILLING p:b"
+                                       << "Filling(a,b)"
+                                       << "Filling";
+    QTest::newRow("back to an earlier group") << "g:One p:a g:Two p:b g:one p:c"
+                                              << "One(a,c) Two(b)"
+                                              << "One";
+    QTest::newRow("Common chosen by name") << "p:a g:common p:b"
+                                           << "Common(a,b)"
+                                           << "Common";
+    QTest::newRow("group without parameters") << "g:Empty g:Full p:a"
+                                              << "Empty() Full(a)"
+                                              << "Full";
   }
 
   void groups()
@@ -153,13 +165,27 @@ private slots:
     QTest::addColumn<QString>("rowText");
     QTest::addColumn<QString>("typeName");
     QTest::addColumn<QString>("valueText");
-    QTest::newRow("string") << 0 << int(TInspectorKind::Text) << "str" << "String" << "str";
-    QTest::newRow("integer") << 1 << int(TInspectorKind::Integer) << "10" << "Int" << "10";
-    QTest::newRow("float") << 2 << int(TInspectorKind::Float) << "10.1" << "Float" << "10.1";
-    QTest::newRow("check") << 3 << int(TInspectorKind::Check) << "True" << "Opt" << "True";
-    QTest::newRow("choice") << 4 << int(TInspectorKind::Choice) << "choice 1" << "Alt" << "choice 1";
-    QTest::newRow("path") << 5 << int(TInspectorKind::File) << "" << "String" << "";
-    QTest::newRow("folder") << 6 << int(TInspectorKind::Folder) << "" << "String" << "";
+    QTest::newRow("string") << 0 << int(TInspectorKind::Text) << "str"
+                            << "String"
+                            << "str";
+    QTest::newRow("integer") << 1 << int(TInspectorKind::Integer) << "10"
+                             << "Int"
+                             << "10";
+    QTest::newRow("float") << 2 << int(TInspectorKind::Float) << "10.1"
+                           << "Float"
+                           << "10.1";
+    QTest::newRow("check") << 3 << int(TInspectorKind::Check) << "True"
+                           << "Opt"
+                           << "True";
+    QTest::newRow("choice") << 4 << int(TInspectorKind::Choice) << "choice 1"
+                            << "Alt"
+                            << "choice 1";
+    QTest::newRow("path") << 5 << int(TInspectorKind::File) << ""
+                          << "String"
+                          << "";
+    QTest::newRow("folder") << 6 << int(TInspectorKind::Folder) << ""
+                            << "String"
+                            << "";
   }
 
   void kinds()
@@ -307,7 +333,7 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, dlg.GetParams(7));
     QVERIFY_THROWS_EXCEPTION(std::bad_cast, dlg.GetParams<TSPFloatParam>(1));
     QVERIFY_THROWS_EXCEPTION(std::bad_cast, dlg.GetParams<TSPFolderParam>(5)); // a path is a plain string
-    QCOMPARE(dlg.GetParams<TSPStringParam>(6).Value(), QString()); // a folder is a string
+    QCOMPARE(dlg.GetParams<TSPStringParam>(6).Value(), QString());             // a folder is a string
   }
 
   void saveToJSON()
@@ -379,7 +405,8 @@ private slots:
     TSPAltParam *alt = dlg.AddAltParam("A", "A", "", R"(["a","b"])", 0);
     alt->SetValue(index);
     QCOMPARE(alt->ValueAsString(), text);
-    QVERIFY(QByteArray::fromStdString(dlg.SaveToJSON()).endsWith("\"ParamValue\":\"" + text.toUtf8() + "\"}]"));
+    QVERIFY(
+        QByteArray::fromStdString(dlg.SaveToJSON()).endsWith("\"ParamValue\":\"" + text.toUtf8() + "\"}]"));
   }
 
   // Writing ListAsJSON over the list ["a","b"].
@@ -425,7 +452,8 @@ private slots:
   void loadFromJSONChangesNothing_data()
   {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("own output") << QByteArray(R"([{"ParamName":"IntId","ParamType":"Int","ParamValue":"99"}])");
+    QTest::newRow("own output") << QByteArray(
+        R"([{"ParamName":"IntId","ParamType":"Int","ParamValue":"99"}])");
     QTest::newRow("not JSON") << QByteArray("{[");
     QTest::newRow("empty") << QByteArray();
   }

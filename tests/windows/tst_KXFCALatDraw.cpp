@@ -20,8 +20,8 @@ using TItem = TKXRecordingCanvas::TItem;
 
 constexpr QRgb Black = 0xff000000;
 constexpr QRgb Blue = 0xff0000ff;
-constexpr QRgb Maroon = 0xff800000;  // children highlight
-constexpr QRgb Green = 0xff008000;   // parents highlight
+constexpr QRgb Maroon = 0xff800000; // children highlight
+constexpr QRgb Green = 0xff008000;  // parents highlight
 constexpr QRgb Light = 0xff999999;
 constexpr QRgb AttrsBk = 0xffffc6cf;
 constexpr QRgb ObjsBk = 0xffd5ff93;
@@ -75,8 +75,8 @@ std::vector<TItem> ShapesAround(const TKXRecordingCanvas &ACanvas, const TKXConc
 bool Finite(const TItem &AItem)
 {
   const QRectF &r = AItem.Rect;
-  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
-         std::isfinite(AItem.Origin.x()) && std::isfinite(AItem.Origin.y());
+  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+         std::isfinite(r.height()) && std::isfinite(AItem.Origin.x()) && std::isfinite(AItem.Origin.y());
 }
 
 int Distance(QRgb a, QRgb b)
@@ -85,8 +85,7 @@ int Distance(QRgb a, QRgb b)
 }
 
 // Paints without the page cache: the plain pass that the cached one must match.
-class TUncachedCanvas : public TKXPainterCanvas
-{
+class TUncachedCanvas : public TKXPainterCanvas {
 public:
   using TKXPainterCanvas::TKXPainterCanvas;
   bool HasFeature(TFeature) const override { return false; }
@@ -116,10 +115,9 @@ int CountRecords(const QByteArray &AData, uint32_t AType)
   return n;
 }
 
-}  // namespace
+} // namespace
 
-class TLatticeDrawerTest : public QObject
-{
+class TLatticeDrawerTest : public QObject {
   Q_OBJECT
 
 private slots:
@@ -170,7 +168,7 @@ void TLatticeDrawerTest::EdgePens()
   auto lattice = Boolean3();
   auto drawer = Drawer(lattice.get());
   drawer->SetReperVertex(reper);
-  TKXRecordingCanvas canvas;  // one pixel a millimetre
+  TKXRecordingCanvas canvas; // one pixel a millimetre
   drawer->DrawToCanvas(&canvas, 0, 0);
   const TItem *line = LineBetween(canvas, *lattice->Concepts[size_t(from)], *lattice->Concepts[size_t(to)]);
   QVERIFY(line);
@@ -186,8 +184,8 @@ void TLatticeDrawerTest::EdgePens()
       firstNode = i;
     }
   }
-  QCOMPARE(lines, 12);  // every cover pair once
-  QVERIFY(lastLine < firstNode);  // edges before nodes
+  QCOMPARE(lines, 12);           // every cover pair once
+  QVERIFY(lastLine < firstNode); // edges before nodes
 }
 
 void TLatticeDrawerTest::FullNodeShapes_data()
@@ -195,8 +193,8 @@ void TLatticeDrawerTest::FullNodeShapes_data()
   QTest::addColumn<int>("selected");
   QTest::addColumn<int>("reper");
   QTest::addColumn<int>("node");
-  QTest::addColumn<QList<uint>>("pens");  // outline colours of the node's upper-half shapes
-  QTest::addColumn<double>("grow");       // how far the upper box reaches beyond the node's extent
+  QTest::addColumn<QList<uint>>("pens"); // outline colours of the node's upper-half shapes
+  QTest::addColumn<double>("grow");      // how far the upper box reaches beyond the node's extent
   QTest::newRow("plain") << -1 << -1 << 2 << QList<uint>{Black} << 0.0;
   QTest::newRow("selected") << 2 << -1 << 2 << QList<uint>{Blue} << 2.0;
   QTest::newRow("reper") << -1 << 2 << 2 << QList<uint>{Green, Maroon} << 1.0;
@@ -242,13 +240,13 @@ void TLatticeDrawerTest::SimpleNodeShapesAndHitBoxes()
   drawer->SetReperVertex(2);
   TKXRecordingCanvas canvas;
   drawer->DrawToCanvas(&canvas, 0, 0);
-  struct TRow
-  {
+  struct TRow {
     int Node;
     float Half;
     QList<uint> Pens;
   };
-  const TRow rows[] = {{1, 8, {Blue}}, {2, 8, {Green, Maroon}}, {0, 7, {Green}}, {6, 7, {Maroon}}, {3, 7, {Black}}};
+  const TRow rows[] = {
+      {1, 8, {Blue}}, {2, 8, {Green, Maroon}}, {0, 7, {Green}}, {6, 7, {Maroon}}, {3, 7, {Black}}};
   for (const TRow &row : rows) {
     const TKXConcept &c = *lattice->Concepts[size_t(row.Node)];
     QCOMPARE(c.w, row.Half);
@@ -283,7 +281,7 @@ void TLatticeDrawerTest::LongLabelsStayWithinTheirBounds()
   QVERIFY(c.w > 10);
   QVERIFY(c.w <= 19.0f);
   QCOMPARE(c.uh, 277.0f / 4);
-  QVERIFY(c.lh > 8 && c.lh < 20);  // one line of the count
+  QVERIFY(c.lh > 8 && c.lh < 20); // one line of the count
   int lines = 0;
   for (const TItem &item : canvas.Items())
     lines += item.Kind == TKXRecordingCanvas::rkText;
@@ -308,7 +306,7 @@ void TLatticeDrawerTest::OffscreenPixels()
   auto drawer = Drawer(lattice.get());
   drawer->DrawOptions.FIsAntiAliased = true;
   QImage image(800, 1100, QImage::Format_ARGB32_Premultiplied);
-  image.setDotsPerMeterX(3780);  // 96 dots per inch
+  image.setDotsPerMeterX(3780); // 96 dots per inch
   image.setDotsPerMeterY(3780);
   TKXPainterCanvas canvas(&image);
   drawer->DrawToCanvas(&canvas, 0, 0);
@@ -341,7 +339,8 @@ void TLatticeDrawerTest::CachedPageMatchesThePlainPass()
   for (QPoint shift : shifts) {
     drawer->DrawToCanvas(&cachedCanvas, shift.x(), shift.y());
     drawer->DrawToCanvas(&plainCanvas, shift.x(), shift.y());
-    QVERIFY2(differing() < 20, qPrintable(QStringLiteral("shift %1, %2: %3").arg(shift.x()).arg(shift.y()).arg(differing())));
+    QVERIFY2(differing() < 20,
+             qPrintable(QStringLiteral("shift %1, %2: %3").arg(shift.x()).arg(shift.y()).arg(differing())));
   }
   // Changes are seen at the next paint; the cache draws only the places that changed, which
   // must give the same picture.
@@ -366,8 +365,7 @@ namespace {
 
 using TChange = std::function<void(TLatticeDrawer &, TKXLattice &)>;
 
-struct TChangeCase
-{
+struct TChangeCase {
   const char *Name;
   TChange Change;
 };
@@ -394,8 +392,10 @@ const TChangeCase ChangeCases[] = {
     {"upper label colour", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FCAttrsBK = 0x00C000; }},
     {"lower label colour", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FCObjsBK = 0xC00000; }},
     {"highlight colour", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FCParentsHL = 0x00FFFF; }},
-    {"label style", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FNormalNodeAttrsRepr = LNR_Indices; }},
-    {"selected label style", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FSelectedNodeObjsRepr = LNR_None; }},
+    {"label style",
+     [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FNormalNodeAttrsRepr = LNR_Indices; }},
+    {"selected label style",
+     [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FSelectedNodeObjsRepr = LNR_None; }},
     {"font size", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FFontSize = 16; }},
     {"circles", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FIsSimpleDraw = true; }},
     {"smoothing off", [](TLatticeDrawer &d, TKXLattice &) { d.DrawOptions.FIsAntiAliased = false; }},
@@ -413,7 +413,7 @@ std::unique_ptr<TLatticeDrawer> ChangeFixture(TKXLattice *ALattice)
   return drawer;
 }
 
-}  // namespace
+} // namespace
 
 void TLatticeDrawerTest::EveryChangeShowsAfterAScrollStep_data()
 {
@@ -474,7 +474,8 @@ void TLatticeDrawerTest::PartialRedrawMatchesAFullOne_data()
   for (float zoom : {0.7f, 1.0f, 1.3f})
     for (QPoint shift : {QPoint(0, 0), QPoint(-33, -77), QPoint(-700, -900)})
       for (bool simple : {false, true})
-        QTest::addRow("%s, zoom %g, shift %d %d", simple ? "circles" : "boxes", double(zoom), shift.x(), shift.y())
+        QTest::addRow("%s, zoom %g, shift %d %d", simple ? "circles" : "boxes", double(zoom), shift.x(),
+                      shift.y())
             << simple << zoom << shift;
 }
 
@@ -492,7 +493,8 @@ void TLatticeDrawerTest::PartialRedrawMatchesAFullOne()
     drawer->DrawOptions.FIsSimpleDraw = simple;
     drawer->DrawOptions.SetScale(zoom);
   }
-  QImage partImage(800, 600, QImage::Format_ARGB32_Premultiplied), fullImage(partImage.size(), partImage.format());
+  QImage partImage(800, 600, QImage::Format_ARGB32_Premultiplied),
+      fullImage(partImage.size(), partImage.format());
   TKXPainterCanvas partCanvas(&partImage), fullCanvas(&fullImage);
   part->DrawToCanvas(&partCanvas, shift.x(), shift.y());
   for (int selected : {90, 37, 130, 5, 200, 91}) {
@@ -605,13 +607,13 @@ void TLatticeDrawerTest::MetafileIsDrawnAlsoWhenDisabled()
   drawer->Disable();
   const QByteArray emf = drawer->AsEMF();
   QCOMPARE(CountRecords(emf, 54), 12);  // every edge
-  QVERIFY(CountRecords(emf, 84) >= 16);  // two labels a node
+  QVERIFY(CountRecords(emf, 84) >= 16); // two labels a node
   // The header's bounds are the page at 96 dots per inch unless the screen says otherwise.
   QVERIFY(qFromLittleEndian<int32_t>(emf.constData() + 16) > 0);
   QVERIFY(!drawer->DrawOptions.FIsAntiAliased);
   drawer->Enable();
   screen.Reset();
-  drawer->Redraw();  // the screen destination and its shift came back
+  drawer->Redraw(); // the screen destination and its shift came back
   QVERIFY(!screen.Items().empty());
   const TKXConcept &top = *lattice->Concepts[0];
   const int px = int(std::lround(top.x * 96 / 25.4 - 30)), py = int(std::lround(top.y * 96 / 25.4 - 40));

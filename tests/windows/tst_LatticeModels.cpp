@@ -33,8 +33,7 @@ TKXContext Rows(const std::vector<std::string> &ARows, int AAttrs = -1)
 }
 
 // A lattice window's lattice and models, with Qt's model checker watching each model.
-struct TFixture
-{
+struct TFixture {
   TKXLattice Lattice;
   TLatticeModels Models{Lattice};
   std::vector<std::unique_ptr<QAbstractItemModelTester>> Testers;
@@ -91,8 +90,7 @@ const std::vector<std::string> Diamond{"XX.", "X.X"};
 
 } // namespace
 
-class TestLatticeModels : public QObject
-{
+class TestLatticeModels : public QObject {
   Q_OBJECT
 
 private:
@@ -142,9 +140,12 @@ private slots:
     QTest::addColumn<int>("op");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("sub");
-    QTest::newRow("check") << ".X.." << int(CO_Check) << "XXX." << "0 1 2";
-    QTest::newRow("uncheck") << "XXXX" << int(CO_Uncheck) << ".X.X" << "1 3";
-    QTest::newRow("invert") << "X..X" << int(CO_Invert) << "..XX" << "2 3";
+    QTest::newRow("check") << ".X.." << int(CO_Check) << "XXX."
+                           << "0 1 2";
+    QTest::newRow("uncheck") << "XXXX" << int(CO_Uncheck) << ".X.X"
+                             << "1 3";
+    QTest::newRow("invert") << "X..X" << int(CO_Invert) << "..XX"
+                            << "2 3";
   }
 
   void checkActions()

@@ -41,7 +41,10 @@ std::unique_ptr<TKXLattice> LatticeOf(const QStringList &ARows, const QStringLis
   return lat;
 }
 
-QColor Background(const QTextTableCell &ACell) { return ACell.format().background().color(); }
+QColor Background(const QTextTableCell &ACell)
+{
+  return ACell.format().background().color();
+}
 
 bool WriteAll(const QString &APath, const QByteArray &AData)
 {
@@ -57,8 +60,7 @@ QByteArray ReadAll(const QString &APath)
 
 } // namespace
 
-class TLatticeResultsTest : public QObject
-{
+class TLatticeResultsTest : public QObject {
   Q_OBJECT
 
 private:
@@ -96,7 +98,8 @@ private slots:
     QCOMPARE(caption.firstCursorPosition().block().text(), QString("My lattice"));
     QCOMPARE(Background(caption), QColor(192, 192, 192));
     QCOMPARE(caption.firstCursorPosition().charFormat().fontWeight(), int(QFont::Bold));
-    QCOMPARE(caption.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(caption.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
 
     for (int r = 1; r < m + 2; ++r)
       for (int c = 0; c <= n; ++c) {
@@ -155,7 +158,8 @@ private slots:
     QCOMPARE(first, QString("FCA Lattice"));
     QVERIFY(second != first);
     QTextDocument *doc = editor.document();
-    QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(first)).value<QImage>().pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(first)).value<QImage>().pixelColor(0, 0),
+             QColor(Qt::red));
     QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(second)).value<QImage>().pixelColor(0, 0),
              QColor(Qt::blue));
     // Both continue the one paragraph, on the baseline, at their printed size on the screen.
@@ -174,9 +178,10 @@ private slots:
     QTest::addColumn<bool>("indices");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("names, decimal point") << QLocale::c() << false
-                                          << QByteArray("{b} -> {gr\xc3\xb6\xc3\x9f" "e, b}  (supp: 0.5000, conf: 0.5000)\r\n");
-    QTest::newRow("indices, decimal comma") << QLocale(QLocale::German) << true
-                                            << QByteArray("{2} -> {1, 2}  (supp: 0,5000, conf: 0,5000)\r\n");
+                                          << QByteArray("{b} -> {gr\xc3\xb6\xc3\x9f"
+                                                        "e, b}  (supp: 0.5000, conf: 0.5000)\r\n");
+    QTest::newRow("indices, decimal comma")
+        << QLocale(QLocale::German) << true << QByteArray("{2} -> {1, 2}  (supp: 0,5000, conf: 0,5000)\r\n");
   }
 
   void ruleLinesToFile()
@@ -190,7 +195,8 @@ private slots:
     QVERIFY(WriteAll(path, "an older and longer text that must go\r\n\r\n\r\n\r\n\r\n"));
     TResultJob job(*lat, indices);
     QVERIFY(job.OpenFile(path));
-    WalkAssociationRules(*lat, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 1);
+    WalkAssociationRules(
+        *lat, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 1);
     QVERIFY(job.CommitFile());
     QCOMPARE(ReadAll(path), expected);
   }
@@ -201,9 +207,11 @@ private slots:
     const auto lat = LatticeOf({"XX", ".X"}, {"a", "b"});
     for (bool indices : {false, true}) {
       TResultJob job(*lat, indices);
-      ApproxImplicationBasis(lat->FormalContext(), [&](const TImplication &I) { job.AddImplicationToTab(I); }, 1000);
+      ApproxImplicationBasis(
+          lat->FormalContext(), [&](const TImplication &I) { job.AddImplicationToTab(I); }, 1000);
       const QStringList lines = QString::fromStdString(job.TabText()).split('\n');
-      const QStringList allowed = indices ? QStringList{"{1} -> {1,2}", "{} -> {2}"} : QStringList{"{a} -> {a, b}", "{} -> {b}"};
+      const QStringList allowed =
+          indices ? QStringList{"{1} -> {1,2}", "{} -> {2}"} : QStringList{"{a} -> {a, b}", "{} -> {b}"};
       QCOMPARE(lines.back(), allowed.back());
       for (const QString &line : lines)
         QVERIFY2(allowed.contains(line), qPrintable(line));
@@ -219,7 +227,8 @@ private slots:
     {
       TResultJob job(*lat, false);
       QVERIFY(job.OpenFile(path));
-      WalkAssociationRules(*lat, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 0);
+      WalkAssociationRules(
+          *lat, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 0);
       // Left without committing, as when the walk throws.
     }
     QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
@@ -235,7 +244,8 @@ private slots:
     std::unique_ptr<QsciScintilla> editor(new QsciScintilla);
     editor->setUtf8(true);
     editor->setText("to be replaced");
-    SetResultEditorText(editor.get(), "{gr\xc3\xb6\xc3\x9f" "e} -> {}\n{a} -> {b}\n{}");
+    SetResultEditorText(editor.get(), "{gr\xc3\xb6\xc3\x9f"
+                                      "e} -> {}\n{a} -> {b}\n{}");
     QCOMPARE(editor->lines(), 3);
     QCOMPARE(editor->text(), QString::fromUtf8("{größe} -> {}\n{a} -> {b}\n{}"));
     QVERIFY(!editor->isUndoAvailable());
