@@ -294,7 +294,7 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
       }
       if (!args[i]) {
         ok = p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array ||
-             p.Type->Kind == TTypeKind::Variant;
+             p.Type->Kind == TTypeKind::Variant || p.Type->Kind == TTypeKind::Set;
         if (!ok)
           why = QStringLiteral("Incompatible types: array literal for \"%1\"").arg(TypeName(p.Type));
         continue;

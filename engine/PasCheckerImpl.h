@@ -98,6 +98,10 @@ private:
   TExpr *Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos);
   TPasType *ResolveType(TAst *A, const QString &ADeclName = {});
   TPasType *ClassType(TAst *A, const QString &AName);
+  TPasType *SubrangeType(TAst *A, const QString &AName);
+  int64_t OrdValue(TExpr *AConst); // ordinal of a constant (a character's code)
+  // An ordinal expression as the integer a set holds (characters through Ord).
+  TExpr *SetMember(TExpr *AE);
   QString TypeName(const TPasType *T) const { return T ? T->Display() : QStringLiteral("void"); }
 
   // Scopes
@@ -310,6 +314,7 @@ private:
   TExpr *BuiltinCopy(TBuiltinCall &AC);
   TExpr *BuiltinInsert(TBuiltinCall &AC);
   TExpr *BuiltinDelete(TBuiltinCall &AC);
+  TExpr *BuiltinInclude(TBuiltinCall &AC);
   bool ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax);
   bool ArrDynamicVar(const TBuiltinCall &AC);
   TExpr *ArrBounds(TBuiltinCall &AC);
@@ -322,6 +327,7 @@ private:
   TExpr *BinaryExpr(TAst *A);
   TExpr *InExpr(TAst *A);
   TExpr *BracketExpr(TAst *A, TPasType *AExpect);
+  TExpr *SetLiteral(TAst *A, TPasType *AType);
   TExpr *Fold(TExpr *AE);
   TExpr *ConstOf(TPasType *AType, const TSourcePos &APos, int64_t AI)
   {

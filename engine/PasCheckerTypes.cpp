@@ -48,12 +48,8 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
         } else {
           it = ResolveType(r);
         }
-        if (it->Kind == TTypeKind::Enum) {
-          t->Low = 0;
-          t->High = it->EnumNames.size() - 1;
-        } else if (it->Kind == TTypeKind::Bool) {
-          t->Low = 0;
-          t->High = 1;
+        if (it->Subrange || it->Kind == TTypeKind::Enum || it->Kind == TTypeKind::Bool) {
+          it->OrdinalRange(t->Low, t->High);
         } else {
           Error(r->Pos, QStringLiteral("Ordinal type expected"));
         }
@@ -100,11 +96,54 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
     }
     return s->Type->Class->RefType;
   }
-  case TAstKind::SetType:
-    Error(A->Pos, QStringLiteral("Set types are supported only as literals"));
-    return FInt;
+  case TAstKind::SetType: {
+    TPasType *elem = ResolveType(A->Kid(0));
+    int64_t lo = 0, hi = -1;
+    if (!elem->OrdinalRange(lo, hi) || lo < 0 || hi > 255) {
+      Error(A->Kid(0)->Pos, QStringLiteral("Set base type out of range"));
+      elem = FChar;
+    }
+    TPasType *t = NewType(TTypeKind::Set, ADeclName);
+    t->Elem = elem;
+    return t;
+  }
+  case TAstKind::Range: return SubrangeType(A, ADeclName);
   default: Error(A->Pos, QStringLiteral("Type expected")); return FInt;
   }
+}
+
+TPasType *TChecker::SubrangeType(TAst *A, const QString &AName)
+{
+  TExpr *lo = Expr(A->Kid(0)), *hi = Expr(A->Kid(1), lo->Type);
+  TPasType *base = lo->Type->Base ? lo->Type->Base : lo->Type;
+  if (!lo->IsConst() || !hi->IsConst() || !base->IsOrdinal()) {
+    Error(A->Pos, QStringLiteral("Constant expression expected"));
+    return FInt;
+  }
+  if (!SameType(lo->Type, hi->Type)) {
+    Error(
+        A->Kid(1)->Pos,
+        QStringLiteral("Incompatible types: \"%1\" and \"%2\"").arg(TypeName(lo->Type), TypeName(hi->Type)));
+    return base;
+  }
+  TPasType *t = NewType(base->Kind, AName);
+  t->Subrange = true;
+  t->Base = base->Kind == TTypeKind::Enum ? base : nullptr;
+  t->EnumNames = base->EnumNames;
+  t->Low = OrdValue(lo);
+  t->High = OrdValue(hi);
+  if (t->High < t->Low)
+    Error(A->Pos, QStringLiteral("Lower bound exceeds the upper bound"));
+  return t;
+}
+
+int64_t TChecker::OrdValue(TExpr *AConst)
+{
+  if (AConst->Type->Kind == TTypeKind::Char) {
+    const QString s = AConst->EvalStr(Scratch);
+    return s.isEmpty() ? 0 : s[0].unicode();
+  }
+  return AConst->EvalInt(Scratch);
 }
 
 TPasType *TChecker::ClassType(TAst *A, const QString &AName)

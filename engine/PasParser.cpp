@@ -528,6 +528,15 @@ TAstPtr TPasParser::ParseType()
     ExpectSym(")");
     return t;
   }
+  const TToken &c = Cur();
+  if (c.Kind == TTokKind::Int || c.Kind == TTokKind::Str || IsSym("-") ||
+      (c.Kind == TTokKind::Ident && Peek().Kind == TTokKind::Sym && Peek().Text == u"..")) {
+    auto r = Node(TAstKind::Range); // a subrange: "1..10", "'a'..'z'", "Mon..Fri"
+    r->Kids.push_back(ParseBinary(1));
+    ExpectSym("..");
+    r->Kids.push_back(ParseBinary(1));
+    return r;
+  }
   auto t = Node(TAstKind::TypeName);
   t->Name = ExpectDottedIdent();
   return t;

@@ -42,8 +42,10 @@ struct TFieldDef {
 struct TPasType {
   TTypeKind Kind = TTypeKind::Void;
   QString Name;
-  TPasType *Elem = nullptr;      // arrays and sets
-  int64_t Low = 0, High = -1;    // static arrays
+  TPasType *Elem = nullptr;   // arrays and sets
+  int64_t Low = 0, High = -1; // static arrays and subranges
+  TPasType *Base = nullptr;   // subranges of enumerations: the enumeration
+  bool Subrange = false;
   std::vector<TFieldDef> Fields; // records
   TClassInfo *Class = nullptr;   // classes and class references
   QStringList EnumNames;         // enumerations
@@ -55,6 +57,8 @@ struct TPasType {
            Kind == TTypeKind::Char;
   }
   bool IsString() const { return Kind == TTypeKind::Str || Kind == TTypeKind::Char; }
+  // The ordinals of a set over this type (Char: its first 256 codes); false when there are none.
+  bool OrdinalRange(int64_t &ALow, int64_t &AHigh) const;
   bool IsNumeric() const { return Kind == TTypeKind::Int || Kind == TTypeKind::Float; }
   // Values of this type live in R and are copied on assignment.
   bool IsValueAggregate() const { return Kind == TTypeKind::Array || Kind == TTypeKind::Record; }
