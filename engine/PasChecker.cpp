@@ -127,6 +127,7 @@ TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
       }
       for (auto &f : c->Fields)
         found = found || f.Name.compare(AName, Qt::CaseInsensitive) == 0;
+      found = found || FindStatic(c, AName);
       found = found || AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0;
       if (found) {
         *AMemberOf = c;

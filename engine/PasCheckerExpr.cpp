@@ -69,7 +69,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
             return r;
         }
         TRes m;
-        if (o->Type->Kind == TTypeKind::Class) {
+        if (o->Type->Kind == TTypeKind::Class || (o->Type->Kind == TTypeKind::Record && o->Type->Class)) {
           m = MemberOf(o, o->Type->Class, callee->Name, callee->Pos, false);
         } else if (o->Type->IsString() &&
                    callee->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {

@@ -98,7 +98,25 @@ private:
   TExpr *Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos);
   TPasType *ResolveType(TAst *A, const QString &ADeclName = {});
   TPasType *ClassType(TAst *A, const QString &AName);
+  TPasType *RecordType(TAst *A, const QString &AName);
+  void Members(TClassInfo *C, TAst *A);
+  // A field of an object or a record.
+  TExpr *FieldOf(TExpr *AObj, TClassInfo *C, int AIndex, const TSourcePos &APos)
+  {
+    TPasType *t = C->Fields[size_t(AIndex)].Type;
+    return C->IsRecord ? PasNodes::RecField(P, APos, t, AObj, AIndex)
+                       : PasNodes::Field(P, APos, t, AObj, AIndex);
+  }
+  static TClassStatic *FindStatic(TClassInfo *C, const QString &AName)
+  {
+    for (TClassInfo *c = C; c; c = c->Parent)
+      for (auto &s : c->Statics)
+        if (s.Name.compare(AName, Qt::CaseInsensitive) == 0)
+          return &s;
+    return nullptr;
+  }
   TPasType *SubrangeType(TAst *A, const QString &AName);
+  TPasType *NestedType(const QString &AName); // null when a dotted name is no nested type
   int64_t OrdValue(TExpr *AConst); // ordinal of a constant (a character's code)
   // An ordinal expression as the integer a set holds (characters through Ord).
   TExpr *SetMember(TExpr *AE);

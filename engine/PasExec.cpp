@@ -376,7 +376,7 @@ void TExec::DepthError(const TSourcePos &APos)
 TClassInfo *TExec::FindClass(const QString &AName) const
 {
   for (const auto &c : Prog.Classes)
-    if (c->Name.compare(AName, Qt::CaseInsensitive) == 0)
+    if (!c->IsRecord && c->Name.compare(AName, Qt::CaseInsensitive) == 0)
       return c.get();
   return nullptr;
 }

@@ -114,6 +114,16 @@ struct TPropertyDef {
   bool IsDefault = false;
 };
 
+// A class var, class constant or nested type, reached through its class.
+struct TClassStatic {
+  enum TKind { StaticVar, StaticConst, StaticType } Kind = StaticVar;
+  QString Name;
+  TPasType *Type = nullptr;
+  int Slot = -1; // class vars: a global slot
+  TValue Value;  // constants
+};
+
+// Classes, and records with methods (IsRecord: Type is the record type, fields mirror its own).
 struct TClassInfo {
   QString Name;
   TClassInfo *Parent = nullptr;
@@ -123,8 +133,9 @@ struct TClassInfo {
   std::vector<TRoutine *> Vmt;
   std::vector<std::pair<QString, std::vector<TRoutine *>>> Methods; // own methods by name
   std::vector<TPropertyDef> Properties;
+  std::vector<TClassStatic> Statics;
   std::function<void(void *)> OnDestroy; // host clean-up of the wrapped object
-  bool IsForward = false, IsHost = false;
+  bool IsForward = false, IsHost = false, IsRecord = false;
   TSourcePos Pos;
   bool InheritsFrom(const TClassInfo *A) const
   {

@@ -94,4 +94,90 @@ TEST(PasDialect, SetRunErrors)
   EXPECT_EQ(r.Messages.toStdString(), "Runtime Error: Set element 300 out of range [line: 3, column: 1]");
 }
 
+const TOutputCase RecordCases[] = {
+    {"methods, properties, constructors and class members of records",
+     "type\n"
+     "  TVec = record\n"
+     "  private\n"
+     "    FX, FY: Integer;\n"
+     "  public\n"
+     "    const Zero = 0;\n"
+     "    class var Made: Integer;\n"
+     "    constructor Create(AX, AY: Integer);\n"
+     "    function Len2: Integer;\n"
+     "    procedure Scale(k: Integer);\n"
+     "    function Add(const o: TVec): TVec;\n"
+     "    class function UnitX: TVec; static;\n"
+     "    property X: Integer read FX write FX;\n"
+     "    property Y: Integer read FY;\n"
+     "  end;\n"
+     "constructor TVec.Create(AX, AY: Integer); begin FX := AX; FY := AY; Inc(Made); end;\n"
+     "function TVec.Len2: Integer; begin Result := FX * FX + FY * FY; end;\n"
+     "procedure TVec.Scale(k: Integer); begin FX := FX * k; Self.FY := Self.FY * k; end;\n"
+     "function TVec.Add(const o: TVec): TVec; begin Result := TVec.Create(FX + o.FX, FY + o.Y); end;\n"
+     "class function TVec.UnitX: TVec; begin Result := TVec.Create(1, 0); end;\n"
+     "var a, b: TVec;\n"
+     "begin\n"
+     "  a := TVec.Create(3, 4); PrintLn(a.Len2);\n"
+     "  b := a; b.Scale(2); PrintLn(a.X); PrintLn(b.X);\n"
+     "  a.X := 10; PrintLn(a.Add(b).Len2);\n"
+     "  PrintLn(TVec.UnitX.X); PrintLn(TVec.Made); PrintLn(TVec.Zero);\n"
+     "end.",
+     "25\n3\n6\n400\n1\n3\n0\n"},
+    {"a record method changes the element it is called on",
+     "type TCell = record V: Integer; procedure Bump; end;\n"
+     "procedure TCell.Bump; begin Inc(V); end;\n"
+     "var a: array[1..3] of TCell; i: Integer;\n"
+     "begin\n"
+     "  a[2].Bump; a[2].Bump; a[3].Bump;\n"
+     "  for i := 1 to 3 do Print(a[i].V); PrintLn('');\n"
+     "end.",
+     "021\n"},
+    {"class vars, class constants and nested types of classes",
+     "type TOuter = class\n"
+     "  public\n"
+     "    type TInner = record A: Integer; end;\n"
+     "    const Limit = 3;\n"
+     "    class var Count: Integer;\n"
+     "    class function Next: Integer;\n"
+     "    function Twice: Integer;\n"
+     "  end;\n"
+     "class function TOuter.Next: Integer; begin Inc(Count); Result := Count * Limit; end;\n"
+     "function TOuter.Twice: Integer; begin Result := 2 * Next; end;\n"
+     "var i: TOuter.TInner; o: TOuter;\n"
+     "begin\n"
+     "  PrintLn(TOuter.Next); PrintLn(TOuter.Next); PrintLn(TOuter.Limit);\n"
+     "  o := TOuter.Create; PrintLn(o.Twice); PrintLn(o.Count); o.Free;\n"
+     "  i.A := 5; PrintLn(i.A);\n"
+     "end.",
+     "3\n6\n3\n18\n3\n5\n"},
+};
+
+TEST(PasDialect, Records)
+{
+  ExpectOutputs(RecordCases, std::size(RecordCases));
+}
+
+TEST(PasDialect, RecordsAgreeWithFreePascal)
+{
+  ExpectFpcOutputs(RecordCases, std::size(RecordCases));
+}
+
+TEST(PasDialect, RecordErrors)
+{
+  const TErrorCase cases[] = {
+      {"method not declared", "type R = record A: Integer; end;\nprocedure R.M; begin end;",
+       "Method \"M\" not declared in class \"R\"", 2, 11},
+      {"method not implemented", "type R = record\n  procedure M;\nend;",
+       "Method \"R.M\" is declared but not implemented", 2, 13},
+      {"instance method through the type",
+       "type R = record procedure M; end;\nprocedure R.M; begin end;\nR.M;", "Method \"M\" needs an instance",
+       3, 3},
+      {"class constant must be constant", "type T = class\n  const C = Random;\nend;",
+       "Constant expression expected", 2, 13},
+      {"unknown nested type", "type T = class end;\nvar x: T.TNone;", "Unknown type \"T.TNone\"", 2, 8},
+  };
+  ExpectErrors(cases, std::size(cases));
+}
+
 } // namespace
