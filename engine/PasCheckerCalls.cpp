@@ -262,6 +262,9 @@ TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
           QStringLiteral("Invalid type cast from \"%1\" to \"%2\"").arg(TypeName(e->Type), TypeName(t)));
     return Bad(APos);
   }
+  if (R.Kind == TRes::Value && R.E && R.E->Type->Kind == TTypeKind::Proc && ACall &&
+      ACall->Kind == TAstKind::Call)
+    return ProcCall(R.E, ACall, APos);
   if (R.Kind == TRes::Property && ACall) {
     Error(APos, QStringLiteral("Property \"%1\" cannot be called").arg(R.Prop->Name));
     return Bad(APos);
@@ -282,7 +285,16 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
   std::vector<TExpr *> args = APrefix;
   std::vector<TAst *> asts(APrefix.size(), nullptr);
   for (TAst *a : argAsts) {
-    args.push_back(a->Kind == TAstKind::Bracket ? nullptr : Expr(a));
+    // routines and anonymous methods become values once the parameter's procedural type is known
+    const size_t i = args.size();
+    bool procParam = false;
+    for (TRoutine *r : ARs)
+      procParam = procParam || (i < r->Params.size() && r->Params[i].Type->Kind == TTypeKind::Proc);
+    TAst *n = a->Kind == TAstKind::Unary && a->Op == u"@" ? a->Kid(0) : a;
+    const bool routine =
+        n->Kind == TAstKind::AnonRoutine || n != a ||
+        (n->Kind == TAstKind::Name && Find(n->Name) && Find(n->Name)->Kind == TSym::SymRoutines);
+    args.push_back(a->Kind == TAstKind::Bracket || (procParam && routine) ? nullptr : Expr(a));
     asts.push_back(a);
   }
   TRoutine *best = nullptr;
@@ -306,8 +318,10 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
         continue;
       }
       if (!args[i]) {
-        ok = p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array ||
-             p.Type->Kind == TTypeKind::Variant || p.Type->Kind == TTypeKind::Set;
+        ok = asts[i]->Kind == TAstKind::Bracket
+                 ? p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array ||
+                       p.Type->Kind == TTypeKind::Variant || p.Type->Kind == TTypeKind::Set
+                 : p.Type->Kind == TTypeKind::Proc;
         if (!ok)
           why = QStringLiteral("Incompatible types: array literal for \"%1\"").arg(TypeName(p.Type));
         continue;
@@ -359,6 +373,11 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
     return Bad(APos);
   }
   const int walk = best->Level > 1 ? Level() - (best->Level - 1) : 0;
+  for (TRoutineCtx *c = FCtx; c && c->Level > Level() - walk; c = c->Outer)
+    if (c->Anon) { // its frame has no static link to follow
+      Error(APos, QStringLiteral("Cannot call local routine \"%1\" from an anonymous method").arg(AName));
+      return Bad(APos);
+    }
   if (best->Owner && !best->IsClassMethod && !ASelf && !ANew) {
     Error(APos, QStringLiteral("Method \"%1\" needs an instance").arg(AName));
     return Bad(APos);

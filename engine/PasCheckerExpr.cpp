@@ -35,6 +35,13 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
   case TAstKind::NilLit: return PasNodes::Const(P, A->Pos, FNil, TValue{});
   case TAstKind::Name:
   case TAstKind::Member: {
+    if (AExpect && AExpect->Kind == TTypeKind::Proc && (A->Kind == TAstKind::Member || Find(A->Name))) {
+      TRes r = Resolve(A);
+      if (r.Kind == TRes::Routines)
+        if (TExpr *v = RoutineValue(TRes(r), AExpect, A->Pos))
+          return v;
+      return ResToValue(std::move(r), A->Pos);
+    }
     if (A->Kind == TAstKind::Name) {
       bool handled = false;
       if (!Find(A->Name)) {
@@ -135,7 +142,15 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     }
     return e;
   }
+  case TAstKind::AnonRoutine: return AnonMethod(A, AExpect);
   case TAstKind::Unary: {
+    if (A->Op == u"@") {
+      if (!AExpect || AExpect->Kind != TTypeKind::Proc) {
+        Error(A->Pos, QStringLiteral("\"@\" is allowed only for routines assigned to procedural types"));
+        return Bad(A->Pos);
+      }
+      return Expr(A->Kid(0), AExpect);
+    }
     TExpr *e = Expr(A->Kid(0));
     if (A->Op == u"not") {
       if (e->Type->Kind == TTypeKind::Variant)
@@ -346,9 +361,9 @@ TExpr *TChecker::BinaryExpr(TAst *A)
     result = PasNodes::Binary(P, A->Pos, cmp ? FBool : FFloat, o, TOperand::Float, l, r);
   } else if ((o == TBinOp::Eq || o == TBinOp::Ne) &&
              (lk == TTypeKind::Class || lk == TTypeKind::Nil || lk == TTypeKind::DynArray ||
-              lk == TTypeKind::ClassRef) &&
+              lk == TTypeKind::ClassRef || lk == TTypeKind::Proc) &&
              (rk == TTypeKind::Class || rk == TTypeKind::Nil || rk == TTypeKind::DynArray ||
-              rk == TTypeKind::ClassRef)) {
+              rk == TTypeKind::ClassRef || rk == TTypeKind::Proc)) {
     result = PasNodes::Binary(P, A->Pos, FBool, o, TOperand::Ref, l, r);
   } else {
     return bad();

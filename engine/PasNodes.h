@@ -6,10 +6,11 @@
 #include "engine/PasExec.h"
 
 struct TVarPlace {
-  enum TWhere { Global, Local, Outer } Where = Global;
-  int Slot = 0;
-  int Depth = 0;      // Outer: how many static links to follow
+  enum TWhere { Global, Local, Outer, Cell } Where = Global;
+  int Slot = 0;       // Cell: the slot of the anonymous method's TProcObj
+  int Depth = 0;      // Outer: how many static links to follow; Cell: the index of the cell
   bool ByRef = false; // a var/out parameter: the slot holds a pointer
+  bool Boxed = false; // the slot holds a TBox with the value
 };
 
 enum class TBinOp { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge };
@@ -98,6 +99,14 @@ TExpr *SetInclude(TProgramData &AP, const TSourcePos &APos, TPasType *AVoid, TEx
                   bool AInclude);
 TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuiltin AWhich,
                std::vector<TExpr *> AArgs, TPasType *AArgType = nullptr);
+
+// A procedural value of AType: ARoutine, bound to the object or record ASelf evaluates to (late
+// bound when AVirtual), with the captured cells of an anonymous method.
+TExpr *ProcRef(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TRoutine *ARoutine, TExpr *ASelf,
+               bool AVirtual, std::vector<TExpr *> ACells = {});
+// A call through a procedural value; arguments are passed by value.
+TExpr *ProcCall(TProgramData &AP, const TSourcePos &APos, TPasType *AResult, TExpr *AFn,
+                std::vector<TExpr *> AArgs);
 
 TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStmts);
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr);

@@ -176,6 +176,7 @@ struct TCallNode : TExpr {
       f[target->SelfSlot].R = selfRef;
     for (const auto &init : target->InitSlots)
       AEx.InitAggregate(f[init.first], init.second);
+    BoxSlots(f, target);
     {
       TActivation act(AEx, f, target, Pos);
       if (!target->Body)
@@ -288,6 +289,7 @@ struct TFastCallNode : TExpr {
     }
     for (const auto &init : R->InitSlots)
       AEx.InitAggregate(f[init.first], init.second);
+    BoxSlots(f, R);
     {
       TActivation act(AEx, f, R, Pos);
       if (!R->Body)
@@ -405,6 +407,7 @@ void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TIn
     f[ARoutine->SelfSlot].R = TRef(ASelf);
   for (const auto &init : ARoutine->InitSlots)
     AEx.InitAggregate(f[init.first], init.second);
+  BoxSlots(f, ARoutine);
   {
     TActivation act(AEx, f, ARoutine, APos);
     if (ARoutine->Body)
@@ -415,3 +418,36 @@ void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TIn
 }
 
 } // namespace PasNodes
+
+namespace PasNodesImpl {
+
+void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
+                const TSourcePos &APos)
+{
+  const TRoutine *r = AProc->Routine;
+  if (r->Native) {
+    PasNodes::Invoke(AEx, r, AArgs, ACount, AProc->Self.As<TInstance>(), AResult, APos);
+    return;
+  }
+  TFrameGuard frame(AEx, r->FrameSize);
+  TValue *f = frame.Base;
+  for (int i = 0; i < ACount; ++i)
+    CopyAll(f[r->Params[size_t(i)].Slot], AArgs[i]);
+  if (r->SelfSlot >= 0)
+    f[r->SelfSlot].R = AProc->Self;
+  if (r->EnvSlot >= 0)
+    f[r->EnvSlot].R = TRef(const_cast<TProcObj *>(AProc));
+  for (const auto &init : r->InitSlots)
+    AEx.InitAggregate(f[init.first], init.second);
+  BoxSlots(f, r);
+  {
+    TActivation act(AEx, f, r, APos);
+    AEx.Step(r->Body);
+    if (AEx.Flags.load(std::memory_order_relaxed))
+      AEx.OnCall(r, false);
+  }
+  if (r->ResultSlot >= 0)
+    CopyAll(AResult, f[r->ResultSlot]);
+}
+
+} // namespace PasNodesImpl
