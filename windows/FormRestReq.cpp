@@ -1,7 +1,7 @@
 #include "windows/FormRestReq.h"
 
 #include "platform/PropertyInspector.h"
-#include "services/FOptions.h"
+#include "services/AppServices.h"
 #include "services/KXHttp.h"
 #include "services/KXUtilsUI.h"
 
@@ -137,7 +137,7 @@ void TFrmMDIRESTQuery::ActExecExecute()
     ShowErrorMsg("The request was not sent", "Error", QString::fromStdString(e.what()));
     return;
   }
-  RESTClient1->TimeoutMs = HttpTimeoutMs(SettingsStorage);
+  RESTClient1->TimeoutMs = HttpTimeoutMs(Services().SettingsStorage);
   THttpResponse response;
   try {
     response = RESTClient1->Get(url);

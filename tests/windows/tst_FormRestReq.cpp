@@ -1,9 +1,10 @@
 #include "HttpTestServer_support.h"
+#include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "platform/IniFile.h"
 #include "platform/PropertyInspector.h"
 #include "platform/QueuedPrompts.h"
-#include "services/FOptions.h"
+#include "services/AppServices.h"
 #include "services/KXHttp.h"
 #include "windows/FormRestReq.h"
 
@@ -25,8 +26,8 @@ private:
   TTestHome FHome;
   std::unique_ptr<THttpTestServer> FServer;
   std::unique_ptr<TIniFile> FSettings;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
+  std::unique_ptr<TWindowFixture> FFixture;
+  TQueuedPrompts *FPrompts = nullptr;
   std::unique_ptr<TFrmMDIRESTQuery> FWindow;
 
   TFrmMDIRESTQuery &Window() { return *FWindow; }
@@ -66,21 +67,17 @@ private slots:
     FServer = std::make_unique<THttpTestServer>();
     QVERIFY(FServer->Port() != 0);
     FSettings = std::make_unique<TIniFile>(FHome.Path() + "/Settings.ini");
-    SettingsStorage = FSettings.get();
   }
 
-  void cleanupTestCase()
-  {
-    SettingsStorage = nullptr;
-    FServer.reset();
-  }
+  void cleanupTestCase() { FServer.reset(); }
 
   void init()
   {
     FSettings->Clear();
     FServer->SetFault(TFault::None);
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
+    FFixture = std::make_unique<TWindowFixture>();
+    FFixture->OwnServices().SettingsStorage = FSettings.get();
+    FPrompts = &FFixture->Prompts();
     FWindow = std::make_unique<TFrmMDIRESTQuery>();
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -89,8 +86,8 @@ private slots:
   void cleanup()
   {
     FWindow.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
+    FPrompts = nullptr;
+    FFixture.reset();
   }
 
   void startsEmptyWithItsActions()
