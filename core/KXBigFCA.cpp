@@ -1,6 +1,7 @@
 #include "core/KXBigFCA.h"
 
 #include "core/KXContextFiles.h"
+#include "core/KXSafeSave.h"
 #include "core/KXXmlWriter.h"
 
 #include "core/RndNum.h"
@@ -347,7 +348,7 @@ void TKXContext::GenerateStdObjsAttrs(int32_t AObjsCount, int32_t AAttrsCount)
 bool TKXContext::LoadFromCXT(const std::string &Path)
 {
   TKXContext loaded;
-  ParseCXT(DecodeText(ReadFileBytes(Path)), loaded);
+  LoadContextFile(Path, loaded, ParseCXT);
   *this = std::move(loaded);
   return true;
 }
@@ -355,7 +356,7 @@ bool TKXContext::LoadFromCXT(const std::string &Path)
 bool TKXContext::LoadFromCSV(const std::string &Path)
 {
   TKXContext loaded;
-  ParseCSV(DecodeText(ReadFileBytes(Path)), loaded);
+  LoadContextFile(Path, loaded, ParseCSV);
   *this = std::move(loaded);
   return true;
 }
@@ -1825,10 +1826,5 @@ std::string TKXLattice::AsXML() const
 
 void TKXLattice::SaveLatToXGMML(const std::string &Path) const
 {
-  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::runtime_error("Cannot create file " + Path);
-  out.exceptions(std::ios::badbit | std::ios::failbit);
-  WriteXGMML(out);
-  out.flush();
+  SaveFileAtomically(Path, [this](std::ostream &AOut) { WriteXGMML(AOut); });
 }
