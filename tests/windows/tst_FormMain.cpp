@@ -304,6 +304,32 @@ private slots:
     QVERIFY(Main().isVisible());
     FPrompts->Push(TQueuedPrompts::Button(MR_No));
     QVERIFY(Main().close());
+    QCOMPARE(FPrompts->Pending(), size_t(0));
+    QCOMPARE(FPrompts->Unanswered(), 0);
+    // The log is not closed by the frame's close; it lives until the main window goes.
+    QVERIFY(LogManager->FrmLog());
+  }
+
+  void mainCloseCancelledLaterClosesNothing()
+  {
+    StartProgram();
+    QPointer<TProbeChild> first = CreateChild<TProbeChild>();
+    QPointer<TProbeChild> second = CreateChild<TProbeChild>();
+    first->SetIsModified(true);
+    second->SetIsModified(true);
+    FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
+    FPrompts->Push(TQueuedPrompts::Cancel());
+    QVERIFY(!Main().close());
+    QVERIFY(first && second);
+    QCOMPARE(first->Saves, 1);
+    QCOMPARE(Main().findChild<QMdiArea *>()->subWindowList().size(), 3);
+    // Both answered once; closing asks nothing more.
+    FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
+    QVERIFY(Main().close());
+    QCOMPARE(FPrompts->Pending(), size_t(0));
+    QCOMPARE(FPrompts->Unanswered(), 0);
+    QCOMPARE(first->Saves, 2);
     // The log is not closed by the frame's close; it lives until the main window goes.
     QVERIFY(LogManager->FrmLog());
   }
