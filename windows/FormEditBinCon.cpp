@@ -1,5 +1,6 @@
 #include "windows/FormEditBinCon.h"
 
+#include "services/AppServices.h"
 #include "core/KXBigFCA.h"
 #include "core/KXContextFiles.h"
 #include "platform/Prompts.h"
@@ -676,9 +677,9 @@ void TFrmEditBinCon::ActNewContextExecute()
 
 void TFrmEditBinCon::ActConOpenExecute()
 {
-  if (!damDialogs)
+  if (!Services().damDialogs)
     return;
-  TFileDialog &dialog = damDialogs->OpenDMatrix;
+  TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
   if (!dialog.Execute())
     return;
   const bool wasModified = IsModified();
@@ -708,9 +709,9 @@ void TFrmEditBinCon::ActConOpenExecute()
 
 bool TFrmEditBinCon::ActConSaveExecute()
 {
-  if (!damDialogs)
+  if (!Services().damDialogs)
     return false;
-  TFileDialog &dialog = damDialogs->SaveDMatrix;
+  TFileDialog &dialog = Services().damDialogs->SaveDMatrix;
   if (!dialog.Execute())
     return false;
   try {
