@@ -376,7 +376,16 @@ void TKXSubContext::Update()
   SetObjsCount(objs);
   FAttrsCount = attrs;
   const TIntSetMat &initial = FCon->Mat();
-  if (objs == FCon->ObjsCount() && attrs == FCon->AttrsCount()) {
+  // Rows are copied whole only when both lists are the identity; full-length lists may be permuted.
+  const auto identity = [](const std::vector<int32_t> &AInds, int32_t ACount) {
+    if (int32_t(AInds.size()) != ACount)
+      return false;
+    for (int32_t i = 0; i < ACount; ++i)
+      if (AInds[size_t(i)] != i)
+        return false;
+    return true;
+  };
+  if (identity(FSubObjsInds, FCon->ObjsCount()) && identity(FSubAttrsInds, FCon->AttrsCount())) {
     for (int32_t i = 0; i < objs; ++i)
       FMat[size_t(i)] = initial[size_t(i)];
     return;
