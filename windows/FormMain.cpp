@@ -735,6 +735,8 @@ void TFrmMain::LoadLayout()
 
 void TFrmMain::SaveLayout()
 {
+  if (AppSettingsReset())
+    return;
   TIniFile &layout = AppSettings();
   layout.WriteInteger(LayoutSection, "Version", LayoutVersion);
   layout.WriteString(LayoutSection, "State", QString::fromLatin1(saveState(LayoutVersion).toBase64()));
