@@ -854,7 +854,7 @@ private slots:
     Fill(Editor(), {"XX", "X."});
     Editor().SetIsModified(true);
     FDialogs->NewAnswer = TNewContextParams{1, 1, false, 0.5};
-    damDialogs->OpenDMatrix.FilterIndex = 1;
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
     if (action == "ActConOpen")
       FDialogs->Files.push_back(in);
     FDialogs->Files.push_back(out);

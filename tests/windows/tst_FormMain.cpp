@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -171,6 +172,12 @@ private slots:
     QCOMPARE(Services().FrmOptions, nullptr);
     QCOMPARE(Services().Folders, nullptr);
     QCOMPARE(Services().damDialogs, nullptr);
+
+    // A cancelled first start saved no folders: the next start offers the options again.
+    FDialogs->Shown.clear();
+    FProgram = std::make_unique<TProgram>();
+    FProgram->Start();
+    QCOMPARE(FDialogs->Shown, withSettings ? QStringList() : QStringList{"FrmOptions"});
   }
 
   void scriptStoreLivesWithTheMainWindow()
@@ -300,6 +307,22 @@ private slots:
     QCOMPARE(alive.isNull(), closes);
   }
 
+  void unreadableSettingsAreReportedInAWindow()
+  {
+    QFile::remove(TProgram::SettingsFileName());
+    QVERIFY(QDir().mkpath(TProgram::SettingsFileName()));
+    FProgram = std::make_unique<TProgram>();
+    FProgram->Start();
+    FProgram.reset();
+    QDir(TProgram::SettingsFileName()).removeRecursively();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    const auto &warning = FPrompts->Asked().front();
+    QCOMPARE(warning.Icon, TPromptIcon::Warning);
+    QCOMPARE(warning.Instruction, QString("Settings and layouts will not be kept"));
+    QVERIFY2(warning.Content.contains(TProgram::SettingsFileName() + "\" cannot be read."),
+             qPrintable(warning.Content));
+  }
+
   void mainCloseAsksEveryChild()
   {
     StartProgram();
@@ -313,7 +336,7 @@ private slots:
     QCOMPARE(FPrompts->Pending(), size_t(0));
     QCOMPARE(FPrompts->Unanswered(), 0);
     // The log is not closed by the frame's close; it lives until the main window goes.
-    QVERIFY(LogManager->FrmLog());
+    QVERIFY(Services().LogManager->FrmLog());
   }
 
   void mainCloseCancelledLaterClosesNothing()
@@ -640,6 +663,23 @@ private slots:
     StartProgram();
     Main().ActAboutExecute();
     QCOMPARE(FDialogs->Shown, QStringList{"FrmAbout"});
+  }
+
+  void aResetLayoutIsNotWrittenBack()
+  {
+    StartProgram();
+    QVERIFY(Main().close());
+    FProgram.reset();
+    QVERIFY(AppSettings().SectionExists("ToolbarFrmMain"));
+    StartProgram();
+    QString error;
+    QVERIFY(ResetAppSettings(error));
+    QVERIFY(Main().close());
+    FProgram.reset();
+    QVERIFY(!AppSettings().SectionExists("ToolbarFrmMain"));
+    KXUtilsFinalize();
+    KXUtilsInitialize();
+    QVERIFY(!AppSettings().SectionExists("ToolbarFrmMain"));
   }
 
   void toolbarLayoutKeptInQuandelIni()
