@@ -1,0 +1,126 @@
+#include "TestDialogs_support.h"
+#include "common/TestHome.h"
+#include "core/KXUtils.h"
+#include "platform/IniFile.h"
+#include "platform/QueuedPrompts.h"
+#include "services/FormLogs.h"
+#include "services/FormPlugMan.h"
+#include "services/KXAASessionsMan.h"
+#include "services/KXLogs.h"
+#include "services/PlugBase.h"
+#include "windows/FormMain.h"
+#include "windows/Program.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+// The main window's "Sessions" and "Extensions" entries.
+class TFormMainExtensionsTest : public QObject {
+  Q_OBJECT
+
+private:
+  TTestHome FHome;
+  std::unique_ptr<TQueuedPrompts> FPrompts;
+  std::unique_ptr<TPromptsOverride> FPromptsUse;
+  std::unique_ptr<TTestDialogs> FDialogs;
+  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
+  std::unique_ptr<TProgram> FProgram;
+
+  TFrmMain &Main() { return FProgram->Main(); }
+
+  void StartProgram()
+  {
+    QFile settings(TProgram::SettingsFileName());
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Paths]\n");
+    settings.close();
+    FProgram = std::make_unique<TProgram>();
+    FProgram->Start();
+  }
+
+private slots:
+  void initTestCase() { QVERIFY(KXUtilsInitialize()); }
+
+  void init()
+  {
+    FPrompts = std::make_unique<TQueuedPrompts>();
+    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
+    FDialogs = std::make_unique<TTestDialogs>();
+    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
+  }
+
+  void cleanup()
+  {
+    FProgram.reset();
+    FDialogsUse.reset();
+    FDialogs.reset();
+    FPromptsUse.reset();
+    FPrompts.reset();
+  }
+
+  void newSessionChangesNothing()
+  {
+    StartProgram();
+    const int children = Main().ChildArea()->subWindowList().size();
+    QVERIFY(Main().Action("ActSessNew")->isEnabled());
+    Main().Action("ActSessNew")->trigger();
+    QVERIFY(FPrompts->Asked().empty());
+    QCOMPARE(Main().ChildArea()->subWindowList().size(), children);
+    QCOMPARE(Main().SessionMan()->CurrIndex(), -1);
+    QVERIFY(!Main().SessionMan()->IsActive());
+    QVERIFY(!QFile::exists(QDir::current().filePath("MainSDB.db3")));
+  }
+
+  void initPlugsThenManagePlugins()
+  {
+    StartProgram();
+    const QString folder = QDir(FHome.DocumentsPath()).filePath("GlobalPlugins");
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    QVERIFY(QFile::copy(QString(BAXEL_PLUGIN_FIXTURES) + "/Good.so", folder + "/sub/Alpha.so"));
+    Main().SettingsStore().WriteString("Paths", "Plugins", folder);
+    for (const char *name : {"ActPlugsSysInit", "ActPlugManage"})
+      QVERIFY(Main().Action(name)->isEnabled());
+
+    Main().Action("ActPlugsSysInit")->trigger();
+
+    QCOMPARE(Main().PlugBase()->PluginsCount(), 1);
+    QVERIFY(QFile::exists(AppDataFolder() + "Plugins/sub/Alpha_Descr1.txt"));
+    QVERIFY(QFile::exists(AppDataFolder() + "Plugins/sub/Alpha_Descr2.txt"));
+    QVERIFY(LogManager->FrmLog()->RVViewLog()->toPlainText().contains(
+        "Reading Plugs Descr: {\"Caption\":\"Alpha\""));
+
+    QStringList listed;
+    FDialogs->OnExec = [&](QDialog &ADialog) {
+      auto *manager = qobject_cast<TFrmPlugMan *>(&ADialog);
+      QVERIFY(manager);
+      QAbstractItemModel *model = manager->VTPlugs()->model();
+      for (int i = 0; i < model->rowCount(); ++i)
+        listed << model->index(i, 0).data().toString();
+    };
+    Main().Action("ActPlugManage")->trigger();
+    QCOMPARE(FDialogs->Shown, QStringList{"FrmPlugMan"});
+    QCOMPARE(listed, QStringList{"Alpha"});
+  }
+
+  void missingPluginsFolderIsLogged()
+  {
+    StartProgram();
+    const QString missing = QDir(FHome.Path()).filePath("nowhere");
+    Main().SettingsStore().WriteString("Paths", "Plugins", missing);
+    Main().Action("ActPlugsSysInit")->trigger();
+    QCOMPARE(Main().PlugBase()->PluginsCount(), 0);
+    QCOMPARE(LogManager->FrmLog()->RVViewLog()->toPlainText().count("Plugins folder not found: " + missing),
+             1);
+  }
+};
+
+QTEST_MAIN(TFormMainExtensionsTest)
+#include "tst_FormMainExtensions.moc"
