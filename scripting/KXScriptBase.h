@@ -113,6 +113,3 @@ private:
   bool FIsAutoLoadSV = true;
   IScriptChooser *FChooser = nullptr;
 };
-
-// The program's script store, made and freed by the main window; null when it could not be opened.
-extern TScriptBase *ScriptDB;

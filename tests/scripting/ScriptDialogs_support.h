@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/FormBaseChild.h"
+#include "services/ModalDialogs.h"
 
 #include <QDialog>
 #include <QStringList>

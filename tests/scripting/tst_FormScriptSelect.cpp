@@ -1,4 +1,5 @@
 #include "ScriptDialogs_support.h"
+#include "services/AppServices.h"
 #include "ScriptModule_support.h"
 #include "common/TestHome.h"
 #include "platform/PropertyInspector.h"
@@ -26,8 +27,8 @@ int CloseUnsaved(QDialog &)
 TScriptTestDialogs::TStep TypeAndSave(const QString &AText)
 {
   return [AText](QDialog &) {
-    FrmDWSScript->SynEditScript()->setText(AText);
-    FrmDWSScript->Save();
+    Services().FrmDWSScript->SynEditScript()->setText(AText);
+    Services().FrmDWSScript->Save();
     return int(QDialog::Rejected);
   };
 }
@@ -47,6 +48,8 @@ private:
   std::unique_ptr<TScriptTestDialogs> FDialogs;
   std::unique_ptr<TModalDialogsOverride> FUseDialogs;
   std::unique_ptr<TFrmDWSScript> FEditor;
+  TAppServices FServices;
+  TServicesOverride FServicesUse{FServices};
 
   std::int64_t Store(const QString &ACaption, TScriptType AType,
                      const QString &AText = QStringLiteral("text"))
@@ -94,10 +97,12 @@ private slots:
     FDialogs = std::make_unique<TScriptTestDialogs>();
     FUseDialogs = std::make_unique<TModalDialogsOverride>(*FDialogs);
     FEditor = std::make_unique<TFrmDWSScript>(FStore.get());
+    FServices.FrmDWSScript = FEditor.get();
   }
 
   void cleanup()
   {
+    FServices.FrmDWSScript = nullptr;
     FEditor.reset();
     FUseDialogs.reset();
     FDialogs.reset();
@@ -147,8 +152,8 @@ private slots:
     QTest::newRow("closed without saving") << TScriptTestDialogs::TStep(CloseUnsaved) << true << QString();
     QTest::newRow("typed and saved") << TypeAndSave(QStringLiteral("var i := 1;")) << true << "var i := 1;";
     QTest::newRow("caption cleared") << TScriptTestDialogs::TStep([](QDialog &) {
-      FrmDWSScript->CaptionItem()->SetText(QString());
-      FrmDWSScript->Save();
+      Services().FrmDWSScript->CaptionItem()->SetText(QString());
+      Services().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     }) << false << QString();
   }
@@ -194,11 +199,11 @@ private slots:
     FEditor->show(); // open on its own after a run: it must be shown anew to be modal
     FDialogs->Steps.push_back([&](QDialog &ADialog) {
       shownBefore = ADialog.isVisible();
-      compilerSeen = FrmDWSScript->CurrentDWS();
-      captionSeen = FrmDWSScript->CaptionItem()->Text();
-      FrmDWSScript->CaptionItem()->SetText(QStringLiteral("B2"));
-      FrmDWSScript->SynEditScript()->setText(QStringLiteral("new"));
-      FrmDWSScript->Save();
+      compilerSeen = Services().FrmDWSScript->CurrentDWS();
+      captionSeen = Services().FrmDWSScript->CaptionItem()->Text();
+      Services().FrmDWSScript->CaptionItem()->SetText(QStringLiteral("B2"));
+      Services().FrmDWSScript->SynEditScript()->setText(QStringLiteral("new"));
+      Services().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     });
     dialog.ActScriptEdit()->trigger();
@@ -250,9 +255,9 @@ private slots:
     FPrompts->Push(named ? TQueuedPrompts::Text(name) : TQueuedPrompts::Cancel());
     QString shownText;
     FDialogs->Steps.push_back([&](QDialog &) {
-      shownText = FrmDWSScript->SynEditScript()->text();
+      shownText = Services().FrmDWSScript->SynEditScript()->text();
       if (save)
-        FrmDWSScript->Save();
+        Services().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     });
     dialog.ActCopyAsNew()->trigger();

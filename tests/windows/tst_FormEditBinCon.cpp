@@ -2,6 +2,7 @@
 #include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
 #include "platform/QueuedPrompts.h"
+#include "services/AppServices.h"
 #include "services/SideBar.h"
 #include "windows/BinConModel.h"
 #include "windows/FormEditBinCon.h"
@@ -171,6 +172,8 @@ private:
   std::unique_ptr<TEditorDialogs> FDialogs;
   std::unique_ptr<TModalDialogsOverride> FDialogsUse;
   std::unique_ptr<TdamDialogs> FDamDialogs;
+  TAppServices FServices;
+  TServicesOverride FServicesUse{FServices};
   std::unique_ptr<TFrmEditBinCon> FEditor;
   std::vector<std::unique_ptr<QAbstractItemModelTester>> FTesters;
 
@@ -185,7 +188,7 @@ private slots:
     FDialogs = std::make_unique<TEditorDialogs>();
     FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
     FDamDialogs = std::make_unique<TdamDialogs>();
-    damDialogs = FDamDialogs.get();
+    FServices.damDialogs = FDamDialogs.get();
     FEditor = std::make_unique<TFrmEditBinCon>();
     // Every edit below is also checked for signals that tell the views the truth.
     FTesters.push_back(std::make_unique<QAbstractItemModelTester>(FEditor->Model()));
@@ -202,7 +205,7 @@ private slots:
     if (FEditor)
       FEditor->SetIsModified(false);
     FEditor.reset();
-    damDialogs = nullptr;
+    FServices.damDialogs = nullptr;
     FDamDialogs.reset();
     FDialogsUse.reset();
     FDialogs.reset();
@@ -792,7 +795,7 @@ private slots:
     }
     Fill(Editor(), {"X"});
     Editor().SetIsModified(true);
-    damDialogs->OpenDMatrix.FilterIndex = filter;
+    Services().damDialogs->OpenDMatrix.FilterIndex = filter;
     FDialogs->Files.push_back(path);
     Editor().Action("ActConOpen")->trigger();
     QCOMPARE(FDialogs->Requests.size(), 1);
@@ -984,7 +987,7 @@ private slots:
     const QString path = QDir::cleanPath(QString(BAXEL_TEST_DATA) + "/../../../../shared/data/mushroom.cxt");
     if (!QFile::exists(path))
       QSKIP("mushroom.cxt is not there");
-    damDialogs->OpenDMatrix.FilterIndex = 1;
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(path);
     Editor().Action("ActConOpen")->trigger();
     QCOMPARE(Con().ObjsCount(), 8124);

@@ -1,3 +1,4 @@
+#include "services/AppServices.h"
 #include "TestDialogs_support.h"
 #include "common/TestHome.h"
 #include "scripting/KXScriptBase.h"
@@ -159,21 +160,26 @@ private slots:
     QCOMPARE(FProgram->OptionsShownAtStart(), !withSettings);
     QCOMPARE(FDialogs->Shown, withSettings ? QStringList() : QStringList{"FrmOptions"});
     QVERIFY(Main().isVisible());
-    QCOMPARE(FrmMain, &Main());
-    QCOMPARE(FrmOptions, &FProgram->Options());
+    QCOMPARE(Services().MainHost, static_cast<IMainHost *>(&Main()));
+    QCOMPARE(Services().FrmOptions, &FProgram->Options());
     // The options were cancelled: nothing saved, so the getters give the bare names.
-    QCOMPARE(FrmOptions->GetScriptsPath(), QString("Scripts"));
+    QCOMPARE(Services().FrmOptions->GetScriptsPath(), QString("Scripts"));
     FProgram.reset();
     QVERIFY(QFile::exists(TProgram::SettingsFileName()));
+    // Nothing the program made is reachable once it is gone.
+    QCOMPARE(Services().MainHost, nullptr);
+    QCOMPARE(Services().FrmOptions, nullptr);
+    QCOMPARE(Services().Folders, nullptr);
+    QCOMPARE(Services().damDialogs, nullptr);
   }
 
   void scriptStoreLivesWithTheMainWindow()
   {
     StartProgram();
-    QVERIFY(ScriptDB);
+    QVERIFY(Services().ScriptDB);
     QVERIFY(QFile::exists(AppDataFolder() + "Scripts.db3"));
     FProgram.reset();
-    QCOMPARE(ScriptDB, nullptr);
+    QCOMPARE(Services().ScriptDB, nullptr);
   }
 
   void unopenableScriptStoreIsReportedAndTheProgramGoesOn()
@@ -183,7 +189,7 @@ private slots:
     QVERIFY(QDir().mkpath(AppDataFolder() + "Scripts.db3")); // a folder where the file belongs
     FPrompts->Push(TQueuedPrompts::Button(MR_OK));
     StartProgram();
-    QCOMPARE(ScriptDB, nullptr);
+    QCOMPARE(Services().ScriptDB, nullptr);
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("The script store cannot be opened"));
     QVERIFY(Main().isVisible());
@@ -200,8 +206,8 @@ private slots:
     QVERIFY(log);
     QCOMPARE(log->windowTitle(), QString("Logs"));
     QVERIFY(log->SubWindow()->isMaximized());
-    QCOMPARE(Main().LogMan(), LogManager);
-    QCOMPARE(LogManager->FrmLog(), log);
+    QCOMPARE(Main().LogMan(), Services().LogManager);
+    QCOMPARE(Services().LogManager->FrmLog(), log);
     TMDIReport *report = Main().ActReportsExecute();
     QVERIFY(!report->SubWindow()->isMaximized());
   }
@@ -237,7 +243,7 @@ private slots:
     TMDIReport *report = Main().ActReportsExecute();
     auto *editor = CreateChild<TProbeChild>();
     TCategoryButtons *bar = Main().CatsWinds();
-    QCOMPARE(bar->Windows(SBCatLogs), QList<TMDIChildBase *>{LogManager->FrmLog()});
+    QCOMPARE(bar->Windows(SBCatLogs), QList<TMDIChildBase *>{Services().LogManager->FrmLog()});
     QCOMPARE(bar->Windows(SBCatReports), QList<TMDIChildBase *>{report});
     QCOMPARE(bar->Windows(SBCatEditors), QList<TMDIChildBase *>{editor});
     QCOMPARE(bar->Windows(SBCatVisualizers), QList<TMDIChildBase *>());
@@ -305,7 +311,7 @@ private slots:
     FPrompts->Push(TQueuedPrompts::Button(MR_No));
     QVERIFY(Main().close());
     // The log is not closed by the frame's close; it lives until the main window goes.
-    QVERIFY(LogManager->FrmLog());
+    QVERIFY(Services().LogManager->FrmLog());
   }
 
   void menuMergingInAndOut()
@@ -350,12 +356,12 @@ private slots:
     QVERIFY(panes->isEnabled());
     QVERIFY(panes->actions().isEmpty());
 
-    Activate(LogManager->FrmLog());
+    Activate(Services().LogManager->FrmLog());
     Main().MIViewPopup();
     QVERIFY(toolbars->actions().isEmpty());
 
     QVERIFY(child->CloseWindow());
-    QVERIFY(!LogManager->FrmLog()->CloseWindow()); // hidden; no child is active any more
+    QVERIFY(!Services().LogManager->FrmLog()->CloseWindow()); // hidden; no child is active any more
     QCOMPARE(Main().ActiveChild(), nullptr);
     Main().MIViewPopup();
     QVERIFY(!toolbars->isEnabled());
@@ -393,7 +399,7 @@ private slots:
     if (kind == "report") {
       child = Main().ActReportsExecute();
     } else if (kind == "log") {
-      child = LogManager->FrmLog();
+      child = Services().LogManager->FrmLog();
       Activate(Main().ActReportsExecute());
     } else {
       auto *probe = CreateChild<TProbeChild>();
@@ -455,11 +461,11 @@ private slots:
   void logWindowCannotBeLost()
   {
     StartProgram();
-    TFrmLogs *log = LogManager->FrmLog();
+    TFrmLogs *log = Services().LogManager->FrmLog();
     QVERIFY(!log->CloseWindow());
     QVERIFY(log->SubWindow()->isHidden());
-    LogManager->AddEvent("after closing");
-    QCOMPARE(LogManager->FrmLog(), log);
+    Services().LogManager->AddEvent("after closing");
+    QCOMPARE(Services().LogManager->FrmLog(), log);
     QVERIFY(log->RVViewLog()->toPlainText().contains("after closing"));
     QCOMPARE(Main().ActiveChild(), nullptr);
     Main().CatsWindsButtonClicked(log);
@@ -468,8 +474,8 @@ private slots:
 
     // Even a log window destroyed behind the manager's back is made anew, not written to.
     delete log->SubWindow();
-    LogManager->AddEvent("recreated");
-    TFrmLogs *again = LogManager->FrmLog();
+    Services().LogManager->AddEvent("recreated");
+    TFrmLogs *again = Services().LogManager->FrmLog();
     QVERIFY(again);
     QVERIFY(again->RVViewLog()->toPlainText().contains("recreated"));
     QCOMPARE(Main().CatsWinds()->Windows(SBCatLogs), QList<TMDIChildBase *>{again});
@@ -478,10 +484,10 @@ private slots:
   void logCountsItemsAndClears()
   {
     StartProgram();
-    TFrmLogs *log = LogManager->FrmLog();
+    TFrmLogs *log = Services().LogManager->FrmLog();
     Activate(Main().ActReportsExecute());
-    LogManager->AddEvent("first");
-    LogManager->AddEvent("second");
+    Services().LogManager->AddEvent("first");
+    Services().LogManager->AddEvent("second");
     Activate(log);
     QCOMPARE(log->RVViewLog()->document()->blockCount(), 2);
     QVERIFY(log->RVViewLog()->document()->findBlockByNumber(1).text().endsWith(" second"));
@@ -494,13 +500,13 @@ private slots:
   void copyLogSelectionToReport()
   {
     StartProgram();
-    TFrmLogs *log = LogManager->FrmLog();
+    TFrmLogs *log = Services().LogManager->FrmLog();
     // Empty selection: a message, no report picker.
     log->ActLogCopyToRepExecute();
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("Selection is empty!"));
 
-    LogManager->AddEvent("lattice generated");
+    Services().LogManager->AddEvent("lattice generated");
     log->ActLogSelectAllExecute();
     // No report open: the picker warns and nothing is copied.
     log->ActLogCopyToRepExecute();
