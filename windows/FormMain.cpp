@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "services/AppServices.h"
 #include "services/FOptions.h"
+#include "services/FolderSettings.h"
 #include "services/FormPlugMan.h"
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
@@ -704,8 +705,8 @@ TFrmEditBinCon *TFrmMain::ActNewArtBinConExecute()
 
 void TFrmMain::ActPlugsSysInitExecute()
 {
-  if (FrmOptions)
-    FPlugBase->AddFromFolder(FrmOptions->GetPlugsPath());
+  if (TFolderSettings *folders = Services().Folders)
+    FPlugBase->AddFromFolder(folders->GetPlugsPath());
 }
 
 void TFrmMain::ActPlugManageExecute()

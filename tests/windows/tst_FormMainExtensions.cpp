@@ -3,6 +3,7 @@
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "platform/QueuedPrompts.h"
+#include "services/AppServices.h"
 #include "services/FormLogs.h"
 #include "services/FormPlugMan.h"
 #include "services/KXAASessionsMan.h"
@@ -94,7 +95,7 @@ private slots:
     QCOMPARE(Main().PlugBase()->PluginsCount(), 1);
     QVERIFY(QFile::exists(AppDataFolder() + "Plugins/sub/Alpha_Descr1.txt"));
     QVERIFY(QFile::exists(AppDataFolder() + "Plugins/sub/Alpha_Descr2.txt"));
-    QVERIFY(LogManager->FrmLog()->RVViewLog()->toPlainText().contains(
+    QVERIFY(Services().LogManager->FrmLog()->RVViewLog()->toPlainText().contains(
         "Reading Plugs Descr: {\"Caption\":\"Alpha\""));
 
     QStringList listed;
@@ -117,7 +118,8 @@ private slots:
     Main().SettingsStore().WriteString("Paths", "Plugins", missing);
     Main().Action("ActPlugsSysInit")->trigger();
     QCOMPARE(Main().PlugBase()->PluginsCount(), 0);
-    QCOMPARE(LogManager->FrmLog()->RVViewLog()->toPlainText().count("Plugins folder not found: " + missing),
+    QCOMPARE(Services().LogManager->FrmLog()->RVViewLog()->toPlainText().count("Plugins folder not found: " +
+                                                                               missing),
              1);
   }
 };
