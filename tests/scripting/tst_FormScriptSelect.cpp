@@ -1,4 +1,4 @@
-#include "ScriptDialogs_support.h"
+#include "common/QueuedDialogs.h"
 #include "services/AppServices.h"
 #include "ScriptModule_support.h"
 #include "common/TestHome.h"
@@ -24,7 +24,7 @@ int CloseUnsaved(QDialog &)
   return QDialog::Rejected;
 }
 
-TScriptTestDialogs::TStep TypeAndSave(const QString &AText)
+TQueuedDialogs::TStep TypeAndSave(const QString &AText)
 {
   return [AText](QDialog &) {
     Services().FrmDWSScript->SynEditScript()->setText(AText);
@@ -35,7 +35,7 @@ TScriptTestDialogs::TStep TypeAndSave(const QString &AText)
 
 } // namespace
 
-Q_DECLARE_METATYPE(TScriptTestDialogs::TStep)
+Q_DECLARE_METATYPE(TQueuedDialogs::TStep)
 
 class TFormScriptSelectTest : public QObject {
   Q_OBJECT
@@ -45,7 +45,7 @@ private:
   std::unique_ptr<TScriptBase> FStore;
   std::unique_ptr<TQueuedPrompts> FPrompts;
   std::unique_ptr<TPromptsOverride> FUsePrompts;
-  std::unique_ptr<TScriptTestDialogs> FDialogs;
+  std::unique_ptr<TQueuedDialogs> FDialogs;
   std::unique_ptr<TModalDialogsOverride> FUseDialogs;
   std::unique_ptr<TFrmDWSScript> FEditor;
   TAppServices FServices;
@@ -94,7 +94,7 @@ private slots:
     FStore = std::make_unique<TScriptBase>(Path(QStringLiteral("Scripts.db3")));
     FPrompts = std::make_unique<TQueuedPrompts>();
     FUsePrompts = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TScriptTestDialogs>();
+    FDialogs = std::make_unique<TQueuedDialogs>();
     FUseDialogs = std::make_unique<TModalDialogsOverride>(*FDialogs);
     FEditor = std::make_unique<TFrmDWSScript>(FStore.get());
     FServices.FrmDWSScript = FEditor.get();
@@ -146,12 +146,12 @@ private slots:
 
   void newScript_data()
   {
-    QTest::addColumn<TScriptTestDialogs::TStep>("step");
+    QTest::addColumn<TQueuedDialogs::TStep>("step");
     QTest::addColumn<bool>("added");
     QTest::addColumn<QString>("text");
-    QTest::newRow("closed without saving") << TScriptTestDialogs::TStep(CloseUnsaved) << true << QString();
+    QTest::newRow("closed without saving") << TQueuedDialogs::TStep(CloseUnsaved) << true << QString();
     QTest::newRow("typed and saved") << TypeAndSave(QStringLiteral("var i := 1;")) << true << "var i := 1;";
-    QTest::newRow("caption cleared") << TScriptTestDialogs::TStep([](QDialog &) {
+    QTest::newRow("caption cleared") << TQueuedDialogs::TStep([](QDialog &) {
       Services().FrmDWSScript->CaptionItem()->SetText(QString());
       Services().FrmDWSScript->Save();
       return int(QDialog::Rejected);
@@ -160,7 +160,7 @@ private slots:
 
   void newScript()
   {
-    QFETCH(TScriptTestDialogs::TStep, step);
+    QFETCH(TQueuedDialogs::TStep, step);
     QFETCH(bool, added);
     QFETCH(QString, text);
     Store(QStringLiteral("Other kind"), ST_LatticeDraw);

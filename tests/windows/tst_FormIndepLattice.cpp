@@ -1,5 +1,5 @@
 #include "services/AppServices.h"
-#include "TestDialogs_support.h"
+#include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
@@ -127,13 +127,11 @@ class TFormIndepLatticeTest : public QObject {
 private:
   TTestHome FHome;
   QTemporaryDir FDir;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TTestDialogs> FDialogs;
-  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
-  std::unique_ptr<TProgram> FProgram;
+  std::unique_ptr<TWindowFixture> FFixture;
+  TQueuedPrompts *FPrompts = nullptr;
+  TQueuedDialogs *FDialogs = nullptr;
 
-  TFrmMain &Main() { return FProgram->Main(); }
+  TFrmMain &Main() { return FFixture->Main(); }
 
   QString WriteFile(const QString &AName, const char *AText)
   {
@@ -166,13 +164,12 @@ private:
   // The next parameters dialog is filled in with these values (by position) and accepted.
   void AnswerParams(int ACount, bool AIndices, bool AToFile)
   {
-    FDialogs->OnExec = [=](QDialog &ADialog) {
+    FDialogs->PushResult(QDialog::Accepted, [=](QDialog &ADialog) {
       auto &params = dynamic_cast<TFrmSolverParams &>(ADialog);
       params.GetParams<TSPIntParam>(0).SetValue(ACount);
       params.GetParams<TSPCheckParam>(1).SetValue(AIndices);
       params.GetParams<TSPCheckParam>(2).SetValue(AToFile);
-    };
-    FDialogs->ExecResults.push_back(QDialog::Accepted);
+    });
   }
 
   QsciScintilla *ResultEditor(TMDIIndepFCALattice &AWindow, int AIndex)
@@ -244,26 +241,15 @@ private slots:
 
   void init()
   {
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TTestDialogs>();
-    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
-    QFile settings(TProgram::SettingsFileName());
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Paths]\n");
-    settings.close();
-    FProgram = std::make_unique<TProgram>();
-    FProgram->Start();
-    QApplication::setActiveWindow(&Main());
+    FFixture = std::make_unique<TWindowFixture>();
+    FPrompts = &FFixture->Prompts();
+    FDialogs = &FFixture->Dialogs();
+    FFixture->StartProgram();
   }
 
   void cleanup()
   {
-    FProgram.reset();
-    FDialogsUse.reset();
-    FDialogs.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
+    FFixture.reset();
     const int stale = TLatticeDrawer::StalePictures();
     TLatticeDrawer::SetStaleCheck(true);
     QCOMPARE(stale, 0);
@@ -523,10 +509,10 @@ private slots:
   {
     TMDIIndepFCALattice *window = NewWindow();
     QVERIFY(window);
-    FDialogs->ExecResults.push_back(QDialog::Rejected);
+    FDialogs->PushResult(QDialog::Rejected);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice"));
-    FDialogs->ExecResults.push_back(QDialog::Accepted);
+    FDialogs->PushResult(QDialog::Accepted);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice from handmade context(10 x 10)"));
     QCOMPARE(window->Lattice().InitialContext().ObjsCount(), 10);

@@ -1,5 +1,5 @@
 #include "services/AppServices.h"
-#include "TestDialogs_support.h"
+#include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "scripting/KXScriptBase.h"
 #include "core/KXBigFCA.h"
@@ -85,27 +85,13 @@ class TFormMainTest : public QObject {
 
 private:
   TTestHome FHome;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TTestDialogs> FDialogs;
-  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
-  std::unique_ptr<TProgram> FProgram;
+  std::unique_ptr<TWindowFixture> FFixture;
+  TQueuedPrompts *FPrompts = nullptr;
+  TQueuedDialogs *FDialogs = nullptr;
 
-  TFrmMain &Main() { return FProgram->Main(); }
-
-  void StartProgram(bool AWithSettings = true)
-  {
-    if (AWithSettings) {
-      QFile settings(TProgram::SettingsFileName());
-      QVERIFY(settings.open(QIODevice::WriteOnly));
-      settings.write("[Paths]\n");
-    } else {
-      QFile::remove(TProgram::SettingsFileName());
-    }
-    FProgram = std::make_unique<TProgram>();
-    FProgram->Start();
-    QApplication::setActiveWindow(&Main());
-  }
+  TFrmMain &Main() { return FFixture->Main(); }
+  TProgram &Program() { return FFixture->Program(); }
+  void StartProgram(bool AWithSettings = true) { FFixture->StartProgram(AWithSettings); }
 
   QList<TMDIChildBase *> Children()
   {
@@ -131,20 +117,12 @@ private slots:
 
   void init()
   {
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TTestDialogs>();
-    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
+    FFixture = std::make_unique<TWindowFixture>();
+    FPrompts = &FFixture->Prompts();
+    FDialogs = &FFixture->Dialogs();
   }
 
-  void cleanup()
-  {
-    FProgram.reset();
-    FDialogsUse.reset();
-    FDialogs.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
-  }
+  void cleanup() { FFixture.reset(); }
 
   void startsWithOrWithoutSettings_data()
   {
@@ -157,20 +135,19 @@ private slots:
   {
     QFETCH(bool, withSettings);
     StartProgram(withSettings);
-    QCOMPARE(FProgram->OptionsShownAtStart(), !withSettings);
+    QCOMPARE(Program().OptionsShownAtStart(), !withSettings);
     QCOMPARE(FDialogs->Shown, withSettings ? QStringList() : QStringList{"FrmOptions"});
     QVERIFY(Main().isVisible());
     QCOMPARE(Services().MainHost, static_cast<IMainHost *>(&Main()));
-    QCOMPARE(Services().FrmOptions, &FProgram->Options());
+    QCOMPARE(Services().FrmOptions, &Program().Options());
     // The options were cancelled: nothing saved, so the getters give the bare names.
     QCOMPARE(Services().FrmOptions->GetScriptsPath(), QString("Scripts"));
-    FProgram.reset();
+    FFixture->StopProgram();
     QVERIFY(QFile::exists(TProgram::SettingsFileName()));
-    // Nothing the program made is reachable once it is gone.
+    // Nothing the program made is reachable once it is gone: the services before it are back.
+    QCOMPARE(&Services(), &FFixture->OwnServices());
     QCOMPARE(Services().MainHost, nullptr);
     QCOMPARE(Services().FrmOptions, nullptr);
-    QCOMPARE(Services().Folders, nullptr);
-    QCOMPARE(Services().damDialogs, nullptr);
   }
 
   void scriptStoreLivesWithTheMainWindow()
@@ -178,7 +155,7 @@ private slots:
     StartProgram();
     QVERIFY(Services().ScriptDB);
     QVERIFY(QFile::exists(AppDataFolder() + "Scripts.db3"));
-    FProgram.reset();
+    FFixture->StopProgram();
     QCOMPARE(Services().ScriptDB, nullptr);
   }
 
@@ -193,7 +170,7 @@ private slots:
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("The script store cannot be opened"));
     QVERIFY(Main().isVisible());
-    FProgram.reset();
+    FFixture->StopProgram();
     QDir(AppDataFolder() + "Scripts.db3").removeRecursively();
   }
 
@@ -391,9 +368,9 @@ private slots:
       QGuiApplication::clipboard()->setText("x");
     else
       QGuiApplication::clipboard()->clear();
-    FProgram = std::make_unique<TProgram>();
+    TProgram &program = FFixture->MakeProgram();
     QCOMPARE(Enabled(edit), QStringList()); // no child yet
-    FProgram->Start();
+    program.Start();
     QApplication::setActiveWindow(&Main());
     TMDIChildBase *child = nullptr;
     if (kind == "report") {
@@ -622,7 +599,7 @@ private slots:
     Main().findChild<QToolBar *>("TBFile")->hide();
     Main().findChild<QToolBar *>("TBScripts")->show();
     QVERIFY(Main().close());
-    FProgram.reset();
+    FFixture->StopProgram();
     QVERIFY(AppSettings().SectionExists("ToolbarFrmMain"));
     for (const QString &section : AppSettings().Sections())
       QVERIFY2(section.startsWith("Toolbar") || section.compare("FrmMain", Qt::CaseInsensitive) != 0,
@@ -653,7 +630,7 @@ private slots:
   void fileDialogReportsTheChosenKind()
   {
     TdamDialogs dialogs;
-    FDialogs->Files.push_back("/tmp/a.csv");
+    FDialogs->Files.push_back(QString("/tmp/a.csv"));
     // The test double keeps the filter index it is given; a real dialog sets the chosen one.
     dialogs.OpenDMatrix.FilterIndex = 2;
     QVERIFY(dialogs.OpenDMatrix.Execute());
