@@ -1,4 +1,4 @@
-#include "TestDialogs_support.h"
+#include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
@@ -29,43 +29,15 @@ class TFormMainExtensionsTest : public QObject {
 
 private:
   TTestHome FHome;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TTestDialogs> FDialogs;
-  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
-  std::unique_ptr<TProgram> FProgram;
+  std::unique_ptr<TWindowFixture> FFixture;
 
-  TFrmMain &Main() { return FProgram->Main(); }
-
-  void StartProgram()
-  {
-    QFile settings(TProgram::SettingsFileName());
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Paths]\n");
-    settings.close();
-    FProgram = std::make_unique<TProgram>();
-    FProgram->Start();
-  }
+  TFrmMain &Main() { return FFixture->Main(); }
+  void StartProgram() { FFixture->StartProgram(); }
 
 private slots:
   void initTestCase() { QVERIFY(KXUtilsInitialize()); }
-
-  void init()
-  {
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TTestDialogs>();
-    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
-  }
-
-  void cleanup()
-  {
-    FProgram.reset();
-    FDialogsUse.reset();
-    FDialogs.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
-  }
+  void init() { FFixture = std::make_unique<TWindowFixture>(); }
+  void cleanup() { FFixture.reset(); }
 
   void newSessionChangesNothing()
   {
@@ -73,7 +45,7 @@ private slots:
     const int children = Main().ChildArea()->subWindowList().size();
     QVERIFY(Main().Action("ActSessNew")->isEnabled());
     Main().Action("ActSessNew")->trigger();
-    QVERIFY(FPrompts->Asked().empty());
+    QVERIFY(FFixture->Prompts().Asked().empty());
     QCOMPARE(Main().ChildArea()->subWindowList().size(), children);
     QCOMPARE(Main().SessionMan()->CurrIndex(), -1);
     QVERIFY(!Main().SessionMan()->IsActive());
@@ -99,7 +71,7 @@ private slots:
         "Reading Plugs Descr: {\"Caption\":\"Alpha\""));
 
     QStringList listed;
-    FDialogs->OnExec = [&](QDialog &ADialog) {
+    FFixture->Dialogs().OnExec = [&](QDialog &ADialog) {
       auto *manager = qobject_cast<TFrmPlugMan *>(&ADialog);
       QVERIFY(manager);
       QAbstractItemModel *model = manager->VTPlugs()->model();
@@ -107,7 +79,7 @@ private slots:
         listed << model->index(i, 0).data().toString();
     };
     Main().Action("ActPlugManage")->trigger();
-    QCOMPARE(FDialogs->Shown, QStringList{"FrmPlugMan"});
+    QCOMPARE(FFixture->Dialogs().Shown, QStringList{"FrmPlugMan"});
     QCOMPARE(listed, QStringList{"Alpha"});
   }
 
