@@ -206,7 +206,7 @@ private slots:
       menus.append(item->isSeparator() ? "-" : item->text());
     QCOMPARE(menus, (QStringList{"File", "Sessions", "Tools", "Extensions", "Options", "-", "-", "View",
                                  "Windows", "-", "Help"}));
-    QVERIFY(!Main().menuBar()->actions()[3]->isEnabled());
+    QVERIFY(Main().menuBar()->actions()[3]->isEnabled());
     QCOMPARE(Main().findChild<QToolBar *>("TBFile")->windowTitle(), QString("Main modes"));
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
