@@ -14,6 +14,7 @@
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
+#include "windows/FormRestReq.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -195,7 +196,8 @@ void TFrmMain::CreateActions()
   newArt->setToolTip("Create new artifact in BAXEL");
   newArt->setStatusTip(newArt->toolTip());
   connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
-  NewAction("ActRESTLattice", "REST query...", "File", -1, false);
+  connect(NewAction("ActRESTLattice", "REST query...", "File"), &QAction::triggered, this,
+          [] { CreateChild<TFrmMDIRESTQuery>(); });
   QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
   ids->setToolTip("Query data from IDS");
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
@@ -693,11 +695,23 @@ void TFrmMain::closeEvent(QCloseEvent *AEvent)
     AEvent->ignore();
     return;
   }
-  // Every child answers its close question first; the log only hides and stays for the end.
-  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  // Every child answers its close question before any closes, so that a Cancel anywhere leaves
+  // them all open; the log only hides and stays for the end.
+  QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  windows.removeIf([](QMdiSubWindow *ASub) { return qobject_cast<TFrmLogs *>(ASub->widget()); });
+  for (QMdiSubWindow *sub : windows)
+    if (auto *child = qobject_cast<TMDIChildBase *>(sub->widget())) {
+      bool canClose = true;
+      child->FormCloseQuery(canClose);
+      if (!canClose) {
+        AEvent->ignore();
+        return;
+      }
+    }
   for (QMdiSubWindow *sub : windows) {
-    if (qobject_cast<TFrmLogs *>(sub->widget()))
-      continue;
+    // Answered already: closing must not ask again.
+    if (auto *child = qobject_cast<TMDIChildBase *>(sub->widget()))
+      child->SetIsModified(false);
     if (!sub->close()) {
       AEvent->ignore();
       return;
@@ -723,6 +737,8 @@ void TFrmMain::LoadLayout()
 
 void TFrmMain::SaveLayout()
 {
+  if (AppSettingsReset())
+    return;
   TIniFile &layout = AppSettings();
   layout.WriteInteger(LayoutSection, "Version", LayoutVersion);
   layout.WriteString(LayoutSection, "State", QString::fromLatin1(saveState(LayoutVersion).toBase64()));
