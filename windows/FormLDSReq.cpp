@@ -371,7 +371,7 @@ void TFrmMDILDSQuery::SetQueryActions(bool AEnabled)
 
 void TFrmMDILDSQuery::ItemPrevClick()
 {
-  if (CollCurIndex <= 0)
+  if ((MainHost() && MainHost()->IsBusy()) || CollCurIndex <= 0)
     return;
   --CollCurIndex;
   ShowElement();
@@ -379,7 +379,7 @@ void TFrmMDILDSQuery::ItemPrevClick()
 
 void TFrmMDILDSQuery::ItemNextClick()
 {
-  if (CollCurIndex < 0 || CollCurIndex >= CollElNum - 1)
+  if ((MainHost() && MainHost()->IsBusy()) || CollCurIndex < 0 || CollCurIndex >= CollElNum - 1)
     return;
   ++CollCurIndex;
   ShowElement();
