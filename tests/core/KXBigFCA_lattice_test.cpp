@@ -99,11 +99,20 @@ TEST(TKXLattice, GenerateEqualsTheBruteForceLatticeInWalkOrder)
 
 TEST(TKXLattice, RowsOfManyBlocksAndWideIntents)
 {
-  // Objects beyond 256 and attributes beyond 64 cross set blocks and bit words.
+  // Objects beyond 256 and attributes beyond 64 cross set blocks and bit words; rows shorter
+  // than their words leave the walk without row bitsets.
+  const struct {
+    int32_t Objs, Attrs;
+    double Dens;
+  } rows[] = {{300, 70, 0.03}, {500, 1100, 0.005}};
   std::mt19937 rng(3);
-  const TKXContext con = RandomContext(rng, 300, 70, 0.03);
-  TGenerated g(con);
-  EXPECT_EQ(LatticeDifference(LiteralWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.Objs << " x " << row.Attrs);
+    const TKXContext con = RandomContext(rng, row.Objs, row.Attrs, row.Dens);
+    TGenerated g(con);
+    EXPECT_GT(g.Lat.VertexCount(), 100);
+    EXPECT_EQ(LatticeDifference(LiteralWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+  }
 }
 
 TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
