@@ -14,6 +14,7 @@
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
+#include "windows/FormRestReq.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -195,7 +196,8 @@ void TFrmMain::CreateActions()
   newArt->setToolTip("Create new artifact in BAXEL");
   newArt->setStatusTip(newArt->toolTip());
   connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
-  NewAction("ActRESTLattice", "REST query...", "File", -1, false);
+  connect(NewAction("ActRESTLattice", "REST query...", "File"), &QAction::triggered, this,
+          [] { CreateChild<TFrmMDIRESTQuery>(); });
   QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
   ids->setToolTip("Query data from IDS");
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);

@@ -14,6 +14,7 @@
 #include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
+#include "windows/FormRestReq.h"
 #include "windows/Program.h"
 #include "windows/damDialogs.h"
 
@@ -204,14 +205,30 @@ private slots:
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice", "ActRESTLattice", "ActLDSQuery",
-                            "ActProfileEditor"};
+    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice", "ActLDSQuery", "ActProfileEditor"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
     QCOMPARE(
         Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade"}).size(),
         6);
+  }
+
+  void queryArtifactEntriesOpenTheirWindows()
+  {
+    StartProgram();
+    auto *button = Main().findChild<QToolButton *>("TBIQueryArtifact");
+    QVERIFY(button && button->menu());
+    QStringList entries;
+    for (QAction *entry : button->menu()->actions())
+      if (entry->isVisible())
+        entries.append(entry->text() + (entry->isEnabled() ? "" : " (disabled)"));
+    QCOMPARE(entries, (QStringList{"IDS query... (disabled)", "REST query...", "Quandel query (disabled)"}));
+    Main().Action("ActRESTLattice")->trigger();
+    auto *rest = qobject_cast<TFrmMDIRESTQuery *>(Main().ActiveChild());
+    QVERIFY(rest);
+    QCOMPARE(rest->windowTitle(), QString("REST Query"));
+    QCOMPARE(Main().CatsWinds()->Windows(SBCatEditors), QList<TMDIChildBase *>{rest});
   }
 
   void sideBarCategoryPerWindowKind()
