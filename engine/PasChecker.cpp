@@ -48,12 +48,12 @@ int TChecker::Cost(TExpr *AE, TPasType *ATo)
     return -1;
   if (t == TTypeKind::Variant)
     return (f == TTypeKind::Record || f == TTypeKind::Array || f == TTypeKind::DynArray ||
-            f == TTypeKind::Set || f == TTypeKind::Proc)
+            f == TTypeKind::Set || f == TTypeKind::Proc || f == TTypeKind::ClassRef)
                ? -1
                : 3;
   if (f == TTypeKind::Variant)
     return (t == TTypeKind::Record || t == TTypeKind::Array || t == TTypeKind::DynArray ||
-            t == TTypeKind::Set || t == TTypeKind::Proc)
+            t == TTypeKind::Set || t == TTypeKind::Proc || t == TTypeKind::ClassRef)
                ? -1
                : 4;
   if (f == TTypeKind::Int && t == TTypeKind::Float)

@@ -50,13 +50,16 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
           r.Kind = TRes::None;
         }
       }
-      r.E = nullptr;
+      // a constructor called through a class reference makes an object of the referenced class
+      r.E = r.NewClass && AObj && AObj->Type->Kind == TTypeKind::ClassRef ? AObj : nullptr;
     }
     return r;
   }
+  const bool classRef = AObj && AObj->Type->Kind == TTypeKind::ClassRef;
   if (AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0 && AObj) {
     r.Kind = TRes::Value;
-    r.E = PasNodes::Builtin(P, APos, FStr, TBuiltin::ClassName, {AObj});
+    r.E = classRef ? PasNodes::ClassOp(P, APos, FStr, TClassOp::Name, AObj)
+                   : PasNodes::Builtin(P, APos, FStr, TBuiltin::ClassName, {AObj});
     return r;
   }
   if (AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0) {
@@ -64,6 +67,15 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
     v.S = C->Name;
     r.Kind = TRes::Value;
     r.E = PasNodes::Const(P, APos, FStr, v);
+    return r;
+  }
+  const bool type = AName.compare(QLatin1String("ClassType"), Qt::CaseInsensitive) == 0;
+  if ((type || AName.compare(QLatin1String("ClassParent"), Qt::CaseInsensitive) == 0) && !C->IsRecord &&
+      P.ObjectClass) {
+    TExpr *ref = AObj ? AObj : PasNodes::ClassRef(P, APos, C);
+    r.Kind = TRes::Value;
+    r.E = PasNodes::ClassOp(P, APos, type ? C->RefType : P.ObjectClass->RefType,
+                            type ? TClassOp::ClassType : TClassOp::Parent, ref);
     return r;
   }
   if (AName.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0 && AObj) {
@@ -146,7 +158,7 @@ TRes TChecker::Resolve(TAst *A)
     if (k == TTypeKind::Class)
       return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
     if (k == TTypeKind::ClassRef)
-      return MemberOf(nullptr, obj->Type->Class, A->Name, A->Pos, true);
+      return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, true);
     if (k == TTypeKind::Record && obj->Type->Class)
       return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
     if (k == TTypeKind::Record) {
@@ -211,6 +223,8 @@ TExpr *TChecker::ResToValue(TRes &&R, const TSourcePos &APos)
     }
     return PropertyRead(R.E, R.Prop, {}, APos);
   case TRes::Type:
+    if (R.T->Kind == TTypeKind::Class)
+      return PasNodes::ClassRef(P, APos, R.T->Class);
     Error(APos, QStringLiteral("Type \"%1\" used as a value").arg(TypeName(R.T)));
     return Bad(APos);
   default: return Bad(APos);

@@ -360,6 +360,8 @@ private:
   TExpr *InExpr(TAst *A);
   TExpr *BracketExpr(TAst *A, TPasType *AExpect);
   TExpr *SetLiteral(TAst *A, TPasType *AType);
+  // "X.InheritsFrom(C)" for an object, class or class reference X; null when X is none of them.
+  TExpr *InheritsFrom(TAst *ACallee, TAst *ACall);
   TExpr *Fold(TExpr *AE);
   TExpr *ConstOf(TPasType *AType, const TSourcePos &APos, int64_t AI)
   {

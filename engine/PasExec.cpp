@@ -140,6 +140,10 @@ QString ValueToText(const TValue &AValue, const TPasType *AType)
     if (auto *inst = AValue.R.As<TInstance>())
       return inst->Class->Name;
     return QStringLiteral("nil");
+  case TTypeKind::ClassRef:
+    if (auto *c = reinterpret_cast<const TClassInfo *>(intptr_t(AValue.I)))
+      return c->Name;
+    return QStringLiteral("nil");
   case TTypeKind::Array:
   case TTypeKind::DynArray: {
     QStringList items;

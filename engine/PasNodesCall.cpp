@@ -102,9 +102,17 @@ struct TCallNode : TExpr {
       AEx.InitAggregate(rec, NewClass->Type);
       selfRef = std::move(rec.R);
     } else if (NewClass) {
-      if (NewClass->IsForward)
-        AEx.Fail(Pos, QStringLiteral("Class \"%1\" is not defined").arg(NewClass->Name));
-      selfRef = AEx.NewInstance(NewClass);
+      TClassInfo *cls = NewClass;
+      if (Self) {
+        cls = reinterpret_cast<TClassInfo *>(intptr_t(Self->EvalInt(AEx)));
+        if (!cls)
+          AEx.Fail(Pos, QStringLiteral("Class reference is nil"));
+        if (Virtual && R->VmtIndex >= 0)
+          target = cls->Vmt[size_t(R->VmtIndex)];
+      }
+      if (cls->IsForward)
+        AEx.Fail(Pos, QStringLiteral("Class \"%1\" is not defined").arg(cls->Name));
+      selfRef = AEx.NewInstance(cls);
       inst = selfRef.As<TInstance>();
     } else if (Self && R->Owner && R->Owner->IsRecord) {
       // a record method works on the record itself: records are changed in place, never moved

@@ -315,4 +315,58 @@ TEST(PasDialect, ProceduralErrors)
   EXPECT_EQ(r.Messages.toStdString(), "Runtime Error: Procedural variable not assigned [line: 3, column: 1]");
 }
 
+const TOutputCase ClassRefCases[] = {
+    {"class references, virtual constructors and class queries",
+     "type\n"
+     "  TAnimal = class\n"
+     "    constructor Create; virtual;\n"
+     "    function Noise: String; virtual;\n"
+     "  end;\n"
+     "  TAnimalClass = class of TAnimal;\n"
+     "  TDog = class(TAnimal)\n"
+     "    constructor Create; override;\n"
+     "    function Noise: String; override;\n"
+     "  end;\n"
+     "constructor TAnimal.Create; begin PrintLn('animal'); end;\n"
+     "function TAnimal.Noise: String; begin Result := '...'; end;\n"
+     "constructor TDog.Create; begin inherited; PrintLn('dog'); end;\n"
+     "function TDog.Noise: String; begin Result := 'woof'; end;\n"
+     "function Make(c: TAnimalClass): TAnimal; begin Result := c.Create; end;\n"
+     "var c: TAnimalClass; a: TAnimal;\n"
+     "begin\n"
+     "  c := TDog; a := c.Create; PrintLn(a.Noise); PrintLn(a.ClassName);\n"
+     "  PrintLn(a.ClassType.ClassName); PrintLn(a.ClassParent.ClassName); PrintLn(c.ClassName);\n"
+     "  PrintLn(a.InheritsFrom(TAnimal)); PrintLn(TAnimal.InheritsFrom(TDog)); "
+     "PrintLn(c.InheritsFrom(TDog));\n"
+     "  PrintLn(a.ClassType = TDog); PrintLn(c <> TAnimal); PrintLn(Assigned(c));\n"
+     "  a.Free;\n"
+     "  a := Make(TAnimal); PrintLn(a.Noise); a.Free;\n"
+     "end.",
+     "animal\ndog\nwoof\nTDog\nTDog\nTAnimal\nTDog\nTrue\nFalse\nTrue\nTrue\nTrue\nTrue\nanimal\n...\n"},
+};
+
+TEST(PasDialect, ClassReferences)
+{
+  ExpectOutputs(ClassRefCases, std::size(ClassRefCases));
+}
+
+TEST(PasDialect, ClassReferencesAgreeWithFreePascal)
+{
+  ExpectFpcOutputs(ClassRefCases, std::size(ClassRefCases));
+}
+
+TEST(PasDialect, ClassReferenceErrors)
+{
+  const TErrorCase cases[] = {
+      {"unrelated class", "type TA = class end; TB = class end; TAC = class of TA;\nvar c: TAC;\nc := TB;",
+       "Incompatible types: Cannot assign \"class of TB\" to \"class of TA\"", 3, 6},
+      {"InheritsFrom needs a class", "type TA = class end;\nvar a: TA;\nPrintLn(a.InheritsFrom(1));",
+       "Class reference expected", 3, 24},
+  };
+  ExpectErrors(cases, std::size(cases));
+  const TScriptOutcome r =
+      RunScript("type TA = class end; TAC = class of TA;\nvar c: TAC;\nvar a := c.Create;");
+  EXPECT_EQ(r.Messages.toStdString(), "Runtime Error: Class reference is nil [line: 3, column: 12]");
+}
+
 } // namespace
