@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-liberation2 lua5.4
-  emf2svg librsvg2-bin
+  emf2svg librsvg2-bin libreoffice-draw-nogui libreoffice-writer-nogui
 )
 
 missing=()
