@@ -1,12 +1,11 @@
 #include "core/KXUtils.h"
 #include "platform/WidgetPrompts.h"
+#include "services/GuardedApplication.h"
 #include "windows/Program.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("BAXEL");
   QApplication::setApplicationVersion("0.9.5");
   // The application title: prompts shown before the main window carry it, and the desktop adds it
