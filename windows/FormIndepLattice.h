@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -186,6 +187,11 @@ public:
   int NodeUnderMouse = -1;
 
 private:
+  // The three fixed tabs; result tabs follow them.
+  static constexpr int TabContext = 0;
+  static constexpr int TabLineDiagram = 1;
+  static constexpr int TabConcepts = 2;
+
   class TBuild;
   friend class TBuild;
 
@@ -225,16 +231,16 @@ private:
   // AType; the id, or -1 (cancelled, no store, or busy).
   int ChooseScript(TScriptType AType, TDMDWSBase &AModule);
   // Runs ARun with the window busy (no input, no closing, no second run); then shows the script
-  // editor window, or the run's errors when that window is not shown automatically.
+  // editor window, or the run's errors when that window is not shown automatically. False when
+  // the run could not start because something else runs.
   template <class F>
-  void RunScript(TDMDWSBase &AModule, F ARun);
+  bool RunScript(TDMDWSBase &AModule, F ARun);
   void UpdateScriptActions();
   // Asks for a report window and, when one is picked, runs AAdd on its editor and refreshes it.
   template <class F>
   void AddToReport(F AAdd);
   // Runs AWork, reporting a failure as the platform's default handler would; false on failure.
-  template <class F>
-  bool Guarded(F AWork);
+  bool Guarded(const std::function<void()> &AWork);
 
   std::unique_ptr<TKXLattice> FLattice;
   std::unique_ptr<TLatticeDrawer> FLatDrawer;

@@ -738,11 +738,23 @@ void TFrmMain::closeEvent(QCloseEvent *AEvent)
     AEvent->ignore();
     return;
   }
-  // Every child answers its close question first; the log only hides and stays for the end.
-  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  // Every child answers its close question before any closes, so that a Cancel anywhere leaves
+  // them all open; the log only hides and stays for the end.
+  QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  windows.removeIf([](QMdiSubWindow *ASub) { return qobject_cast<TFrmLogs *>(ASub->widget()); });
+  for (QMdiSubWindow *sub : windows)
+    if (auto *child = qobject_cast<TMDIChildBase *>(sub->widget())) {
+      bool canClose = true;
+      child->FormCloseQuery(canClose);
+      if (!canClose) {
+        AEvent->ignore();
+        return;
+      }
+    }
   for (QMdiSubWindow *sub : windows) {
-    if (qobject_cast<TFrmLogs *>(sub->widget()))
-      continue;
+    // Answered already: closing must not ask again.
+    if (auto *child = qobject_cast<TMDIChildBase *>(sub->widget()))
+      child->SetIsModified(false);
     if (!sub->close()) {
       AEvent->ignore();
       return;
@@ -776,6 +788,8 @@ void TFrmMain::LoadLayout()
 
 void TFrmMain::SaveLayout()
 {
+  if (AppSettingsReset())
+    return;
   TIniFile &layout = AppSettings();
   layout.WriteInteger(LayoutSection, "Version", LayoutVersion);
   layout.WriteString(LayoutSection, "State", QString::fromLatin1(saveState(LayoutVersion).toBase64()));

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -149,6 +150,11 @@ private slots:
     QCOMPARE(&Services(), &FFixture->OwnServices());
     QCOMPARE(Services().MainHost, nullptr);
     QCOMPARE(Services().FrmOptions, nullptr);
+
+    // A cancelled first start saved no folders: the next start offers the options again.
+    FDialogs->Shown.clear();
+    FFixture->RestartProgram();
+    QCOMPARE(FDialogs->Shown, withSettings ? QStringList() : QStringList{"FrmOptions"});
   }
 
   void scriptStoreLivesWithTheMainWindow()
@@ -294,6 +300,21 @@ private slots:
     QCOMPARE(alive.isNull(), closes);
   }
 
+  void unreadableSettingsAreReportedInAWindow()
+  {
+    QFile::remove(TProgram::SettingsFileName());
+    QVERIFY(QDir().mkpath(TProgram::SettingsFileName()));
+    FFixture->RestartProgram();
+    FFixture->StopProgram();
+    QDir(TProgram::SettingsFileName()).removeRecursively();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    const auto &warning = FPrompts->Asked().front();
+    QCOMPARE(warning.Icon, TPromptIcon::Warning);
+    QCOMPARE(warning.Instruction, QString("Settings and layouts will not be kept"));
+    QVERIFY2(warning.Content.contains(TProgram::SettingsFileName() + "\" cannot be read."),
+             qPrintable(warning.Content));
+  }
+
   void mainCloseAsksEveryChild()
   {
     StartProgram();
@@ -304,6 +325,32 @@ private slots:
     QVERIFY(Main().isVisible());
     FPrompts->Push(TQueuedPrompts::Button(MR_No));
     QVERIFY(Main().close());
+    QCOMPARE(FPrompts->Pending(), size_t(0));
+    QCOMPARE(FPrompts->Unanswered(), 0);
+    // The log is not closed by the frame's close; it lives until the main window goes.
+    QVERIFY(Services().LogManager->FrmLog());
+  }
+
+  void mainCloseCancelledLaterClosesNothing()
+  {
+    StartProgram();
+    QPointer<TProbeChild> first = CreateChild<TProbeChild>();
+    QPointer<TProbeChild> second = CreateChild<TProbeChild>();
+    first->SetIsModified(true);
+    second->SetIsModified(true);
+    FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
+    FPrompts->Push(TQueuedPrompts::Cancel());
+    QVERIFY(!Main().close());
+    QVERIFY(first && second);
+    QCOMPARE(first->Saves, 1);
+    QCOMPARE(Main().findChild<QMdiArea *>()->subWindowList().size(), 3);
+    // Both answered once; closing asks nothing more.
+    FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
+    QVERIFY(Main().close());
+    QCOMPARE(FPrompts->Pending(), size_t(0));
+    QCOMPARE(FPrompts->Unanswered(), 0);
+    QCOMPARE(first->Saves, 2);
     // The log is not closed by the frame's close; it lives until the main window goes.
     QVERIFY(Services().LogManager->FrmLog());
   }
@@ -608,6 +655,23 @@ private slots:
     StartProgram();
     Main().ActAboutExecute();
     QCOMPARE(FDialogs->Shown, QStringList{"FrmAbout"});
+  }
+
+  void aResetLayoutIsNotWrittenBack()
+  {
+    StartProgram();
+    QVERIFY(Main().close());
+    FFixture->StopProgram();
+    QVERIFY(AppSettings().SectionExists("ToolbarFrmMain"));
+    StartProgram();
+    QString error;
+    QVERIFY(ResetAppSettings(error));
+    QVERIFY(Main().close());
+    FFixture->StopProgram();
+    QVERIFY(!AppSettings().SectionExists("ToolbarFrmMain"));
+    KXUtilsFinalize();
+    KXUtilsInitialize();
+    QVERIFY(!AppSettings().SectionExists("ToolbarFrmMain"));
   }
 
   void toolbarLayoutKeptInQuandelIni()
