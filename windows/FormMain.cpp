@@ -782,8 +782,10 @@ void TFrmMain::LoadLayout()
   }
   const QByteArray placement =
       QByteArray::fromBase64(FSettings.ReadString(objectName(), "Placement", QString()).toLatin1());
-  if (!placement.isEmpty())
-    restoreGeometry(placement);
+  // A cut or foreign value may be refused or give a window too small to use: the default stays.
+  const QByteArray defaults = saveGeometry();
+  if (!placement.isEmpty() && (!restoreGeometry(placement) || !UsablePlacement(*this, QSize(480, 320))))
+    restoreGeometry(defaults);
 }
 
 void TFrmMain::SaveLayout()

@@ -657,6 +657,32 @@ private slots:
     QCOMPARE(FDialogs->Shown, QStringList{"FrmAbout"});
   }
 
+  void badPlacementsKeepTheDefault_data()
+  {
+    QTest::addColumn<QString>("placement");
+    QTest::newRow("cut short") << QString("AdnQywADAAAAAAAA");
+    QTest::newRow("foreign") << QString("bm90IGEgcGxhY2VtZW50IGF0IGFsbA==");
+    QTest::newRow("tiny at the origin") << QString("tiny");
+  }
+
+  void badPlacementsKeepTheDefault()
+  {
+    QFETCH(QString, placement);
+    StartProgram();
+    const QSize defaults = Main().size();
+    QString stored = placement;
+    if (placement == "tiny") {
+      Main().setGeometry(0, 0, 30, 20);
+      stored = QString::fromLatin1(Main().saveGeometry().toBase64());
+    }
+    FFixture->StopProgram();
+    TIniFile settings(TProgram::SettingsFileName());
+    settings.WriteString("FrmMain", "Placement", stored);
+    QVERIFY(settings.UpdateFile());
+    FFixture->RestartProgram();
+    QCOMPARE(Main().size(), defaults);
+  }
+
   void aResetLayoutIsNotWrittenBack()
   {
     StartProgram();
