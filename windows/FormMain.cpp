@@ -42,6 +42,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // "Quandel.ini": one section per window whose toolbars and panels are laid out, named with the
@@ -109,7 +111,15 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   setCentralWidget(FArea);
   if (const TdamArt *art = Services().damArt)
     setWindowIcon(art->AppIcon);
+  // Before the children hear of it: another child, or none left, clears the count of the last one.
+  connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *AWindow) {
+    if (AWindow ? AWindow != FCountOwner : !FCountOwner || !FCountOwner->isVisible())
+      SetItemCountText(QString());
+    if (AWindow)
+      FCountOwner = AWindow;
+  });
   FActivation = new TChildActivation(FArea);
+  connect(FArea, &QMdiArea::subWindowActivated, this, &TFrmMain::KeepOneWindowState);
   Services().MainHost = this;
 
   CreateActions();
@@ -730,6 +740,28 @@ void TFrmMain::showEvent(QShowEvent *AEvent)
 {
   QMainWindow::showEvent(AEvent);
   FormActivate();
+}
+
+void TFrmMain::KeepOneWindowState(QMdiSubWindow *AWindow)
+{
+  if (!AWindow)
+    return;
+  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  const bool othersMaximized = std::any_of(windows.begin(), windows.end(), [AWindow](QMdiSubWindow *ASub) {
+    return ASub != AWindow && ASub->isMaximized();
+  });
+  const char *seen = "baxelStateKept";
+  const bool isNew = !AWindow->property(seen).toBool();
+  AWindow->setProperty(seen, true);
+  if (!othersMaximized || AWindow->isMaximized())
+    return;
+  if (isNew) {
+    for (QMdiSubWindow *sub : windows)
+      if (sub != AWindow && sub->isMaximized())
+        sub->showNormal();
+  } else {
+    AWindow->showMaximized();
+  }
 }
 
 void TFrmMain::closeEvent(QCloseEvent *AEvent)

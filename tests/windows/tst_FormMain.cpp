@@ -194,6 +194,25 @@ private slots:
     QCOMPARE(Services().LogManager->FrmLog(), log);
     TMDIReport *report = Main().ActReportsExecute();
     QVERIFY(!report->SubWindow()->isMaximized());
+    // One state for all: the log behind a normal window is not maximized either.
+    QVERIFY(!log->SubWindow()->isMaximized());
+    report->SubWindow()->showMaximized();
+    Activate(log);
+    QVERIFY(log->SubWindow()->isMaximized());
+  }
+
+  void itemCountGoesWithItsWindow()
+  {
+    StartProgram();
+    auto *count = Main().findChild<QLabel *>("SBItemCount");
+    QVERIFY(count);
+    QVERIFY(count->text().startsWith("Items - "));
+    TMDIReport *report = Main().ActReportsExecute();
+    QCOMPARE(count->text(), QString());
+    Activate(Services().LogManager->FrmLog());
+    QVERIFY(count->text().startsWith("Items - "));
+    Activate(report);
+    QCOMPARE(count->text(), QString());
   }
 
   void frameTextsAndStates()
