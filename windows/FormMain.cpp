@@ -43,6 +43,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // "Quandel.ini": one section per window whose toolbars and panels are laid out, named with the
@@ -110,7 +112,15 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   setCentralWidget(FArea);
   if (const TdamArt *art = Services().damArt)
     setWindowIcon(art->AppIcon);
+  // Before the children hear of it: another child, or none left, clears the count of the last one.
+  connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *AWindow) {
+    if (AWindow ? AWindow != FCountOwner : !FCountOwner || !FCountOwner->isVisible())
+      SetItemCountText(QString());
+    if (AWindow)
+      FCountOwner = AWindow;
+  });
   FActivation = new TChildActivation(FArea);
+  connect(FArea, &QMdiArea::subWindowActivated, this, &TFrmMain::KeepOneWindowState);
   Services().MainHost = this;
 
   CreateActions();
@@ -735,6 +745,28 @@ void TFrmMain::showEvent(QShowEvent *AEvent)
   FormActivate();
 }
 
+void TFrmMain::KeepOneWindowState(QMdiSubWindow *AWindow)
+{
+  if (!AWindow)
+    return;
+  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  const bool othersMaximized = std::any_of(windows.begin(), windows.end(), [AWindow](QMdiSubWindow *ASub) {
+    return ASub != AWindow && ASub->isMaximized();
+  });
+  const char *seen = "baxelStateKept";
+  const bool isNew = !AWindow->property(seen).toBool();
+  AWindow->setProperty(seen, true);
+  if (!othersMaximized || AWindow->isMaximized())
+    return;
+  if (isNew) {
+    for (QMdiSubWindow *sub : windows)
+      if (sub != AWindow && sub->isMaximized())
+        sub->showNormal();
+  } else {
+    AWindow->showMaximized();
+  }
+}
+
 void TFrmMain::closeEvent(QCloseEvent *AEvent)
 {
   if (IsBusy()) {
@@ -785,8 +817,10 @@ void TFrmMain::LoadLayout()
   }
   const QByteArray placement =
       QByteArray::fromBase64(FSettings.ReadString(objectName(), "Placement", QString()).toLatin1());
-  if (!placement.isEmpty())
-    restoreGeometry(placement);
+  // A cut or foreign value may be refused or give a window too small to use: the default stays.
+  const QByteArray defaults = saveGeometry();
+  if (!placement.isEmpty() && (!restoreGeometry(placement) || !UsablePlacement(*this, QSize(480, 320))))
+    restoreGeometry(defaults);
 }
 
 void TFrmMain::SaveLayout()

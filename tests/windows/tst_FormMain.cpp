@@ -195,6 +195,25 @@ private slots:
     QCOMPARE(Services().LogManager->FrmLog(), log);
     TMDIReport *report = Main().ActReportsExecute();
     QVERIFY(!report->SubWindow()->isMaximized());
+    // One state for all: the log behind a normal window is not maximized either.
+    QVERIFY(!log->SubWindow()->isMaximized());
+    report->SubWindow()->showMaximized();
+    Activate(log);
+    QVERIFY(log->SubWindow()->isMaximized());
+  }
+
+  void itemCountGoesWithItsWindow()
+  {
+    StartProgram();
+    auto *count = Main().findChild<QLabel *>("SBItemCount");
+    QVERIFY(count);
+    QVERIFY(count->text().startsWith("Items - "));
+    TMDIReport *report = Main().ActReportsExecute();
+    QCOMPARE(count->text(), QString());
+    Activate(Services().LogManager->FrmLog());
+    QVERIFY(count->text().startsWith("Items - "));
+    Activate(report);
+    QCOMPARE(count->text(), QString());
   }
 
   void frameTextsAndStates()
@@ -661,6 +680,32 @@ private slots:
     StartProgram();
     Main().ActAboutExecute();
     QCOMPARE(FDialogs->Shown, QStringList{"FrmAbout"});
+  }
+
+  void badPlacementsKeepTheDefault_data()
+  {
+    QTest::addColumn<QString>("placement");
+    QTest::newRow("cut short") << QString("AdnQywADAAAAAAAA");
+    QTest::newRow("foreign") << QString("bm90IGEgcGxhY2VtZW50IGF0IGFsbA==");
+    QTest::newRow("tiny at the origin") << QString("tiny");
+  }
+
+  void badPlacementsKeepTheDefault()
+  {
+    QFETCH(QString, placement);
+    StartProgram();
+    const QSize defaults = Main().size();
+    QString stored = placement;
+    if (placement == "tiny") {
+      Main().setGeometry(0, 0, 30, 20);
+      stored = QString::fromLatin1(Main().saveGeometry().toBase64());
+    }
+    FFixture->StopProgram();
+    TIniFile settings(TProgram::SettingsFileName());
+    settings.WriteString("FrmMain", "Placement", stored);
+    QVERIFY(settings.UpdateFile());
+    FFixture->RestartProgram();
+    QCOMPARE(Main().size(), defaults);
   }
 
   void aResetLayoutIsNotWrittenBack()
