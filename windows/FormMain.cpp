@@ -12,6 +12,7 @@
 #include "scripting/KXScriptBase.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
+#include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/damArt.h"
 
@@ -178,7 +179,8 @@ void TFrmMain::CreateActions()
   connect(NewAction("ActWinCascade", "Cascade", "Windows", A::TICascade), &QAction::triggered, FArea,
           &QMdiArea::cascadeSubWindows);
   NewAction("ActGroupLattice", "Query with grouping...", "File", -1, false);
-  NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery, false);
+  connect(NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery), &QAction::triggered, this,
+          [] { CreateChild<TMDIQuandelQuery>(); });
   NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript, false);
   NewAction("ActDynAnal", "Dynamic analysis", "File", -1, false);
   NewAction("ActProfileEditor", "Profile Editor...", "File", -1, false);
@@ -377,7 +379,7 @@ void TFrmMain::CreateToolbars()
   queryMenu->addAction(Action("ActLDSQuery"));
   queryMenu->addAction(Action("ActRESTLattice"));
   QAction *quandel = queryMenu->addAction("Quandel query");
-  quandel->setEnabled(false);
+  quandel->setObjectName("TBIQuandelQuery");
   connect(quandel, &QAction::triggered, Action("ActQuandelLattice"), &QAction::trigger);
   QAction *grouping = queryMenu->addAction(Action("ActGroupLattice")->text());
   grouping->setVisible(false);
