@@ -1,0 +1,336 @@
+#include "core/KXLatticeWalk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+namespace KXWalk {
+
+TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCount())
+{
+  W = std::max(1, (M + 63) / 64);
+  Start.resize(size_t(N) + 1);
+  Bits.assign(size_t(N) * size_t(W), 0);
+  for (int32_t o = 0; o < N; o++) {
+    Start[size_t(o)] = int32_t(Attr.size());
+    for (int32_t a : ACon.Mat()[size_t(o)])
+      if (a >= 0 && a < M) {
+        Attr.push_back(a);
+        Bits[size_t(o) * size_t(W) + size_t(a / 64)] |= TWord(1) << (a % 64);
+      }
+  }
+  Start[size_t(N)] = int32_t(Attr.size());
+  if (size_t(M) * size_t((N + 63) / 64) <= (size_t(1) << 23)) {
+    NW = (N + 63) / 64;
+    ColBits.assign(size_t(M) * size_t(NW), 0);
+    for (int32_t o = 0; o < N; o++)
+      for (int32_t k = Start[size_t(o)]; k < Start[size_t(o) + 1]; k++)
+        ColBits[size_t(Attr[size_t(k)]) * size_t(NW) + size_t(o / 64)] |= TWord(1) << (o % 64);
+  }
+}
+
+constexpr uint64_t EmptySlot = ~uint64_t(0);
+
+int32_t TLatticeBuilder::Find(const TWord *AIntent, uint64_t AHash) const
+{
+  const uint32_t tag = uint32_t(AHash >> 32);
+  for (size_t s = AHash & FMask;; s = (s + 1) & FMask) {
+    const uint64_t slot = FTable[s];
+    if (slot == EmptySlot)
+      return -1;
+    const int32_t i = int32_t(uint32_t(slot));
+    if (uint32_t(slot >> 32) == tag && SameWords(IntentOf(i), AIntent, R.W))
+      return i;
+  }
+}
+
+// Grows the table to hold ACount concepts at half load; entries are placed again in parallel.
+void TLatticeBuilder::Reserve(size_t ACount)
+{
+  if (ACount * 2 <= FTable.size())
+    return;
+  size_t size = std::max<size_t>(1024, FTable.size());
+  while (ACount * 2 > size)
+    size *= 2;
+  std::vector<uint64_t> old(size, EmptySlot);
+  old.swap(FTable);
+  FMask = FTable.size() - 1;
+  FPool->For(old.size(), 4096, [&](size_t s, unsigned) {
+    if (old[s] != EmptySlot)
+      Place(old[s], HashWords(IntentOf(int32_t(uint32_t(old[s]))), R.W));
+  });
+}
+
+// Lists concept AIndex, whose intent is stored, in a table with room for it; safe from several
+// threads at once.
+void TLatticeBuilder::Store(int32_t AIndex, uint64_t AHash)
+{
+  Place((AHash >> 32) << 32 | uint32_t(AIndex), AHash);
+}
+
+void TLatticeBuilder::Place(uint64_t AEntry, uint64_t AHash)
+{
+  for (size_t s = AHash & FMask;; s = (s + 1) & FMask) {
+    std::atomic_ref<uint64_t> slot(FTable[s]);
+    uint64_t expected = EmptySlot;
+    if (slot.load(std::memory_order_relaxed) == EmptySlot &&
+        slot.compare_exchange_strong(expected, AEntry, std::memory_order_relaxed))
+      return;
+  }
+}
+
+int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount)
+{
+  const int32_t idx = int32_t(FExtents.size());
+  auto objs = std::make_unique_for_overwrite<int32_t[]>(ACount);
+  std::copy(AObjs, AObjs + ACount, objs.get());
+  FExtents.emplace_back(objs.get(), ACount);
+  FExtentBuffers.push_back({std::move(objs), FExtents.size()});
+  FIntents.insert(FIntents.end(), AIntent, AIntent + R.W);
+  FConcepts.emplace_back();
+  Reserve(FExtents.size());
+  Store(idx, HashWords(AIntent, R.W));
+  return idx;
+}
+
+void TLatticeBuilder::MakeConcept(int32_t AIndex)
+{
+  TIntSet objs = TIntSet::FromSorted(FExtents[size_t(AIndex)]);
+  FExtents[size_t(AIndex)] = {};
+  TIntSet attrs = TIntSet::FromBits(std::span<const uint64_t>(IntentOf(AIndex), size_t(R.W)));
+  FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
+  FConcepts[size_t(AIndex)]->Index = AIndex;
+}
+
+// Links the covers of concepts AFirst.. in list order. Candidates not listed before the round
+// meet in a concurrent table that keeps the smallest ordinal of equal ones, so the first in
+// walk order becomes the new concept, as in the serial walk.
+void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems)
+{
+  const int32_t W = R.W;
+  FFirstOrd.resize(ACount + 1);
+  size_t pending = 0;
+  for (size_t i = 0; i < ACount; i++) {
+    FFirstOrd[i] = uint32_t(pending);
+    pending += AItems[i].Cands.size();
+  }
+  FFirstOrd[ACount] = uint32_t(pending);
+  auto itemOf = [&](uint32_t AOrd) {
+    return size_t(std::upper_bound(FFirstOrd.begin(), FFirstOrd.begin() + long(ACount) + 1, AOrd) -
+                  FFirstOrd.begin()) -
+           1;
+  };
+  size_t tableSize = 64;
+  while (tableSize < pending * 2)
+    tableSize *= 2;
+  FRoundTable.assign(tableSize, 0);
+  FCandSlot.assign(pending, UINT32_MAX);
+  const size_t mask = tableSize - 1;
+  FPool->For(ACount, 64, [&](size_t i, unsigned) {
+    const TItem &item = AItems[i];
+    for (size_t c = 0; c < item.Cands.size(); c++) {
+      if (item.Cands[c].Existing >= 0)
+        continue;
+      const uint64_t ord = FFirstOrd[i] + c;
+      const TWord *in = item.Intents.data() + c * size_t(W);
+      for (size_t sl = item.Cands[c].Hash & mask;; sl = (sl + 1) & mask) {
+        std::atomic_ref<uint64_t> slot(FRoundTable[sl]);
+        uint64_t v = slot.load(std::memory_order_acquire);
+        if (v == 0 && slot.compare_exchange_strong(v, ord + 1, std::memory_order_acq_rel)) {
+          FCandSlot[ord] = uint32_t(sl);
+          break;
+        }
+        // A slot once taken keeps candidates of one intent only; its ordinal only falls.
+        const size_t j = itemOf(uint32_t(v - 1));
+        const TWord *other = AItems[j].Intents.data() + size_t(v - 1 - FFirstOrd[j]) * size_t(W);
+        if (SameWords(other, in, W)) {
+          while (v > ord + 1 && !slot.compare_exchange_weak(v, ord + 1, std::memory_order_acq_rel))
+            ;
+          FCandSlot[ord] = uint32_t(sl);
+          break;
+        }
+      }
+    }
+  });
+  // New concepts in walk order: counted per item, numbered by prefix sums; their extents go
+  // into one buffer for the round.
+  auto isFresh = [&](uint32_t AOrd) {
+    return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1;
+  };
+  FFreshAt.assign(ACount, 0);
+  FFreshObjsAt.assign(ACount, 0);
+  FFreshRank.resize(pending);
+  FPool->For(ACount, 64, [&](size_t i, unsigned) {
+    uint32_t count = 0;
+    size_t objs = 0;
+    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
+      if (isFresh(ord)) {
+        FFreshRank[ord] = count++;
+        objs += AItems[i].Cands[ord - FFirstOrd[i]].ObjsCount;
+      }
+    FFreshAt[i] = count;
+    FFreshObjsAt[i] = objs;
+  });
+  uint32_t fresh = 0;
+  size_t freshObjs = 0;
+  for (size_t i = 0; i < ACount; i++) {
+    fresh += std::exchange(FFreshAt[i], fresh);
+    freshObjs += std::exchange(FFreshObjsAt[i], freshObjs);
+  }
+  const size_t base = FExtents.size();
+  FExtents.resize(base + fresh);
+  FIntents.resize((base + fresh) * size_t(W));
+  FConcepts.resize(base + fresh);
+  Reserve(base + fresh);
+  auto objs = std::make_unique_for_overwrite<int32_t[]>(freshObjs);
+  const size_t listed = FChildList.size();
+  for (size_t i = 0; i < ACount; i++)
+    FChildStart.push_back(uint32_t(listed + FFirstOrd[i]));
+  FChildList.resize(listed + pending);
+  // A candidate seen first in the round is the concept numbered for the smallest ordinal of
+  // its slot.
+  FPool->For(ACount, 64, [&](size_t i, unsigned) {
+    const TItem &item = AItems[i];
+    int32_t *children = FChildList.data() + listed + FFirstOrd[i];
+    for (size_t c = 0; c < item.Cands.size(); c++) {
+      if (item.Cands[c].Existing >= 0) {
+        children[c] = item.Cands[c].Existing;
+        continue;
+      }
+      const uint32_t first = uint32_t(FRoundTable[FCandSlot[FFirstOrd[i] + c]] - 1);
+      const size_t j = first >= FFirstOrd[i] ? i : itemOf(first);
+      children[c] = int32_t(base + FFreshAt[j] + FFreshRank[first]);
+    }
+    size_t f = base + FFreshAt[i];
+    int32_t *out = objs.get() + FFreshObjsAt[i];
+    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
+      if (isFresh(ord)) {
+        const size_t c = ord - FFirstOrd[i];
+        const TCand &cand = item.Cands[c];
+        std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, out);
+        FExtents[f] = {out, cand.ObjsCount};
+        out += cand.ObjsCount;
+        std::memcpy(FIntents.data() + f * size_t(W), item.Intents.data() + c * size_t(W),
+                    size_t(W) * sizeof(TWord));
+        Store(int32_t(f), cand.Hash);
+        f++;
+      }
+  });
+  FExtentBuffers.push_back({std::move(objs), base + fresh});
+}
+
+// Parents are filled by ranges of the child while every thread scans the index lists in list
+// order, so each Parents list keeps the walk's order; the bottom's late parents come last.
+void TLatticeBuilder::LinkPointers(int32_t ABottom)
+{
+  const size_t n = FConcepts.size();
+  // The bottom added after the walk was never walked: no children.
+  while (FChildStart.size() < n + 1)
+    FChildStart.push_back(uint32_t(FChildList.size()));
+  const uint32_t *start = FChildStart.data();
+  const int32_t *list = FChildList.data();
+  std::vector<int32_t> late;
+  for (size_t i = 0; i < n; i++)
+    if (int32_t(i) != ABottom && start[i] == start[i + 1])
+      late.push_back(int32_t(i));
+  const unsigned parts = n >= 4096 ? FPool->Threads() : 1;
+  FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
+    const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
+    std::vector<int32_t> count(size_t(hi - lo), 0);
+    for (size_t e = 0; e < FChildList.size(); e++)
+      if (list[e] >= lo && list[e] < hi)
+        count[size_t(list[e] - lo)]++;
+    for (int32_t c = lo; c < hi; c++)
+      FConcepts[size_t(c)]->Parents.reserve(size_t(count[size_t(c - lo)]) + (c == ABottom ? late.size() : 0));
+    for (size_t i = 0; i < n; i++)
+      for (uint32_t e = start[i]; e < start[i + 1]; e++)
+        if (list[e] >= lo && list[e] < hi)
+          FConcepts[size_t(list[e])]->Parents.push_back(FConcepts[i].get());
+  });
+  for (int32_t p : late)
+    FConcepts[size_t(ABottom)]->Parents.push_back(FConcepts[size_t(p)].get());
+  std::vector<uint8_t> isLate(n, 0);
+  for (int32_t p : late)
+    isLate[size_t(p)] = 1;
+  FPool->For(n, 1024, [&](size_t i, unsigned) {
+    TKXConcept &c = *FConcepts[i];
+    c.Children.reserve(start[i + 1] - start[i] + isLate[i]);
+    for (uint32_t e = start[i]; e < start[i + 1]; e++)
+      c.Children.push_back(FConcepts[size_t(list[e])].get());
+    if (isLate[i])
+      c.Children.push_back(FConcepts[size_t(ABottom)].get());
+  });
+}
+
+std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress,
+                                                              int32_t &ABottom)
+{
+  const int32_t W = R.W;
+  TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  FPool = &pool;
+  std::vector<TWord> full(size_t(W), 0);
+  for (int32_t a = 0; a < R.M; a++)
+    full[size_t(a / 64)] |= TWord(1) << (a % 64);
+  std::vector<TWord> top = full;
+  for (int32_t o = 0; o < R.N; o++)
+    for (int32_t w = 0; w < W; w++)
+      top[size_t(w)] &= R.Row(o)[w];
+  std::vector<int32_t> bottomObjs;
+  for (int32_t o = 0; o < R.N; o++)
+    if (R.RowSize(o) == R.M)
+      bottomObjs.push_back(o);
+  FBottomSize = int32_t(bottomObjs.size());
+  {
+    std::vector<int32_t> all(size_t(R.N));
+    for (int32_t o = 0; o < R.N; o++)
+      all[size_t(o)] = o;
+    Add(top.data(), all.data(), all.size());
+  }
+  std::vector<TScratch> scratch(pool.Threads());
+  for (TScratch &s : scratch) {
+    s.Rank.assign(size_t(R.M), 0);
+    s.Start.assign(size_t(R.M), 0);
+    s.Fill.assign(size_t(R.M), 0);
+    s.Used.assign(size_t(R.M), 0);
+  }
+  std::vector<TItem> items;
+  const size_t maxRound = 8192;
+  for (size_t k = 0; k < FExtents.size();) {
+    const size_t count = std::min(FExtents.size() - k, maxRound);
+    if (items.size() < count)
+      items.resize(count);
+    // Small batches: the cost of a concept varies with its extent by orders of magnitude.
+    FPool->For(
+        count, 1,
+        [&](size_t i, unsigned t) {
+          Covers(int32_t(k + i), scratch[t], items[i]);
+          MakeConcept(int32_t(k + i));
+        },
+        8);
+    LinkRound(k, count, items);
+    // Item buffers are reused from round to round; large ones from the top levels are not
+    // kept for the rest of the walk.
+    for (size_t i = 0; i < count; i++)
+      if (items[i].Objs.capacity() > 4096)
+        std::vector<int32_t>().swap(items[i].Objs);
+    k += count;
+    while (!FExtentBuffers.empty() && FExtentBuffers.front().End <= k)
+      FExtentBuffers.pop_front();
+    if (AProgress)
+      AProgress(int32_t(k), int32_t(FExtents.size()));
+  }
+  // The bottom with an empty extent is reached only from one-object concepts; when the walk
+  // never met it, it comes last.
+  ABottom = Find(full.data(), HashWords(full.data(), W));
+  if (ABottom < 0) {
+    ABottom = Add(full.data(), bottomObjs.data(), bottomObjs.size());
+    MakeConcept(ABottom);
+  }
+  LinkPointers(ABottom);
+  return std::move(FConcepts);
+}
+
+} // namespace KXWalk

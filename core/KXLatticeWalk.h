@@ -1,0 +1,137 @@
+#pragma once
+
+// The lattice walk behind TKXLattice::Generate; not for other callers.
+
+#include "core/KXBigFCA.h"
+#include "core/KXWorkPool.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace KXWalk {
+
+using TWord = uint64_t;
+
+// The sub-context in the two shapes the walk needs: attribute lists per object to count ranks,
+// attribute bitsets per object to intersect rows.
+struct TRows {
+  int32_t N = 0, M = 0;
+  int32_t W = 1; // words of an attribute bitset
+  std::vector<int32_t> Start;
+  std::vector<int32_t> Attr;
+  std::vector<TWord> Bits;
+  // Object bitsets per attribute (NW words each), kept only while they stay small.
+  int32_t NW = 0;
+  std::vector<TWord> ColBits;
+
+  explicit TRows(const TKXContextBase &ACon);
+  const TWord *Row(int32_t o) const { return Bits.data() + size_t(o) * size_t(W); }
+  int32_t RowSize(int32_t o) const { return Start[size_t(o) + 1] - Start[size_t(o)]; }
+  const TWord *Col(int32_t a) const { return ColBits.data() + size_t(a) * size_t(NW); }
+};
+
+// Intents are a few words: a plain loop beats a library call.
+inline bool SameWords(const TWord *A, const TWord *B, int32_t ACount)
+{
+  for (int32_t i = 0; i < ACount; i++)
+    if (A[i] != B[i])
+      return false;
+  return true;
+}
+
+inline uint64_t HashWords(const TWord *AWords, int32_t ACount)
+{
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  for (int32_t i = 0; i < ACount; i++) {
+    h = (h ^ AWords[i]) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  return h;
+}
+
+// A lower cover found for one concept: a concept listed before the round, or a new one whose
+// extent lies in the owning item's object buffer.
+struct TCand {
+  int32_t Existing;
+  uint32_t ObjsAt, ObjsCount;
+  uint64_t Hash;
+};
+
+// The lower covers of one concept of a round; reused from round to round.
+struct TItem {
+  std::vector<TCand> Cands;
+  std::vector<TWord> Intents; // W words per candidate
+  std::vector<int32_t> Objs;
+};
+
+// Per-thread work space of Covers. Rank, Start, Fill and Used are indexed by attribute, Member
+// by object; these are left zeroed between concepts.
+struct TScratch {
+  std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted;
+  std::vector<uint8_t> Used;
+  std::vector<uint64_t> Keys;
+  std::vector<TWord> Y;
+  std::vector<TWord> Member; // bit f % 64 of plane f / 64: the object is in accepted cover f
+  // Column bit path: the extent over all objects (zero between concepts), the candidate's
+  // extent and the accepted ones over the extent's words.
+  std::vector<TWord> ExtBits, CandBits, AccBits;
+};
+
+// The top-down breadth-first walk with the same result as computing each concept's lower
+// covers in turn and appending unseen ones: covers of a round of concepts are computed in
+// parallel, then linked in list order. Concepts are found by intent (equal intents, equal
+// extents) through a hash table instead of a scan of the list.
+class TLatticeBuilder {
+public:
+  TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon) : FLat(ALat), R(ACon) {}
+  // The concepts in walk order and the index of the bottom.
+  std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom);
+
+private:
+  int32_t Find(const TWord *AIntent, uint64_t AHash) const;
+  void Reserve(size_t ACount);
+  void Store(int32_t AIndex, uint64_t AHash);
+  void Place(uint64_t AEntry, uint64_t AHash);
+  int32_t Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount);
+  void Covers(int32_t AIndex, TScratch &S, TItem &AItem) const;
+  bool ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize,
+                     TScratch &S) const;
+  void CoversByColumnBits(std::span<const int32_t> AExt, const TWord *AIntent, TScratch &S,
+                          TItem &AItem) const;
+  template <class TFill>
+  void Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const;
+  void MakeConcept(int32_t AIndex);
+  void LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems);
+  void LinkPointers(int32_t ABottom);
+  const TWord *IntentOf(int32_t i) const { return FIntents.data() + size_t(i) * size_t(R.W); }
+
+  TKXLattice *FLat;
+  const TRows R;
+  TWorkPool *FPool = nullptr;
+  int32_t FBottomSize = 0;
+  // Extents of the concepts, in one buffer per round (or per added concept) that is freed once
+  // its concepts are walked: concepts are walked in list order.
+  std::vector<std::span<const int32_t>> FExtents;
+  struct TExtentBuffer {
+    std::unique_ptr<int32_t[]> Objs;
+    size_t End; // freed once every concept below End is walked
+  };
+  std::deque<TExtentBuffer> FExtentBuffers;
+  // Children of walked concept i: FChildList[FChildStart[i] .. FChildStart[i + 1]).
+  std::vector<uint32_t> FChildStart;
+  std::vector<int32_t> FChildList;
+  std::vector<TWord> FIntents;
+  // Open addressing: the concept index in the low half, the hash's high half above it.
+  std::vector<uint64_t> FTable;
+  size_t FMask = 0;
+  std::vector<std::unique_ptr<TKXConcept>> FConcepts;
+  // Round linking state, kept to reuse its storage.
+  std::vector<uint32_t> FFirstOrd, FCandSlot, FFreshAt, FFreshRank;
+  std::vector<size_t> FFreshObjsAt;
+  std::vector<uint64_t> FRoundTable;
+};
+
+} // namespace KXWalk

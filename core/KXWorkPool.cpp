@@ -1,0 +1,73 @@
+#include "core/KXWorkPool.h"
+
+TWorkPool::TWorkPool(unsigned AThreads) : FThreads(std::max(1u, AThreads))
+{
+  for (unsigned t = 1; t < FThreads; t++)
+    FWorkers.emplace_back([this, t] { Work(t); });
+}
+
+TWorkPool::~TWorkPool()
+{
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FStop = true;
+  }
+  FWake.notify_all();
+  for (std::thread &th : FWorkers)
+    th.join();
+}
+
+void TWorkPool::RunJob()
+{
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FOpen = true;
+    FGeneration++;
+  }
+  FWake.notify_all();
+  Run(0);
+  // Workers that have not woken by now find the job closed: on a busy machine the caller
+  // does not wait for threads that were never scheduled, only for those still working.
+  std::unique_lock<std::mutex> lock(FMutex);
+  FOpen = false;
+  FDone.wait(lock, [this] { return FRunning == 0; });
+  FJob = nullptr;
+  if (FFailure)
+    std::rethrow_exception(std::exchange(FFailure, nullptr));
+}
+
+// A failure (out of memory) stops the job and is rethrown by the caller's thread.
+void TWorkPool::Run(unsigned t)
+{
+  try {
+    for (size_t lo; (lo = FNext.fetch_add(FBatch, std::memory_order_relaxed)) < FCount;)
+      for (size_t i = lo, hi = std::min(FCount, lo + FBatch); i < hi; i++)
+        FJob(i, t);
+  } catch (...) {
+    FNext.store(FCount, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FFailure)
+      FFailure = std::current_exception();
+  }
+}
+
+void TWorkPool::Work(unsigned t)
+{
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(FMutex);
+      FWake.wait(lock, [&] { return FStop || FGeneration != seen; });
+      if (FStop)
+        return;
+      seen = FGeneration;
+      if (!FOpen)
+        continue;
+      FRunning++;
+    }
+    Run(t);
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (--FRunning == 0)
+      FDone.notify_one();
+  }
+}

@@ -1,0 +1,374 @@
+#include "engine/PasCheckerImpl.h"
+
+namespace PasCheckerImpl {
+
+// Built-in routines are checked by handlers found by lower-case name. A handler returns null when
+// the name does not mean the built-in here (Copy of a string is the System unit's routine), so the
+// name is looked up as an ordinary routine instead.
+TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &APos, bool &AHandled)
+{
+  static const QHash<QString, TBuiltinFn> table = {
+      {QStringLiteral("length"), &TChecker::BuiltinBounds},
+      {QStringLiteral("high"), &TChecker::BuiltinBounds},
+      {QStringLiteral("low"), &TChecker::BuiltinBounds},
+      {QStringLiteral("setlength"), &TChecker::BuiltinSetLength},
+      {QStringLiteral("inc"), &TChecker::BuiltinIncDec},
+      {QStringLiteral("dec"), &TChecker::BuiltinIncDec},
+      {QStringLiteral("ord"), &TChecker::BuiltinOrd},
+      {QStringLiteral("chr"), &TChecker::BuiltinChr},
+      {QStringLiteral("succ"), &TChecker::BuiltinSuccPred},
+      {QStringLiteral("pred"), &TChecker::BuiltinSuccPred},
+      {QStringLiteral("abs"), &TChecker::BuiltinAbsSqr},
+      {QStringLiteral("sqr"), &TChecker::BuiltinAbsSqr},
+      {QStringLiteral("min"), &TChecker::BuiltinMinMax},
+      {QStringLiteral("max"), &TChecker::BuiltinMinMax},
+      {QStringLiteral("assigned"), &TChecker::BuiltinAssigned},
+      {QStringLiteral("copy"), &TChecker::BuiltinCopy},
+      {QStringLiteral("insert"), &TChecker::BuiltinInsert},
+      {QStringLiteral("delete"), &TChecker::BuiltinDelete},
+  };
+  TBuiltinCall c{Key(AName), AName, CallArgs(ACall), APos, nullptr};
+  const TBuiltinFn fn = table.value(c.Name);
+  TExpr *e = fn ? (this->*fn)(c) : nullptr;
+  AHandled = e != nullptr;
+  return e;
+}
+
+// Methods of arrays ("a.Add(x)", "a.Length"), found like the built-in routines.
+TExpr *TChecker::ArrayMethod(TExpr *AArr, const QString &AName, TAst *ACall, const TSourcePos &APos,
+                             bool &AHandled)
+{
+  static const QHash<QString, TBuiltinFn> table = {
+      {QStringLiteral("length"), &TChecker::ArrBounds},
+      {QStringLiteral("count"), &TChecker::ArrBounds},
+      {QStringLiteral("high"), &TChecker::ArrBounds},
+      {QStringLiteral("low"), &TChecker::ArrBounds},
+      {QStringLiteral("add"), &TChecker::ArrAdd},
+      {QStringLiteral("push"), &TChecker::ArrAdd},
+      {QStringLiteral("indexof"), &TChecker::ArrIndexOf},
+      {QStringLiteral("delete"), &TChecker::ArrDelete},
+      {QStringLiteral("insert"), &TChecker::ArrInsert},
+      {QStringLiteral("clear"), &TChecker::ArrClear},
+      {QStringLiteral("setlength"), &TChecker::ArrClear},
+      {QStringLiteral("sort"), &TChecker::ArrSortReverse},
+      {QStringLiteral("reverse"), &TChecker::ArrSortReverse},
+  };
+  TBuiltinCall c{Key(AName), AName, CallArgs(ACall), APos, AArr};
+  const TBuiltinFn fn = table.value(c.Name);
+  TExpr *e = fn ? (this->*fn)(c) : nullptr;
+  AHandled = e != nullptr;
+  return e;
+}
+
+bool TChecker::ArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax)
+{
+  if (AC.Args.size() < AMin || AC.Args.size() > AMax) {
+    Error(AC.Pos, AC.Args.size() < AMin ? QStringLiteral("More arguments expected")
+                                        : QStringLiteral("Too many arguments"));
+    return false;
+  }
+  return true;
+}
+
+TPasType *TChecker::TypeArg(TAst *A)
+{
+  if (A->Kind == TAstKind::Name)
+    if (TSym *s = Find(A->Name); s && s->Kind == TSym::SymType)
+      return s->Type;
+  return nullptr;
+}
+
+TExpr *TChecker::BuiltinBounds(TBuiltinCall &AC)
+{
+  const QString &n = AC.Name;
+  const TSourcePos &pos = AC.Pos;
+  if (!ArgCount(AC, 1, 1))
+    return Bad(pos);
+  if (TPasType *t = TypeArg(AC.Args[0])) {
+    if (t->Kind == TTypeKind::Enum)
+      return ConstOf(t, pos, n == u"low" ? 0 : n == u"high" ? t->EnumNames.size() - 1 : t->EnumNames.size());
+    if (t->Kind == TTypeKind::Int)
+      return ConstOf(FInt, pos, n == u"low" ? INT64_MIN : INT64_MAX);
+    if (t->Kind == TTypeKind::Array)
+      return ConstOf(FInt, pos, n == u"low" ? t->Low : n == u"high" ? t->High : t->High - t->Low + 1);
+    Error(pos, QStringLiteral("Ordinal or array type expected"));
+    return Bad(pos);
+  }
+  TExpr *e = Expr(AC.Args[0]);
+  if (e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Array && !e->Type->IsString()) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Array or string expected"));
+    return Bad(pos);
+  }
+  const TBuiltin b = n == u"high" ? TBuiltin::High : n == u"low" ? TBuiltin::Low : TBuiltin::Length;
+  return PasNodes::Builtin(P, pos, FInt, b, {e}, e->Type);
+}
+
+TExpr *TChecker::BuiltinSetLength(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 2, 2))
+    return Bad(AC.Pos);
+  TAst *a0 = AC.Args[0], *a1 = AC.Args[1];
+  TExpr *e = Expr(a0);
+  if ((e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Str) || !e->IsLValue()) {
+    Error(a0->Pos, QStringLiteral("Dynamic array or string variable expected"));
+    return Bad(AC.Pos);
+  }
+  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::SetLength,
+                           {e, Convert(OrdinalExpr(a1), FInt, a1->Pos)}, e->Type);
+}
+
+TExpr *TChecker::BuiltinIncDec(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 1, 2))
+    return Bad(AC.Pos);
+  TExpr *e = Expr(AC.Args[0]);
+  if (!e->IsLValue() || (e->Type->Kind != TTypeKind::Int && e->Type->Kind != TTypeKind::Enum)) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Integer variable expected"));
+    return Bad(AC.Pos);
+  }
+  std::vector<TExpr *> args{e};
+  if (AC.Args.size() > 1)
+    args.push_back(Convert(OrdinalExpr(AC.Args[1]), FInt, AC.Args[1]->Pos));
+  return PasNodes::Builtin(P, AC.Pos, FVoid, AC.Name == u"inc" ? TBuiltin::Inc : TBuiltin::Dec, args,
+                           e->Type);
+}
+
+TExpr *TChecker::BuiltinOrd(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 1, 1))
+    return Bad(AC.Pos);
+  TExpr *e = Expr(AC.Args[0]);
+  if (e->Type->Kind == TTypeKind::Variant)
+    e = PasNodes::FromVariant(P, e, FInt);
+  if (!e->Type->IsOrdinal() && !e->Type->IsString()) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Ordinal expected"));
+    return Bad(AC.Pos);
+  }
+  TExpr *r = PasNodes::Builtin(P, AC.Pos, FInt, TBuiltin::Ord, {e}, e->Type);
+  return e->IsConst() ? Fold(r) : r;
+}
+
+TExpr *TChecker::BuiltinChr(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 1, 1))
+    return Bad(AC.Pos);
+  return PasNodes::Builtin(P, AC.Pos, FChar, TBuiltin::Chr,
+                           {Convert(OrdinalExpr(AC.Args[0]), FInt, AC.Args[0]->Pos)});
+}
+
+TExpr *TChecker::BuiltinSuccPred(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 1, 1))
+    return Bad(AC.Pos);
+  TExpr *e = Expr(AC.Args[0]);
+  if (!e->Type->IsOrdinal()) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Ordinal expected"));
+    return Bad(AC.Pos);
+  }
+  return PasNodes::Builtin(P, AC.Pos, e->Type, AC.Name == u"succ" ? TBuiltin::Succ : TBuiltin::Pred, {e},
+                           e->Type);
+}
+
+TExpr *TChecker::BuiltinAbsSqr(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 1, 1))
+    return Bad(AC.Pos);
+  TExpr *e = Expr(AC.Args[0]);
+  if (e->Type->Kind == TTypeKind::Variant)
+    e = PasNodes::FromVariant(P, e, FFloat);
+  if (!e->Type->IsNumeric()) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Numeric expected"));
+    return Bad(AC.Pos);
+  }
+  const bool i = e->Type->Kind == TTypeKind::Int;
+  const TBuiltin b = AC.Name == u"abs" ? (i ? TBuiltin::AbsInt : TBuiltin::AbsFloat)
+                                       : (i ? TBuiltin::SqrInt : TBuiltin::SqrFloat);
+  return PasNodes::Builtin(P, AC.Pos, e->Type, b, {e});
+}
+
+TExpr *TChecker::BuiltinMinMax(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 2, 2))
+    return Bad(AC.Pos);
+  TExpr *x = Expr(AC.Args[0]), *y = Expr(AC.Args[1]);
+  if (!x->Type->IsNumeric() || !y->Type->IsNumeric()) {
+    Error(AC.Pos, QStringLiteral("Numeric expected"));
+    return Bad(AC.Pos);
+  }
+  const bool min = AC.Name == u"min";
+  if (x->Type->Kind == TTypeKind::Int && y->Type->Kind == TTypeKind::Int)
+    return PasNodes::Builtin(P, AC.Pos, FInt, min ? TBuiltin::MinInt : TBuiltin::MaxInt, {x, y});
+  return PasNodes::Builtin(P, AC.Pos, FFloat, min ? TBuiltin::MinFloat : TBuiltin::MaxFloat,
+                           {Convert(x, FFloat, AC.Pos), Convert(y, FFloat, AC.Pos)});
+}
+
+TExpr *TChecker::BuiltinAssigned(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 1, 1))
+    return Bad(AC.Pos);
+  TExpr *e = Expr(AC.Args[0]);
+  const TTypeKind k = e->Type->Kind;
+  if (k != TTypeKind::Class && k != TTypeKind::DynArray && k != TTypeKind::Nil && k != TTypeKind::Variant &&
+      k != TTypeKind::ClassRef) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Object expected"));
+    return Bad(AC.Pos);
+  }
+  return PasNodes::Builtin(P, AC.Pos, FBool, TBuiltin::Assigned, {e});
+}
+
+TExpr *TChecker::BuiltinCopy(TBuiltinCall &AC)
+{
+  if (AC.Args.empty())
+    return nullptr;
+  TExpr *e = Expr(AC.Args[0]);
+  if (e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Array)
+    return nullptr;
+  if (!ArgCount(AC, 1, 3))
+    return Bad(AC.Pos);
+  std::vector<TExpr *> args{e};
+  for (size_t i = 1; i < AC.Args.size(); ++i)
+    args.push_back(Convert(OrdinalExpr(AC.Args[i]), FInt, AC.Args[i]->Pos));
+  return PasNodes::Builtin(P, AC.Pos, DynArrayOf(e->Type->Elem), TBuiltin::CopyArray, args, e->Type);
+}
+
+TExpr *TChecker::BuiltinInsert(TBuiltinCall &AC)
+{
+  if (AC.Args.size() != 3)
+    return nullptr;
+  TAst *a0 = AC.Args[0], *a1 = AC.Args[1], *a2 = AC.Args[2];
+  TExpr *s = Expr(a1);
+  if (s->Type->Kind == TTypeKind::DynArray && s->IsLValue()) { // Insert(value, array, index)
+    TExpr *v = Convert(Expr(a0, s->Type->Elem), s->Type->Elem, a0->Pos);
+    return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::ArrInsert,
+                             {s, Convert(OrdinalExpr(a2), FInt, a2->Pos), v}, s->Type);
+  }
+  TExpr *what = Convert(Expr(a0), FStr, a0->Pos);
+  if (!s->IsLValue() || s->Type->Kind != TTypeKind::Str) {
+    Error(a1->Pos, QStringLiteral("String variable expected"));
+    return Bad(AC.Pos);
+  }
+  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::StrInsert,
+                           {what, s, Convert(OrdinalExpr(a2), FInt, a2->Pos)});
+}
+
+TExpr *TChecker::BuiltinDelete(TBuiltinCall &AC)
+{
+  const auto &a = AC.Args;
+  if (a.size() != 2 && a.size() != 3)
+    return nullptr;
+  TExpr *s = Expr(a[0]);
+  if (s->Type->Kind == TTypeKind::DynArray && s->IsLValue()) { // Delete(array, index[, count])
+    std::vector<TExpr *> args{s, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos)};
+    if (a.size() == 3)
+      args.push_back(Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos));
+    return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::ArrDelete, args, s->Type);
+  }
+  if (a.size() == 2) {
+    Error(AC.Pos, QStringLiteral("More arguments expected"));
+    return Bad(AC.Pos);
+  }
+  if (!s->IsLValue() || s->Type->Kind != TTypeKind::Str) {
+    Error(a[0]->Pos, QStringLiteral("String variable expected"));
+    return Bad(AC.Pos);
+  }
+  return PasNodes::Builtin(
+      P, AC.Pos, FVoid, TBuiltin::StrDelete,
+      {s, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos), Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos)});
+}
+
+bool TChecker::ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax)
+{
+  if (AC.Args.size() < AMin || AC.Args.size() > AMax) {
+    Error(AC.Pos, QStringLiteral("Wrong number of arguments for \"%1\"").arg(AC.Written));
+    return false;
+  }
+  return true;
+}
+
+bool TChecker::ArrDynamicVar(const TBuiltinCall &AC)
+{
+  if (AC.Arr->Type->Kind != TTypeKind::DynArray) {
+    Error(AC.Pos, QStringLiteral("\"%1\" needs a dynamic array").arg(AC.Written));
+    return false;
+  }
+  if (!AC.Arr->IsLValue()) {
+    Error(AC.Pos, QStringLiteral("Variable required"));
+    return false;
+  }
+  return true;
+}
+
+TExpr *TChecker::ArrBounds(TBuiltinCall &AC)
+{
+  if (!ArrArgCount(AC, 0, 0))
+    return Bad(AC.Pos);
+  const QString &n = AC.Name;
+  const TBuiltin b = n == u"high" ? TBuiltin::High : n == u"low" ? TBuiltin::Low : TBuiltin::Length;
+  return PasNodes::Builtin(P, AC.Pos, FInt, b, {AC.Arr}, AC.Arr->Type);
+}
+
+TExpr *TChecker::ArrAdd(TBuiltinCall &AC)
+{
+  if (!ArrArgCount(AC, 1, 1) || !ArrDynamicVar(AC))
+    return Bad(AC.Pos);
+  TPasType *t = AC.Arr->Type;
+  TExpr *v = Convert(Expr(AC.Args[0], t->Elem), t->Elem, AC.Args[0]->Pos);
+  return PasNodes::Builtin(P, AC.Pos, FInt, TBuiltin::ArrAdd, {AC.Arr, v}, t);
+}
+
+TExpr *TChecker::ArrIndexOf(TBuiltinCall &AC)
+{
+  if (!ArrArgCount(AC, 1, 2))
+    return Bad(AC.Pos);
+  TPasType *t = AC.Arr->Type;
+  std::vector<TExpr *> a{AC.Arr, Convert(Expr(AC.Args[0], t->Elem), t->Elem, AC.Args[0]->Pos)};
+  if (AC.Args.size() > 1)
+    a.push_back(OrdinalExpr(AC.Args[1]));
+  return PasNodes::Builtin(P, AC.Pos, FInt, TBuiltin::ArrIndexOf, a, t);
+}
+
+TExpr *TChecker::ArrDelete(TBuiltinCall &AC)
+{
+  if (!ArrArgCount(AC, 1, 2) || !ArrDynamicVar(AC))
+    return Bad(AC.Pos);
+  std::vector<TExpr *> a{AC.Arr, OrdinalExpr(AC.Args[0])};
+  if (AC.Args.size() > 1)
+    a.push_back(OrdinalExpr(AC.Args[1]));
+  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::ArrDelete, a, AC.Arr->Type);
+}
+
+TExpr *TChecker::ArrInsert(TBuiltinCall &AC)
+{
+  if (!ArrArgCount(AC, 2, 2) || !ArrDynamicVar(AC))
+    return Bad(AC.Pos);
+  TPasType *t = AC.Arr->Type;
+  TExpr *i = OrdinalExpr(AC.Args[0]);
+  TExpr *v = Convert(Expr(AC.Args[1], t->Elem), t->Elem, AC.Args[1]->Pos);
+  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::ArrInsert, {AC.Arr, i, v}, t);
+}
+
+TExpr *TChecker::ArrClear(TBuiltinCall &AC)
+{
+  const bool clear = AC.Name == u"clear";
+  if (!ArrArgCount(AC, clear ? 0 : 1, clear ? 0 : 1) || !ArrDynamicVar(AC))
+    return Bad(AC.Pos);
+  if (clear)
+    return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::ArrClear, {AC.Arr}, AC.Arr->Type);
+  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::ArrSetLength, {AC.Arr, OrdinalExpr(AC.Args[0])},
+                           AC.Arr->Type);
+}
+
+TExpr *TChecker::ArrSortReverse(TBuiltinCall &AC)
+{
+  if (!ArrArgCount(AC, 0, 0))
+    return Bad(AC.Pos);
+  TPasType *t = AC.Arr->Type;
+  const bool sort = AC.Name == u"sort";
+  if (sort && !(t->Elem->IsOrdinal() || t->Elem->Kind == TTypeKind::Float || t->Elem->IsString())) {
+    Error(AC.Pos, QStringLiteral("Sort needs an array of numbers or strings"));
+    return Bad(AC.Pos);
+  }
+  return PasNodes::Builtin(P, AC.Pos, FVoid, sort ? TBuiltin::ArrSort : TBuiltin::ArrReverse, {AC.Arr}, t);
+}
+
+} // namespace PasCheckerImpl

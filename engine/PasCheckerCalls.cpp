@@ -1,0 +1,405 @@
+#include "engine/PasCheckerImpl.h"
+
+namespace PasCheckerImpl {
+
+TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const TSourcePos &APos,
+                        bool AClassLevel)
+{
+  TRes r;
+  r.Name = AName;
+  r.E = AObj;
+  if (!AClassLevel) {
+    const int f = FindField(C, AName);
+    if (f >= 0) {
+      r.Kind = TRes::Value;
+      r.E = PasNodes::Field(P, APos, C->Fields[size_t(f)].Type, AObj, f);
+      return r;
+    }
+    if (TPropertyDef *p = FindProperty(C, AName)) {
+      r.Kind = TRes::Property;
+      r.Prop = p;
+      return r;
+    }
+  }
+  r.Rs = FindMethods(C, AName);
+  if (!r.Rs.empty()) {
+    r.Kind = TRes::Routines;
+    if (AClassLevel) {
+      bool ctor = false;
+      for (TRoutine *x : r.Rs)
+        ctor = ctor || x->IsConstructor;
+      if (ctor)
+        r.NewClass = C;
+      else {
+        std::erase_if(r.Rs, [](TRoutine *x) { return !x->IsClassMethod; });
+        if (r.Rs.empty()) {
+          Error(APos, QStringLiteral("Method \"%1\" needs an instance").arg(AName));
+          r.Kind = TRes::None;
+        }
+      }
+      r.E = nullptr;
+    }
+    return r;
+  }
+  if (AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0 && AObj) {
+    r.Kind = TRes::Value;
+    r.E = PasNodes::Builtin(P, APos, FStr, TBuiltin::ClassName, {AObj});
+    return r;
+  }
+  if (AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0) {
+    TValue v;
+    v.S = C->Name;
+    r.Kind = TRes::Value;
+    r.E = PasNodes::Const(P, APos, FStr, v);
+    return r;
+  }
+  if (AName.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0 && AObj) {
+    r.Kind = TRes::Value;
+    r.E = PasNodes::Builtin(P, APos, FVoid, TBuiltin::Free, {AObj});
+    return r;
+  }
+  Error(APos,
+        QStringLiteral("There is no accessible member with name \"%1\" for type %2").arg(AName, C->Name));
+  return r;
+}
+
+TRes TChecker::Resolve(TAst *A)
+{
+  TRes r;
+  if (A->Kind == TAstKind::Name) {
+    r.Name = A->Name;
+    TClassInfo *member = nullptr;
+    TSym *s = Find(A->Name, &member);
+    if (member) {
+      TRoutineCtx *c = FCtx;
+      while (c && !c->SelfSym)
+        c = c->Outer;
+      if (!c) {
+        Error(A->Pos, QStringLiteral("Unknown name \"%1\"").arg(A->Name));
+        return r;
+      }
+      return MemberOf(VarExpr(c->SelfSym, A->Pos), member, A->Name, A->Pos, false);
+    }
+    if (!s) {
+      // a class method body may name other class methods without Self
+      Error(A->Pos, QStringLiteral("Unknown name \"%1\"").arg(A->Name));
+      return r;
+    }
+    switch (s->Kind) {
+    case TSym::SymVar:
+      r.Kind = TRes::Value;
+      r.E = VarExpr(s, A->Pos);
+      return r;
+    case TSym::SymConst:
+      r.Kind = TRes::Value;
+      r.E = PasNodes::Const(P, A->Pos, s->Type, s->Value);
+      return r;
+    case TSym::SymType:
+      r.Kind = TRes::Type;
+      r.T = s->Type;
+      return r;
+    case TSym::SymRoutines:
+      r.Kind = TRes::Routines;
+      r.Rs = s->Routines;
+      return r;
+    }
+    return r;
+  }
+  if (A->Kind == TAstKind::Member) {
+    TRes base = Resolve(A->Kid(0));
+    r.Name = A->Name;
+    if (base.Kind == TRes::None)
+      return r;
+    if (base.Kind == TRes::Type) {
+      if (base.T->Kind == TTypeKind::Class)
+        return MemberOf(nullptr, base.T->Class, A->Name, A->Pos, true);
+      if (base.T->Kind == TTypeKind::Enum) {
+        const int i = [&] {
+          for (int k = 0; k < base.T->EnumNames.size(); ++k)
+            if (base.T->EnumNames[k].compare(A->Name, Qt::CaseInsensitive) == 0)
+              return k;
+          return -1;
+        }();
+        if (i >= 0) {
+          r.Kind = TRes::Value;
+          r.E = ConstOf(base.T, A->Pos, i);
+          return r;
+        }
+      }
+      Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
+                        .arg(A->Name, TypeName(base.T)));
+      return r;
+    }
+    TExpr *obj = ResToValue(std::move(base), A->Kid(0)->Pos);
+    const TTypeKind k = obj->Type->Kind;
+    if (k == TTypeKind::Class)
+      return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
+    if (k == TTypeKind::ClassRef)
+      return MemberOf(nullptr, obj->Type->Class, A->Name, A->Pos, true);
+    if (k == TTypeKind::Record) {
+      for (size_t i = 0; i < obj->Type->Fields.size(); ++i)
+        if (obj->Type->Fields[i].Name.compare(A->Name, Qt::CaseInsensitive) == 0) {
+          r.Kind = TRes::Value;
+          r.E = PasNodes::RecField(P, A->Pos, obj->Type->Fields[i].Type, obj, int(i));
+          return r;
+        }
+    }
+    if (k == TTypeKind::DynArray || k == TTypeKind::Array) {
+      bool handled = false;
+      TExpr *e = ArrayMethod(obj, A->Name, nullptr, A->Pos, handled);
+      if (handled) {
+        r.Kind = TRes::Value;
+        r.E = e;
+        return r;
+      }
+    }
+    if (obj->Type->IsString() && A->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
+      r.Kind = TRes::Value;
+      r.E = PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {obj}, obj->Type);
+      return r;
+    }
+    Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
+                      .arg(A->Name, TypeName(obj->Type)));
+    return r;
+  }
+  if (A->Kind == TAstKind::Inherited) {
+    TRoutineCtx *c = FCtx;
+    while (c && !c->SelfSym)
+      c = c->Outer;
+    if (!c || !c->R->Owner || !c->R->Owner->Parent) {
+      Error(A->Pos, QStringLiteral("\"inherited\" is allowed only in methods"));
+      return r;
+    }
+    const QString name = A->Name.isEmpty() ? c->R->Name : A->Name;
+    r.Name = name;
+    r.Rs = FindMethods(c->R->Owner->Parent, name);
+    std::erase_if(r.Rs, [](TRoutine *x) { return x->IsAbstract && !x->Body && !x->Native; });
+    r.Kind = TRes::Routines;
+    r.E = VarExpr(c->SelfSym, A->Pos);
+    r.Virtual = false;
+    if (r.Rs.empty() && !A->Name.isEmpty())
+      Error(A->Pos, QStringLiteral("There is no inherited method \"%1\"").arg(name));
+    return r;
+  }
+  r.Kind = TRes::Value;
+  r.E = Expr(A);
+  return r;
+}
+
+TExpr *TChecker::ResToValue(TRes &&R, const TSourcePos &APos)
+{
+  switch (R.Kind) {
+  case TRes::Value: return R.E;
+  case TRes::Routines: return CallRes(std::move(R), nullptr, APos);
+  case TRes::Property:
+    if (!R.Prop->Index.empty()) {
+      Error(APos, QStringLiteral("Property \"%1\" needs an index").arg(R.Prop->Name));
+      return Bad(APos);
+    }
+    return PropertyRead(R.E, R.Prop, {}, APos);
+  case TRes::Type:
+    Error(APos, QStringLiteral("Type \"%1\" used as a value").arg(TypeName(R.T)));
+    return Bad(APos);
+  default: return Bad(APos);
+  }
+}
+
+TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
+{
+  if (R.Kind == TRes::Routines) {
+    if (R.Rs.empty())
+      return ConstOf(FVoid, APos, 0); // inherited call with nothing to call
+    TExpr *self = R.E;
+    if (!self && !R.NewClass) {
+      // a method named without an object inside a method
+      const bool method = R.Rs.front()->Owner && !R.Rs.front()->IsClassMethod;
+      if (method) {
+        TRoutineCtx *c = FCtx;
+        while (c && !c->SelfSym)
+          c = c->Outer;
+        if (c)
+          self = VarExpr(c->SelfSym, APos);
+      }
+    }
+    return CallRoutines(R.Rs, R.Name, self, R.Virtual, R.NewClass, ACall, {}, APos);
+  }
+  if (R.Kind == TRes::Type) {
+    // a type cast
+    std::vector<TAst *> args = CallArgs(ACall);
+    if (args.size() != 1) {
+      Error(APos, QStringLiteral("A type cast takes one argument"));
+      return Bad(APos);
+    }
+    TExpr *e = Expr(args[0]);
+    TPasType *t = R.T;
+    if (SameType(e->Type, t))
+      return e;
+    if (t->Kind == TTypeKind::Class && (e->Type->Kind == TTypeKind::Class || e->Type->Kind == TTypeKind::Nil))
+      return PasNodes::As(P, APos, t, e, t->Class);
+    if ((t->Kind == TTypeKind::Int || t->Kind == TTypeKind::Enum || t->Kind == TTypeKind::Bool) &&
+        e->Type->IsOrdinal())
+      return PasNodes::Builtin(P, APos, t, TBuiltin::Ord, {e}, e->Type);
+    if (t->Kind == TTypeKind::Float && e->Type->Kind == TTypeKind::Int)
+      return Convert(e, FFloat, APos);
+    if (e->Type->Kind == TTypeKind::Variant || t->Kind == TTypeKind::Variant)
+      return Convert(e, t, APos);
+    if (t->Kind == TTypeKind::Str && e->Type->IsString())
+      return e;
+    Error(APos,
+          QStringLiteral("Invalid type cast from \"%1\" to \"%2\"").arg(TypeName(e->Type), TypeName(t)));
+    return Bad(APos);
+  }
+  if (R.Kind == TRes::Property && ACall) {
+    Error(APos, QStringLiteral("Property \"%1\" cannot be called").arg(R.Prop->Name));
+    return Bad(APos);
+  }
+  TExpr *v = ResToValue(std::move(R), APos);
+  if (ACall && ACall->Kind == TAstKind::Call && ACall->Kids.size() > 1) {
+    Error(APos, QStringLiteral("Not a routine"));
+    return Bad(APos);
+  }
+  return v;
+}
+
+TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString &AName, TExpr *ASelf,
+                              bool AVirtual, TClassInfo *ANew, TAst *ACall, std::vector<TExpr *> APrefix,
+                              const TSourcePos &APos)
+{
+  std::vector<TAst *> argAsts = CallArgs(ACall);
+  std::vector<TExpr *> args = APrefix;
+  std::vector<TAst *> asts(APrefix.size(), nullptr);
+  for (TAst *a : argAsts) {
+    args.push_back(a->Kind == TAstKind::Bracket ? nullptr : Expr(a));
+    asts.push_back(a);
+  }
+  TRoutine *best = nullptr;
+  int bestCost = 1 << 30;
+  QString why;
+  for (TRoutine *r : ARs) {
+    if (ANew && !r->IsConstructor)
+      continue;
+    if (args.size() > r->Params.size()) {
+      why = QStringLiteral("Too many arguments");
+      continue;
+    }
+    bool ok = true;
+    int cost = 0;
+    for (size_t i = 0; i < r->Params.size() && ok; ++i) {
+      const TParamDef &p = r->Params[i];
+      if (i >= args.size()) {
+        ok = p.Default != nullptr;
+        if (!ok)
+          why = QStringLiteral("More arguments expected");
+        continue;
+      }
+      if (!args[i]) {
+        ok = p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array ||
+             p.Type->Kind == TTypeKind::Variant;
+        if (!ok)
+          why = QStringLiteral("Incompatible types: array literal for \"%1\"").arg(TypeName(p.Type));
+        continue;
+      }
+      if (p.ByRef()) {
+        ok = args[i]->IsLValue() && SameType(args[i]->Type, p.Type);
+        if (!ok)
+          why = !args[i]->IsLValue()
+                    ? QStringLiteral("Variable required for var parameter \"%1\"").arg(p.Name)
+                    : QStringLiteral("Incompatible types: var parameter \"%1\" needs \"%2\", found \"%3\"")
+                          .arg(p.Name, TypeName(p.Type), TypeName(args[i]->Type));
+        continue;
+      }
+      const int c = Cost(args[i], p.Type);
+      if (c < 0) {
+        ok = false;
+        why = QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"")
+                  .arg(TypeName(args[i]->Type), TypeName(p.Type));
+      }
+      cost += c;
+    }
+    if (ok && cost < bestCost) {
+      best = r;
+      bestCost = cost;
+    }
+  }
+  if (!best) {
+    if (ARs.size() == 1 && !why.isEmpty())
+      Error(APos, why);
+    else
+      Error(APos,
+            QStringLiteral("There is no overloaded version of \"%1\" that can be called with these arguments")
+                .arg(AName));
+    return Bad(APos);
+  }
+  for (size_t i = 0; i < best->Params.size(); ++i) {
+    const TParamDef &p = best->Params[i];
+    if (i >= args.size()) {
+      args.push_back(p.Default);
+      continue;
+    }
+    if (!args[i])
+      args[i] = Expr(asts[i], p.Type);
+    if (!p.ByRef())
+      args[i] = Convert(args[i], p.Type, asts[i] ? asts[i]->Pos : APos);
+  }
+  if (!best->Owner && best->Level > 1 && Level() < best->Level - 1) {
+    Error(APos, QStringLiteral("Cannot call \"%1\" from here").arg(AName));
+    return Bad(APos);
+  }
+  const int walk = best->Level > 1 ? Level() - (best->Level - 1) : 0;
+  if (best->Owner && !best->IsClassMethod && !ASelf && !ANew) {
+    Error(APos, QStringLiteral("Method \"%1\" needs an instance").arg(AName));
+    return Bad(APos);
+  }
+  TExpr *call = PasNodes::Call(P, APos, best, std::move(args), best->IsClassMethod ? nullptr : ASelf,
+                               AVirtual && best->VmtIndex >= 0, ANew, walk);
+  if (!call->Type)
+    call->Type = FVoid; // a procedure: never a value
+  return call;
+}
+
+TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex,
+                              const TSourcePos &APos)
+{
+  if (AProp->ReadField >= 0)
+    return PasNodes::Field(P, APos, AProp->Type, AObj, AProp->ReadField);
+  if (AProp->Read.empty()) {
+    Error(APos, QStringLiteral("Property \"%1\" is write-only").arg(AProp->Name));
+    return Bad(APos);
+  }
+  if (AIndex.size() != AProp->Index.size()) {
+    Error(APos, QStringLiteral("Property \"%1\" needs %2 index argument(s)")
+                    .arg(AProp->Name)
+                    .arg(AProp->Index.size()));
+    return Bad(APos);
+  }
+  std::vector<TExpr *> prefix;
+  for (TAst *a : AIndex)
+    prefix.push_back(Expr(a));
+  return CallRoutines(AProp->Read, AProp->Name, AObj, true, nullptr, nullptr, prefix, APos);
+}
+
+TStmt *TChecker::PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, TExpr *AValue,
+                               const TSourcePos &APos)
+{
+  AValue = Convert(AValue, AProp->Type, APos);
+  if (AProp->WriteField >= 0)
+    return PasNodes::Assign(P, APos, PasNodes::Field(P, APos, AProp->Type, AObj, AProp->WriteField), AValue);
+  if (AProp->Write.empty()) {
+    Error(APos, QStringLiteral("Property \"%1\" is read-only").arg(AProp->Name));
+    return nullptr;
+  }
+  if (AIndex.size() != AProp->Index.size()) {
+    Error(APos, QStringLiteral("Property \"%1\" needs %2 index argument(s)")
+                    .arg(AProp->Name)
+                    .arg(AProp->Index.size()));
+    return nullptr;
+  }
+  std::vector<TExpr *> prefix;
+  for (TAst *a : AIndex)
+    prefix.push_back(Expr(a));
+  prefix.push_back(AValue);
+  return PasNodes::ExprStmt(
+      P, CallRoutines(AProp->Write, AProp->Name, AObj, true, nullptr, nullptr, prefix, APos));
+}
+
+} // namespace PasCheckerImpl

@@ -1,0 +1,363 @@
+#include "engine/PasCheckerImpl.h"
+
+namespace PasCheckerImpl {
+
+void TChecker::Signature(TRoutine *R, TAst *A, bool AMethod, int ALevel)
+{
+  R->Level = ALevel;
+  int slot = ALevel > 1 ? 1 : 0;
+  if (AMethod)
+    R->SelfSlot = slot++;
+  for (auto &prm : A->Kid(0)->Kids) {
+    TPasType *pt = prm->Kid(0)->Kind == TAstKind::Empty ? FVariant : ResolveType(prm->Kid(0));
+    TExpr *def = nullptr;
+    if (prm->Kid(1)) {
+      def = Expr(prm->Kid(1), pt);
+      const bool isConst = def->IsConst();
+      def = Convert(def, pt, prm->Kid(1)->Pos);
+      if (isConst && !def->IsConst())
+        def = Fold(def);
+      if (!def->IsConst() && def->Type->Kind != TTypeKind::Nil)
+        Error(prm->Kid(1)->Pos, QStringLiteral("Constant expression expected"));
+    }
+    for (const QString &n : prm->Names) {
+      TParamDef d;
+      d.Name = n;
+      d.Type = pt;
+      d.Mode = prm->Has(AstVar)     ? TParamMode::Var
+               : prm->Has(AstOut)   ? TParamMode::Out
+               : prm->Has(AstConst) ? TParamMode::Const
+                                    : TParamMode::Value;
+      d.Default = def;
+      d.Slot = slot++;
+      R->Params.push_back(d);
+    }
+  }
+  if (A->Kid(1) && A->Kid(1)->Kind != TAstKind::Empty) {
+    R->Result = ResolveType(A->Kid(1));
+    R->ResultSlot = slot++;
+  }
+  R->FrameSize = slot;
+}
+
+void TChecker::BindNative(TRoutine *R)
+{
+  if (!FUnit || !FUnit->Natives)
+    return;
+  const QString key = !R->ExternalKey.isEmpty() ? R->ExternalKey : R->QualifiedName();
+  R->Native = FUnit->Natives(key);
+  if (!R->Native) {
+    const QString name = R->QualifiedName();
+    R->Native = [name](TNativeCall &C) {
+      C.Ex.Fail(C.Pos, QStringLiteral("\"%1\" is not implemented by the host").arg(name));
+    };
+  }
+}
+
+void TChecker::RoutineDecl(TAst *A)
+{
+  if (!A->Owner.isEmpty()) {
+    TSym *cs = Find(A->Owner);
+    if (!cs || cs->Kind != TSym::SymType || cs->Type->Kind != TTypeKind::Class) {
+      Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(A->Owner));
+      return;
+    }
+    TClassInfo *cls = cs->Type->Class;
+    TRoutine probe;
+    probe.Name = A->Name;
+    Signature(&probe, A, false, 1);
+    TRoutine *target = nullptr;
+    for (auto &g : cls->Methods)
+      if (g.first.compare(A->Name, Qt::CaseInsensitive) == 0)
+        for (TRoutine *r : g.second) {
+          bool same = r->Params.size() == probe.Params.size() && SameType(r->Result, probe.Result);
+          for (size_t i = 0; same && i < r->Params.size(); ++i)
+            same = SameType(r->Params[i].Type, probe.Params[i].Type);
+          if (same || (g.second.size() == 1 && A->Kid(0)->Kids.empty()))
+            target = r;
+        }
+    if (!target) {
+      Error(A->Pos, QStringLiteral("Method \"%1\" not declared in class \"%2\"").arg(A->Name, cls->Name));
+      return;
+    }
+    if (target->Defined) {
+      Error(A->Pos, QStringLiteral("Method \"%1\" already implemented").arg(target->QualifiedName()));
+      return;
+    }
+    target->Defined = true;
+    target->Pos = A->Pos;
+    if (A->Kid(2))
+      Body(target, A->Kid(2), cls);
+    return;
+  }
+  TRoutine *r = NewRoutine(A);
+  Signature(r, A, false, Level() + 1);
+  TSym *prev = FScope->Names.value(Key(A->Name));
+  if (prev && prev->Kind == TSym::SymRoutines) {
+    for (TRoutine *o : prev->Routines)
+      if (!o->Defined && !o->IsExternal && SameSignature(o, r) && A->Kid(2)) {
+        r->Defined = true; // the probe made for this header is not used
+        o->Defined = true;
+        o->Pos = A->Pos;
+        Body(o, A->Kid(2), nullptr);
+        return;
+      }
+    if (!r->IsOverload && !prev->Routines.front()->IsOverload)
+      Error(A->Pos, QStringLiteral("Name \"%1\" already exists").arg(A->Name));
+    prev->Routines.push_back(r);
+  } else {
+    TSym *s = NewSym(TSym::SymRoutines, A->Name, A->Pos);
+    s->Routines.push_back(r);
+    Declare(s);
+    if (Level() == 0 && !FUnit)
+      P.TopRoutines << A->Name;
+  }
+  if (r->IsExternal) {
+    r->Defined = true;
+    BindNative(r);
+    return;
+  }
+  if (A->Kid(2)) {
+    r->Defined = true;
+    Body(r, A->Kid(2), nullptr);
+  }
+}
+
+void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
+{
+  auto ctx = std::make_unique<TRoutineCtx>();
+  ctx->R = R;
+  ctx->Level = R->Level;
+  ctx->Outer = FCtx;
+  ctx->NextSlot = R->FrameSize;
+  TRoutineCtx *saved = FCtx;
+  const int savedLoops = FLoops;
+  FLoops = 0;
+  FCtx = ctx.get();
+  FCtxs.push_back(std::move(ctx));
+  PushScope(AClass && !R->IsClassMethod ? AClass : nullptr);
+  R->Locals.clear();
+  if (R->SelfSlot >= 0) {
+    TSym *s = NewSym(TSym::SymVar, QStringLiteral("Self"), R->Pos);
+    s->Type = AClass->Type;
+    s->Level = R->Level;
+    s->Slot = R->SelfSlot;
+    Declare(s);
+    FCtx->SelfSym = s;
+  }
+  for (const TParamDef &p : R->Params) {
+    TSym *s = NewSym(TSym::SymVar, p.Name, R->Pos);
+    s->Type = p.Type;
+    s->Level = R->Level;
+    s->Slot = p.Slot;
+    s->ByRef = p.ByRef();
+    Declare(s);
+    R->Locals.push_back({p.Name, p.Type, p.Slot});
+  }
+  if (R->Result) {
+    TSym *s = NewSym(TSym::SymVar, QStringLiteral("Result"), R->Pos);
+    s->Type = R->Result;
+    s->Level = R->Level;
+    s->Slot = R->ResultSlot;
+    Declare(s);
+    R->Locals.push_back({QStringLiteral("Result"), R->Result, R->ResultSlot});
+    if (R->Result->IsValueAggregate())
+      R->InitSlots.emplace_back(R->ResultSlot, R->Result);
+  }
+  std::vector<TStmt *> stmts;
+  for (auto &k : ABody->Kids) {
+    if (k->Kind == TAstKind::Block) {
+      Items(k.get(), stmts); // the body's statements join the routine's block directly
+    } else {
+      Declaration(k.get(), stmts);
+    }
+  }
+  // a body of one statement runs without a block around it
+  R->Body = stmts.size() == 1 ? stmts.front() : PasNodes::Block(P, ABody->Pos, std::move(stmts));
+  for (TSym *v : FCtx->Vars)
+    if (!v->Used)
+      Hint(v->Pos, QStringLiteral("Variable \"%1\" declared but never used").arg(v->Name));
+  PopScope();
+  FCtx = saved;
+  FLoops = savedLoops;
+}
+
+void TChecker::VarDecl(TAst *A, std::vector<TStmt *> &AOut)
+{
+  TPasType *type = nullptr;
+  TExpr *init = nullptr;
+  if (A->Kid(0)->Kind != TAstKind::Empty)
+    type = ResolveType(A->Kid(0));
+  if (A->Kid(1)) {
+    init = Expr(A->Kid(1), type);
+    if (!type) {
+      type = init->Type;
+      if (type->Kind == TTypeKind::Nil || type->Kind == TTypeKind::Void) {
+        Error(A->Kid(1)->Pos, QStringLiteral("Cannot infer the type of \"%1\"").arg(A->Names.value(0)));
+        type = FVariant;
+      }
+    }
+    init = Convert(init, type, A->Kid(1)->Pos);
+  }
+  for (const QString &n : A->Names) {
+    TSym *s = DeclareVar(n, type, A->Pos);
+    TExpr *v = VarExpr(s, A->Pos);
+    s->Used = false; // the declaration's own initialization is no use
+    if (init)
+      AOut.push_back(PasNodes::Assign(P, A->Pos, v, init));
+    else if (A->Has(AstInline))
+      AOut.push_back(PasNodes::InitVar(P, A->Pos, v, type));
+  }
+}
+
+void TChecker::ConstDecl(TAst *A)
+{
+  TPasType *type = A->Kid(0)->Kind != TAstKind::Empty ? ResolveType(A->Kid(0)) : nullptr;
+  TExpr *e = Expr(A->Kid(1), type);
+  if (type)
+    e = Convert(e, type, A->Kid(1)->Pos);
+  if (e->Type->IsValueAggregate() || e->Type->Kind == TTypeKind::DynArray) {
+    // a typed constant array: a read-only global
+    TSym *s = DeclareVar(A->Name, e->Type, A->Pos);
+    P.Inits.push_back(PasNodes::Assign(P, A->Pos, VarExpr(s, A->Pos), e));
+    return;
+  }
+  if (!e->IsConst()) {
+    Error(A->Kid(1)->Pos, QStringLiteral("Constant expression expected"));
+    return;
+  }
+  TSym *s = NewSym(TSym::SymConst, A->Name, A->Pos);
+  s->Type = e->Type;
+  e->Eval(Scratch, s->Value);
+  Declare(s);
+}
+
+void TChecker::TypeDecl(TAst *A)
+{
+  TAst *t = A->Kid(0);
+  if (t->Kind == TAstKind::TypeName) {
+    TPasType *alias = ResolveType(t);
+    TSym *s = NewSym(TSym::SymType, A->Name, A->Pos);
+    s->Type = alias;
+    Declare(s);
+    return;
+  }
+  if (t->Kind == TAstKind::ClassType) {
+    ClassType(t, A->Name);
+    return;
+  }
+  TPasType *type = ResolveType(t, A->Name);
+  if (type->Name.isEmpty())
+    type->Name = A->Name;
+  TSym *s = NewSym(TSym::SymType, A->Name, A->Pos);
+  s->Type = type;
+  Declare(s);
+}
+
+void TChecker::Uses(TAst *A)
+{
+  for (const QString &n : A->Names)
+    LoadUnit(n, A->Pos);
+}
+
+void TChecker::UnitSource(const TUnitSource &AU)
+{
+  std::vector<TPasMessage> msgs;
+  TPasLexer lex(AU.Text, AU.Name, msgs);
+  TPasParser parser(lex.Tokenize(), msgs);
+  TAstPtr tree = parser.ParseDeclarations(AU.Natives != nullptr && !AU.Implicit);
+  for (auto &m : msgs)
+    P.Messages.push_back(m);
+  const TUnitSource *savedUnit = FUnit;
+  const bool savedHost = FHostDecls;
+  FUnit = &AU;
+  FHostDecls = AU.Natives != nullptr && !AU.Implicit;
+  std::vector<TStmt *> init;
+  Items(tree.get(), init);
+  if (!init.empty())
+    P.Inits.push_back(PasNodes::Block(P, tree->Pos, std::move(init)));
+  FUnit = savedUnit;
+  FHostDecls = savedHost;
+  FTrees.emplace_back();
+  FTrees.back().push_back(std::move(tree));
+}
+
+TAstPtr TChecker::ParseSource(const QString &AText, const QString &AFile, bool AUnit)
+{
+  std::vector<TPasMessage> msgs;
+  auto includes = [this](const QString &AInc, QString &AIncText, QString &AIncFile) {
+    return Env.FileSystem && Env.FileSystem->ReadText(AInc, AIncText, &AIncFile);
+  };
+  TPasLexer lex(AText, AFile, msgs, includes);
+  TPasParser parser(lex.Tokenize(), msgs);
+  TAstPtr tree = AUnit ? parser.ParseUnit() : parser.ParseProgram();
+  for (auto &m : msgs)
+    P.Messages.push_back(m);
+  return tree;
+}
+
+void TChecker::LoadUnit(const QString &AName, const TSourcePos &APos)
+{
+  const QString k = Key(AName);
+  if (FLoaded.contains(k))
+    return;
+  for (const TUnitSource &u : Env.Units)
+    if (Key(u.Name) == k) {
+      FLoaded.insert(k);
+      UnitSource(u);
+      return;
+    }
+  QString text, file;
+  if (!Env.FileSystem || !Env.FileSystem->ReadText(AName + QStringLiteral(".pas"), text, &file)) {
+    Error(APos, QStringLiteral("Unit \"%1\" not found").arg(AName));
+    return;
+  }
+  if (FUnitDepth > 32) {
+    Error(APos, QStringLiteral("Units nested too deeply"));
+    return;
+  }
+  FLoaded.insert(k);
+  TAstPtr tree = ParseSource(text, AName, true);
+  if (!tree->Name.isEmpty() && Key(tree->Name) != k)
+    Error(tree->Pos,
+          QStringLiteral("Unit name \"%1\" does not match the file name \"%2\"").arg(tree->Name, AName));
+  ++FUnitDepth;
+  std::vector<TStmt *> init, fin;
+  Items(tree->Kid(0), init);
+  Items(tree->Kid(1), init);
+  if (tree->Kid(2))
+    init.push_back(BlockStmt(tree->Kid(2)));
+  if (!init.empty())
+    P.Inits.push_back(PasNodes::Block(P, tree->Pos, std::move(init)));
+  if (tree->Kid(3) && !tree->Kid(3)->Kids.empty())
+    P.Finals.push_back(BlockStmt(tree->Kid(3)));
+  --FUnitDepth;
+  FTrees.emplace_back();
+  FTrees.back().push_back(std::move(tree));
+}
+
+bool TChecker::Declaration(TAst *A, std::vector<TStmt *> &AOut)
+{
+  switch (A->Kind) {
+  case TAstKind::VarDecl: VarDecl(A, AOut); return true;
+  case TAstKind::ConstDecl: ConstDecl(A); return true;
+  case TAstKind::TypeDecl: TypeDecl(A); return true;
+  case TAstKind::Routine: RoutineDecl(A); return true;
+  case TAstKind::Uses: Uses(A); return true;
+  default: return false;
+  }
+}
+
+void TChecker::Items(TAst *ABlock, std::vector<TStmt *> &AOut)
+{
+  if (!ABlock)
+    return;
+  for (auto &k : ABlock->Kids) {
+    if (Declaration(k.get(), AOut))
+      continue;
+    if (TStmt *s = Stmt(k.get()))
+      AOut.push_back(s);
+  }
+}
+
+} // namespace PasCheckerImpl

@@ -1,0 +1,371 @@
+#pragma once
+
+// The semantic pass, shared by the files that hold its parts: scopes and symbols, types,
+// declarations and units, statements, expressions, calls and built-ins.
+
+#include "engine/PasChecker.h"
+#include "engine/PasNodes.h"
+#include "engine/PasParser.h"
+
+#include <QSet>
+
+namespace PasCheckerImpl {
+
+struct TSym {
+  enum TKind { SymVar, SymConst, SymType, SymRoutines } Kind = SymVar;
+  QString Name;
+  TPasType *Type = nullptr;
+  int Level = 0;
+  int Slot = 0;
+  bool ByRef = false;
+  TValue Value;
+  std::vector<TRoutine *> Routines;
+  TSourcePos Pos;
+  bool Used = false;
+};
+
+struct TScope {
+  QHash<QString, TSym *> Names;
+  TScope *Parent = nullptr;
+  TClassInfo *Class = nullptr; // a method body: the class members are visible
+  int Level = 0;
+};
+
+struct TRoutineCtx {
+  TRoutine *R = nullptr;
+  int Level = 0;
+  int NextSlot = 0;
+  TSym *SelfSym = nullptr;
+  TRoutineCtx *Outer = nullptr;
+  std::vector<TSym *> Vars; // locals, for the unused-variable hint
+};
+
+// What a name or member expression stands for.
+struct TRes {
+  enum TKind { None, Value, Type, Routines, Property } Kind = None;
+  TExpr *E = nullptr; // the value, or the object for methods and properties
+  TPasType *T = nullptr;
+  std::vector<TRoutine *> Rs;
+  bool Virtual = true;
+  TClassInfo *NewClass = nullptr; // constructor called on a class
+  TPropertyDef *Prop = nullptr;
+  QString Name;
+};
+
+inline QString Key(const QString &AName)
+{
+  return AName.toLower();
+}
+
+class TChecker {
+public:
+  TChecker(TProgramData &AP, const TCompileEnv &AEnv) : P(AP), Env(AEnv), Scratch(AP, ScratchCtl, NoSink) {}
+
+  void Run(const QString &ASource, const QString &AFile);
+
+private:
+  // Messages
+  void Error(const TSourcePos &APos, const QString &AText)
+  {
+    P.Messages.push_back({TMsgKind::Error, AText, APos});
+  }
+  void Hint(const TSourcePos &APos, const QString &AText)
+  {
+    P.Messages.push_back({TMsgKind::Hint, AText, APos});
+  }
+
+  // Types
+  TPasType *NewType(TTypeKind AKind, const QString &AName = {})
+  {
+    auto t = std::make_unique<TPasType>();
+    t->Kind = AKind;
+    t->Name = AName;
+    P.Types.push_back(std::move(t));
+    return P.Types.back().get();
+  }
+  TPasType *DynArrayOf(TPasType *AElem)
+  {
+    auto it = FDynArrays.find(AElem);
+    if (it != FDynArrays.end())
+      return it.value();
+    TPasType *t = NewType(TTypeKind::DynArray);
+    t->Elem = AElem;
+    FDynArrays.insert(AElem, t);
+    return t;
+  }
+  static bool SameType(const TPasType *A, const TPasType *B);
+  int Cost(TExpr *AE, TPasType *ATo);
+  TExpr *Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos);
+  TPasType *ResolveType(TAst *A, const QString &ADeclName = {});
+  TPasType *ClassType(TAst *A, const QString &AName);
+  QString TypeName(const TPasType *T) const { return T ? T->Display() : QStringLiteral("void"); }
+
+  // Scopes
+  void PushScope(TClassInfo *AClass = nullptr)
+  {
+    auto s = std::make_unique<TScope>();
+    s->Parent = FScope;
+    s->Class = AClass;
+    s->Level = Level();
+    FScope = s.get();
+    FScopes.push_back(std::move(s));
+  }
+  void PopScope() { FScope = FScope->Parent; }
+  int Level() const { return FCtx ? FCtx->Level : 0; }
+  TSym *NewSym(TSym::TKind AKind, const QString &AName, const TSourcePos &APos)
+  {
+    auto s = std::make_unique<TSym>();
+    s->Kind = AKind;
+    s->Name = AName;
+    s->Pos = APos;
+    FSyms.push_back(std::move(s));
+    return FSyms.back().get();
+  }
+  bool Declare(TSym *ASym)
+  {
+    const QString k = Key(ASym->Name);
+    if (FScope->Names.contains(k)) {
+      Error(ASym->Pos, QStringLiteral("Name \"%1\" already exists").arg(ASym->Name));
+      return false;
+    }
+    FScope->Names.insert(k, ASym);
+    return true;
+  }
+  TSym *DeclareVar(const QString &AName, TPasType *AType, const TSourcePos &APos);
+  TSym *Find(const QString &AName, TClassInfo **AMemberOf = nullptr) const;
+  TExpr *VarExpr(TSym *ASym, const TSourcePos &APos);
+
+  // Classes
+  int FindField(TClassInfo *C, const QString &AName) const
+  {
+    for (size_t i = C->Fields.size(); i-- > 0;)
+      if (C->Fields[i].Name.compare(AName, Qt::CaseInsensitive) == 0)
+        return int(i);
+    return -1;
+  }
+  std::vector<TRoutine *> FindMethods(TClassInfo *C, const QString &AName) const
+  {
+    std::vector<TRoutine *> out;
+    for (TClassInfo *c = C; c; c = c->Parent)
+      for (auto &m : c->Methods)
+        if (m.first.compare(AName, Qt::CaseInsensitive) == 0)
+          for (TRoutine *r : m.second) {
+            bool hidden = false;
+            for (TRoutine *o : out)
+              hidden = hidden || (r->VmtIndex >= 0 && o->VmtIndex == r->VmtIndex) ||
+                       (o->Params.size() == r->Params.size() && !r->IsOverload && !o->IsOverload);
+            if (!hidden)
+              out.push_back(r);
+          }
+    return out;
+  }
+  TPropertyDef *FindProperty(TClassInfo *C, const QString &AName)
+  {
+    for (TClassInfo *c = C; c; c = c->Parent)
+      for (auto &p : c->Properties)
+        if (p.Name.compare(AName, Qt::CaseInsensitive) == 0)
+          return &p;
+    return nullptr;
+  }
+  TPropertyDef *DefaultProperty(TClassInfo *C)
+  {
+    for (TClassInfo *c = C; c; c = c->Parent)
+      for (auto &p : c->Properties)
+        if (p.IsDefault)
+          return &p;
+    return nullptr;
+  }
+  TRes MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const TSourcePos &APos, bool AClassLevel);
+
+  // Declarations
+  void Items(TAst *ABlock, std::vector<TStmt *> &AOut);
+  bool Declaration(TAst *A, std::vector<TStmt *> &AOut);
+  void VarDecl(TAst *A, std::vector<TStmt *> &AOut);
+  void ConstDecl(TAst *A);
+  void TypeDecl(TAst *A);
+  void Uses(TAst *A);
+  void LoadUnit(const QString &AName, const TSourcePos &APos);
+  // Lexes and parses a unit or a program, keeping the messages; includes are read through the
+  // restricted file system.
+  TAstPtr ParseSource(const QString &AText, const QString &AFile, bool AUnit);
+  void UnitSource(const TUnitSource &AU);
+  void Signature(TRoutine *R, TAst *A, bool AMethod, int ALevel);
+  void RoutineDecl(TAst *A);
+  void Body(TRoutine *R, TAst *ABody, TClassInfo *AClass);
+  TRoutine *NewRoutine(TAst *A)
+  {
+    auto r = std::make_unique<TRoutine>();
+    r->Name = A->Name;
+    r->Pos = A->Pos;
+    r->IsConstructor = A->Has(AstConstructor);
+    r->IsDestructor = A->Has(AstDestructor);
+    r->IsVirtual = A->Has(AstVirtual) || A->Has(AstAbstract);
+    r->IsAbstract = A->Has(AstAbstract);
+    r->IsClassMethod = A->Has(AstClassMethod);
+    r->IsOverload = A->Has(AstOverload);
+    r->IsExternal = A->Has(AstExternal) || FHostDecls;
+    r->ExternalKey = A->Aux;
+    P.Routines.push_back(std::move(r));
+    return P.Routines.back().get();
+  }
+  void BindNative(TRoutine *R);
+  bool SameSignature(const TRoutine *A, const TRoutine *B) const
+  {
+    if (A->Params.size() != B->Params.size() || !SameType(A->Result, B->Result))
+      return false;
+    for (size_t i = 0; i < A->Params.size(); ++i)
+      if (!SameType(A->Params[i].Type, B->Params[i].Type) || A->Params[i].Mode != B->Params[i].Mode)
+        return false;
+    return true;
+  }
+
+  // Statements
+  TStmt *Stmt(TAst *A);
+  TStmt *BlockStmt(TAst *A, bool AScoped = true);
+  TStmt *AssignStmt(TAst *A);
+  TStmt *ForStmt(TAst *A);
+  TStmt *ForInStmt(TAst *A);
+  TStmt *CaseStmt(TAst *A);
+  TStmt *TryStmt(TAst *A);
+  TStmt *ExitStmt(TAst *A);
+  // True when evaluating A cannot change a script variable (no script routine or property is
+  // called), so "s := s + A" may append in place without changing what "s" means.
+  bool LeavesVariables(TAst *A) const
+  {
+    switch (A->Kind) {
+    case TAstKind::IntLit:
+    case TAstKind::FloatLit:
+    case TAstKind::StrLit:
+    case TAstKind::BoolLit:
+    case TAstKind::NilLit: return true;
+    case TAstKind::Name: {
+      TSym *s = Find(A->Name);
+      return s && (s->Kind == TSym::SymVar || s->Kind == TSym::SymConst);
+    }
+    case TAstKind::Call: {
+      TAst *callee = A->Kid(0);
+      if (callee->Kind != TAstKind::Name)
+        return false;
+      TClassInfo *member = nullptr;
+      TSym *s = Find(callee->Name, &member);
+      if (member || (s && s->Kind != TSym::SymRoutines))
+        return false;
+      if (s)
+        for (TRoutine *r : s->Routines)
+          if (!r->Native || r->Owner)
+            return false;
+      break; // a built-in or a native routine: check the arguments
+    }
+    case TAstKind::Binary:
+    case TAstKind::Unary:
+    case TAstKind::Index: break;
+    default: return false;
+    }
+    for (size_t i = A->Kind == TAstKind::Call ? 1 : 0; i < A->Kids.size(); ++i)
+      if (!LeavesVariables(A->Kid(i)))
+        return false;
+    return true;
+  }
+
+  TStmt *Loop(TAst *A)
+  {
+    ++FLoops;
+    TStmt *s = Stmt(A);
+    --FLoops;
+    return s;
+  }
+
+  // Expressions
+  TExpr *Expr(TAst *A, TPasType *AExpect = nullptr);
+  TExpr *Cond(TAst *A);
+  TExpr *OrdinalExpr(TAst *A);
+  TRes Resolve(TAst *A);
+  TExpr *ResToValue(TRes &&R, const TSourcePos &APos);
+  TExpr *CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos);
+  TExpr *CallRoutines(const std::vector<TRoutine *> &ARs, const QString &AName, TExpr *ASelf, bool AVirtual,
+                      TClassInfo *ANew, TAst *ACall, std::vector<TExpr *> APrefix, const TSourcePos &APos);
+  TExpr *Builtin(const QString &AName, TAst *ACall, const TSourcePos &APos, bool &AHandled);
+  TExpr *ArrayMethod(TExpr *AArr, const QString &AName, TAst *ACall, const TSourcePos &APos, bool &AHandled);
+
+  // Built-in routines and array methods, each checked by a handler in a table keyed by name.
+  struct TBuiltinCall {
+    QString Name;    // lower case
+    QString Written; // as written, for messages
+    std::vector<TAst *> Args;
+    TSourcePos Pos;
+    TExpr *Arr = nullptr; // array methods: the array
+  };
+  using TBuiltinFn = TExpr *(TChecker::*)(TBuiltinCall &);
+  bool ArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax);
+  TPasType *TypeArg(TAst *A); // the type a name argument stands for, or null
+  TExpr *BuiltinBounds(TBuiltinCall &AC);
+  TExpr *BuiltinSetLength(TBuiltinCall &AC);
+  TExpr *BuiltinIncDec(TBuiltinCall &AC);
+  TExpr *BuiltinOrd(TBuiltinCall &AC);
+  TExpr *BuiltinChr(TBuiltinCall &AC);
+  TExpr *BuiltinSuccPred(TBuiltinCall &AC);
+  TExpr *BuiltinAbsSqr(TBuiltinCall &AC);
+  TExpr *BuiltinMinMax(TBuiltinCall &AC);
+  TExpr *BuiltinAssigned(TBuiltinCall &AC);
+  TExpr *BuiltinCopy(TBuiltinCall &AC);
+  TExpr *BuiltinInsert(TBuiltinCall &AC);
+  TExpr *BuiltinDelete(TBuiltinCall &AC);
+  bool ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax);
+  bool ArrDynamicVar(const TBuiltinCall &AC);
+  TExpr *ArrBounds(TBuiltinCall &AC);
+  TExpr *ArrAdd(TBuiltinCall &AC);
+  TExpr *ArrIndexOf(TBuiltinCall &AC);
+  TExpr *ArrDelete(TBuiltinCall &AC);
+  TExpr *ArrInsert(TBuiltinCall &AC);
+  TExpr *ArrClear(TBuiltinCall &AC);
+  TExpr *ArrSortReverse(TBuiltinCall &AC);
+  TExpr *BinaryExpr(TAst *A);
+  TExpr *InExpr(TAst *A);
+  TExpr *BracketExpr(TAst *A, TPasType *AExpect);
+  TExpr *Fold(TExpr *AE);
+  TExpr *ConstOf(TPasType *AType, const TSourcePos &APos, int64_t AI)
+  {
+    TValue v;
+    v.I = AI;
+    return PasNodes::Const(P, APos, AType, v);
+  }
+  TExpr *Bad(const TSourcePos &APos) { return ConstOf(FInt, APos, 0); }
+  std::vector<TAst *> CallArgs(TAst *ACall) const
+  {
+    std::vector<TAst *> out;
+    if (ACall && ACall->Kind == TAstKind::Call)
+      for (size_t i = 1; i < ACall->Kids.size(); ++i)
+        out.push_back(ACall->Kids[i].get());
+    else if (ACall && ACall->Kind == TAstKind::Inherited)
+      for (auto &k : ACall->Kids)
+        out.push_back(k.get());
+    return out;
+  }
+  TExpr *PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, const TSourcePos &APos);
+  TStmt *PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, TExpr *AValue,
+                       const TSourcePos &APos);
+
+  TProgramData &P;
+  const TCompileEnv &Env;
+  TPasRunControl ScratchCtl;
+  TPasOutputSink NoSink;
+  TExec Scratch;
+  std::vector<std::unique_ptr<TSym>> FSyms;
+  std::vector<std::unique_ptr<TScope>> FScopes;
+  std::vector<std::unique_ptr<TRoutineCtx>> FCtxs;
+  TScope *FScope = nullptr;
+  TRoutineCtx *FCtx = nullptr;
+  int FLoops = 0;
+  bool FHostDecls = false;
+  const TUnitSource *FUnit = nullptr;
+  QSet<QString> FLoaded;
+  QHash<TPasType *, TPasType *> FDynArrays;
+  std::vector<std::vector<TAstPtr>> FTrees; // keeps unit trees alive (default values refer to them)
+  int FUnitDepth = 0;
+
+public:
+  TPasType *FInt = nullptr, *FFloat = nullptr, *FBool = nullptr, *FStr = nullptr, *FChar = nullptr,
+           *FVariant = nullptr, *FNil = nullptr, *FVoid = nullptr;
+};
+
+} // namespace PasCheckerImpl

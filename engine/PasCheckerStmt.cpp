@@ -1,0 +1,374 @@
+#include "engine/PasCheckerImpl.h"
+
+namespace PasCheckerImpl {
+
+TStmt *TChecker::BlockStmt(TAst *A, bool AScoped)
+{
+  if (AScoped)
+    PushScope();
+  std::vector<TStmt *> out;
+  Items(A, out);
+  if (AScoped)
+    PopScope();
+  return PasNodes::Block(P, A->Pos, std::move(out));
+}
+
+TExpr *TChecker::Cond(TAst *A)
+{
+  TExpr *e = Expr(A);
+  if (e->Type->Kind == TTypeKind::Variant)
+    return PasNodes::FromVariant(P, e, FBool);
+  if (e->Type->Kind != TTypeKind::Bool)
+    Error(A->Pos, QStringLiteral("Boolean expected, found \"%1\"").arg(TypeName(e->Type)));
+  return e;
+}
+
+TExpr *TChecker::OrdinalExpr(TAst *A)
+{
+  TExpr *e = Expr(A);
+  if (e->Type->Kind == TTypeKind::Variant)
+    return PasNodes::FromVariant(P, e, FInt);
+  if (e->Type->Kind != TTypeKind::Int && e->Type->Kind != TTypeKind::Enum)
+    Error(A->Pos, QStringLiteral("Integer expected, found \"%1\"").arg(TypeName(e->Type)));
+  return e;
+}
+
+TStmt *TChecker::Stmt(TAst *A)
+{
+  switch (A->Kind) {
+  case TAstKind::Empty: return nullptr;
+  case TAstKind::Block: return BlockStmt(A);
+  case TAstKind::VarDecl: {
+    std::vector<TStmt *> out;
+    VarDecl(A, out);
+    return out.empty() ? nullptr : out.size() == 1 ? out[0] : PasNodes::Block(P, A->Pos, std::move(out));
+  }
+  case TAstKind::ConstDecl: ConstDecl(A); return nullptr;
+  case TAstKind::Assign: return AssignStmt(A);
+  case TAstKind::ExprStmt: {
+    TAst *e = A->Kid(0);
+    if (e->Kind == TAstKind::Call && e->Kid(0)->Kind == TAstKind::Name &&
+        e->Kid(0)->Name.compare(QLatin1String("Assert"), Qt::CaseInsensitive) == 0 &&
+        !Find(QStringLiteral("Assert"))) {
+      if (e->Kids.size() < 2 || e->Kids.size() > 3) {
+        Error(e->Pos, QStringLiteral("Assert expects one or two arguments"));
+        return nullptr;
+      }
+      TExpr *c = Cond(e->Kid(1));
+      TExpr *m = e->Kid(2) ? Convert(Expr(e->Kid(2)), FStr, e->Kid(2)->Pos) : nullptr;
+      return PasNodes::Assert(P, A->Pos, c, m);
+    }
+    TExpr *x = Expr(e);
+    return PasNodes::ExprStmt(P, x);
+  }
+  case TAstKind::If: {
+    TExpr *c = Cond(A->Kid(0));
+    TStmt *t = Stmt(A->Kid(1));
+    TStmt *e = A->Kid(2) ? Stmt(A->Kid(2)) : nullptr;
+    return PasNodes::If(P, A->Pos, c, t, e);
+  }
+  case TAstKind::While: {
+    TExpr *c = Cond(A->Kid(0));
+    return PasNodes::While(P, A->Pos, c, Loop(A->Kid(1)));
+  }
+  case TAstKind::Repeat: {
+    ++FLoops;
+    TStmt *body = BlockStmt(A->Kid(1));
+    --FLoops;
+    TExpr *c = Cond(A->Kid(0));
+    return PasNodes::Repeat(P, A->Pos, c, body);
+  }
+  case TAstKind::For: return ForStmt(A);
+  case TAstKind::ForIn: return ForInStmt(A);
+  case TAstKind::Case: return CaseStmt(A);
+  case TAstKind::TryExcept:
+  case TAstKind::TryFinally: return TryStmt(A);
+  case TAstKind::Raise: {
+    TExpr *e = nullptr;
+    if (A->Kid(0)) {
+      e = Expr(A->Kid(0));
+      if (e->Type->Kind != TTypeKind::Class)
+        Error(A->Kid(0)->Pos, QStringLiteral("Exception object expected"));
+    }
+    return PasNodes::Raise(P, A->Pos, e);
+  }
+  case TAstKind::Break:
+  case TAstKind::Continue:
+    if (!FLoops)
+      Error(A->Pos,
+            QStringLiteral("%1 outside of a loop").arg(A->Kind == TAstKind::Break ? "Break" : "Continue"));
+    return PasNodes::Flow(P, A->Pos, A->Kind == TAstKind::Break ? TExec::FlowBreak : TExec::FlowContinue);
+  case TAstKind::Exit: return ExitStmt(A);
+  default: {
+    std::vector<TStmt *> decl;
+    if (Declaration(A, decl))
+      return decl.empty() ? nullptr : PasNodes::Block(P, A->Pos, std::move(decl));
+    Error(A->Pos, QStringLiteral("Statement expected"));
+    return nullptr;
+  }
+  }
+}
+
+TStmt *TChecker::ExitStmt(TAst *A)
+{
+  TStmt *flow = PasNodes::Flow(P, A->Pos, TExec::FlowExit);
+  if (!A->Kid(0))
+    return flow;
+  if (!FCtx || !FCtx->R->Result) {
+    Error(A->Pos, QStringLiteral("Exit with a value outside of a function"));
+    return flow;
+  }
+  TVarPlace place;
+  place.Where = TVarPlace::Local;
+  place.Slot = FCtx->R->ResultSlot;
+  TExpr *res = PasNodes::Var(P, A->Pos, FCtx->R->Result, place);
+  TExpr *v = Convert(Expr(A->Kid(0), FCtx->R->Result), FCtx->R->Result, A->Kid(0)->Pos);
+  return PasNodes::Block(P, A->Pos, {PasNodes::Assign(P, A->Pos, res, v), flow});
+}
+
+TStmt *TChecker::AssignStmt(TAst *A)
+{
+  TAst *target = A->Kid(0);
+  TAst *value = A->Kid(1);
+  TExpr *t = nullptr;
+  // properties are written through their setter
+  TRes r;
+  std::vector<TAst *> index;
+  if (target->Kind == TAstKind::Member || target->Kind == TAstKind::Name) {
+    r = Resolve(target);
+    if (r.Kind == TRes::None)
+      return nullptr;
+    if (r.Kind != TRes::Property)
+      t = ResToValue(std::move(r), target->Pos);
+  } else if (target->Kind == TAstKind::Index) {
+    TRes base = Resolve(target->Kid(0));
+    if (base.Kind == TRes::None)
+      return nullptr;
+    if (base.Kind == TRes::Property && !base.Prop->Index.empty()) {
+      r = base;
+    } else {
+      TExpr *obj = ResToValue(std::move(base), target->Kid(0)->Pos);
+      TPropertyDef *d = obj->Type->Kind == TTypeKind::Class ? DefaultProperty(obj->Type->Class) : nullptr;
+      if (d) {
+        r.Kind = TRes::Property;
+        r.Prop = d;
+        r.E = obj;
+      } else {
+        t = obj;
+        for (size_t i = 1; i < target->Kids.size(); ++i) {
+          TAst *ia = target->Kid(i);
+          if (t->Type->Kind == TTypeKind::DynArray || t->Type->Kind == TTypeKind::Array)
+            t = PasNodes::Index(P, ia->Pos, t->Type->Elem, t, OrdinalExpr(ia),
+                                t->Type->Kind == TTypeKind::Array ? t->Type->Low : 0);
+          else if (t->Type->IsString())
+            t = PasNodes::StrIndex(P, ia->Pos, FChar, t, Convert(OrdinalExpr(ia), FInt, ia->Pos));
+          else {
+            Error(ia->Pos, QStringLiteral("Array type expected"));
+            return nullptr;
+          }
+        }
+      }
+    }
+    if (r.Kind == TRes::Property)
+      for (size_t i = 1; i < target->Kids.size(); ++i)
+        index.push_back(target->Kid(i));
+  } else {
+    t = Expr(target);
+  }
+  if (r.Kind == TRes::Property) {
+    TExpr *v = Expr(value, r.Prop->Type);
+    if (A->Op != u":=") {
+      TExpr *cur = PropertyRead(r.E, r.Prop, index, target->Pos);
+      const TBinOp op = A->Op == u"+="   ? TBinOp::Add
+                        : A->Op == u"-=" ? TBinOp::Sub
+                        : A->Op == u"*=" ? TBinOp::Mul
+                                         : TBinOp::Div;
+      const bool str = cur->Type->IsString();
+      const bool flt = cur->Type->Kind == TTypeKind::Float;
+      if (flt)
+        v = Convert(v, FFloat, value->Pos);
+      v = PasNodes::Binary(P, A->Pos, cur->Type, op,
+                           str   ? TOperand::Str
+                           : flt ? TOperand::Float
+                                 : TOperand::Int,
+                           cur, v);
+    }
+    return PropertyWrite(r.E, r.Prop, index, v, A->Pos);
+  }
+  bool strIndex = t->Type->Kind == TTypeKind::Char && target->Kind == TAstKind::Index;
+  if (!t->IsLValue() && !strIndex) {
+    Error(target->Pos, QStringLiteral("Cannot assign to this expression"));
+    return nullptr;
+  }
+  if (A->Op == u":=") {
+    // s := s + x appends in place
+    if (t->Type->Kind == TTypeKind::Str && value->Kind == TAstKind::Binary && value->Op == u"+" &&
+        value->Kid(0)->Kind == TAstKind::Name && target->Kind == TAstKind::Name &&
+        value->Kid(0)->Name.compare(target->Name, Qt::CaseInsensitive) == 0 &&
+        LeavesVariables(value->Kid(1))) {
+      TExpr *rhs = Expr(value->Kid(1));
+      if (rhs->Type->IsString())
+        return PasNodes::CompoundAssign(P, A->Pos, TBinOp::Add, t, rhs);
+      if (rhs->Type->Kind == TTypeKind::Variant)
+        return PasNodes::CompoundAssign(P, A->Pos, TBinOp::Add, t, PasNodes::FromVariant(P, rhs, FStr));
+    }
+    TExpr *v = Convert(Expr(value, t->Type), t->Type, value->Pos);
+    return PasNodes::Assign(P, A->Pos, t, v);
+  }
+  const TBinOp op = A->Op == u"+="   ? TBinOp::Add
+                    : A->Op == u"-=" ? TBinOp::Sub
+                    : A->Op == u"*=" ? TBinOp::Mul
+                                     : TBinOp::Div;
+  TExpr *v = Expr(value);
+  switch (t->Type->Kind) {
+  case TTypeKind::Str:
+    if (op != TBinOp::Add)
+      break;
+    return PasNodes::CompoundAssign(P, A->Pos, op, t, Convert(v, FStr, value->Pos));
+  case TTypeKind::Float: return PasNodes::CompoundAssign(P, A->Pos, op, t, Convert(v, FFloat, value->Pos));
+  case TTypeKind::Int:
+    if (op == TBinOp::Div)
+      break;
+    return PasNodes::CompoundAssign(P, A->Pos, op, t, Convert(v, FInt, value->Pos));
+  default: break;
+  }
+  Error(A->Pos, QStringLiteral("Operator \"%1\" cannot be applied to \"%2\"").arg(A->Op, TypeName(t->Type)));
+  return nullptr;
+}
+
+TStmt *TChecker::ForStmt(TAst *A)
+{
+  PushScope();
+  TExpr *from = OrdinalExpr(A->Kid(0));
+  TExpr *to = OrdinalExpr(A->Kid(1));
+  TExpr *var = nullptr;
+  if (A->Has(AstInline)) {
+    var = VarExpr(DeclareVar(A->Name, from->Type, A->Pos), A->Pos);
+  } else {
+    TClassInfo *member = nullptr;
+    TSym *s = Find(A->Name, &member);
+    if (!s || s->Kind != TSym::SymVar) {
+      Error(A->Pos, s || member ? QStringLiteral("Variable required")
+                                : QStringLiteral("Unknown name \"%1\"").arg(A->Name));
+      PopScope();
+      return nullptr;
+    }
+    var = VarExpr(s, A->Pos);
+    if (!var->Type->IsOrdinal())
+      Error(A->Pos, QStringLiteral("Ordinal variable expected"));
+  }
+  to = Convert(to, var->Type, A->Kid(1)->Pos);
+  from = Convert(from, var->Type, A->Kid(0)->Pos);
+  TStmt *body = Loop(A->Kid(2));
+  PopScope();
+  return PasNodes::For(P, A->Pos, var, from, to, A->Has(AstDownto), body);
+}
+
+TStmt *TChecker::ForInStmt(TAst *A)
+{
+  PushScope();
+  TExpr *coll = Expr(A->Kid(0));
+  TPasType *elem = nullptr;
+  if (coll->Type->Kind == TTypeKind::DynArray || coll->Type->Kind == TTypeKind::Array)
+    elem = coll->Type->Elem;
+  else if (coll->Type->IsString())
+    elem = FChar;
+  else {
+    Error(A->Kid(0)->Pos, QStringLiteral("Array or string expected"));
+    PopScope();
+    return nullptr;
+  }
+  TExpr *var = nullptr;
+  if (A->Has(AstInline)) {
+    var = VarExpr(DeclareVar(A->Name, elem, A->Pos), A->Pos);
+  } else {
+    TSym *s = Find(A->Name);
+    if (!s || s->Kind != TSym::SymVar) {
+      Error(A->Pos, QStringLiteral("Unknown name \"%1\"").arg(A->Name));
+      PopScope();
+      return nullptr;
+    }
+    var = VarExpr(s, A->Pos);
+    if (!SameType(var->Type, elem) && !(var->Type->Kind == TTypeKind::Str && elem->Kind == TTypeKind::Char))
+      Error(A->Pos, QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"")
+                        .arg(TypeName(elem), TypeName(var->Type)));
+  }
+  TStmt *body = Loop(A->Kid(1));
+  PopScope();
+  return PasNodes::ForIn(P, A->Pos, var, coll, body);
+}
+
+TStmt *TChecker::CaseStmt(TAst *A)
+{
+  TExpr *sel = Expr(A->Kid(0));
+  const bool str = sel->Type->IsString();
+  if (sel->Type->Kind == TTypeKind::Variant)
+    sel = PasNodes::FromVariant(P, sel, FStr);
+  else if (!str && !sel->Type->IsOrdinal())
+    Error(A->Kid(0)->Pos, QStringLiteral("Ordinal or string expected"));
+  const bool isStr = sel->Type->IsString();
+  std::vector<TCaseArm> arms;
+  TStmt *elseStmt = nullptr;
+  for (size_t i = 1; i < A->Kids.size(); ++i) {
+    TAst *arm = A->Kid(i);
+    if (arm->Kind == TAstKind::CaseElse) {
+      elseStmt = BlockStmt(arm);
+      continue;
+    }
+    TCaseArm out;
+    for (size_t j = 0; j + 1 < arm->Kids.size(); ++j) {
+      TAst *label = arm->Kid(j);
+      TAst *lo = label->Kind == TAstKind::Range ? label->Kid(0) : label;
+      TAst *hi = label->Kind == TAstKind::Range ? label->Kid(1) : label;
+      TExpr *l = Convert(Expr(lo), isStr ? FStr : sel->Type, lo->Pos);
+      TExpr *h = hi == lo ? l : Convert(Expr(hi), isStr ? FStr : sel->Type, hi->Pos);
+      if (!l->IsConst() || !h->IsConst()) {
+        Error(lo->Pos, QStringLiteral("Constant expression expected"));
+        continue;
+      }
+      TValue a, b;
+      l->Eval(Scratch, a);
+      h->Eval(Scratch, b);
+      out.Ranges.emplace_back(std::move(a), std::move(b));
+    }
+    out.Body = Stmt(arm->Kids.back().get());
+    if (!out.Body)
+      out.Body = PasNodes::Block(P, arm->Pos, {});
+    arms.push_back(std::move(out));
+  }
+  return PasNodes::Case(P, A->Pos, isStr ? TOperand::Str : TOperand::Int, sel, std::move(arms), elseStmt);
+}
+
+TStmt *TChecker::TryStmt(TAst *A)
+{
+  TStmt *body = BlockStmt(A->Kid(0));
+  if (A->Kind == TAstKind::TryFinally)
+    return PasNodes::TryFinally(P, A->Pos, body, BlockStmt(A->Kid(1)));
+  std::vector<THandler> handlers;
+  TStmt *elseStmt = nullptr;
+  for (size_t i = 1; i < A->Kids.size(); ++i) {
+    TAst *h = A->Kid(i);
+    if (h->Kind == TAstKind::ExceptAll || h->Kind == TAstKind::ExceptElse) {
+      elseStmt = BlockStmt(h);
+      continue;
+    }
+    THandler out;
+    TSym *ts = Find(h->Kid(0)->Name);
+    if (!ts || ts->Kind != TSym::SymType || ts->Type->Kind != TTypeKind::Class) {
+      Error(h->Kid(0)->Pos, QStringLiteral("Unknown class \"%1\"").arg(h->Kid(0)->Name));
+      continue;
+    }
+    out.Class = ts->Type->Class;
+    PushScope();
+    if (!h->Name.isEmpty())
+      out.Var = VarExpr(DeclareVar(h->Name, ts->Type, h->Pos), h->Pos);
+    out.Body = Stmt(h->Kid(1));
+    PopScope();
+    handlers.push_back(out);
+  }
+  if (handlers.empty() && !elseStmt)
+    elseStmt = PasNodes::Block(P, A->Pos, {});
+  return PasNodes::TryExcept(P, A->Pos, body, std::move(handlers), elseStmt);
+}
+
+} // namespace PasCheckerImpl

@@ -1,0 +1,378 @@
+#include "engine/PasNodesImpl.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace PasNodesImpl;
+
+namespace {
+
+TArrayObj *ArrayOf(TValue &AV)
+{
+  return AV.R.As<TArrayObj>();
+}
+
+TArrayObj *EnsureArray(TValue &AV)
+{
+  if (!AV.R)
+    AV.R = TRef(new TArrayObj);
+  return AV.R.As<TArrayObj>();
+}
+
+bool ValueLess(const TValue &A, const TValue &B, TTypeKind AKind)
+{
+  switch (AKind) {
+  case TTypeKind::Float: return A.F < B.F || (std::isnan(B.F) && !std::isnan(A.F)); // NaN last: a total order
+  case TTypeKind::Str:
+  case TTypeKind::Char: return QString::compare(A.S, B.S) < 0;
+  default: return A.I < B.I;
+  }
+}
+
+bool ValueEqual(const TValue &A, const TValue &B, const TPasType *AType)
+{
+  switch (AType->Kind) {
+  case TTypeKind::Float: return A.F == B.F;
+  case TTypeKind::Str:
+  case TTypeKind::Char: return A.S == B.S;
+  case TTypeKind::Int:
+  case TTypeKind::Enum:
+  case TTypeKind::Bool: return A.I == B.I;
+  case TTypeKind::Variant: return A.K == B.K && A.I == B.I && A.S == B.S && A.R == B.R;
+  default: return A.R == B.R;
+  }
+}
+
+struct TBuiltinNode : TExpr {
+  TBuiltin Which;
+  std::vector<TExpr *> Args;
+  TPasType *ArgType;
+  TBuiltinNode(TBuiltin AW, std::vector<TExpr *> AArgs, TPasType *AT)
+    : Which(AW), Args(std::move(AArgs)), ArgType(AT)
+  {}
+
+  int64_t CheckLength(TExec &AEx, int64_t ALen)
+  {
+    if (ALen < 0 || ALen > MaxArrayLength)
+      AEx.Fail(Pos, QStringLiteral("Invalid array length %1").arg(ALen), QStringLiteral("ERangeError"));
+    return ALen;
+  }
+  void Resize(TExec &AEx, TValue &AArr, int64_t ALen)
+  {
+    CheckLength(AEx, ALen);
+    TArrayObj *a = EnsureArray(AArr);
+    const size_t old = a->Items.size();
+    a->Items.resize(size_t(ALen));
+    TPasType *elem = ArgType->Elem;
+    if (elem->IsValueAggregate())
+      for (size_t i = old; i < a->Items.size(); ++i)
+        AEx.InitAggregate(a->Items[i], elem);
+  }
+  TValue *ArrRef(TExec &AEx)
+  {
+    TValue *p = Args[0]->Ref(AEx);
+    if (!p)
+      AEx.Fail(Pos, QStringLiteral("Array is not assignable"));
+    return p;
+  }
+
+  int64_t EvalInt(TExec &AEx) override
+  {
+    switch (Which) {
+    case TBuiltin::Length:
+      if (ArgType->IsString())
+        return Args[0]->EvalStr(AEx).size();
+      if (ArgType->Kind == TTypeKind::Array)
+        return ArgType->High - ArgType->Low + 1;
+      {
+        TValue tmp;
+        TValue *p = Address(AEx, Args[0], tmp);
+        return p->R ? int64_t(ArrayOf(*p)->Items.size()) : 0;
+      }
+    case TBuiltin::High:
+      if (ArgType->Kind == TTypeKind::Array)
+        return ArgType->High;
+      if (ArgType->IsString())
+        return Args[0]->EvalStr(AEx).size();
+      {
+        TValue tmp;
+        TValue *p = Address(AEx, Args[0], tmp);
+        return (p->R ? int64_t(ArrayOf(*p)->Items.size()) : 0) - 1;
+      }
+    case TBuiltin::Low: return ArgType->Kind == TTypeKind::Array ? ArgType->Low : ArgType->IsString() ? 1 : 0;
+    case TBuiltin::Ord:
+      if (ArgType->IsString()) {
+        const QString s = Args[0]->EvalStr(AEx);
+        if (s.isEmpty())
+          return 0;
+        if (s.size() >= 2 && s[0].isHighSurrogate() && s[1].isLowSurrogate())
+          return QChar::surrogateToUcs4(s[0], s[1]);
+        return s[0].unicode();
+      }
+      return Args[0]->EvalInt(AEx);
+    case TBuiltin::Succ: return WrapAdd(Args[0]->EvalInt(AEx), 1);
+    case TBuiltin::Pred: return WrapSub(Args[0]->EvalInt(AEx), 1);
+    case TBuiltin::AbsInt: {
+      const int64_t v = Args[0]->EvalInt(AEx);
+      return v < 0 ? WrapSub(0, v) : v;
+    }
+    case TBuiltin::SqrInt: {
+      const int64_t v = Args[0]->EvalInt(AEx);
+      return WrapMul(v, v);
+    }
+    case TBuiltin::MinInt: {
+      const int64_t a = Args[0]->EvalInt(AEx), b = Args[1]->EvalInt(AEx);
+      return a < b ? a : b;
+    }
+    case TBuiltin::MaxInt: {
+      const int64_t a = Args[0]->EvalInt(AEx), b = Args[1]->EvalInt(AEx);
+      return a > b ? a : b;
+    }
+    case TBuiltin::ArrIndexOf: {
+      TValue item;
+      Args[1]->Eval(AEx, item);
+      const int64_t from = Args.size() > 2 ? Args[2]->EvalInt(AEx) : 0;
+      TValue tmp;
+      TValue *p = Address(AEx, Args[0], tmp);
+      if (TArrayObj *a = ArrayOf(*p))
+        for (size_t i = size_t(std::max<int64_t>(from, 0)); i < a->Items.size(); ++i)
+          if (ValueEqual(a->Items[i], item, ArgType->Elem))
+            return int64_t(i);
+      return -1;
+    }
+    case TBuiltin::ArrAdd: {
+      TValue item;
+      Args[1]->Eval(AEx, item);
+      TValue *p = ArrRef(AEx);
+      TArrayObj *a = EnsureArray(*p);
+      CheckLength(AEx, int64_t(a->Items.size()) + 1);
+      a->Items.emplace_back();
+      StoreValue(a->Items.back(), std::move(item), ArgType->Elem);
+      return int64_t(a->Items.size()) - 1;
+    }
+    default: {
+      TValue v;
+      Eval(AEx, v);
+      return v.I;
+    }
+    }
+  }
+  bool EvalBool(TExec &AEx) override
+  {
+    if (Which == TBuiltin::Assigned) {
+      TValue v;
+      Args[0]->Eval(AEx, v);
+      return bool(v.R);
+    }
+    return EvalInt(AEx) != 0;
+  }
+  double EvalFloat(TExec &AEx) override
+  {
+    switch (Which) {
+    case TBuiltin::AbsFloat: return std::fabs(Args[0]->EvalFloat(AEx));
+    case TBuiltin::SqrFloat: {
+      const double v = Args[0]->EvalFloat(AEx);
+      return v * v;
+    }
+    case TBuiltin::MinFloat: return std::min(Args[0]->EvalFloat(AEx), Args[1]->EvalFloat(AEx));
+    case TBuiltin::MaxFloat: return std::max(Args[0]->EvalFloat(AEx), Args[1]->EvalFloat(AEx));
+    default: {
+      TValue v;
+      Eval(AEx, v);
+      return v.F;
+    }
+    }
+  }
+  QString EvalStr(TExec &AEx) override
+  {
+    switch (Which) {
+    case TBuiltin::Chr: {
+      const int64_t c = Args[0]->EvalInt(AEx);
+      if (c < 0 || c > 0x10FFFF)
+        AEx.Fail(Pos, QStringLiteral("Invalid character code %1").arg(c), QStringLiteral("ERangeError"));
+      const char32_t cp = char32_t(c);
+      return QString::fromUcs4(&cp, 1);
+    }
+    case TBuiltin::Succ:
+    case TBuiltin::Pred: {
+      const QString s = Args[0]->EvalStr(AEx);
+      const int c = (s.isEmpty() ? 0 : s[0].unicode()) + (Which == TBuiltin::Succ ? 1 : -1);
+      return QString(QChar(char16_t(c & 0xFFFF)));
+    }
+    case TBuiltin::ClassName: {
+      TValue v;
+      Args[0]->Eval(AEx, v);
+      return CheckedInstance(AEx, v, Pos)->Class->Name;
+    }
+    default: {
+      TValue v;
+      Eval(AEx, v);
+      return v.S;
+    }
+    }
+  }
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    switch (Which) {
+    case TBuiltin::Inc:
+    case TBuiltin::Dec: {
+      const int64_t by = Args.size() > 1 ? Args[1]->EvalInt(AEx) : 1;
+      TValue *p = ArrRef(AEx);
+      p->I = Which == TBuiltin::Inc ? WrapAdd(p->I, by) : WrapSub(p->I, by);
+      return;
+    }
+    case TBuiltin::SetLength:
+    case TBuiltin::ArrSetLength: {
+      const int64_t n = Args[1]->EvalInt(AEx);
+      TValue *p = ArrRef(AEx);
+      if (ArgType->IsString()) {
+        p->S.resize(qsizetype(CheckLength(AEx, n)), QChar(u' '));
+        return;
+      }
+      Resize(AEx, *p, n);
+      return;
+    }
+    case TBuiltin::ArrClear: {
+      TValue *p = ArrRef(AEx);
+      if (TArrayObj *a = ArrayOf(*p))
+        a->Items.clear();
+      return;
+    }
+    case TBuiltin::ArrDelete: {
+      const int64_t i = Args[1]->EvalInt(AEx);
+      const int64_t n = Args.size() > 2 ? Args[2]->EvalInt(AEx) : 1;
+      TValue *p = ArrRef(AEx);
+      TArrayObj *a = ArrayOf(*p);
+      const int64_t size = a ? int64_t(a->Items.size()) : 0;
+      if (i < 0 || i >= size)
+        IndexError(AEx, Pos, i);
+      if (n < 0 || n > size - i)
+        AEx.Fail(Pos, QStringLiteral("Invalid count %1").arg(n), QStringLiteral("ERangeError"));
+      a->Items.erase(a->Items.begin() + i, a->Items.begin() + i + n);
+      return;
+    }
+    case TBuiltin::ArrInsert: {
+      const int64_t i = Args[1]->EvalInt(AEx);
+      TValue item;
+      Args[2]->Eval(AEx, item);
+      TValue *p = ArrRef(AEx);
+      TArrayObj *a = EnsureArray(*p);
+      if (i < 0 || i > int64_t(a->Items.size()))
+        IndexError(AEx, Pos, i);
+      CheckLength(AEx, int64_t(a->Items.size()) + 1);
+      TValue slot;
+      StoreValue(slot, std::move(item), ArgType->Elem);
+      a->Items.insert(a->Items.begin() + i, std::move(slot));
+      return;
+    }
+    case TBuiltin::ArrSort: {
+      TValue tmp;
+      TValue *p = Address(AEx, Args[0], tmp);
+      if (TArrayObj *a = ArrayOf(*p)) {
+        const TTypeKind k = ArgType->Elem->Kind;
+        if (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float) {
+          // numbers sort as plain machine values; equal numbers are indistinguishable, so order is the same
+          std::vector<int64_t> ints;
+          std::vector<double> floats;
+          for (const TValue &v : a->Items)
+            k == TTypeKind::Float ? floats.push_back(v.F) : ints.push_back(v.I);
+          std::sort(ints.begin(), ints.end());
+          std::sort(floats.begin(), floats.end(),
+                    [](double x, double y) { return x < y || (std::isnan(y) && !std::isnan(x)); });
+          for (size_t i = 0; i < a->Items.size(); ++i)
+            k == TTypeKind::Float ? void(a->Items[i].F = floats[i]) : void(a->Items[i].I = ints[i]);
+        } else {
+          std::stable_sort(a->Items.begin(), a->Items.end(),
+                           [k](const TValue &x, const TValue &y) { return ValueLess(x, y, k); });
+        }
+      }
+      return;
+    }
+    case TBuiltin::ArrReverse: {
+      TValue tmp;
+      TValue *p = Address(AEx, Args[0], tmp);
+      if (TArrayObj *a = ArrayOf(*p))
+        std::reverse(a->Items.begin(), a->Items.end());
+      return;
+    }
+    case TBuiltin::CopyArray: {
+      TValue tmp;
+      TValue *p = Address(AEx, Args[0], tmp);
+      TArrayObj *a = ArrayOf(*p);
+      const int64_t size = a ? int64_t(a->Items.size()) : 0;
+      int64_t from = Args.size() > 1 ? Args[1]->EvalInt(AEx) : 0;
+      int64_t count = Args.size() > 2 ? Args[2]->EvalInt(AEx) : size;
+      from = std::clamp<int64_t>(from, 0, size);
+      count = std::clamp<int64_t>(count, 0, size - from);
+      auto *out = new TArrayObj;
+      AOut.R = TRef(out);
+      for (int64_t i = 0; i < count; ++i) {
+        out->Items.emplace_back();
+        TValue v;
+        CopyAll(v, a->Items[size_t(from + i)]);
+        StoreValue(out->Items.back(), std::move(v), ArgType->Elem);
+      }
+      return;
+    }
+    case TBuiltin::StrInsert: {
+      const QString what = Args[0]->EvalStr(AEx);
+      const int64_t at = Args[2]->EvalInt(AEx);
+      TValue *p = Args[1]->Ref(AEx);
+      const int64_t k = std::clamp<int64_t>(at, 1, p->S.size() + 1);
+      p->S.insert(qsizetype(k - 1), what);
+      return;
+    }
+    case TBuiltin::StrDelete: {
+      const int64_t at = Args[1]->EvalInt(AEx);
+      const int64_t n = Args[2]->EvalInt(AEx);
+      TValue *p = Args[0]->Ref(AEx);
+      if (at >= 1 && at <= p->S.size() && n > 0)
+        p->S.remove(qsizetype(at - 1), qsizetype(std::min<int64_t>(n, p->S.size() - at + 1)));
+      return;
+    }
+    case TBuiltin::Free: {
+      TValue v;
+      Args[0]->Eval(AEx, v);
+      auto *inst = v.R.As<TInstance>();
+      if (!inst)
+        return;
+      if (inst->Destroyed)
+        AEx.Fail(Pos, QStringLiteral("Object already destroyed"));
+      // the destructor is virtual: call the most derived Destroy if the script declared one
+      const TRoutine *dtor = nullptr;
+      for (TRoutine *r : inst->Class->Vmt)
+        if (r->IsDestructor && r->Body) {
+          dtor = r;
+          break;
+        }
+      if (dtor) {
+        TValue res;
+        PasNodes::Invoke(AEx, dtor, nullptr, 0, inst, res, Pos);
+      }
+      ReleaseInstance(AEx, inst);
+      return;
+    }
+    default: break;
+    }
+    switch (Type->Kind) {
+    case TTypeKind::Float: AOut.F = EvalFloat(AEx); return;
+    case TTypeKind::Str:
+    case TTypeKind::Char: AOut.S = EvalStr(AEx); return;
+    case TTypeKind::Bool: AOut.I = EvalBool(AEx); return;
+    case TTypeKind::Void: AOut.I = EvalInt(AEx); return;
+    default: AOut.I = EvalInt(AEx); return;
+    }
+  }
+};
+
+} // namespace
+
+namespace PasNodes {
+
+TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuiltin AWhich,
+               std::vector<TExpr *> AArgs, TPasType *AArgType)
+{
+  return New<TBuiltinNode>(AP, APos, AType, AWhich, std::move(AArgs), AArgType);
+}
+
+} // namespace PasNodes

@@ -1,0 +1,405 @@
+#include "engine/PasNodesImpl.h"
+
+#include <exception>
+#include <new>
+
+using namespace PasNodesImpl;
+
+namespace {
+
+struct TFrameGuard {
+  TExec &Ex;
+  TValue *Base;
+  int Size;
+  TValue *SavedTop, *SavedEnd;
+  TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Size(ASize)
+  {
+    Base = AEx.PushFrame(ASize, SavedTop, SavedEnd);
+  }
+  ~TFrameGuard() { Ex.PopFrame(Base, Size, SavedTop, SavedEnd); }
+};
+
+struct TActivation {
+  TExec &Ex;
+  TValue *SavedFP;
+  const TRoutine *R;
+  TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR, const TSourcePos &ACallPos)
+    : Ex(AEx), SavedFP(AEx.FP), R(AR)
+  {
+    AEx.CheckDepth(ACallPos);
+    AEx.CallStack.push_back({AR, AFrame, &ACallPos});
+    AEx.FP = AFrame;
+    if (AEx.Flags.load(std::memory_order_relaxed)) {
+      try {
+        AEx.OnCall(AR, true);
+      } catch (...) {
+        Undo();
+        throw;
+      }
+    }
+  }
+  void Undo()
+  {
+    Ex.FP = SavedFP;
+    Ex.CallStack.pop_back();
+    --Ex.Depth;
+  }
+  ~TActivation()
+  {
+    Undo();
+    Ex.Flow = TExec::FlowNone;
+  }
+};
+
+// Evaluates an argument into a parameter slot of a frame that is not active yet.
+void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg)
+{
+  if (AP.ByRef()) {
+    AEx.NeedKeep = true;
+    ASlot.P = AArg->Ref(AEx);
+    AEx.NeedKeep = false;
+    ASlot.R = std::move(AEx.KeepAlive);
+    return;
+  }
+  switch (AP.Type->Kind) {
+  case TTypeKind::Int:
+  case TTypeKind::Enum: ASlot.I = AArg->EvalInt(AEx); return;
+  case TTypeKind::Bool: ASlot.I = AArg->EvalBool(AEx); return;
+  case TTypeKind::Float: ASlot.F = AArg->EvalFloat(AEx); return;
+  case TTypeKind::Str:
+  case TTypeKind::Char: ASlot.S = AArg->EvalStr(AEx); return;
+  default: break;
+  }
+  TValue v;
+  AArg->Eval(AEx, v);
+  if (AP.Type->IsValueAggregate() && AP.Mode == TParamMode::Value)
+    StoreValue(ASlot, std::move(v), AP.Type);
+  else
+    CopyAll(ASlot, v);
+}
+
+struct TCallNode : TExpr {
+  TRoutine *R;
+  std::vector<TExpr *> Args;
+  TExpr *Self;
+  bool Virtual;
+  TClassInfo *NewClass;
+  int LinkWalk = -1;
+  std::vector<int> Boxed; // argument positions that are dynamic array elements passed by reference
+
+  TCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual, TClassInfo *ANew)
+    : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual), NewClass(ANew)
+  {}
+
+  template <class TGet>
+  auto Call(TExec &AEx, TGet &&AGet)
+  {
+    TRef selfRef;
+    TInstance *inst = nullptr;
+    const TRoutine *target = R;
+    if (NewClass) {
+      if (NewClass->IsForward)
+        AEx.Fail(Pos, QStringLiteral("Class \"%1\" is not defined").arg(NewClass->Name));
+      selfRef = AEx.NewInstance(NewClass);
+      inst = selfRef.As<TInstance>();
+    } else if (Self) {
+      TValue sv;
+      Self->Eval(AEx, sv);
+      inst = CheckedInstance(AEx, sv, Pos);
+      selfRef = std::move(sv.R);
+      if (Virtual && R->VmtIndex >= 0)
+        target = inst->Class->Vmt[size_t(R->VmtIndex)];
+    }
+    if (target->IsAbstract && !target->Body && !target->Native)
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(target->QualifiedName()));
+    const bool native = bool(target->Native);
+    const int size = native ? int(Args.size()) + 1 : target->FrameSize;
+    TFrameGuard frame(AEx, size);
+    TValue *f = frame.Base;
+    std::vector<std::pair<TRef, int64_t>> writeBack;
+    for (size_t i = 0; i < Args.size(); ++i) {
+      const TParamDef &p = target->Params[i];
+      TValue &slot = f[native ? int(i) : p.Slot];
+      if (!Boxed.empty() && std::find(Boxed.begin(), Boxed.end(), int(i)) != Boxed.end()) {
+        TRef arr;
+        int64_t k = 0;
+        static_cast<TIndexNode *>(Args[i])->Locate(AEx, arr, k);
+        auto box = new TBox;
+        slot.R = TRef(box);
+        CopyAll(box->V, arr.As<TArrayObj>()->Items[size_t(k)]);
+        slot.P = &box->V;
+        writeBack.emplace_back(std::move(arr), k);
+        continue;
+      }
+      BindArg(AEx, slot, p, Args[i]);
+    }
+    if (native) {
+      TActivation act(AEx, f, target, Pos);
+      TNativeCall call{AEx, f, int(Args.size()), f[Args.size()], inst, Pos, target};
+      try {
+        target->Native(call);
+      } catch (const TScriptThrow &) {
+        throw;
+      } catch (const TScriptAbort &) {
+        throw;
+      } catch (const std::bad_alloc &) {
+        AEx.Fail(Pos, QStringLiteral("Out of memory"));
+      } catch (const std::exception &e) {
+        AEx.Fail(Pos, QString::fromUtf8(e.what()));
+      } catch (...) {
+        AEx.Fail(Pos, QStringLiteral("Unknown host error"));
+      }
+      if (!writeBack.empty())
+        WriteBack(f, writeBack);
+      if (NewClass)
+        return AGet(AEx, TValue{}, selfRef);
+      return AGet(AEx, f[Args.size()], selfRef);
+    }
+    if (target->Level > 1) {
+      TValue *link = AEx.FP;
+      for (int d = 0; d < LinkWalk; ++d)
+        link = link[0].P;
+      f[0].P = link;
+    }
+    if (target->SelfSlot >= 0)
+      f[target->SelfSlot].R = selfRef;
+    for (const auto &init : target->InitSlots)
+      AEx.InitAggregate(f[init.first], init.second);
+    {
+      TActivation act(AEx, f, target, Pos);
+      if (!target->Body)
+        AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(target->QualifiedName()));
+      AEx.Step(target->Body);
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnCall(target, false);
+    }
+    if (target->IsDestructor && inst)
+      ReleaseInstance(AEx, inst);
+    if (!writeBack.empty())
+      WriteBack(f, writeBack);
+    if (NewClass)
+      return AGet(AEx, TValue{}, selfRef);
+    return AGet(AEx, target->ResultSlot >= 0 ? f[target->ResultSlot] : f[0], selfRef);
+  }
+
+  void WriteBack(TValue *AFrame, std::vector<std::pair<TRef, int64_t>> &AList)
+  {
+    size_t w = 0;
+    for (int i : Boxed) {
+      auto *arr = AList[w].first.As<TArrayObj>();
+      const size_t k = size_t(AList[w].second);
+      ++w;
+      auto *box = AFrame[R->Native ? i : R->Params[size_t(i)].Slot].R.As<TBox>();
+      if (box && k < arr->Items.size())
+        CopyAll(arr->Items[k], box->V);
+    }
+  }
+
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    Call(AEx, [&](TExec &, const TValue &ARes, TRef &ASelf) {
+      if (NewClass) {
+        AOut.R = ASelf;
+        return 0;
+      }
+      CopyAll(AOut, ARes);
+      return 0;
+    });
+  }
+  int64_t EvalInt(TExec &AEx) override
+  {
+    return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.I; });
+  }
+  bool EvalBool(TExec &AEx) override
+  {
+    return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.I != 0; });
+  }
+  double EvalFloat(TExec &AEx) override
+  {
+    return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.F; });
+  }
+  QString EvalStr(TExec &AEx) override
+  {
+    return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.S; });
+  }
+};
+
+// A call of a plain routine whose parameters are all scalars passed by value: the common case
+// of recursive and helper functions, bound without the general argument machinery.
+struct TFastCallNode : TExpr {
+  TRoutine *R;
+  std::vector<TExpr *> Args;
+  TExpr *Self;
+  bool Virtual;
+  std::vector<std::pair<int, TTypeKind>>
+      Binds; // slot and kind of each parameter, read without chasing pointers
+  TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
+    : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual)
+  {
+    for (const TParamDef &p : R->Params)
+      Binds.emplace_back(p.Slot, p.Type->Kind);
+  }
+
+  template <class TGet>
+  auto Call(TExec &AEx, TGet &&AGet)
+  {
+    const TRoutine *r = R;
+    TRef self;
+    if (Self) {
+      TValue tmp;
+      TValue *p = Address(AEx, Self, tmp);
+      TInstance *inst = CheckedInstance(AEx, *p, Pos);
+      if (Virtual)
+        r = inst->Class->Vmt[size_t(R->VmtIndex)];
+      self = p->R;
+    }
+    return Run(AEx, r, std::move(self), AGet);
+  }
+
+  template <class TGet>
+  auto Run(TExec &AEx, const TRoutine *R, TRef &&ASelf, TGet &AGet)
+  {
+    if (R->IsAbstract && !R->Body)
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()));
+    TFrameGuard frame(AEx, R->FrameSize);
+    TValue *f = frame.Base;
+    if (R->SelfSlot >= 0)
+      f[R->SelfSlot].R = std::move(ASelf);
+    for (size_t i = 0; i < Args.size(); ++i) {
+      TValue &slot = f[Binds[i].first];
+      switch (Binds[i].second) {
+      case TTypeKind::Float: slot.F = Args[i]->EvalFloat(AEx); break;
+      case TTypeKind::Bool: slot.I = Args[i]->EvalBool(AEx); break;
+      case TTypeKind::Str:
+      case TTypeKind::Char: slot.S = Args[i]->EvalStr(AEx); break;
+      default: slot.I = Args[i]->EvalInt(AEx); break;
+      }
+    }
+    for (const auto &init : R->InitSlots)
+      AEx.InitAggregate(f[init.first], init.second);
+    {
+      TActivation act(AEx, f, R, Pos);
+      if (!R->Body)
+        AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(R->QualifiedName()));
+      AEx.Step(R->Body);
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnCall(R, false);
+    }
+    return AGet(f[R->ResultSlot]);
+  }
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    if (R->ResultSlot < 0) {
+      Call(AEx, [](const TValue &) { return 0; });
+      return;
+    }
+    Call(AEx, [&](const TValue &ARes) {
+      CopyAll(AOut, ARes);
+      return 0;
+    });
+  }
+  int64_t EvalInt(TExec &AEx) override
+  {
+    return Call(AEx, [](const TValue &ARes) { return ARes.I; });
+  }
+  bool EvalBool(TExec &AEx) override
+  {
+    return Call(AEx, [](const TValue &ARes) { return ARes.I != 0; });
+  }
+  double EvalFloat(TExec &AEx) override
+  {
+    return Call(AEx, [](const TValue &ARes) { return ARes.F; });
+  }
+  QString EvalStr(TExec &AEx) override
+  {
+    return Call(AEx, [](const TValue &ARes) { return ARes.S; });
+  }
+};
+
+} // namespace
+
+namespace PasNodesImpl {
+
+void ReleaseInstance(TExec &AEx, TInstance *AInst)
+{
+  if (AInst->Destroyed)
+    return;
+  AInst->Destroyed = true;
+  if (AInst->External && AInst->Class) {
+    for (TClassInfo *c = AInst->Class; c && AInst->OwnsExternal; c = c->Parent)
+      if (c->OnDestroy) {
+        c->OnDestroy(AInst->External);
+        break;
+      }
+    AInst->OwnsExternal = false;
+    AEx.Instances.Wrappers.remove(AInst->External);
+    AInst->External = nullptr;
+  }
+  // cleared in place: a var parameter may still point into these fields
+  for (TValue &f : AInst->Fields) {
+    TValue old;
+    std::swap(old.R, f.R);
+    old.S.swap(f.S);
+    f.I = 0;
+  }
+}
+
+} // namespace PasNodesImpl
+
+namespace PasNodes {
+
+TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::vector<TExpr *> AArgs,
+            TExpr *ASelf, bool AVirtual, TClassInfo *ANewClass, int ALinkWalk)
+{
+  TPasType *type = ANewClass ? ANewClass->Type : ARoutine->Result;
+  bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && ARoutine->Level == 1 &&
+              !ARoutine->IsConstructor && !ARoutine->IsDestructor &&
+              (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) && AArgs.size() == ARoutine->Params.size();
+  for (const TParamDef &p : ARoutine->Params) {
+    const TTypeKind k = p.Type->Kind;
+    fast = fast && !p.ByRef() &&
+           (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float ||
+            k == TTypeKind::Str || k == TTypeKind::Char);
+  }
+  if (fast)
+    return New<TFastCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf,
+                              AVirtual && ARoutine->VmtIndex >= 0);
+  auto *node = New<TCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual, ANewClass);
+  node->LinkWalk = ALinkWalk;
+  for (size_t i = 0; i < node->Args.size() && i < ARoutine->Params.size(); ++i)
+    if (ARoutine->Params[i].ByRef() && dynamic_cast<TIndexNode *>(node->Args[i]) &&
+        static_cast<TIndexNode *>(node->Args[i])->Arr->Type->Kind == TTypeKind::DynArray)
+      node->Boxed.push_back(int(i));
+  return node;
+}
+
+void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TInstance *ASelf,
+            TValue &AResult, const TSourcePos &APos)
+{
+  const bool native = bool(ARoutine->Native);
+  const int size = native ? ACount + 1 : ARoutine->FrameSize;
+  TFrameGuard frame(AEx, size);
+  TValue *f = frame.Base;
+  for (int i = 0; i < ACount; ++i)
+    CopyAll(f[native ? i : ARoutine->Params[size_t(i)].Slot], AArgs[i]);
+  if (native) {
+    TActivation act(AEx, f, ARoutine, APos);
+    TNativeCall call{AEx, f, ACount, f[ACount], ASelf, APos, ARoutine};
+    ARoutine->Native(call);
+    CopyAll(AResult, f[ACount]);
+    return;
+  }
+  if (ARoutine->SelfSlot >= 0 && ASelf)
+    f[ARoutine->SelfSlot].R = TRef(ASelf);
+  for (const auto &init : ARoutine->InitSlots)
+    AEx.InitAggregate(f[init.first], init.second);
+  {
+    TActivation act(AEx, f, ARoutine, APos);
+    if (ARoutine->Body)
+      AEx.Step(ARoutine->Body);
+  }
+  if (ARoutine->ResultSlot >= 0)
+    CopyAll(AResult, f[ARoutine->ResultSlot]);
+}
+
+} // namespace PasNodes

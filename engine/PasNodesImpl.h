@@ -1,0 +1,237 @@
+#pragma once
+
+// Shared by the files that define the node kinds: limits, value helpers and the nodes that
+// more than one factory recognises. Not part of the engine's interface.
+
+#include "engine/PasNodes.h"
+
+namespace PasNodesImpl {
+
+constexpr int64_t MaxArrayLength = 32'000'000;
+constexpr qsizetype MaxStringLength = 256 * 1024 * 1024;
+
+[[noreturn]] void StringTooLong(TExec &AEx, const TSourcePos &APos);
+
+template <class T, class... A>
+T *New(TProgramData &AP, const TSourcePos &APos, TPasType *AType, A &&...AArgs)
+{
+  auto node = std::make_unique<T>(std::forward<A>(AArgs)...);
+  node->Pos = APos;
+  if constexpr (std::is_base_of_v<TExpr, T>)
+    node->Type = AType;
+  T *raw = node.get();
+  AP.Nodes.push_back(std::move(node));
+  return raw;
+}
+
+inline int64_t WrapAdd(int64_t a, int64_t b)
+{
+  return int64_t(uint64_t(a) + uint64_t(b));
+}
+inline int64_t WrapSub(int64_t a, int64_t b)
+{
+  return int64_t(uint64_t(a) - uint64_t(b));
+}
+inline int64_t WrapMul(int64_t a, int64_t b)
+{
+  return int64_t(uint64_t(a) * uint64_t(b));
+}
+
+inline void CopyAll(TValue &ADst, const TValue &ASrc)
+{
+  ADst.I = ASrc.I;
+  ADst.S = ASrc.S;
+  ADst.R = ASrc.R;
+  ADst.K = ASrc.K;
+}
+
+inline TVK KindOf(const TPasType *AType)
+{
+  switch (AType->Kind) {
+  case TTypeKind::Int:
+  case TTypeKind::Enum: return TVK::Int;
+  case TTypeKind::Float: return TVK::Float;
+  case TTypeKind::Bool: return TVK::Bool;
+  case TTypeKind::Str:
+  case TTypeKind::Char: return TVK::Str;
+  case TTypeKind::Class:
+  case TTypeKind::ClassRef:
+  case TTypeKind::Nil: return TVK::Obj;
+  case TTypeKind::Array:
+  case TTypeKind::DynArray: return TVK::Arr;
+  case TTypeKind::Record: return TVK::Rec;
+  default: return TVK::Empty;
+  }
+}
+
+inline TInstance *CheckedInstance(TExec &AEx, const TValue &AV, const TSourcePos &APos)
+{
+  auto *inst = AV.R.As<TInstance>();
+  if (!inst)
+    AEx.Fail(APos, QStringLiteral("Object not instantiated"));
+  if (inst->Destroyed)
+    AEx.Fail(APos, QStringLiteral("Object already destroyed"));
+  return inst;
+}
+
+// The value an expression stands for, addressed directly when it is a variable.
+inline TValue *Address(TExec &AEx, TExpr *AE, TValue &ATmp)
+{
+  if (TValue *p = AE->Ref(AEx))
+    return p;
+  AE->Eval(AEx, ATmp);
+  return &ATmp;
+}
+
+[[noreturn]] void IndexError(TExec &AEx, const TSourcePos &APos, int64_t AIndex);
+
+double VariantToFloat(TExec &AEx, const TValue &AV, const TSourcePos &APos);
+int64_t VariantToInt(TExec &AEx, const TValue &AV, const TSourcePos &APos);
+// Marks an instance destroyed, runs the host clean-up and clears its fields in place.
+void ReleaseInstance(TExec &AEx, TInstance *AInst);
+
+struct TConstNode final : TExpr {
+  TValue V;
+  explicit TConstNode(const TValue &AV) { CopyAll(V, AV); }
+  void Eval(TExec &, TValue &AOut) override { CopyAll(AOut, V); }
+  int64_t EvalInt(TExec &) override { return V.I; }
+  double EvalFloat(TExec &) override { return V.F; }
+  bool EvalBool(TExec &) override { return V.I != 0; }
+  QString EvalStr(TExec &) override { return V.S; }
+  bool IsConst() const override { return true; }
+};
+
+template <class TLoc>
+struct TVarNode final : TExpr {
+  TLoc L;
+  explicit TVarNode(TLoc AL) : L(AL) {}
+  void Eval(TExec &AEx, TValue &AOut) override { CopyAll(AOut, *L.Get(AEx)); }
+  int64_t EvalInt(TExec &AEx) override { return L.Get(AEx)->I; }
+  double EvalFloat(TExec &AEx) override { return L.Get(AEx)->F; }
+  bool EvalBool(TExec &AEx) override { return L.Get(AEx)->I != 0; }
+  QString EvalStr(TExec &AEx) override { return L.Get(AEx)->S; }
+  TValue *Ref(TExec &AEx) override { return L.Get(AEx); }
+  bool IsLValue() const override { return true; }
+};
+
+struct TLocLocal {
+  int Slot;
+  TValue *Get(TExec &AEx) const { return AEx.FP + Slot; }
+};
+struct TLocGlobal {
+  int Slot;
+  TValue *Get(TExec &AEx) const { return AEx.Globals + Slot; }
+};
+struct TLocLocalRef {
+  int Slot;
+  TValue *Get(TExec &AEx) const { return AEx.FP[Slot].P; }
+};
+struct TLocOuter {
+  int Slot, Depth;
+  bool ByRef;
+  TValue *Get(TExec &AEx) const
+  {
+    TValue *f = AEx.FP;
+    for (int d = 0; d < Depth; ++d)
+      f = f[0].P;
+    return ByRef ? f[Slot].P : f + Slot;
+  }
+};
+
+// A node that reads one stored value: TDerived::At(AEx, ATmp) finds it (ATmp may hold a
+// temporary container), and every typed evaluation reads it from there.
+template <class TDerived>
+struct TStoredValueExpr : TExpr {
+  TValue &Stored(TExec &AEx, TValue &ATmp) { return static_cast<TDerived *>(this)->At(AEx, ATmp); }
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    TValue tmp;
+    CopyAll(AOut, Stored(AEx, tmp));
+  }
+  int64_t EvalInt(TExec &AEx) override
+  {
+    TValue tmp;
+    return Stored(AEx, tmp).I;
+  }
+  double EvalFloat(TExec &AEx) override
+  {
+    TValue tmp;
+    return Stored(AEx, tmp).F;
+  }
+  bool EvalBool(TExec &AEx) override
+  {
+    TValue tmp;
+    return Stored(AEx, tmp).I != 0;
+  }
+  QString EvalStr(TExec &AEx) override
+  {
+    TValue tmp;
+    return Stored(AEx, tmp).S;
+  }
+};
+
+struct TIndexNode final : TStoredValueExpr<TIndexNode> {
+  TExpr *Arr, *Idx;
+  int64_t Low;
+  TIndexNode(TExpr *AArr, TExpr *AIdx, int64_t ALow) : Arr(AArr), Idx(AIdx), Low(ALow) {}
+  TValue &At(TExec &AEx, TValue &ATmp)
+  {
+    const int64_t i = Idx->EvalInt(AEx);
+    TValue *p = Address(AEx, Arr, ATmp);
+    auto *a = p->R.As<TArrayObj>();
+    const uint64_t k = uint64_t(i) - uint64_t(Low);
+    if (!a || k >= a->Items.size())
+      IndexError(AEx, Pos, i);
+    return a->Items[size_t(k)];
+  }
+  TValue *Ref(TExec &AEx) override
+  {
+    const int64_t i = Idx->EvalInt(AEx);
+    TValue tmp;
+    TValue *p = Address(AEx, Arr, tmp);
+    auto *a = p->R.As<TArrayObj>();
+    const uint64_t k = uint64_t(i) - uint64_t(Low);
+    if (!a || k >= a->Items.size())
+      IndexError(AEx, Pos, i);
+    if (AEx.NeedKeep || p == &tmp)
+      AEx.KeepAlive = p->R;
+    return &a->Items[size_t(k)];
+  }
+  bool IsLValue() const override { return Arr->Type->Kind == TTypeKind::DynArray || Arr->IsLValue(); }
+  // The array and position of the element, for var arguments that must be written back.
+  bool Locate(TExec &AEx, TRef &AArr, int64_t &AK)
+  {
+    const int64_t i = Idx->EvalInt(AEx);
+    TValue tmp;
+    TValue *p = Address(AEx, Arr, tmp);
+    auto *a = p->R.As<TArrayObj>();
+    const uint64_t k = uint64_t(i) - uint64_t(Low);
+    if (!a || k >= a->Items.size())
+      IndexError(AEx, Pos, i);
+    AArr = p->R;
+    AK = int64_t(k);
+    return true;
+  }
+};
+
+struct TStrIndexNode final : TExpr {
+  TExpr *Str, *Idx;
+  TStrIndexNode(TExpr *AStr, TExpr *AIdx) : Str(AStr), Idx(AIdx) {}
+  QString EvalStr(TExec &AEx) override
+  {
+    const int64_t i = Idx->EvalInt(AEx);
+    TValue tmp;
+    TValue *p = Address(AEx, Str, tmp);
+    if (i < 1 || i > p->S.size())
+      IndexError(AEx, Pos, i);
+    return QString(p->S[qsizetype(i - 1)]);
+  }
+};
+
+struct TIntToFloatNode final : TExpr {
+  TExpr *E;
+  explicit TIntToFloatNode(TExpr *AE) : E(AE) {}
+  double EvalFloat(TExec &AEx) override { return double(E->EvalInt(AEx)); }
+};
+
+} // namespace PasNodesImpl

@@ -1,0 +1,530 @@
+#include "engine/PasNodesImpl.h"
+
+#include <exception>
+
+using namespace PasNodesImpl;
+
+namespace {
+
+struct TBlockNode : TStmt {
+  std::vector<TStmt *> Stmts;
+  explicit TBlockNode(std::vector<TStmt *> AS) : Stmts(std::move(AS)) {}
+  void Exec(TExec &AEx) override
+  {
+    for (TStmt *s : Stmts) {
+      AEx.Step(s);
+      if (AEx.Flow)
+        return;
+    }
+  }
+};
+
+struct TExprStmtNode : TStmt {
+  TExpr *E;
+  explicit TExprStmtNode(TExpr *AE) : E(AE) {}
+  void Exec(TExec &AEx) override
+  {
+    TValue v;
+    E->Eval(AEx, v);
+  }
+};
+
+template <class TLoc>
+struct TAssignIntLocal : TStmt {
+  TLoc L;
+  TExpr *V;
+  TAssignIntLocal(TLoc AL, TExpr *AV) : L(AL), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const int64_t v = V->EvalInt(AEx);
+    L.Get(AEx)->I = v;
+  }
+};
+
+template <class TLoc>
+struct TAssignFloatLocal : TStmt {
+  TLoc L;
+  TExpr *V;
+  TAssignFloatLocal(TLoc AL, TExpr *AV) : L(AL), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const double v = V->EvalFloat(AEx);
+    L.Get(AEx)->F = v;
+  }
+};
+
+struct TAssignNode : TStmt {
+  TExpr *T, *V;
+  TAssignNode(TExpr *AT, TExpr *AV) : T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    switch (T->Type->Kind) {
+    case TTypeKind::Int:
+    case TTypeKind::Enum: {
+      const int64_t v = V->EvalInt(AEx);
+      T->Ref(AEx)->I = v;
+      break;
+    }
+    case TTypeKind::Bool: {
+      const bool v = V->EvalBool(AEx);
+      T->Ref(AEx)->I = v;
+      break;
+    }
+    case TTypeKind::Float: {
+      const double v = V->EvalFloat(AEx);
+      T->Ref(AEx)->F = v;
+      break;
+    }
+    case TTypeKind::Str:
+    case TTypeKind::Char: {
+      QString v = V->EvalStr(AEx);
+      T->Ref(AEx)->S = std::move(v);
+      break;
+    }
+    default: {
+      TValue v;
+      V->Eval(AEx, v);
+      StoreValue(*T->Ref(AEx), std::move(v), T->Type);
+      break;
+    }
+    }
+    AEx.KeepAlive.Reset();
+  }
+};
+
+struct TAssignCharNode : TStmt {
+  TStrIndexNode *T;
+  TExpr *V;
+  TAssignCharNode(TStrIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const QString c = V->EvalStr(AEx);
+    const int64_t i = T->Idx->EvalInt(AEx);
+    TValue *p = T->Str->Ref(AEx);
+    if (i < 1 || i > p->S.size())
+      IndexError(AEx, Pos, i);
+    if (c.size() != 1)
+      AEx.Fail(Pos, QStringLiteral("A single character expected"));
+    p->S[qsizetype(i - 1)] = c[0];
+    AEx.KeepAlive.Reset();
+  }
+};
+
+struct TCompoundNode : TStmt {
+  TBinOp Op;
+  TExpr *T, *V;
+  TCompoundNode(TBinOp AOp, TExpr *AT, TExpr *AV) : Op(AOp), T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    switch (T->Type->Kind) {
+    case TTypeKind::Str: {
+      const QString v = V->EvalStr(AEx);
+      TValue *p = T->Ref(AEx);
+      if (v.size() > MaxStringLength - p->S.size())
+        StringTooLong(AEx, Pos);
+      p->S.append(v);
+      break;
+    }
+    case TTypeKind::Float: {
+      const double v = V->EvalFloat(AEx);
+      TValue *p = T->Ref(AEx);
+      switch (Op) {
+      case TBinOp::Add: p->F += v; break;
+      case TBinOp::Sub: p->F -= v; break;
+      case TBinOp::Mul: p->F *= v; break;
+      default:
+        if (v == 0)
+          AEx.Fail(Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+        p->F /= v;
+        break;
+      }
+      break;
+    }
+    default: {
+      const int64_t v = V->EvalInt(AEx);
+      TValue *p = T->Ref(AEx);
+      p->I = Op == TBinOp::Add ? WrapAdd(p->I, v) : Op == TBinOp::Sub ? WrapSub(p->I, v) : WrapMul(p->I, v);
+      break;
+    }
+    }
+    AEx.KeepAlive.Reset();
+  }
+};
+
+struct TIfNode : TStmt {
+  TExpr *C;
+  TStmt *Then, *Else;
+  TIfNode(TExpr *AC, TStmt *AT, TStmt *AE) : C(AC), Then(AT), Else(AE) {}
+  void Exec(TExec &AEx) override
+  {
+    if (C->EvalBool(AEx)) {
+      if (Then)
+        AEx.Step(Then);
+    } else if (Else) {
+      AEx.Step(Else);
+    }
+  }
+};
+
+// Handles break/continue after a loop body; true when the loop must end.
+inline bool LoopExit(TExec &AEx)
+{
+  if (!AEx.Flow)
+    return false;
+  if (AEx.Flow == TExec::FlowContinue) {
+    AEx.Flow = TExec::FlowNone;
+    return false;
+  }
+  if (AEx.Flow == TExec::FlowBreak)
+    AEx.Flow = TExec::FlowNone;
+  return true;
+}
+
+struct TWhileNode : TStmt {
+  TExpr *C;
+  TStmt *Body;
+  TWhileNode(TExpr *AC, TStmt *AB) : C(AC), Body(AB) {}
+  void Exec(TExec &AEx) override
+  {
+    while (C->EvalBool(AEx)) {
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnStatement(this);
+      if (Body) {
+        AEx.Step(Body);
+        if (LoopExit(AEx))
+          return;
+      }
+    }
+  }
+};
+
+struct TRepeatNode : TStmt {
+  TExpr *C;
+  TStmt *Body;
+  TRepeatNode(TExpr *AC, TStmt *AB) : C(AC), Body(AB) {}
+  void Exec(TExec &AEx) override
+  {
+    do {
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnStatement(this);
+      Body->Exec(AEx);
+      if (LoopExit(AEx))
+        return;
+    } while (!C->EvalBool(AEx));
+  }
+};
+
+template <class TLoc>
+struct TForNode : TStmt {
+  TLoc L;
+  TExpr *From, *To;
+  bool Down;
+  TStmt *Body;
+  TForNode(TLoc AL, TExpr *AF, TExpr *AT, bool AD, TStmt *AB) : L(AL), From(AF), To(AT), Down(AD), Body(AB) {}
+  void Exec(TExec &AEx) override
+  {
+    int64_t i = From->EvalInt(AEx);
+    const int64_t last = To->EvalInt(AEx);
+    if (Down ? i < last : i > last)
+      return;
+    for (;;) {
+      L.Get(AEx)->I = i;
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnStatement(this);
+      if (Body) {
+        Body->Exec(AEx);
+        if (LoopExit(AEx))
+          return;
+      }
+      if (i == last)
+        return;
+      i = Down ? i - 1 : i + 1;
+    }
+  }
+};
+
+struct TLocAny {
+  TExpr *E;
+  TValue *Get(TExec &AEx) const { return E->Ref(AEx); }
+};
+
+struct TForInNode : TStmt {
+  TExpr *Var, *Coll;
+  TStmt *Body;
+  TForInNode(TExpr *AV, TExpr *AC, TStmt *AB) : Var(AV), Coll(AC), Body(AB) {}
+  void Exec(TExec &AEx) override
+  {
+    TValue c;
+    Coll->Eval(AEx, c);
+    const bool str = Coll->Type->IsString();
+    const size_t n = str ? size_t(c.S.size()) : (c.R ? c.R.As<TArrayObj>()->Items.size() : 0);
+    for (size_t k = 0; k < n; ++k) {
+      if (str) {
+        Var->Ref(AEx)->S = QString(c.S[qsizetype(k)]);
+      } else {
+        auto *a = c.R.As<TArrayObj>();
+        if (k >= a->Items.size())
+          return;
+        TValue v;
+        CopyAll(v, a->Items[k]);
+        StoreValue(*Var->Ref(AEx), std::move(v), Var->Type);
+      }
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnStatement(this);
+      if (Body) {
+        Body->Exec(AEx);
+        if (LoopExit(AEx))
+          return;
+      }
+    }
+  }
+};
+
+struct TCaseNode : TStmt {
+  TOperand Kind;
+  TExpr *Sel;
+  std::vector<TCaseArm> Arms;
+  TStmt *Else;
+  TCaseNode(TOperand AK, TExpr *AS, std::vector<TCaseArm> AA, TStmt *AE)
+    : Kind(AK), Sel(AS), Arms(std::move(AA)), Else(AE)
+  {}
+  void Exec(TExec &AEx) override
+  {
+    if (Kind == TOperand::Str) {
+      const QString v = Sel->EvalStr(AEx);
+      for (auto &arm : Arms)
+        for (auto &r : arm.Ranges)
+          if (QString::compare(v, r.first.S) >= 0 && QString::compare(v, r.second.S) <= 0)
+            return AEx.Step(arm.Body);
+    } else {
+      const int64_t v = Sel->EvalInt(AEx);
+      for (auto &arm : Arms)
+        for (auto &r : arm.Ranges)
+          if (v >= r.first.I && v <= r.second.I)
+            return AEx.Step(arm.Body);
+    }
+    if (Else)
+      AEx.Step(Else);
+  }
+};
+
+struct TTryExceptNode : TStmt {
+  TStmt *Body;
+  std::vector<THandler> Handlers;
+  TStmt *Else;
+  TTryExceptNode(TStmt *AB, std::vector<THandler> AH, TStmt *AE) : Body(AB), Handlers(std::move(AH)), Else(AE)
+  {}
+  void Run(TExec &AEx, TRef AObj, TStmt *AStmt, TExpr *AVar)
+  {
+    if (AVar)
+      AVar->Ref(AEx)->R = AObj;
+    AEx.ExceptStack.push_back(AObj);
+    struct TPop {
+      TExec &Ex;
+      ~TPop() { Ex.ExceptStack.pop_back(); }
+    } pop{AEx};
+    if (AStmt)
+      AEx.Step(AStmt);
+  }
+  void Exec(TExec &AEx) override
+  {
+    TRef caught;
+    try {
+      Body->Exec(AEx);
+      return;
+    } catch (TScriptThrow &t) {
+      caught = std::move(t.Obj);
+    }
+    // frames above this one were unwound by their guards
+    auto *inst = caught.As<TInstance>();
+    for (auto &h : Handlers)
+      if (!h.Class || (inst && inst->Class->InheritsFrom(h.Class)))
+        return Run(AEx, caught, h.Body, h.Var);
+    if (Else || Handlers.empty())
+      return Run(AEx, caught, Else, nullptr);
+    throw TScriptThrow{caught, Pos};
+  }
+};
+
+struct TTryFinallyNode : TStmt {
+  TStmt *Body, *Fin;
+  TTryFinallyNode(TStmt *AB, TStmt *AF) : Body(AB), Fin(AF) {}
+  void Exec(TExec &AEx) override
+  {
+    try {
+      Body->Exec(AEx);
+    } catch (...) {
+      const int flow = AEx.Flow;
+      AEx.Flow = TExec::FlowNone;
+      Fin->Exec(AEx);
+      AEx.Flow = flow;
+      throw;
+    }
+    const int flow = AEx.Flow;
+    AEx.Flow = TExec::FlowNone;
+    Fin->Exec(AEx);
+    if (!AEx.Flow)
+      AEx.Flow = flow;
+  }
+};
+
+struct TRaiseNode : TStmt {
+  TExpr *Obj;
+  explicit TRaiseNode(TExpr *AO) : Obj(AO) {}
+  void Exec(TExec &AEx) override
+  {
+    if (!Obj) {
+      if (AEx.ExceptStack.empty())
+        AEx.Fail(Pos, QStringLiteral("No exception to raise again"));
+      throw TScriptThrow{AEx.ExceptStack.back(), Pos};
+    }
+    TValue v;
+    Obj->Eval(AEx, v);
+    if (!v.R)
+      AEx.Fail(Pos, QStringLiteral("Object not instantiated"));
+    AEx.Raise(std::move(v.R), Pos);
+  }
+};
+
+struct TFlowNode : TStmt {
+  int Flow;
+  explicit TFlowNode(int AF) : Flow(AF) {}
+  void Exec(TExec &AEx) override { AEx.Flow = Flow; }
+};
+
+struct TAssertNode : TStmt {
+  TExpr *C, *M;
+  TAssertNode(TExpr *AC, TExpr *AM) : C(AC), M(AM) {}
+  void Exec(TExec &AEx) override
+  {
+    if (C->EvalBool(AEx))
+      return;
+    QString msg = QStringLiteral("Assertion failed");
+    if (M)
+      msg += QStringLiteral(": ") + M->EvalStr(AEx);
+    AEx.Fail(Pos, msg, QStringLiteral("EAssertionFailed"));
+  }
+};
+
+struct TInitVarNode : TStmt {
+  TExpr *Var;
+  TPasType *VType;
+  TInitVarNode(TExpr *AV, TPasType *AT) : Var(AV), VType(AT) {}
+  void Exec(TExec &AEx) override
+  {
+    TValue *p = Var->Ref(AEx);
+    p->Clear();
+    if (VType->IsValueAggregate())
+      AEx.InitAggregate(*p, VType);
+  }
+};
+
+} // namespace
+
+namespace PasNodes {
+
+TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStmts)
+{
+  TStmt *b = New<TBlockNode>(AP, APos, nullptr, std::move(AStmts));
+  b->Silent = true;
+  return b;
+}
+
+TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr)
+{
+  return New<TExprStmtNode>(AP, AExpr->Pos, nullptr, AExpr);
+}
+
+TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *AValue)
+{
+  if (auto *si = dynamic_cast<TStrIndexNode *>(ATarget))
+    return New<TAssignCharNode>(AP, APos, nullptr, si, AValue);
+  const TTypeKind k = ATarget->Type->Kind;
+  if (k == TTypeKind::Int || k == TTypeKind::Float) {
+    if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget)) {
+      if (k == TTypeKind::Int)
+        return New<TAssignIntLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
+      return New<TAssignFloatLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
+    }
+    if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget)) {
+      if (k == TTypeKind::Int)
+        return New<TAssignIntLocal<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
+      return New<TAssignFloatLocal<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
+    }
+  }
+  return New<TAssignNode>(AP, APos, nullptr, ATarget, AValue);
+}
+
+TStmt *CompoundAssign(TProgramData &AP, const TSourcePos &APos, TBinOp AOp, TExpr *ATarget, TExpr *AValue)
+{
+  return New<TCompoundNode>(AP, APos, nullptr, AOp, ATarget, AValue);
+}
+
+TStmt *If(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *AThen, TStmt *AElse)
+{
+  return New<TIfNode>(AP, APos, nullptr, ACond, AThen, AElse);
+}
+
+TStmt *While(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABody)
+{
+  return New<TWhileNode>(AP, APos, nullptr, ACond, ABody);
+}
+
+TStmt *Repeat(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABody)
+{
+  return New<TRepeatNode>(AP, APos, nullptr, ACond, ABody);
+}
+
+TStmt *For(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AFrom, TExpr *ATo, bool ADown,
+           TStmt *ABody)
+{
+  if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AVar))
+    return New<TForNode<TLocLocal>>(AP, APos, nullptr, lv->L, AFrom, ATo, ADown, ABody);
+  if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(AVar))
+    return New<TForNode<TLocGlobal>>(AP, APos, nullptr, gv->L, AFrom, ATo, ADown, ABody);
+  return New<TForNode<TLocAny>>(AP, APos, nullptr, TLocAny{AVar}, AFrom, ATo, ADown, ABody);
+}
+
+TStmt *ForIn(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AColl, TStmt *ABody)
+{
+  return New<TForInNode>(AP, APos, nullptr, AVar, AColl, ABody);
+}
+
+TStmt *Case(TProgramData &AP, const TSourcePos &APos, TOperand AKind, TExpr *ASel,
+            std::vector<TCaseArm> AArms, TStmt *AElse)
+{
+  return New<TCaseNode>(AP, APos, nullptr, AKind, ASel, std::move(AArms), AElse);
+}
+
+TStmt *TryExcept(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, std::vector<THandler> AHandlers,
+                 TStmt *AElse)
+{
+  return New<TTryExceptNode>(AP, APos, nullptr, ABody, std::move(AHandlers), AElse);
+}
+
+TStmt *TryFinally(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, TStmt *AFinally)
+{
+  return New<TTryFinallyNode>(AP, APos, nullptr, ABody, AFinally);
+}
+
+TStmt *Raise(TProgramData &AP, const TSourcePos &APos, TExpr *AObj)
+{
+  return New<TRaiseNode>(AP, APos, nullptr, AObj);
+}
+
+TStmt *Flow(TProgramData &AP, const TSourcePos &APos, int AFlow)
+{
+  return New<TFlowNode>(AP, APos, nullptr, AFlow);
+}
+
+TStmt *Assert(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TExpr *AMessage)
+{
+  return New<TAssertNode>(AP, APos, nullptr, ACond, AMessage);
+}
+
+TStmt *InitVar(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TPasType *AType)
+{
+  return New<TInitVarNode>(AP, APos, nullptr, AVar, AType);
+}
+
+} // namespace PasNodes
