@@ -221,14 +221,14 @@ private slots:
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice", "ActRESTLattice", "ActLDSQuery",
-                            "ActProfileEditor"};
+    const QStringList later{"ActScriptEditorRun", "ActRESTLattice", "ActLDSQuery", "ActProfileEditor"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
-    QCOMPARE(
-        Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade"}).size(),
-        6);
+    QCOMPARE(Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade",
+                      "ActQuandelLattice"})
+                 .size(),
+             7);
   }
 
   void sideBarCategoryPerWindowKind()
