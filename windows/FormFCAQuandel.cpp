@@ -299,6 +299,19 @@ void TMDIQuandelQuery::CreateSheets()
             if (ACurrent.isValid())
               GridCellSelected(ACurrent.row() + 1, ACurrent.column() + 1);
           });
+  // A double click on a header fits its column (the row header: to the last object's name).
+  auto fit = [this](QHeaderView *AHeader, int ASection) {
+    const QString text = AHeader->model()->headerData(ASection, AHeader->orientation()).toString();
+    const int width = GridTable->fontMetrics().horizontalAdvance(text) + 4;
+    if (AHeader->orientation() == Qt::Horizontal)
+      AHeader->resizeSection(ASection, width);
+    else
+      AHeader->setMinimumWidth(width);
+  };
+  connect(GridTable->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+          [this, fit](int ASection) { fit(GridTable->horizontalHeader(), ASection); });
+  connect(GridTable->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+          [this, fit](int) { fit(GridTable->verticalHeader(), FGridModel->rowCount() - 1); });
   TabCon1->addTab(GridTable, "Context");
 
   auto *hasse = new QWidget(TabCon1);

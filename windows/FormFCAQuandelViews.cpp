@@ -178,7 +178,7 @@ void TMDIQuandelQuery::ShowCurrentReport()
     set("Location", rep->location);
     set("Title", rep->title);
     set("Date", TXMLReportsDB::DateText(rep->Date));
-    set("Time", TXMLReportsDB::TimeText(rep->Time));
+    set("Time", rep->Date == 0 && rep->Time == 0 ? QString() : TXMLReportsDB::TimeText(rep->Time));
     ShowPersons(rep->persons);
     EditCurrentReport->setText(QString::number(FReports->CurrentReport() + 1) + " : " +
                                QString::number(FReports->Count()));

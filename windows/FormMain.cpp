@@ -14,6 +14,7 @@
 #include "windows/FormEditBinCon.h"
 #include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
+#include "windows/FormXMLFilter.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -183,7 +184,10 @@ void TFrmMain::CreateActions()
           [] { CreateChild<TMDIQuandelQuery>(); });
   NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript, false);
   NewAction("ActDynAnal", "Dynamic analysis", "File", -1, false);
-  NewAction("ActProfileEditor", "Profile Editor...", "File", -1, false);
+  connect(NewAction("ActProfileEditor", "Profile Editor...", "File"), &QAction::triggered, this, [this] {
+    TFrmProfileEd dialog(this);
+    ModalDialogs().Exec(dialog);
+  });
   NewAction("ActSessNew", "New session", "Session", A::TISessNew, false);
   connect(NewAction("ActReports", "Report Builder", "File", A::TIReport), &QAction::triggered, this,
           [this] { ActReportsExecute(); });

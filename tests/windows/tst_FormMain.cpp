@@ -221,7 +221,7 @@ private slots:
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActRESTLattice", "ActLDSQuery", "ActProfileEditor"};
+    const QStringList later{"ActScriptEditorRun", "ActRESTLattice", "ActLDSQuery"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
