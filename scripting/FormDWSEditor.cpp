@@ -18,8 +18,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TFrmDWSScript *FrmDWSScript = nullptr;
-
 bool ReportFailure(const std::function<void()> &AWork)
 {
   try {
@@ -73,14 +71,9 @@ TFrmDWSScript::TFrmDWSScript(TScriptBase *AScriptDB, QWidget *AParent)
   BuildToolbar();
   BuildDocks();
   SetCurrentDWS(nullptr);
-  FrmDWSScript = this;
 }
 
-TFrmDWSScript::~TFrmDWSScript()
-{
-  if (FrmDWSScript == this)
-    FrmDWSScript = nullptr;
-}
+TFrmDWSScript::~TFrmDWSScript() = default;
 
 void TFrmDWSScript::BuildToolbar()
 {

@@ -111,9 +111,6 @@ private:
   QAction *FActClose = nullptr;
 };
 
-// The program's one script editor window; null before it is made and after it is destroyed.
-extern TFrmDWSScript *FrmDWSScript;
-
 // Runs AWork; when it throws (the script store cannot be read or written, say) the error is shown
 // and the result is false. Actions of the script windows run through here: an exception must not
 // leave a slot.

@@ -1,8 +1,9 @@
 #include "scripting/FormScriptSelect.h"
 
+#include "services/AppServices.h"
 #include "platform/Prompts.h"
 #include "scripting/FormDWSEditor.h"
-#include "services/FormBaseChild.h"
+#include "services/ModalDialogs.h"
 #include "services/KXUtilsUI.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -198,7 +199,7 @@ void TFScriptSelect::UpdateActions()
 void TFScriptSelect::UseStoreInEditor()
 {
   if (FScriptDB)
-    FrmDWSScript->SetScriptDB(FScriptDB);
+    Services().FrmDWSScript->SetScriptDB(FScriptDB);
 }
 
 // The editor may be open on its own after a run; a dialog shown again from there would not be modal.
@@ -211,7 +212,7 @@ static void ExecEditor(TFrmDWSScript &AEditor)
 
 void TFScriptSelect::EditAndAddNew()
 {
-  TFrmDWSScript *editor = FrmDWSScript;
+  TFrmDWSScript *editor = Services().FrmDWSScript;
   const auto reset = qScopeGuard([editor] { editor->ResetScript(); });
   ExecEditor(*editor);
   const TSQLScript *edited = editor->CurrentScript();
@@ -224,32 +225,33 @@ void TFScriptSelect::EditAndAddNew()
 
 void TFScriptSelect::ScriptAdd()
 {
-  if (!FrmDWSScript)
+  if (!Services().FrmDWSScript)
     return;
   UseStoreInEditor();
-  FrmDWSScript->NewScript(FTypesFilter, QString());
+  Services().FrmDWSScript->NewScript(FTypesFilter, QString());
   EditAndAddNew();
 }
 
 void TFScriptSelect::CopyAsNew()
 {
-  if (!FrmDWSScript)
+  if (!Services().FrmDWSScript)
     return;
   QString name;
   if (!Prompts().InputText(QStringLiteral("Copy script"), QStringLiteral("New name:"), QString(), name))
     return;
   const int id = ScriptIdForSelectedRow();
   UseStoreInEditor();
-  FrmDWSScript->NewScript(ST_LatticeDraw, name);
+  Services().FrmDWSScript->NewScript(ST_LatticeDraw, name);
   // Only the editor gets the text: the copy holds it once the user saves there.
-  FrmDWSScript->SynEditScript()->setText(id >= 0 && FScriptDB ? FScriptDB->GetScriptById(id) : QString());
+  Services().FrmDWSScript->SynEditScript()->setText(id >= 0 && FScriptDB ? FScriptDB->GetScriptById(id)
+                                                                         : QString());
   EditAndAddNew();
 }
 
 void TFScriptSelect::ScriptEdit()
 {
   const int id = ScriptIdForSelectedRow();
-  TFrmDWSScript *editor = FrmDWSScript;
+  TFrmDWSScript *editor = Services().FrmDWSScript;
   if (id < 0 || !editor)
     return;
   UseStoreInEditor();
@@ -361,6 +363,6 @@ std::optional<int> TScriptChooser::Choose(TScriptBase &AStore, TScriptType AType
 
 void TScriptChooser::LoadIntoEditor(int AId)
 {
-  if (FrmDWSScript && AId >= 0)
-    FrmDWSScript->LoadScriptByID(AId);
+  if (Services().FrmDWSScript && AId >= 0)
+    Services().FrmDWSScript->LoadScriptByID(AId);
 }

@@ -1,15 +1,13 @@
 #include "scripting/KXDWSBase.h"
 
 #include "core/KXUtils.h"
-#include "platform/IniFile.h"
-#include "services/FOptions.h"
+#include "services/AppServices.h"
+#include "services/FolderSettings.h"
 #include "services/KXLogs.h"
 
 #include <cmath>
 
 namespace {
-
-IScriptRunMonitor *GRunMonitor = nullptr;
 
 QString TrimmedOutput(QString AText)
 {
@@ -20,15 +18,6 @@ QString TrimmedOutput(QString AText)
 
 } // namespace
 
-void SetScriptRunMonitor(IScriptRunMonitor *AMonitor)
-{
-  GRunMonitor = AMonitor;
-}
-IScriptRunMonitor *ScriptRunMonitor()
-{
-  return GRunMonitor;
-}
-
 TDMDWSBase::TDMDWSBase() = default;
 TDMDWSBase::~TDMDWSBase() = default;
 
@@ -36,9 +25,8 @@ void TDMDWSBase::Init(IScriptTextEdit *AMsgEdit)
 {
   MsgEdit = AMsgEdit;
   WSRFS_Std().ClearPaths();
-  const QString scripts = SettingsStorage ? SettingsStorage->ReadString(QStringLiteral("Paths"),
-                                                                        QStringLiteral("Scripts"), QString())
-                                          : QString();
+  const TFolderSettings *folders = Services().Folders;
+  const QString scripts = folders ? folders->SavedScriptsFolder() : QString();
   // Without a scripts folder nothing is allowed: "/DWS Script Files" would sit at the root.
   if (scripts.trimmed().isEmpty())
     return;
@@ -75,7 +63,7 @@ void TDMDWSBase::ExecuteScript(const QString &AScript)
     return;
   }
 
-  IScriptRunMonitor *monitor = GRunMonitor;
+  IScriptRunMonitor *monitor = Services().ScriptRunMonitor;
   if (monitor)
     FControl.SetPoll([this, monitor] { monitor->RunPoll(*this); }, ScriptPollIntervalMs);
   else

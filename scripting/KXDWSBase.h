@@ -25,7 +25,8 @@ public:
 class TDMDWSBase;
 
 // What the user interface does while a script runs on its thread: stay alive and offer a way to
-// stop the run (TDMDWSBase::Abort). Installed once for the program; tests run without one.
+// stop the run (TDMDWSBase::Abort). The program puts one in its services
+// (TAppServices::ScriptRunMonitor); tests run without one.
 class IScriptRunMonitor {
 public:
   IScriptRunMonitor() = default;
@@ -39,10 +40,6 @@ public:
 };
 
 inline constexpr int ScriptPollIntervalMs = 40;
-
-// The monitor every run reports to; null for none. Not owned.
-void SetScriptRunMonitor(IScriptRunMonitor *AMonitor);
-IScriptRunMonitor *ScriptRunMonitor();
 
 class TDMDWSBase {
 public:

@@ -172,8 +172,6 @@ TScriptType ScriptTypeFromOrdinal(std::int64_t AOrdinal)
   return AOrdinal >= 0 && AOrdinal < ScriptTypeCount ? static_cast<TScriptType>(AOrdinal) : ST_Unknown;
 }
 
-TScriptBase *ScriptDB = nullptr;
-
 TScriptBase::TScriptBase(const QString &ADbFileName)
 {
   InitCSCClient(ADbFileName.isEmpty() ? DefaultDbFileName() : ADbFileName);

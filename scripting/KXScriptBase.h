@@ -129,6 +129,3 @@ private:
   bool FIsAutoLoadSV = true;
   IScriptChooser *FChooser = nullptr;
 };
-
-// The program's script store, made and freed by the main window; null when it could not be opened.
-extern TScriptBase *ScriptDB;

@@ -15,7 +15,7 @@ class QLabel;
 class QPushButton;
 class TRunWindow;
 
-// Install once for the program with SetScriptRunMonitor. Before its window shows, a poll lets
+// The program puts one in its services. Before its window shows, a poll lets
 // only painting, timers and other non-input events through; once a run lasts AShowDelayMs the
 // application-modal "Running script..." window appears, and its "Stop" button, Esc or close box
 // aborts the runs. Nested runs share the window, which hides when the outermost run ends.

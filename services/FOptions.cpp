@@ -15,9 +15,6 @@
 
 #include <stdexcept>
 
-TFrmOptions *FrmOptions = nullptr;
-TIniFile *SettingsStorage = nullptr;
-
 namespace {
 
 const QString PathsSection = QStringLiteral("Paths");
@@ -31,7 +28,8 @@ QString WithoutTrailingSlash(QString AFolder)
 
 } // namespace
 
-TFrmOptions::TFrmOptions(TIniFile &ASettings, QWidget *AParent) : QDialog(AParent), FSettings(ASettings)
+TFrmOptions::TFrmOptions(TIniFile &ASettings, QWidget *AParent)
+  : QDialog(AParent), FSettings(ASettings), FFolders(ASettings)
 {
   setObjectName(QStringLiteral("FrmOptions"));
   setWindowTitle(QStringLiteral("FrmOptions"));
@@ -83,69 +81,10 @@ TFrmOptions::TFrmOptions(TIniFile &ASettings, QWidget *AParent) : QDialog(AParen
       nxbtntm1ButtonClick();
   });
 
-  SettingsStorage = &FSettings;
-  FrmOptions = this;
   LoadOptions();
 }
 
-TFrmOptions::~TFrmOptions()
-{
-  if (SettingsStorage == &FSettings)
-    SettingsStorage = nullptr;
-  if (FrmOptions == this)
-    FrmOptions = nullptr;
-}
-
-QString TFrmOptions::ReadFolder(const QString &AKey, const QString &ADefault) const
-{
-  return WithoutTrailingSlash(FSettings.ReadString(PathsSection, AKey, ADefault));
-}
-
-QString TFrmOptions::GetXMLDBFolder() const
-{
-  return ReadFolder(QStringLiteral("PathXMLDB"), QStringLiteral("DB"));
-}
-
-QString TFrmOptions::GetIndexerFolder() const
-{
-  return ReadFolder(QStringLiteral("PathIndexer"), QStringLiteral("Indexer"));
-}
-
-QString TFrmOptions::GetScriptsPath() const
-{
-  return ReadFolder(QStringLiteral("Scripts"), QStringLiteral("Scripts"));
-}
-
-QString TFrmOptions::GetPlugsPath() const
-{
-  return ReadFolder(QStringLiteral("Plugins"), QStringLiteral("Plugins"));
-}
-
-QString TFrmOptions::IndexerFile(const QString &AName) const
-{
-  const QString folder = GetIndexerFolder();
-  return folder.endsWith(QLatin1Char('/')) ? folder + AName : folder + QLatin1Char('/') + AName;
-}
-
-QString TFrmOptions::GetIndexerEXEPath() const
-{
-  return IndexerFile(QStringLiteral("indexer.exe"));
-}
-
-QString TFrmOptions::GetIndexerDBPath() const
-{
-  return IndexerFile(QStringLiteral("DBPath.txt"));
-}
-
-QString TFrmOptions::GetContextPath() const
-{
-  return IndexerFile(QStringLiteral("result.cxt"));
-}
-
-QString TFrmOptions::GetQueryPath() const
-{
-  return IndexerFile(QStringLiteral("query.xml"));
-}
+TFrmOptions::~TFrmOptions() = default;
 
 void TFrmOptions::LoadOptions()
 {

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "services/FolderSettings.h"
+
 #include <QDialog>
 
 class QTabWidget;
 class TIniFile;
 class TInspectorItem;
 class TPropertyInspector;
-
-class TFrmOptions;
-// The options dialog of the run (set while one exists).
-extern TFrmOptions *FrmOptions;
-// "Settings.ini" of the main window, bound while the options dialog exists.
-extern TIniFile *SettingsStorage;
 
 // The options dialog and the one place that knows the program's data folders, kept in
 // "Settings.ini" section Paths. "Save" writes the folders and makes the scripts folder with its
@@ -20,21 +16,19 @@ class TFrmOptions : public QDialog {
   Q_OBJECT
 
 public:
-  // Binds ASettings as SettingsStorage (and this as FrmOptions) until destroyed; loads the options.
+  // Edits the folders kept in ASettings, which must outlive the dialog; loads the options.
   explicit TFrmOptions(TIniFile &ASettings, QWidget *AParent = nullptr);
   ~TFrmOptions() override;
 
-  // Folders as saved, without a trailing '/'; before any save the bare relative names
-  // "DB", "Indexer", "Scripts" and "Plugins". Read from the storage at every call.
-  QString GetXMLDBFolder() const;
-  QString GetIndexerFolder() const;
-  QString GetScriptsPath() const;
-  QString GetPlugsPath() const;
-  // Files of the indexer exchange in the indexer folder.
-  QString GetIndexerEXEPath() const;
-  QString GetIndexerDBPath() const;
-  QString GetContextPath() const;
-  QString GetQueryPath() const;
+  // The folders as saved (see TFolderSettings).
+  QString GetXMLDBFolder() const { return FFolders.GetXMLDBFolder(); }
+  QString GetIndexerFolder() const { return FFolders.GetIndexerFolder(); }
+  QString GetScriptsPath() const { return FFolders.GetScriptsPath(); }
+  QString GetPlugsPath() const { return FFolders.GetPlugsPath(); }
+  QString GetIndexerEXEPath() const { return FFolders.GetIndexerEXEPath(); }
+  QString GetIndexerDBPath() const { return FFolders.GetIndexerDBPath(); }
+  QString GetContextPath() const { return FFolders.GetContextPath(); }
+  QString GetQueryPath() const { return FFolders.GetQueryPath(); }
 
   // Fills the inspector from the storage, with folders under My Documents for missing keys.
   void LoadOptions();
@@ -58,8 +52,7 @@ public:
 private:
   void Btn1Click();
   void nxbtntm1ButtonClick();
-  QString ReadFolder(const QString &AKey, const QString &ADefault) const;
-  QString IndexerFile(const QString &AName) const;
 
   TIniFile &FSettings;
+  TFolderSettings FFolders;
 };

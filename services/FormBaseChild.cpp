@@ -5,115 +5,17 @@
 #include "services/SideBar.h"
 
 #include <QCloseEvent>
-#include <QDialog>
-#include <QFileDialog>
-#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPixmap>
 
 namespace {
-
-IMainHost *GHost = nullptr;
 
 // The main menu bar's slot between the two separators after "Options".
 constexpr int MergedMenuIndex = 6;
 
-class TWidgetModalDialogs final : public IModalDialogs {
-public:
-  int Exec(QDialog &ADialog) override { return ADialog.exec(); }
-
-  bool ChooseFileName(TFileRequest &ARequest) override
-  {
-    QFileDialog dialog(QApplication::activeWindow(), ARequest.Title);
-    dialog.setAcceptMode(ARequest.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(ARequest.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    const QStringList filters = ARequest.Filter.split(";;", Qt::SkipEmptyParts);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(ARequest.DefaultSuffix);
-    if (ARequest.FilterIndex >= 1 && ARequest.FilterIndex <= filters.size())
-      dialog.selectNameFilter(filters[ARequest.FilterIndex - 1]);
-    if (!ARequest.FileName.isEmpty())
-      dialog.selectFile(ARequest.FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-      return false;
-    ARequest.FileName = dialog.selectedFiles().constFirst();
-    ARequest.FilterIndex = std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
-    return true;
-  }
-};
-
-TWidgetModalDialogs GWidgetModalDialogs;
-IModalDialogs *GModalDialogs = &GWidgetModalDialogs;
-
 } // namespace
-
-IModalDialogs &ModalDialogs()
-{
-  return *GModalDialogs;
-}
-
-TModalDialogsOverride::TModalDialogsOverride(IModalDialogs &ADialogs) : FPrevious(GModalDialogs)
-{
-  GModalDialogs = &ADialogs;
-}
-
-TModalDialogsOverride::~TModalDialogsOverride()
-{
-  GModalDialogs = FPrevious;
-}
-
-QIcon PaintedIcon(int ASize, const std::function<void(QPainter &)> &ADraw)
-{
-  constexpr int Scale = 2;
-  QPixmap pixmap(ASize * Scale, ASize * Scale);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(Scale, Scale);
-    ADraw(painter);
-  }
-  pixmap.setDevicePixelRatio(Scale);
-  return QIcon(pixmap);
-}
-
-void ShowPlainMessage(const QString &AText)
-{
-  TMessagePrompt prompt;
-  prompt.Icon = TPromptIcon::Information;
-  prompt.Instruction = AText;
-  prompt.Buttons = {MR_OK};
-  Prompts().Message(prompt);
-}
-
-IMainHost *MainHost()
-{
-  return GHost;
-}
-
-void SetMainHost(IMainHost *AHost)
-{
-  GHost = AHost;
-}
-
-TBusyScope::TBusyScope() : FStarted(GHost && GHost->BeginProcess())
-{}
-
-TBusyScope::~TBusyScope()
-{
-  if (FStarted && GHost)
-    GHost->EndProcess();
-}
-
-void TBusyScope::Progress(int ACurrent, int AMaximum) const
-{
-  if (FStarted && GHost)
-    GHost->DrawProgress(ACurrent, AMaximum);
-}
 
 TMDIChildBase::TMDIChildBase(QWidget *AParent) : QMainWindow(AParent)
 {
@@ -124,14 +26,14 @@ TMDIChildBase::TMDIChildBase(QWidget *AParent) : QMainWindow(AParent)
 TMDIChildBase::~TMDIChildBase()
 {
   // A merged submenu belongs to this child: take it out of the main menu bar before it goes.
-  if (FTmpMMSubMenu && GHost && GHost->MainMenuBar())
-    GHost->MainMenuBar()->removeAction(FTmpMMSubMenu->menuAction());
+  if (FTmpMMSubMenu && MainHost() && MainHost()->MainMenuBar())
+    MainHost()->MainMenuBar()->removeAction(FTmpMMSubMenu->menuAction());
 }
 
 TMDIChildBase *TMDIChildBase::Place(std::unique_ptr<TMDIChildBase> AChild)
 {
   TMDIChildBase *child = AChild.get();
-  QMdiArea *area = GHost ? GHost->ChildArea() : nullptr;
+  QMdiArea *area = MainHost() ? MainHost()->ChildArea() : nullptr;
   if (!area) {
     // Without a host the child becomes a top-level window that frees itself when closed.
     child->setAttribute(Qt::WA_DeleteOnClose);
@@ -294,7 +196,7 @@ void TMDIChildBase::FormActivate()
 {
   UpdateSB();
   QMenu *menu = MainMenuItem();
-  QMenuBar *bar = GHost ? GHost->MainMenuBar() : nullptr;
+  QMenuBar *bar = MainHost() ? MainHost()->MainMenuBar() : nullptr;
   if (menu && bar && !FTmpMMSubMenu) {
     FTmpMMSubMenu = menu;
     FTmpMMSubMenuParent = nullptr;
@@ -311,16 +213,16 @@ void TMDIChildBase::FormActivate()
     else
       bar->addAction(menu->menuAction());
   }
-  if (GHost)
-    GHost->UpdateCopyPaste();
+  if (MainHost())
+    MainHost()->UpdateCopyPaste();
 }
 
 void TMDIChildBase::FormDeactivate()
 {
   if (!FTmpMMSubMenu)
     return;
-  if (GHost && GHost->MainMenuBar())
-    GHost->MainMenuBar()->removeAction(FTmpMMSubMenu->menuAction());
+  if (MainHost() && MainHost()->MainMenuBar())
+    MainHost()->MainMenuBar()->removeAction(FTmpMMSubMenu->menuAction());
   if (FTmpMMSubMenuParent)
     FTmpMMSubMenuParent->addAction(FTmpMMSubMenu->menuAction());
   FTmpMMSubMenu = nullptr;
@@ -334,15 +236,15 @@ void TMDIChildBase::FormCloseQuery(bool &ACanClose)
 
 void TMDIChildBase::FormClose()
 {
-  if (GHost && GHost->Activation())
-    GHost->Activation()->Forget(this);
+  if (MainHost() && MainHost()->Activation())
+    MainHost()->Activation()->Forget(this);
   SideBarRemoveWindow(this);
 }
 
 void TMDIChildBase::closeEvent(QCloseEvent *AEvent)
 {
   // A long operation may be running inside this very window: it must not be freed under it.
-  if (GHost && GHost->IsBusy()) {
+  if (MainHost() && MainHost()->IsBusy()) {
     AEvent->ignore();
     return;
   }
@@ -354,34 +256,4 @@ void TMDIChildBase::closeEvent(QCloseEvent *AEvent)
   }
   FormClose();
   AEvent->accept();
-}
-
-TChildActivation::TChildActivation(QMdiArea *AArea) : QObject(AArea)
-{
-  connect(AArea, &QMdiArea::subWindowActivated, this, &TChildActivation::SubWindowActivated);
-}
-
-// A null window means the whole program lost focus (a dialog, another program): the active child
-// stays what it was, as it does for the user.
-void TChildActivation::SubWindowActivated(QMdiSubWindow *AWindow)
-{
-  Activate(AWindow ? qobject_cast<TMDIChildBase *>(AWindow->widget()) : nullptr);
-}
-
-void TChildActivation::Activate(TMDIChildBase *AChild)
-{
-  if (!AChild || AChild == FActive)
-    return;
-  if (TMDIChildBase *old = FActive.data())
-    old->FormDeactivate();
-  FActive = AChild;
-  AChild->FormActivate();
-}
-
-void TChildActivation::Forget(TMDIChildBase *AChild)
-{
-  if (!AChild || AChild != FActive)
-    return;
-  AChild->FormDeactivate();
-  FActive = nullptr;
 }

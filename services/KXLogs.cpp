@@ -1,11 +1,10 @@
 #include "services/KXLogs.h"
 
+#include "services/AppServices.h"
 #include "services/FormLogs.h"
 
 #include <QDateTime>
 #include <QMdiSubWindow>
-
-TLogManager *LogManager = nullptr;
 
 QString FormatLogTimeStamp(const QDateTime &AWhen)
 {
@@ -68,6 +67,6 @@ void TLogManager::UpdateView()
 
 void LogEvent(const QString &AStr)
 {
-  if (LogManager)
-    LogManager->AddEvent(AStr);
+  if (TLogManager *log = Services().LogManager)
+    log->AddEvent(AStr);
 }

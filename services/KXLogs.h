@@ -39,9 +39,6 @@ private:
   QPointer<TFrmLogs> FFrmLog;
 };
 
-// The program's log manager, owned by the main window; none before its first activation and
-// after its destruction. Log through it only after checking.
-extern TLogManager *LogManager;
-
-// Adds an event when there is a log manager; does nothing otherwise.
+// Adds an event through the log manager of the services in use (owned by the main window; none
+// before its first activation and after its destruction); does nothing without one.
 void LogEvent(const QString &AStr);

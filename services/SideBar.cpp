@@ -1,16 +1,14 @@
 #include "services/SideBar.h"
 
+#include "services/AppServices.h"
 #include "services/FormBaseChild.h"
 #include "services/FormReport.h"
 #include "services/KXUtilsUI.h"
 
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QPointer>
 
 namespace {
-
-QPointer<TCategoryButtons> GSideBar;
 
 struct TCategoryLook {
   const char *Caption;
@@ -132,17 +130,17 @@ void TCategoryButtons::dropEvent(QDropEvent *AEvent)
 
 void SideBarInit(TCategoryButtons *AControl)
 {
-  GSideBar = AControl;
+  Services().SideBar = AControl;
 }
 
 TCategoryButtons *SideBarControl()
 {
-  return GSideBar.data();
+  return Services().SideBar.data();
 }
 
 void SideBarAddWindow(TMDIChildBase *AChild)
 {
-  TCategoryButtons *bar = GSideBar.data();
+  TCategoryButtons *bar = Services().SideBar.data();
   if (!bar || !AChild)
     return;
   QTreeWidgetItem *group = bar->Category(AChild->SideBarCategory());
@@ -166,13 +164,13 @@ void SideBarAddWindow(TMDIChildBase *AChild)
 
 void SideBarRemoveWindow(TMDIChildBase *AChild)
 {
-  if (TCategoryButtons *bar = GSideBar.data())
+  if (TCategoryButtons *bar = Services().SideBar.data())
     delete bar->ButtonOf(AChild);
 }
 
 void SideBarUpdateWindow(TMDIChildBase *AChild)
 {
-  TCategoryButtons *bar = GSideBar.data();
+  TCategoryButtons *bar = Services().SideBar.data();
   if (!bar)
     return;
   if (QTreeWidgetItem *button = bar->ButtonOf(AChild)) {
@@ -183,7 +181,7 @@ void SideBarUpdateWindow(TMDIChildBase *AChild)
 
 TMDIReport *SideBarSelectReport()
 {
-  TCategoryButtons *bar = GSideBar.data();
+  TCategoryButtons *bar = Services().SideBar.data();
   const QList<TMDIChildBase *> reports = bar ? bar->Windows(SBCatReports) : QList<TMDIChildBase *>();
   if (reports.isEmpty()) {
     ShowWarningMsg("This session has no reports!", QString(), QString());

@@ -47,7 +47,7 @@ private:
   friend void SideBarAddWindow(TMDIChildBase *AChild);
 };
 
-// Remembers the control the routines below work on.
+// Puts AControl in the services in use as the control the routines below work on.
 void SideBarInit(TCategoryButtons *AControl);
 // The control given to SideBarInit, or none (also after it was destroyed).
 TCategoryButtons *SideBarControl();

@@ -1,5 +1,6 @@
 #include "windows/FormEditBinCon.h"
 
+#include "services/AppServices.h"
 #include "core/KXBigFCA.h"
 #include "core/KXContextFiles.h"
 #include "platform/Prompts.h"
@@ -673,9 +674,9 @@ void TFrmEditBinCon::ActNewContextExecute()
 
 void TFrmEditBinCon::ActConOpenExecute()
 {
-  if (!damDialogs)
+  if (!Services().damDialogs)
     return;
-  TFileDialog &dialog = damDialogs->OpenDMatrix;
+  TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
   if (!dialog.Execute())
     return;
   const std::string path = QFile::encodeName(dialog.FileName).toStdString();
@@ -703,9 +704,9 @@ void TFrmEditBinCon::ActConOpenExecute()
 
 bool TFrmEditBinCon::ActConSaveExecute()
 {
-  if (!damDialogs)
+  if (!Services().damDialogs)
     return false;
-  TFileDialog &dialog = damDialogs->SaveDMatrix;
+  TFileDialog &dialog = Services().damDialogs->SaveDMatrix;
   if (!dialog.Execute())
     return false;
   try {

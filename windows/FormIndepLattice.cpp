@@ -1,5 +1,6 @@
 #include "windows/FormIndepLattice.h"
 
+#include "services/AppServices.h"
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
 #include "core/KXFCAUtils.h"
@@ -75,7 +76,8 @@ QColor QColorFromColor(TColor AColor)
 
 QIcon ToolIcon(int AImage)
 {
-  return damArt && AImage >= 0 && AImage < damArt->ilTools.size() ? damArt->ilTools[AImage] : QIcon();
+  const TdamArt *art = Services().damArt;
+  return art && AImage >= 0 && AImage < art->ilTools.size() ? art->ilTools[AImage] : QIcon();
 }
 
 enum TGlyph { GSave, GFind, GCheck, GUncheck, GInvert, GZoomIn, GZoomOut, GFit, GGrid, GDiagram, GList };
@@ -864,9 +866,9 @@ void TMDIIndepFCALattice::BuildSequence(const TBuild &ABuild, bool AGenerate)
 
 void TMDIIndepFCALattice::ActOpenExecute()
 {
-  if (FBuilding || !damDialogs)
+  if (FBuilding || !Services().damDialogs)
     return;
-  TFileDialog &dialog = damDialogs->OpenDMatrix;
+  TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
   if (!dialog.Execute())
     return;
   OpenContext(dialog.FileName, dialog.FilterIndex);
@@ -895,9 +897,9 @@ bool TMDIIndepFCALattice::SaveContext(const QString &AFileName)
 
 void TMDIIndepFCALattice::ActSaveExecute()
 {
-  if (FBuilding || !damDialogs)
+  if (FBuilding || !Services().damDialogs)
     return;
-  TFileDialog &dialog = damDialogs->SaveDMatrix;
+  TFileDialog &dialog = Services().damDialogs->SaveDMatrix;
   if (dialog.Execute())
     SaveContext(dialog.FileName);
 }
@@ -1572,9 +1574,9 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
   TResultJob job(*FLattice, indices->Value());
   QString fileName;
   if (toFile->Value()) {
-    if (!damDialogs || !damDialogs->SaveDTxt.Execute())
+    if (!Services().damDialogs || !Services().damDialogs->SaveDTxt.Execute())
       return;
-    fileName = damDialogs->SaveDTxt.FileName;
+    fileName = Services().damDialogs->SaveDTxt.FileName;
     if (!job.OpenFile(fileName)) {
       ShowErrorMsg("Cannot create file " + QDir::toNativeSeparators(fileName), "Error", job.ErrorString());
       return;
@@ -1641,9 +1643,9 @@ void TMDIIndepFCALattice::ActImplBasisApprExecute()
 
 void TMDIIndepFCALattice::ActSaveLatExecute()
 {
-  if (FBuilding || !FLattice->ReadyLat() || !damDialogs)
+  if (FBuilding || !FLattice->ReadyLat() || !Services().damDialogs)
     return;
-  TFileDialog &dialog = damDialogs->SaveDGraph;
+  TFileDialog &dialog = Services().damDialogs->SaveDGraph;
   if (!dialog.Execute())
     return;
   if (dialog.FilterIndex - 1 == LFT_EMF) {
@@ -1741,14 +1743,14 @@ int TMDIIndepFCALattice::ChooseScript(TScriptType AType, TDMDWSBase &AModule)
 {
   if (FBuilding || !FLattice->ReadyLat())
     return -1;
-  if (!ScriptDB) {
+  if (!Services().ScriptDB) {
     ShowErrorMsg("The script store is not open", "Error");
     return -1;
   }
-  AModule.Init(FrmDWSScript ? FrmDWSScript->MsgEdit() : nullptr);
+  AModule.Init(Services().FrmDWSScript ? Services().FrmDWSScript->MsgEdit() : nullptr);
   int id = -1;
   // The store may fail to list or load the scripts: then nothing is chosen.
-  Guarded([&] { id = ScriptDB->SelectFromDialog(AType, &AModule); });
+  Guarded([&] { id = Services().ScriptDB->SelectFromDialog(AType, &AModule); });
   return id;
 }
 
@@ -1764,9 +1766,9 @@ void TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
   FLatDrawer->PictureChanged();
   if (!done)
     return;
-  if (ScriptDB && ScriptDB->IsAutoLoadScriptViewer() && FrmDWSScript) {
-    FrmDWSScript->show();
-    FrmDWSScript->raise();
+  if (Services().ScriptDB && Services().ScriptDB->IsAutoLoadScriptViewer() && Services().FrmDWSScript) {
+    Services().FrmDWSScript->show();
+    Services().FrmDWSScript->raise();
   } else if (!AModule.LastErrors.isEmpty()) {
     ShowErrorMsg("ScriptError", "Error", AModule.LastErrors);
   }
@@ -1782,7 +1784,7 @@ void TMDIIndepFCALattice::ActCCIndsExecute()
   if (MainHost() && !busy.Started())
     return;
   QString caption;
-  if (!Guarded([&] { caption = ScriptDB->GetScriptNameById(id); }))
+  if (!Guarded([&] { caption = Services().ScriptDB->GetScriptNameById(id); }))
     return;
   QsciScintilla *editor = AddResultTab(caption, true);
   TScintillaTextEdit report(editor);
@@ -1790,7 +1792,7 @@ void TMDIIndepFCALattice::ActCCIndsExecute()
     module.Lat = FLattice.get();
     module.LatConcepts = &FLattice->Concepts;
     module.SynEd = &report;
-    module.ExecuteBound(ScriptDB->GetScriptById(id));
+    module.ExecuteBound(Services().ScriptDB->GetScriptById(id));
   });
   PagesConMain->setCurrentWidget(editor);
 }
@@ -1807,7 +1809,7 @@ void TMDIIndepFCALattice::ActConceptsPropExecute()
     module.LatSubContext = &FLattice->FormalContext();
     module.LatXRange = FLatDrawer->XRange();
     module.LatYRange = FLatDrawer->YRange();
-    module.ExecuteBound(ScriptDB->GetScriptById(id));
+    module.ExecuteBound(Services().ScriptDB->GetScriptById(id));
   });
   UpdateView();
   FModels->Concepts->PropertiesChanged();
@@ -1821,7 +1823,7 @@ void TMDIIndepFCALattice::ActRedrawByScriptExecute()
   if (id < 0)
     return;
   TLayoutScriptModule layout(module);
-  RunScript(module, [&] { FLatDrawer->GenLayoutByScript(layout, ScriptDB->GetScriptById(id)); });
+  RunScript(module, [&] { FLatDrawer->GenLayoutByScript(layout, Services().ScriptDB->GetScriptById(id)); });
   UpdateView();
   PagesConMain->setCurrentIndex(TabLineDiagram);
 }

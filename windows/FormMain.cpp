@@ -3,6 +3,7 @@
 #include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
+#include "services/AppServices.h"
 #include "services/FOptions.h"
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
@@ -36,8 +37,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TFrmMain *FrmMain = nullptr;
-
 namespace {
 
 // "Quandel.ini": one section per window whose toolbars and panels are laid out, named with the
@@ -50,13 +49,14 @@ constexpr int ProgressEventsMs = 15;
 
 QIcon ToolImage(int AIndex)
 {
-  return damArt && AIndex >= 0 && AIndex < damArt->ilTools.size() ? damArt->ilTools[AIndex] : QIcon();
+  const TdamArt *art = Services().damArt;
+  return art && AIndex >= 0 && AIndex < art->ilTools.size() ? art->ilTools[AIndex] : QIcon();
 }
 
 QIcon SmallImage(int AIndex)
 {
-  return damArt && AIndex >= 0 && AIndex < damArt->ilSmallGlyphs.size() ? damArt->ilSmallGlyphs[AIndex]
-                                                                        : QIcon();
+  const TdamArt *art = Services().damArt;
+  return art && AIndex >= 0 && AIndex < art->ilSmallGlyphs.size() ? art->ilSmallGlyphs[AIndex] : QIcon();
 }
 
 QFrame *StatusSeparator(QWidget *AParent)
@@ -83,11 +83,10 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   // Only the first child opens maximized; later ones open normal even over a maximized one.
   FArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(FArea);
-  if (damArt)
-    setWindowIcon(damArt->AppIcon);
+  if (const TdamArt *art = Services().damArt)
+    setWindowIcon(art->AppIcon);
   FActivation = new TChildActivation(FArea);
-  FrmMain = this;
-  SetMainHost(this);
+  Services().MainHost = this;
 
   CreateActions();
   CreateMenus();
@@ -104,7 +103,7 @@ void TFrmMain::OpenScriptDB()
 {
   try {
     FScriptDB = std::make_unique<TScriptBase>();
-    ScriptDB = FScriptDB.get();
+    Services().ScriptDB = FScriptDB.get();
   } catch (const std::exception &e) {
     // The program stays usable without its scripts; the script actions say why they cannot run.
     ShowErrorMsg(QStringLiteral("The script store cannot be opened"), QStringLiteral("Error"),
@@ -116,7 +115,9 @@ TFrmMain::~TFrmMain()
 {
   SaveLayout();
   // Children that log while they go must find no manager rather than a half-destroyed one.
-  LogManager = nullptr;
+  TAppServices &services = Services();
+  if (services.LogManager == FLogMan.get())
+    services.LogManager = nullptr;
   FLogMan.reset();
   // The children go with the area, without their close handlers. Nothing may activate them
   // while they go, and they must not reach this window as their host once it is half gone.
@@ -124,12 +125,10 @@ TFrmMain::~TFrmMain()
   FActivation = nullptr;
   delete FArea;
   FArea = nullptr;
-  if (MainHost() == this)
-    SetMainHost(nullptr);
-  if (FrmMain == this)
-    FrmMain = nullptr;
-  if (ScriptDB == FScriptDB.get())
-    ScriptDB = nullptr;
+  if (services.MainHost == this)
+    services.MainHost = nullptr;
+  if (services.ScriptDB == FScriptDB.get())
+    services.ScriptDB = nullptr;
 }
 
 QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
@@ -445,8 +444,8 @@ void TFrmMain::CreateDocks()
   FDPWindows = new QDockWidget("Windows", this);
   FDPWindows->setObjectName("DPWindows");
   FCatsWinds = new TCategoryButtons(FDPWindows);
-  if (damArt)
-    FCatsWinds->SetImages(damArt->ilWindows);
+  if (const TdamArt *art = Services().damArt)
+    FCatsWinds->SetImages(art->ilWindows);
   FDPWindows->setWidget(FCatsWinds);
   addDockWidget(Qt::LeftDockWidgetArea, FDPWindows);
   resizeDocks({FDPSession, FDPWindows}, {200, 200}, Qt::Horizontal);
@@ -635,8 +634,8 @@ void TFrmMain::PopUpWindowsPopup()
 
 void TFrmMain::ActOptionsExecute()
 {
-  if (FrmOptions)
-    ModalDialogs().Exec(*FrmOptions);
+  if (TFrmOptions *options = Services().FrmOptions)
+    ModalDialogs().Exec(*options);
   const QList<QMdiSubWindow *> windows = FArea->subWindowList();
   for (int i = windows.size() - 1; i >= 0; --i)
     if (auto *child = qobject_cast<TMDIChildBase *>(windows[i]->widget()))
@@ -685,7 +684,7 @@ void TFrmMain::FormActivate()
     return;
   FIsFirstAct = false;
   FLogMan = std::make_unique<TLogManager>();
-  LogManager = FLogMan.get();
+  Services().LogManager = FLogMan.get();
 }
 
 void TFrmMain::showEvent(QShowEvent *AEvent)

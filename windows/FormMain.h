@@ -38,8 +38,9 @@ private:
 };
 
 // The main window: menus, toolbars, the "Windows" side bar and the session panel, the status bar
-// with the busy lamp and progress, and the area of the child windows. Registers itself as the
-// children's host for its lifetime. ASettings is "Settings.ini" (its placement goes there).
+// with the busy lamp and progress, and the area of the child windows. For its lifetime it is the
+// children's host in the services in use, with its side bar, script store and log manager.
+// ASettings is "Settings.ini" (its placement goes there).
 class TFrmMain : public QMainWindow, public IMainHost {
   Q_OBJECT
 public:
@@ -152,6 +153,3 @@ private:
   bool FInProgressEvents = false;
   QElapsedTimer FSinceEvents;
 };
-
-// The main window of the run; none before it is made and after it is gone.
-extern TFrmMain *FrmMain;

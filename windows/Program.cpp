@@ -7,6 +7,7 @@
 #include "scripting/KXScriptBase.h"
 #include "scripting/ScriptRunMonitor.h"
 #include "services/FOptions.h"
+#include "services/FolderSettings.h"
 #include "windows/FormMain.h"
 #include "windows/damArt.h"
 #include "windows/damDialogs.h"
@@ -14,37 +15,49 @@
 #include <QFileInfo>
 
 TProgram::TProgram()
-  : FArt(std::make_unique<TdamArt>()), FDialogs(std::make_unique<TdamDialogs>()),
-    FSettings(std::make_unique<TIniFile>(SettingsFileName()))
 {
-  damArt = FArt.get();
-  damDialogs = FDialogs.get();
+  FArt = std::make_unique<TdamArt>();
+  FServices.damArt = FArt.get();
+  FDialogs = std::make_unique<TdamDialogs>();
+  FServices.damDialogs = FDialogs.get();
+  FSettings = std::make_unique<TIniFile>(SettingsFileName());
+  FFolders = std::make_unique<TFolderSettings>(*FSettings);
+  FServices.SettingsStorage = FSettings.get();
+  FServices.Folders = FFolders.get();
+  // The main window adds itself as host, its side bar and the script store.
   FMain = std::make_unique<TFrmMain>(*FSettings);
   FOptions = std::make_unique<TFrmOptions>(*FSettings, FMain.get());
   FOptions->setWindowModality(Qt::ApplicationModal);
-  FScriptEditor = std::make_unique<TFrmDWSScript>(ScriptDB, FMain.get());
+  FServices.FrmOptions = FOptions.get();
+  TScriptBase *store = FServices.ScriptDB;
+  FScriptEditor = std::make_unique<TFrmDWSScript>(store, FMain.get());
+  FServices.FrmDWSScript = FScriptEditor.get();
   FScriptChooser = std::make_unique<TScriptChooser>();
-  if (ScriptDB)
-    ScriptDB->SetChooser(FScriptChooser.get());
+  if (store)
+    store->SetChooser(FScriptChooser.get());
   FRunMonitor = std::make_unique<TScriptRunMonitor>();
-  SetScriptRunMonitor(FRunMonitor.get());
+  FServices.ScriptRunMonitor = FRunMonitor.get();
 }
 
 TProgram::~TProgram()
 {
-  if (ScriptRunMonitor() == FRunMonitor.get())
-    SetScriptRunMonitor(nullptr);
+  FServices.ScriptRunMonitor = nullptr;
   FRunMonitor.reset();
-  if (ScriptDB)
-    ScriptDB->SetChooser(nullptr);
+  if (FServices.ScriptDB)
+    FServices.ScriptDB->SetChooser(nullptr);
   FScriptChooser.reset();
+  FServices.FrmDWSScript = nullptr;
   FScriptEditor.reset();
+  FServices.FrmOptions = nullptr;
   FOptions.reset();
   FMain.reset();
+  FServices.Folders = nullptr;
+  FServices.SettingsStorage = nullptr;
+  FFolders.reset();
   FSettings.reset();
-  damDialogs = nullptr;
+  FServices.damDialogs = nullptr;
   FDialogs.reset();
-  damArt = nullptr;
+  FServices.damArt = nullptr;
   FArt.reset();
 }
 

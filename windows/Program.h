@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/AppServices.h"
+
 #include <QString>
 
 #include <memory>
@@ -11,11 +13,13 @@ class TFrmOptions;
 class TFrmDWSScript;
 class TScriptChooser;
 class TScriptRunMonitor;
+class TFolderSettings;
 class TIniFile;
 
 // The program's long-lived objects, made in start order (image lists, shared dialogs,
 // "Settings.ini", main window, options dialog, script editor window with the store's chooser and
-// the script run monitor) and freed in reverse. The client folder and
+// the script run monitor) and freed in reverse. Its services are in use for its lifetime: each
+// object is put there once made and taken out before it goes. The client folder and
 // "Quandel.ini" (KXUtilsInitialize) must be ready before, and are written back after.
 class TProgram {
 public:
@@ -33,13 +37,17 @@ public:
 
   TFrmMain &Main() const { return *FMain; }
   TFrmOptions &Options() const { return *FOptions; }
+  TAppServices &ProgramServices() { return FServices; }
   // Whether Start showed the options dialog.
   bool OptionsShownAtStart() const { return FOptionsShown; }
 
 private:
+  TAppServices FServices;
+  TServicesOverride FServicesUse{FServices};
   std::unique_ptr<TdamArt> FArt;
   std::unique_ptr<TdamDialogs> FDialogs;
   std::unique_ptr<TIniFile> FSettings;
+  std::unique_ptr<TFolderSettings> FFolders;
   std::unique_ptr<TFrmMain> FMain;
   std::unique_ptr<TFrmOptions> FOptions;
   std::unique_ptr<TFrmDWSScript> FScriptEditor;

@@ -1,11 +1,9 @@
 #include "windows/damArt.h"
 
-#include "services/FormBaseChild.h"
+#include "services/PaintedIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
-
-TdamArt *damArt = nullptr;
 
 namespace {
 

@@ -45,6 +45,3 @@ public:
   static constexpr int SGLedIdle = 17;
   static constexpr int SGLedBusy = 18;
 };
-
-// The program's image lists; none before the program made them.
-extern TdamArt *damArt;

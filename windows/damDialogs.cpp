@@ -1,11 +1,9 @@
 #include "windows/damDialogs.h"
 
 #include "platform/Prompts.h"
-#include "services/FormBaseChild.h"
+#include "services/ModalDialogs.h"
 
 #include <QStringList>
-
-TdamDialogs *damDialogs = nullptr;
 
 TFileDialog::TFileDialog(TMode AMode, const QString &ATitle, const QString &AFilter,
                          const QString &ADefaultExt, int AFilterIndex)

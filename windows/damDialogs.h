@@ -54,6 +54,3 @@ public:
   TFileDialog OpenDProfile;
   TFileDialog SaveDProfile;
 };
-
-// The shared dialogs of the run; none before the program made them.
-extern TdamDialogs *damDialogs;

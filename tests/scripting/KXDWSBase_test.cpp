@@ -2,7 +2,8 @@
 #include "scripting/KXDWSBase.h"
 
 #include "platform/IniFile.h"
-#include "services/FOptions.h"
+#include "services/AppServices.h"
+#include "services/FolderSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,10 @@ TEST(DMDWSBase, InitAllowsTheScriptsFolderOnly)
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   TIniFile settings(dir.filePath(QStringLiteral("Settings.ini")));
-  TIniFile *saved = SettingsStorage;
-  SettingsStorage = &settings;
+  TFolderSettings folders(settings);
+  TAppServices services;
+  services.Folders = &folders;
+  TServicesOverride use(services);
 
   TTestModule m;
   m.Init(nullptr);
@@ -109,7 +112,6 @@ TEST(DMDWSBase, InitAllowsTheScriptsFolderOnly)
   m.Init(nullptr);
   EXPECT_EQ(m.WSRFS_Std().Paths(),
             (QStringList{dir.path(), dir.path() + QStringLiteral("/DWS Script Files")}));
-  SettingsStorage = saved;
 }
 
 TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
@@ -126,12 +128,15 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
     bool Started = false, EndedNotRunning = false;
     int Polls = 0;
   } stopper;
-  SetScriptRunMonitor(&stopper);
+  TAppServices services;
+  services.ScriptRunMonitor = &stopper;
   TTextSink edit;
   TTestModule m;
-  m.Init(&edit);
-  m.ExecuteScript(QStringLiteral("while True do ;"));
-  SetScriptRunMonitor(nullptr);
+  {
+    TServicesOverride use(services);
+    m.Init(&edit);
+    m.ExecuteScript(QStringLiteral("while True do ;"));
+  }
   EXPECT_TRUE(stopper.Started);
   EXPECT_TRUE(stopper.EndedNotRunning);
   EXPECT_EQ(stopper.Polls, 2);

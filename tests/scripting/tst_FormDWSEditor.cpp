@@ -61,18 +61,13 @@ private slots:
     QVERIFY(editor.findChild<QsciScintilla *>(QStringLiteral("SynEditScript"))->isVisible());
   }
 
-  void isTheProgramsOneEditorWhileItLives()
+  void titleAndScriptKinds()
   {
-    QVERIFY(!FrmDWSScript);
-    {
-      TFrmDWSScript editor(FStore.get());
-      QCOMPARE(FrmDWSScript, &editor);
-      QCOMPARE(editor.windowTitle(), QStringLiteral("Script editor"));
-      QCOMPARE(editor.TypeItem()->Choices(),
-               (QStringList{"Draw lattice", "Concept similarity", "Concept properties", "Snapshot generator",
-                            "Lattice text properties"}));
-    }
-    QVERIFY(!FrmDWSScript);
+    TFrmDWSScript editor(FStore.get());
+    QCOMPARE(editor.windowTitle(), QStringLiteral("Script editor"));
+    QCOMPARE(editor.TypeItem()->Choices(),
+             (QStringList{"Draw lattice", "Concept similarity", "Concept properties", "Snapshot generator",
+                          "Lattice text properties"}));
   }
 
   void loadShowsTheScriptAndSaveWritesItBack()

@@ -1,4 +1,5 @@
-#include "ScriptDialogs_support.h"
+#include "common/QueuedDialogs.h"
+#include "services/AppServices.h"
 #include "ScriptModule_support.h"
 #include "common/TestHome.h"
 #include "platform/PropertyInspector.h"
@@ -23,18 +24,18 @@ int CloseUnsaved(QDialog &)
   return QDialog::Rejected;
 }
 
-TScriptTestDialogs::TStep TypeAndSave(const QString &AText)
+TQueuedDialogs::TStep TypeAndSave(const QString &AText)
 {
   return [AText](QDialog &) {
-    FrmDWSScript->SynEditScript()->setText(AText);
-    FrmDWSScript->Save();
+    Services().FrmDWSScript->SynEditScript()->setText(AText);
+    Services().FrmDWSScript->Save();
     return int(QDialog::Rejected);
   };
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(TScriptTestDialogs::TStep)
+Q_DECLARE_METATYPE(TQueuedDialogs::TStep)
 
 class TFormScriptSelectTest : public QObject {
   Q_OBJECT
@@ -44,9 +45,11 @@ private:
   std::unique_ptr<TScriptBase> FStore;
   std::unique_ptr<TQueuedPrompts> FPrompts;
   std::unique_ptr<TPromptsOverride> FUsePrompts;
-  std::unique_ptr<TScriptTestDialogs> FDialogs;
+  std::unique_ptr<TQueuedDialogs> FDialogs;
   std::unique_ptr<TModalDialogsOverride> FUseDialogs;
   std::unique_ptr<TFrmDWSScript> FEditor;
+  TAppServices FServices;
+  TServicesOverride FServicesUse{FServices};
 
   std::int64_t Store(const QString &ACaption, TScriptType AType,
                      const QString &AText = QStringLiteral("text"))
@@ -91,13 +94,15 @@ private slots:
     FStore = std::make_unique<TScriptBase>(Path(QStringLiteral("Scripts.db3")));
     FPrompts = std::make_unique<TQueuedPrompts>();
     FUsePrompts = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TScriptTestDialogs>();
+    FDialogs = std::make_unique<TQueuedDialogs>();
     FUseDialogs = std::make_unique<TModalDialogsOverride>(*FDialogs);
     FEditor = std::make_unique<TFrmDWSScript>(FStore.get());
+    FServices.FrmDWSScript = FEditor.get();
   }
 
   void cleanup()
   {
+    FServices.FrmDWSScript = nullptr;
     FEditor.reset();
     FUseDialogs.reset();
     FDialogs.reset();
@@ -141,21 +146,21 @@ private slots:
 
   void newScript_data()
   {
-    QTest::addColumn<TScriptTestDialogs::TStep>("step");
+    QTest::addColumn<TQueuedDialogs::TStep>("step");
     QTest::addColumn<bool>("added");
     QTest::addColumn<QString>("text");
-    QTest::newRow("closed without saving") << TScriptTestDialogs::TStep(CloseUnsaved) << true << QString();
+    QTest::newRow("closed without saving") << TQueuedDialogs::TStep(CloseUnsaved) << true << QString();
     QTest::newRow("typed and saved") << TypeAndSave(QStringLiteral("var i := 1;")) << true << "var i := 1;";
-    QTest::newRow("caption cleared") << TScriptTestDialogs::TStep([](QDialog &) {
-      FrmDWSScript->CaptionItem()->SetText(QString());
-      FrmDWSScript->Save();
+    QTest::newRow("caption cleared") << TQueuedDialogs::TStep([](QDialog &) {
+      Services().FrmDWSScript->CaptionItem()->SetText(QString());
+      Services().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     }) << false << QString();
   }
 
   void newScript()
   {
-    QFETCH(TScriptTestDialogs::TStep, step);
+    QFETCH(TQueuedDialogs::TStep, step);
     QFETCH(bool, added);
     QFETCH(QString, text);
     Store(QStringLiteral("Other kind"), ST_LatticeDraw);
@@ -194,11 +199,11 @@ private slots:
     FEditor->show(); // open on its own after a run: it must be shown anew to be modal
     FDialogs->Steps.push_back([&](QDialog &ADialog) {
       shownBefore = ADialog.isVisible();
-      compilerSeen = FrmDWSScript->CurrentDWS();
-      captionSeen = FrmDWSScript->CaptionItem()->Text();
-      FrmDWSScript->CaptionItem()->SetText(QStringLiteral("B2"));
-      FrmDWSScript->SynEditScript()->setText(QStringLiteral("new"));
-      FrmDWSScript->Save();
+      compilerSeen = Services().FrmDWSScript->CurrentDWS();
+      captionSeen = Services().FrmDWSScript->CaptionItem()->Text();
+      Services().FrmDWSScript->CaptionItem()->SetText(QStringLiteral("B2"));
+      Services().FrmDWSScript->SynEditScript()->setText(QStringLiteral("new"));
+      Services().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     });
     dialog.ActScriptEdit()->trigger();
@@ -250,9 +255,9 @@ private slots:
     FPrompts->Push(named ? TQueuedPrompts::Text(name) : TQueuedPrompts::Cancel());
     QString shownText;
     FDialogs->Steps.push_back([&](QDialog &) {
-      shownText = FrmDWSScript->SynEditScript()->text();
+      shownText = Services().FrmDWSScript->SynEditScript()->text();
       if (save)
-        FrmDWSScript->Save();
+        Services().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     });
     dialog.ActCopyAsNew()->trigger();

@@ -1,5 +1,6 @@
 #include "ScriptModule_support.h"
 #include "common/TestHome.h"
+#include "services/AppServices.h"
 #include "scripting/ScriptRunMonitor.h"
 
 #include <QDialog>
@@ -36,9 +37,11 @@ class TScriptRunMonitorTest : public QObject {
 
 private:
   TTestHome FHome;
+  TAppServices FServices;
+  TServicesOverride FServicesUse{FServices};
 
 private slots:
-  void cleanup() { SetScriptRunMonitor(nullptr); }
+  void cleanup() { FServices.ScriptRunMonitor = nullptr; }
 
   void stopsAnEndlessRun_data()
   {
@@ -52,7 +55,7 @@ private slots:
   {
     QFETCH(QString, how);
     TScriptRunMonitor monitor(0);
-    SetScriptRunMonitor(&monitor);
+    FServices.ScriptRunMonitor = &monitor;
     TTextSink sink;
     TTestModule module;
     module.Init(&sink);
@@ -102,7 +105,7 @@ private slots:
   void aShortRunShowsNoWindow()
   {
     TScriptRunMonitor monitor; // the program's delay
-    SetScriptRunMonitor(&monitor);
+    FServices.ScriptRunMonitor = &monitor;
     TTextSink sink;
     TTestModule module;
     module.Init(&sink);
@@ -123,7 +126,7 @@ private slots:
   {
     QFETCH(bool, stopFromInner);
     TScriptRunMonitor monitor(0);
-    SetScriptRunMonitor(&monitor);
+    FServices.ScriptRunMonitor = &monitor;
     TTextSink outerSink, innerSink;
     TTestModule outer, inner;
     outer.Init(&outerSink);

@@ -2,7 +2,9 @@
 #include "platform/IniFile.h"
 #include "platform/PropertyInspector.h"
 #include "platform/QueuedPrompts.h"
+#include "services/AppServices.h"
 #include "services/FOptions.h"
+#include "services/FolderSettings.h"
 
 #include "common/TestHome.h"
 
@@ -115,23 +117,27 @@ private slots:
       WriteFile(SettingsFile(), settings);
     TIniFile ini(SettingsFile());
     TFrmOptions options(ini);
-    QCOMPARE(SettingsStorage, &ini);
-    QCOMPARE(FrmOptions, &options);
     const QStringList actual = {options.GetXMLDBFolder(),    options.GetIndexerFolder(),
                                 options.GetScriptsPath(),    options.GetPlugsPath(),
                                 options.GetIndexerEXEPath(), options.GetIndexerDBPath(),
                                 options.GetContextPath(),    options.GetQueryPath()};
     QCOMPARE(actual, expected);
+    // The folders read without the dialog, as the script host does.
+    const TFolderSettings folders(ini);
+    const QStringList plain = {folders.GetXMLDBFolder(),    folders.GetIndexerFolder(),
+                               folders.GetScriptsPath(),    folders.GetPlugsPath(),
+                               folders.GetIndexerEXEPath(), folders.GetIndexerDBPath(),
+                               folders.GetContextPath(),    folders.GetQueryPath()};
+    QCOMPARE(plain, expected);
   }
 
-  void storageIsUnboundWithTheDialog()
+  void theDialogBindsNothingProgramWide()
   {
     TIniFile ini(SettingsFile());
-    {
-      TFrmOptions options(ini);
-    }
-    QCOMPARE(SettingsStorage, nullptr);
-    QCOMPARE(FrmOptions, nullptr);
+    TFrmOptions options(ini);
+    QCOMPARE(Services().SettingsStorage, nullptr);
+    QCOMPARE(Services().Folders, nullptr);
+    QCOMPARE(Services().FrmOptions, nullptr);
   }
 
   void firstStartProposesFoldersUnderDocuments()

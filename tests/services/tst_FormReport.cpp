@@ -1,3 +1,4 @@
+#include "common/QueuedDialogs.h"
 #include "common/TestHome.h"
 #include "platform/QueuedPrompts.h"
 #include "services/FormLogs.h"
@@ -7,26 +8,6 @@
 #include <QFile>
 #include <QTextEdit>
 #include <QtTest>
-
-#include <deque>
-
-namespace {
-
-class TFileAnswers final : public IModalDialogs {
-public:
-  std::deque<QString> Files;
-  int Exec(QDialog &) override { return 0; }
-  bool ChooseFileName(TFileRequest &ARequest) override
-  {
-    if (Files.empty())
-      return false;
-    ARequest.FileName = Files.front();
-    Files.pop_front();
-    return !ARequest.FileName.isEmpty();
-  }
-};
-
-} // namespace
 
 class TFormReportTest : public QObject {
   Q_OBJECT
@@ -58,7 +39,7 @@ private slots:
     QFETCH(bool, saved);
     TQueuedPrompts prompts;
     TPromptsOverride usePrompts(prompts);
-    TFileAnswers files;
+    TQueuedDialogs files;
     TModalDialogsOverride useFiles(files);
     const QString path = file.isEmpty() ? QString() : FHome.Path() + "/" + file;
     files.Files.push_back(path);

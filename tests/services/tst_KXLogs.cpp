@@ -1,3 +1,4 @@
+#include "services/AppServices.h"
 #include "common/TestHome.h"
 #include "services/KXLogs.h"
 
@@ -29,9 +30,9 @@ private slots:
 
   void withoutManagerLoggingDoesNothing()
   {
-    QVERIFY(!LogManager);
+    QVERIFY(!Services().LogManager);
     LogEvent("nobody listens"); // must neither crash nor make a window
-    QVERIFY(!LogManager);
+    QVERIFY(!Services().LogManager);
   }
 
 private:

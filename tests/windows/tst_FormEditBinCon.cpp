@@ -2,6 +2,7 @@
 #include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
 #include "platform/QueuedPrompts.h"
+#include "services/AppServices.h"
 #include "services/SideBar.h"
 #include "windows/BinConModel.h"
 #include "windows/FormEditBinCon.h"
@@ -9,6 +10,7 @@
 #include "windows/FormMain.h"
 #include "windows/Program.h"
 #include "windows/damDialogs.h"
+#include "WindowFixture_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -34,46 +36,33 @@
 
 namespace {
 
-// File dialogs answered from a queue; the parameters dialog records what it was asked and is
-// applied with NewAnswer's values (cancelled when there is none).
-class TEditorDialogs final : public IModalDialogs {
-public:
-  std::deque<QString> Files; // an empty entry cancels
-  QList<TFileRequest> Requests;
-  std::optional<TNewContextParams> NewAnswer;
-  QStringList Declared; // "group/name/caption/hint/value" per parameter
-
-  int Exec(QDialog &ADialog) override
-  {
-    auto &dialog = dynamic_cast<TFrmSolverParams &>(ADialog);
-    for (int i = 0; i < dialog.ParamCount(); ++i) {
-      const TSPItemParam *param = dialog.GetParams(i);
-      Declared.append(QStringList{QString::fromStdString(param->ParamName()), param->Caption(), param->Hint(),
-                                  param->TypeName(), param->ValueAsString()}
-                          .join('/'));
-    }
-    if (!NewAnswer)
-      return QDialog::Rejected;
-    dialog.GetParams<TSPIntParam>(0).SetValue(NewAnswer->ObjsCount);
-    dialog.GetParams<TSPIntParam>(1).SetValue(NewAnswer->AttrsCount);
-    dialog.GetParams<TSPCheckParam>(2).SetValue(NewAnswer->IsFilled);
-    dialog.GetParams<TSPFloatParam>(3).SetValue(NewAnswer->Density);
-    // Into the rows, then Apply reads them back, as when the user typed them.
-    dialog.UpdateEditorItems();
-    dialog.ButSelect->click();
-    return dialog.result();
+// What the parameters dialog declares: "group/name/caption/hint/value" per parameter.
+QStringList DeclaredParams(QDialog &ADialog)
+{
+  QStringList declared;
+  auto *dialog = dynamic_cast<TFrmSolverParams *>(&ADialog);
+  for (int i = 0; dialog && i < dialog->ParamCount(); ++i) {
+    const TSPItemParam *param = dialog->GetParams(i);
+    declared.append(QStringList{QString::fromStdString(param->ParamName()), param->Caption(), param->Hint(),
+                                param->TypeName(), param->ValueAsString()}
+                        .join('/'));
   }
+  return declared;
+}
 
-  bool ChooseFileName(TFileRequest &ARequest) override
-  {
-    Requests.append(ARequest);
-    if (Files.empty())
-      return false;
-    ARequest.FileName = Files.front();
-    Files.pop_front();
-    return !ARequest.FileName.isEmpty();
-  }
-};
+// Fills the parameters dialog with AAnswer and accepts it as the user would: into the rows, then
+// Apply reads them back.
+int AnswerNewContext(QDialog &ADialog, const TNewContextParams &AAnswer)
+{
+  auto &dialog = dynamic_cast<TFrmSolverParams &>(ADialog);
+  dialog.GetParams<TSPIntParam>(0).SetValue(AAnswer.ObjsCount);
+  dialog.GetParams<TSPIntParam>(1).SetValue(AAnswer.AttrsCount);
+  dialog.GetParams<TSPCheckParam>(2).SetValue(AAnswer.IsFilled);
+  dialog.GetParams<TSPFloatParam>(3).SetValue(AAnswer.Density);
+  dialog.UpdateEditorItems();
+  dialog.ButSelect->click();
+  return dialog.result();
+}
 
 // The incidence drawn as text, one string per object: "X.X" has attributes 0 and 2.
 QStringList Rows(const TKXContext &ACon)
@@ -166,11 +155,10 @@ class TFormEditBinConTest : public QObject {
 
 private:
   TTestHome FHome;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TEditorDialogs> FDialogs;
-  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
-  std::unique_ptr<TdamDialogs> FDamDialogs;
+  std::unique_ptr<TWindowFixture> FFixture;
+  TQueuedPrompts *FPrompts = nullptr;
+  TQueuedDialogs *FDialogs = nullptr;
+  QStringList FDeclared; // by the last parameters dialog shown
   std::unique_ptr<TFrmEditBinCon> FEditor;
   std::vector<std::unique_ptr<QAbstractItemModelTester>> FTesters;
 
@@ -180,12 +168,11 @@ private:
 private slots:
   void init()
   {
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TEditorDialogs>();
-    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
-    FDamDialogs = std::make_unique<TdamDialogs>();
-    damDialogs = FDamDialogs.get();
+    FFixture = std::make_unique<TWindowFixture>();
+    FPrompts = &FFixture->Prompts();
+    FDialogs = &FFixture->Dialogs();
+    FDeclared.clear();
+    FDialogs->OnExec = [this](QDialog &ADialog) { FDeclared = DeclaredParams(ADialog); };
     FEditor = std::make_unique<TFrmEditBinCon>();
     // Every edit below is also checked for signals that tell the views the truth.
     FTesters.push_back(std::make_unique<QAbstractItemModelTester>(FEditor->Model()));
@@ -202,12 +189,7 @@ private slots:
     if (FEditor)
       FEditor->SetIsModified(false);
     FEditor.reset();
-    damDialogs = nullptr;
-    FDamDialogs.reset();
-    FDialogsUse.reset();
-    FDialogs.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
+    FFixture.reset();
   }
 
   void startsEmpty()
@@ -728,14 +710,15 @@ private slots:
     Editor().Model()->SetName(Qt::Vertical, 0, "kept");
     Editor().SetIsModified(false);
     if (answered)
-      FDialogs->NewAnswer = TNewContextParams{objs, attrs, filled, 0.5};
+      FDialogs->Steps.push_back([=](QDialog &ADialog) {
+        return AnswerNewContext(ADialog, TNewContextParams{objs, attrs, filled, 0.5});
+      });
     Editor().Action("ActNewContext")->trigger();
-    QCOMPARE(
-        FDialogs->Declared,
-        (QStringList{"ObjsCount/Objects Count/Number of objects in context/Int/10",
-                     "AttrsCount/Attributes Count/Number of attributes in context/Int/10",
-                     "IsFilled/Fill context/Set some random attributes/Opt/True",
-                     "Density/Density of context/Density of context/Float/" + QLocale().toString(0.15)}));
+    QCOMPARE(FDeclared, (QStringList{"ObjsCount/Objects Count/Number of objects in context/Int/10",
+                                     "AttrsCount/Attributes Count/Number of attributes in context/Int/10",
+                                     "IsFilled/Fill context/Set some random attributes/Opt/True",
+                                     "Density/Density of context/Density of context/Float/" +
+                                         QLocale().toString(0.15)}));
     QCOMPARE(Editor().IsModified(), changed);
     if (!changed) {
       QCOMPARE(Names(Con(), Qt::Vertical), (QStringList{"kept", "o2"}));
@@ -792,7 +775,7 @@ private slots:
     }
     Fill(Editor(), {"X"});
     Editor().SetIsModified(true);
-    damDialogs->OpenDMatrix.FilterIndex = filter;
+    Services().damDialogs->OpenDMatrix.FilterIndex = filter;
     FDialogs->Files.push_back(path);
     Editor().Action("ActConOpen")->trigger();
     QCOMPARE(FDialogs->Requests.size(), 1);
@@ -910,14 +893,8 @@ private slots:
   void insideTheMainWindow()
   {
     QVERIFY(KXUtilsInitialize());
-    {
-      QFile settings(TProgram::SettingsFileName());
-      QVERIFY(settings.open(QIODevice::WriteOnly));
-      settings.write("[Paths]\n");
-    }
-    TProgram program;
-    program.Start();
-    TFrmMain &main = program.Main();
+    FFixture->StartProgram();
+    TFrmMain &main = FFixture->Main();
     auto *editor = CreateChild<TFrmEditBinCon>();
     QPointer<TFrmEditBinCon> alive(editor);
     main.ChildArea()->setActiveSubWindow(editor->SubWindow());
@@ -984,7 +961,7 @@ private slots:
     const QString path = QDir::cleanPath(QString(BAXEL_TEST_DATA) + "/../../../../shared/data/mushroom.cxt");
     if (!QFile::exists(path))
       QSKIP("mushroom.cxt is not there");
-    damDialogs->OpenDMatrix.FilterIndex = 1;
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(path);
     Editor().Action("ActConOpen")->trigger();
     QCOMPARE(Con().ObjsCount(), 8124);

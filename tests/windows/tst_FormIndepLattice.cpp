@@ -1,4 +1,5 @@
-#include "TestDialogs_support.h"
+#include "services/AppServices.h"
+#include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
@@ -59,8 +60,8 @@ const char *const SmallCSV = ";a;b;c\no1;1;1;0\no2;1;0;1\no3;0;1;1\no4;1;0;0\n";
 // Passes everything on to the main window and writes down the progress and status texts.
 class TRecordingHost final : public IMainHost {
 public:
-  explicit TRecordingHost(TFrmMain &AMain) : FMain(AMain) { SetMainHost(this); }
-  ~TRecordingHost() override { SetMainHost(&FMain); }
+  explicit TRecordingHost(TFrmMain &AMain) : FMain(AMain) { Services().MainHost = this; }
+  ~TRecordingHost() override { Services().MainHost = &FMain; }
 
   QStringList Calls;
 
@@ -126,13 +127,11 @@ class TFormIndepLatticeTest : public QObject {
 private:
   TTestHome FHome;
   QTemporaryDir FDir;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TTestDialogs> FDialogs;
-  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
-  std::unique_ptr<TProgram> FProgram;
+  std::unique_ptr<TWindowFixture> FFixture;
+  TQueuedPrompts *FPrompts = nullptr;
+  TQueuedDialogs *FDialogs = nullptr;
 
-  TFrmMain &Main() { return FProgram->Main(); }
+  TFrmMain &Main() { return FFixture->Main(); }
 
   QString WriteFile(const QString &AName, const char *AText)
   {
@@ -156,7 +155,7 @@ private:
     TMDIIndepFCALattice *window = NewWindow();
     if (!window)
       return nullptr;
-    damDialogs->OpenDMatrix.FilterIndex = AFilterIndex;
+    Services().damDialogs->OpenDMatrix.FilterIndex = AFilterIndex;
     FDialogs->Files.push_back(APath);
     window->Action("ActOpen")->trigger();
     return window;
@@ -165,13 +164,12 @@ private:
   // The next parameters dialog is filled in with these values (by position) and accepted.
   void AnswerParams(int ACount, bool AIndices, bool AToFile)
   {
-    FDialogs->OnExec = [=](QDialog &ADialog) {
+    FDialogs->PushResult(QDialog::Accepted, [=](QDialog &ADialog) {
       auto &params = dynamic_cast<TFrmSolverParams &>(ADialog);
       params.GetParams<TSPIntParam>(0).SetValue(ACount);
       params.GetParams<TSPCheckParam>(1).SetValue(AIndices);
       params.GetParams<TSPCheckParam>(2).SetValue(AToFile);
-    };
-    FDialogs->ExecResults.push_back(QDialog::Accepted);
+    });
   }
 
   QsciScintilla *ResultEditor(TMDIIndepFCALattice &AWindow, int AIndex)
@@ -188,15 +186,15 @@ private:
     script.SType = AType;
     script.Caption = ACaption;
     script.Script = AText;
-    const int id = int(ScriptDB->AddSQLScript(script));
+    const int id = int(Services().ScriptDB->AddSQLScript(script));
     AChooser.Ids.push_back(id);
-    ScriptDB->SetChooser(&AChooser);
+    Services().ScriptDB->SetChooser(&AChooser);
     return id;
   }
 
   QString LastLogLine()
   {
-    const QString text = LogManager->FrmLog()->RVViewLog()->toPlainText().trimmed();
+    const QString text = Services().LogManager->FrmLog()->RVViewLog()->toPlainText().trimmed();
     return text.section('\n', -1);
   }
 
@@ -243,26 +241,15 @@ private slots:
 
   void init()
   {
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TTestDialogs>();
-    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
-    QFile settings(TProgram::SettingsFileName());
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Paths]\n");
-    settings.close();
-    FProgram = std::make_unique<TProgram>();
-    FProgram->Start();
-    QApplication::setActiveWindow(&Main());
+    FFixture = std::make_unique<TWindowFixture>();
+    FPrompts = &FFixture->Prompts();
+    FDialogs = &FFixture->Dialogs();
+    FFixture->StartProgram();
   }
 
   void cleanup()
   {
-    FProgram.reset();
-    FDialogsUse.reset();
-    FDialogs.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
+    FFixture.reset();
     const int stale = TLatticeDrawer::StalePictures();
     TLatticeDrawer::SetStaleCheck(true);
     QCOMPARE(stale, 0);
@@ -341,7 +328,7 @@ private slots:
     // A second file into the same window: the lattice of the new context, nothing of the old.
     window->LatDrawer().SetSelectedVertex(3);
     const QString other = WriteFile("other.cxt", "B\n\n2\n2\n\np\nq\nx\ny\nX.\n.X\n");
-    damDialogs->OpenDMatrix.FilterIndex = 1;
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(other);
     window->Action("ActOpen")->trigger();
     QCOMPARE(window->Lattice().VertexCount(), 4);
@@ -356,7 +343,7 @@ private slots:
     TMDIIndepFCALattice *window = NewWindow();
     QVERIFY(window);
     TRecordingHost host(Main());
-    damDialogs->OpenDMatrix.FilterIndex = 1;
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
     QCOMPARE(host.Calls,
@@ -444,7 +431,7 @@ private slots:
       QTest::mouseClick(window->VTAttrs->viewport(), Qt::LeftButton);
       window->PBMouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
     });
-    damDialogs->OpenDMatrix.FilterIndex = 1;
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
     QVERIFY(ran);
@@ -522,10 +509,10 @@ private slots:
   {
     TMDIIndepFCALattice *window = NewWindow();
     QVERIFY(window);
-    FDialogs->ExecResults.push_back(QDialog::Rejected);
+    FDialogs->PushResult(QDialog::Rejected);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice"));
-    FDialogs->ExecResults.push_back(QDialog::Accepted);
+    FDialogs->PushResult(QDialog::Accepted);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice from handmade context(10 x 10)"));
     QCOMPARE(window->Lattice().InitialContext().ObjsCount(), 10);
@@ -971,7 +958,7 @@ private slots:
     QVERIFY(window);
     QVERIFY(window->Action("ActSaveLat")->isEnabled());
     const QString path = FDir.filePath("lattice.out");
-    damDialogs->SaveDGraph.FilterIndex = filter;
+    Services().damDialogs->SaveDGraph.FilterIndex = filter;
     FDialogs->Files.push_back(path);
     window->Action("ActSaveLat")->trigger();
     QCOMPARE(FDialogs->Requests.back().Title, QString("Save Lattice"));
@@ -1095,7 +1082,7 @@ private slots:
   void scriptActionsNeedALattice()
   {
     TQueuedChooser chooser;
-    ScriptDB->SetChooser(&chooser);
+    Services().ScriptDB->SetChooser(&chooser);
     TMDIIndepFCALattice *window = NewWindow();
     for (const char *name : {"ActCCInds", "ActConceptsProp", "ActRedrawByScript"}) {
       QVERIFY2(!window->Action(name)->isEnabled(), name);
@@ -1133,9 +1120,9 @@ PrintLn('done');)");
         ResultEditor(*window, 3)->text(),
         QString("0 objects\n1 objects\n1 objects\n1 objects\n2 objects\n2 objects\n3 objects\n4 objects"));
     // The editor window shows the script with its output and time; the log has the run.
-    QVERIFY(FrmDWSScript->isVisible());
-    QCOMPARE(FrmDWSScript->CurrentScript()->Caption, QString("Extent sizes"));
-    const QString messages = FrmDWSScript->MsgEdit()->Text();
+    QVERIFY(Services().FrmDWSScript->isVisible());
+    QCOMPARE(Services().FrmDWSScript->CurrentScript()->Caption, QString("Extent sizes"));
+    const QString messages = Services().FrmDWSScript->MsgEdit()->Text();
     QVERIFY2(messages.startsWith("done\nElapsed Time: "), qPrintable(messages));
     QVERIFY(LastLogLine().contains(" was executed. Elapsed Time: "));
     QVERIFY(!window->IsBuilding());
@@ -1229,16 +1216,16 @@ for var i := 0 to L.ConceptsCount - 1 do
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
     TQueuedChooser chooser;
     QueueScript(chooser, ST_LatticeDraw, "Broken", script);
-    ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
+    Services().ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
     if (!autoLoad)
       FPrompts->Push(TQueuedPrompts::Button(MR_OK));
     window->Action("ActRedrawByScript")->trigger();
-    ScriptDB->SetIsAutoLoadScriptViewer(true);
-    const QString messages = FrmDWSScript->MsgEdit()->Text();
+    Services().ScriptDB->SetIsAutoLoadScriptViewer(true);
+    const QString messages = Services().FrmDWSScript->MsgEdit()->Text();
     QVERIFY2(messages.contains("Error"), qPrintable(messages));
     if (autoLoad) {
       QVERIFY(FPrompts->Asked().empty());
-      QVERIFY(FrmDWSScript->isVisible());
+      QVERIFY(Services().FrmDWSScript->isVisible());
     } else {
       QCOMPARE(FPrompts->Asked().size(), size_t(1));
       QCOMPARE(FPrompts->Asked()[0].Instruction, QString("ScriptError"));
@@ -1266,15 +1253,15 @@ for var i := 0 to L.ConceptsCount - 1 do
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
     TQueuedChooser chooser;
     QueueScript(chooser, TScriptType(kind), "Any", "PrintLn(1);");
-    ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
+    Services().ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
     {
       // Another program holds the file: it cannot even be read.
-      TSqliteDb other(ScriptDB->DBClient().FileName(), TSqliteDb::TOpenMode::ReadWrite);
+      TSqliteDb other(Services().ScriptDB->DBClient().FileName(), TSqliteDb::TOpenMode::ReadWrite);
       other.Exec("BEGIN EXCLUSIVE");
       window->Action(action)->trigger();
       other.Exec("ROLLBACK");
     }
-    ScriptDB->SetIsAutoLoadScriptViewer(true);
+    Services().ScriptDB->SetIsAutoLoadScriptViewer(true);
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Icon, TPromptIcon::Error);
     QVERIFY2(FPrompts->Asked()[0].Instruction.contains("locked"),
@@ -1291,11 +1278,11 @@ for var i := 0 to L.ConceptsCount - 1 do
     QueueScript(chooser, ST_ConceptsProp, "Forever",
                 "uses ULattice;\nvar L := TLattice.Create;\nwhile True do\n  L[0].III := L[0].III + 1;");
     TStopAtOnce stopper;
-    IScriptRunMonitor *saved = ScriptRunMonitor();
-    SetScriptRunMonitor(&stopper);
+    IScriptRunMonitor *saved = Services().ScriptRunMonitor;
+    Services().ScriptRunMonitor = &stopper;
     window->Action("ActConceptsProp")->trigger();
-    SetScriptRunMonitor(saved);
-    QVERIFY(FrmDWSScript->MsgEdit()->Text().startsWith("Runtime Error: Script aborted"));
+    Services().ScriptRunMonitor = saved;
+    QVERIFY(Services().FrmDWSScript->MsgEdit()->Text().startsWith("Runtime Error: Script aborted"));
     QVERIFY(!window->IsBuilding());
     QCOMPARE(window->PagesConMain->currentIndex(), 2);
   }

@@ -1,4 +1,5 @@
-#include "TestDialogs_support.h"
+#include "services/AppServices.h"
+#include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "scripting/KXScriptBase.h"
 #include "core/KXBigFCA.h"
@@ -84,27 +85,13 @@ class TFormMainTest : public QObject {
 
 private:
   TTestHome FHome;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TTestDialogs> FDialogs;
-  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
-  std::unique_ptr<TProgram> FProgram;
+  std::unique_ptr<TWindowFixture> FFixture;
+  TQueuedPrompts *FPrompts = nullptr;
+  TQueuedDialogs *FDialogs = nullptr;
 
-  TFrmMain &Main() { return FProgram->Main(); }
-
-  void StartProgram(bool AWithSettings = true)
-  {
-    if (AWithSettings) {
-      QFile settings(TProgram::SettingsFileName());
-      QVERIFY(settings.open(QIODevice::WriteOnly));
-      settings.write("[Paths]\n");
-    } else {
-      QFile::remove(TProgram::SettingsFileName());
-    }
-    FProgram = std::make_unique<TProgram>();
-    FProgram->Start();
-    QApplication::setActiveWindow(&Main());
-  }
+  TFrmMain &Main() { return FFixture->Main(); }
+  TProgram &Program() { return FFixture->Program(); }
+  void StartProgram(bool AWithSettings = true) { FFixture->StartProgram(AWithSettings); }
 
   QList<TMDIChildBase *> Children()
   {
@@ -130,20 +117,12 @@ private slots:
 
   void init()
   {
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TTestDialogs>();
-    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
+    FFixture = std::make_unique<TWindowFixture>();
+    FPrompts = &FFixture->Prompts();
+    FDialogs = &FFixture->Dialogs();
   }
 
-  void cleanup()
-  {
-    FProgram.reset();
-    FDialogsUse.reset();
-    FDialogs.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
-  }
+  void cleanup() { FFixture.reset(); }
 
   void startsWithOrWithoutSettings_data()
   {
@@ -156,24 +135,28 @@ private slots:
   {
     QFETCH(bool, withSettings);
     StartProgram(withSettings);
-    QCOMPARE(FProgram->OptionsShownAtStart(), !withSettings);
+    QCOMPARE(Program().OptionsShownAtStart(), !withSettings);
     QCOMPARE(FDialogs->Shown, withSettings ? QStringList() : QStringList{"FrmOptions"});
     QVERIFY(Main().isVisible());
-    QCOMPARE(FrmMain, &Main());
-    QCOMPARE(FrmOptions, &FProgram->Options());
+    QCOMPARE(Services().MainHost, static_cast<IMainHost *>(&Main()));
+    QCOMPARE(Services().FrmOptions, &Program().Options());
     // The options were cancelled: nothing saved, so the getters give the bare names.
-    QCOMPARE(FrmOptions->GetScriptsPath(), QString("Scripts"));
-    FProgram.reset();
+    QCOMPARE(Services().FrmOptions->GetScriptsPath(), QString("Scripts"));
+    FFixture->StopProgram();
     QVERIFY(QFile::exists(TProgram::SettingsFileName()));
+    // Nothing the program made is reachable once it is gone: the services before it are back.
+    QCOMPARE(&Services(), &FFixture->OwnServices());
+    QCOMPARE(Services().MainHost, nullptr);
+    QCOMPARE(Services().FrmOptions, nullptr);
   }
 
   void scriptStoreLivesWithTheMainWindow()
   {
     StartProgram();
-    QVERIFY(ScriptDB);
+    QVERIFY(Services().ScriptDB);
     QVERIFY(QFile::exists(AppDataFolder() + "Scripts.db3"));
-    FProgram.reset();
-    QCOMPARE(ScriptDB, nullptr);
+    FFixture->StopProgram();
+    QCOMPARE(Services().ScriptDB, nullptr);
   }
 
   void unopenableScriptStoreIsReportedAndTheProgramGoesOn()
@@ -183,11 +166,11 @@ private slots:
     QVERIFY(QDir().mkpath(AppDataFolder() + "Scripts.db3")); // a folder where the file belongs
     FPrompts->Push(TQueuedPrompts::Button(MR_OK));
     StartProgram();
-    QCOMPARE(ScriptDB, nullptr);
+    QCOMPARE(Services().ScriptDB, nullptr);
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("The script store cannot be opened"));
     QVERIFY(Main().isVisible());
-    FProgram.reset();
+    FFixture->StopProgram();
     QDir(AppDataFolder() + "Scripts.db3").removeRecursively();
   }
 
@@ -200,8 +183,8 @@ private slots:
     QVERIFY(log);
     QCOMPARE(log->windowTitle(), QString("Logs"));
     QVERIFY(log->SubWindow()->isMaximized());
-    QCOMPARE(Main().LogMan(), LogManager);
-    QCOMPARE(LogManager->FrmLog(), log);
+    QCOMPARE(Main().LogMan(), Services().LogManager);
+    QCOMPARE(Services().LogManager->FrmLog(), log);
     TMDIReport *report = Main().ActReportsExecute();
     QVERIFY(!report->SubWindow()->isMaximized());
   }
@@ -237,7 +220,7 @@ private slots:
     TMDIReport *report = Main().ActReportsExecute();
     auto *editor = CreateChild<TProbeChild>();
     TCategoryButtons *bar = Main().CatsWinds();
-    QCOMPARE(bar->Windows(SBCatLogs), QList<TMDIChildBase *>{LogManager->FrmLog()});
+    QCOMPARE(bar->Windows(SBCatLogs), QList<TMDIChildBase *>{Services().LogManager->FrmLog()});
     QCOMPARE(bar->Windows(SBCatReports), QList<TMDIChildBase *>{report});
     QCOMPARE(bar->Windows(SBCatEditors), QList<TMDIChildBase *>{editor});
     QCOMPARE(bar->Windows(SBCatVisualizers), QList<TMDIChildBase *>());
@@ -305,7 +288,7 @@ private slots:
     FPrompts->Push(TQueuedPrompts::Button(MR_No));
     QVERIFY(Main().close());
     // The log is not closed by the frame's close; it lives until the main window goes.
-    QVERIFY(LogManager->FrmLog());
+    QVERIFY(Services().LogManager->FrmLog());
   }
 
   void menuMergingInAndOut()
@@ -350,12 +333,12 @@ private slots:
     QVERIFY(panes->isEnabled());
     QVERIFY(panes->actions().isEmpty());
 
-    Activate(LogManager->FrmLog());
+    Activate(Services().LogManager->FrmLog());
     Main().MIViewPopup();
     QVERIFY(toolbars->actions().isEmpty());
 
     QVERIFY(child->CloseWindow());
-    QVERIFY(!LogManager->FrmLog()->CloseWindow()); // hidden; no child is active any more
+    QVERIFY(!Services().LogManager->FrmLog()->CloseWindow()); // hidden; no child is active any more
     QCOMPARE(Main().ActiveChild(), nullptr);
     Main().MIViewPopup();
     QVERIFY(!toolbars->isEnabled());
@@ -385,15 +368,15 @@ private slots:
       QGuiApplication::clipboard()->setText("x");
     else
       QGuiApplication::clipboard()->clear();
-    FProgram = std::make_unique<TProgram>();
+    TProgram &program = FFixture->MakeProgram();
     QCOMPARE(Enabled(edit), QStringList()); // no child yet
-    FProgram->Start();
+    program.Start();
     QApplication::setActiveWindow(&Main());
     TMDIChildBase *child = nullptr;
     if (kind == "report") {
       child = Main().ActReportsExecute();
     } else if (kind == "log") {
-      child = LogManager->FrmLog();
+      child = Services().LogManager->FrmLog();
       Activate(Main().ActReportsExecute());
     } else {
       auto *probe = CreateChild<TProbeChild>();
@@ -455,11 +438,11 @@ private slots:
   void logWindowCannotBeLost()
   {
     StartProgram();
-    TFrmLogs *log = LogManager->FrmLog();
+    TFrmLogs *log = Services().LogManager->FrmLog();
     QVERIFY(!log->CloseWindow());
     QVERIFY(log->SubWindow()->isHidden());
-    LogManager->AddEvent("after closing");
-    QCOMPARE(LogManager->FrmLog(), log);
+    Services().LogManager->AddEvent("after closing");
+    QCOMPARE(Services().LogManager->FrmLog(), log);
     QVERIFY(log->RVViewLog()->toPlainText().contains("after closing"));
     QCOMPARE(Main().ActiveChild(), nullptr);
     Main().CatsWindsButtonClicked(log);
@@ -468,8 +451,8 @@ private slots:
 
     // Even a log window destroyed behind the manager's back is made anew, not written to.
     delete log->SubWindow();
-    LogManager->AddEvent("recreated");
-    TFrmLogs *again = LogManager->FrmLog();
+    Services().LogManager->AddEvent("recreated");
+    TFrmLogs *again = Services().LogManager->FrmLog();
     QVERIFY(again);
     QVERIFY(again->RVViewLog()->toPlainText().contains("recreated"));
     QCOMPARE(Main().CatsWinds()->Windows(SBCatLogs), QList<TMDIChildBase *>{again});
@@ -478,10 +461,10 @@ private slots:
   void logCountsItemsAndClears()
   {
     StartProgram();
-    TFrmLogs *log = LogManager->FrmLog();
+    TFrmLogs *log = Services().LogManager->FrmLog();
     Activate(Main().ActReportsExecute());
-    LogManager->AddEvent("first");
-    LogManager->AddEvent("second");
+    Services().LogManager->AddEvent("first");
+    Services().LogManager->AddEvent("second");
     Activate(log);
     QCOMPARE(log->RVViewLog()->document()->blockCount(), 2);
     QVERIFY(log->RVViewLog()->document()->findBlockByNumber(1).text().endsWith(" second"));
@@ -494,13 +477,13 @@ private slots:
   void copyLogSelectionToReport()
   {
     StartProgram();
-    TFrmLogs *log = LogManager->FrmLog();
+    TFrmLogs *log = Services().LogManager->FrmLog();
     // Empty selection: a message, no report picker.
     log->ActLogCopyToRepExecute();
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("Selection is empty!"));
 
-    LogManager->AddEvent("lattice generated");
+    Services().LogManager->AddEvent("lattice generated");
     log->ActLogSelectAllExecute();
     // No report open: the picker warns and nothing is copied.
     log->ActLogCopyToRepExecute();
@@ -616,7 +599,7 @@ private slots:
     Main().findChild<QToolBar *>("TBFile")->hide();
     Main().findChild<QToolBar *>("TBScripts")->show();
     QVERIFY(Main().close());
-    FProgram.reset();
+    FFixture->StopProgram();
     QVERIFY(AppSettings().SectionExists("ToolbarFrmMain"));
     for (const QString &section : AppSettings().Sections())
       QVERIFY2(section.startsWith("Toolbar") || section.compare("FrmMain", Qt::CaseInsensitive) != 0,
@@ -647,7 +630,7 @@ private slots:
   void fileDialogReportsTheChosenKind()
   {
     TdamDialogs dialogs;
-    FDialogs->Files.push_back("/tmp/a.csv");
+    FDialogs->Files.push_back(QString("/tmp/a.csv"));
     // The test double keeps the filter index it is given; a real dialog sets the chosen one.
     dialogs.OpenDMatrix.FilterIndex = 2;
     QVERIFY(dialogs.OpenDMatrix.Execute());

@@ -1,0 +1,8 @@
+#include "services/MainHost.h"
+
+#include "services/AppServices.h"
+
+IMainHost *MainHost()
+{
+  return Services().MainHost;
+}

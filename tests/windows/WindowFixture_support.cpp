@@ -1,0 +1,47 @@
+#include "WindowFixture_support.h"
+
+#include "windows/FormMain.h"
+#include "windows/Program.h"
+
+#include <QApplication>
+#include <QFile>
+
+TWindowFixture::TWindowFixture()
+{
+  FServices.damDialogs = &FSharedDialogs;
+}
+
+TWindowFixture::~TWindowFixture()
+{
+  StopProgram();
+}
+
+TProgram &TWindowFixture::MakeProgram(bool AWithSettings)
+{
+  StopProgram();
+  if (AWithSettings) {
+    QFile settings(TProgram::SettingsFileName());
+    if (settings.open(QIODevice::WriteOnly))
+      settings.write("[Paths]\n");
+  } else {
+    QFile::remove(TProgram::SettingsFileName());
+  }
+  FProgram = std::make_unique<TProgram>();
+  return *FProgram;
+}
+
+void TWindowFixture::StartProgram(bool AWithSettings)
+{
+  MakeProgram(AWithSettings).Start();
+  QApplication::setActiveWindow(&Main());
+}
+
+void TWindowFixture::StopProgram()
+{
+  FProgram.reset();
+}
+
+TFrmMain &TWindowFixture::Main()
+{
+  return FProgram->Main();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/QueuedDialogs.h"
+#include "platform/QueuedPrompts.h"
+#include "services/AppServices.h"
+#include "windows/damDialogs.h"
+
+#include <memory>
+
+class TFrmMain;
+class TProgram;
+
+// What a window test stands on: prompts and modal dialogs answered from queues, services holding
+// the shared file dialogs, and, when asked, the whole program started as the user starts it
+// (its services then cover the fixture's). The test home and KXUtilsInitialize come first.
+class TWindowFixture {
+public:
+  TWindowFixture();
+  // Stops the program first, then takes the dialogs and prompts out of use.
+  ~TWindowFixture();
+  TWindowFixture(const TWindowFixture &) = delete;
+  TWindowFixture &operator=(const TWindowFixture &) = delete;
+
+  // Starts the program over an empty "Settings.ini", or, without settings, with none (so the
+  // options dialog comes first); the main window is made the active window.
+  void StartProgram(bool AWithSettings = true);
+  // Makes the program without starting it; Program().Start() is up to the test.
+  TProgram &MakeProgram(bool AWithSettings = true);
+  void StopProgram();
+
+  TProgram &Program() { return *FProgram; }
+  TFrmMain &Main();
+  TQueuedPrompts &Prompts() { return FPrompts; }
+  TQueuedDialogs &Dialogs() { return FDialogs; }
+  // The fixture's own services (in use while no program runs).
+  TAppServices &OwnServices() { return FServices; }
+
+private:
+  TQueuedPrompts FPrompts;
+  TPromptsOverride FPromptsUse{FPrompts};
+  TQueuedDialogs FDialogs;
+  TModalDialogsOverride FDialogsUse{FDialogs};
+  TdamDialogs FSharedDialogs;
+  TAppServices FServices;
+  TServicesOverride FServicesUse{FServices};
+  std::unique_ptr<TProgram> FProgram;
+};
