@@ -7,7 +7,8 @@
 #include "platform/IniFile.h"
 #include "platform/KXCanvas.h"
 #include "platform/PropertyInspector.h"
-#include "services/FOptions.h"
+#include "services/AppServices.h"
+#include "services/FolderSettings.h"
 #include "services/KXLogs.h"
 #include "services/KXUtilsUI.h"
 #include "windows/FormIndepLattice.h"
@@ -50,13 +51,14 @@ constexpr int DefaultIndexerTimeoutSec = 300;
 TQueryFolders QueryFolders()
 {
   TQueryFolders folders;
-  folders.ReportsFolder = FrmOptions ? FrmOptions->GetXMLDBFolder() : QStringLiteral("DB");
-  folders.IndexerFolder = FrmOptions ? FrmOptions->GetIndexerFolder() : QStringLiteral("Indexer");
+  const TFolderSettings *settings = Services().Folders;
+  folders.ReportsFolder = settings ? settings->GetXMLDBFolder() : QStringLiteral("DB");
+  folders.IndexerFolder = settings ? settings->GetIndexerFolder() : QStringLiteral("Indexer");
   folders.EditorFolder = AppDataFolder() + QStringLiteral("RulesEditor");
-  const int seconds = SettingsStorage
-                          ? SettingsStorage->ReadInteger(QStringLiteral("Indexer"), QStringLiteral("Timeout"),
-                                                         DefaultIndexerTimeoutSec)
-                          : DefaultIndexerTimeoutSec;
+  TIniFile *ini = Services().SettingsStorage;
+  const int seconds =
+      ini ? ini->ReadInteger(QStringLiteral("Indexer"), QStringLiteral("Timeout"), DefaultIndexerTimeoutSec)
+          : DefaultIndexerTimeoutSec;
   folders.IndexerTimeoutMs = std::max(1, seconds) * 1000;
   return folders;
 }
@@ -583,8 +585,8 @@ void TMDIQuandelQuery::ActBackExecute()
 
 void TMDIQuandelQuery::LogEvent(const QString &AText) const
 {
-  if (LogManager)
-    LogManager->AddEvent(AText);
+  if (TLogManager *log = Services().LogManager)
+    log->AddEvent(AText);
 }
 
 void TMDIQuandelQuery::GenerateContext()
@@ -662,8 +664,8 @@ void TMDIQuandelQuery::ActFileOpenExecute()
       ShowErrorMsg(QString::fromStdString(e.what()), "Error");
     }
     UpdateRulesViews();
-  } else if (FCurSheet == SheetGrid && damDialogs) {
-    TFileDialog &dialog = damDialogs->OpenDMatrix;
+  } else if (FCurSheet == SheetGrid && Services().damDialogs) {
+    TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
     if (!dialog.Execute())
       return;
     try {
@@ -680,13 +682,14 @@ void TMDIQuandelQuery::ActFileOpenExecute()
 
 void TMDIQuandelQuery::ActFileSaveExecute()
 {
-  if (FRunning || !damDialogs)
+  if (FRunning || !Services().damDialogs)
     return;
   try {
-    if (FCurSheet == SheetRules && damDialogs->SaveDRules.Execute())
-      FRules->SaveQuery(damDialogs->SaveDRules.FileName);
-    else if (FCurSheet == SheetGrid && FLattice->ReadyInitCon() && damDialogs->SaveDMatrix.Execute())
-      FLattice->SaveConToFile(damDialogs->SaveDMatrix.FileName.toStdString());
+    if (FCurSheet == SheetRules && Services().damDialogs->SaveDRules.Execute())
+      FRules->SaveQuery(Services().damDialogs->SaveDRules.FileName);
+    else if (FCurSheet == SheetGrid && FLattice->ReadyInitCon() &&
+             Services().damDialogs->SaveDMatrix.Execute())
+      FLattice->SaveConToFile(Services().damDialogs->SaveDMatrix.FileName.toStdString());
   } catch (const std::exception &e) {
     ShowErrorMsg(QString::fromStdString(e.what()), "Error");
   }
@@ -698,7 +701,8 @@ void TMDIQuandelQuery::ActBaseOpenExecute(const QString &AFolder)
   if (folder.isEmpty()) {
     TFolderDialog dialog;
     dialog.Title = "Select XML reports folder:";
-    dialog.Folder = SettingsStorage ? SettingsStorage->ReadString("Paths", "PathXMLDB", {}) : QString();
+    if (TIniFile *ini = Services().SettingsStorage)
+      dialog.Folder = ini->ReadString("Paths", "PathXMLDB", {});
     if (!dialog.Execute())
       return;
     folder = dialog.Folder;
@@ -733,8 +737,8 @@ void TMDIQuandelQuery::ActBaseReindexExecute()
 
 void TMDIQuandelQuery::ActBaseLoginExecute()
 {
-  if (damDialogs && damDialogs->OpenDMatrix.Execute())
-    img1->setPixmap(QPixmap(damDialogs->OpenDMatrix.FileName));
+  if (Services().damDialogs && Services().damDialogs->OpenDMatrix.Execute())
+    img1->setPixmap(QPixmap(Services().damDialogs->OpenDMatrix.FileName));
 }
 
 void TMDIQuandelQuery::ActShowOntologyExecute()

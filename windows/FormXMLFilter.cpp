@@ -2,6 +2,7 @@
 
 #include "core/KXContextFiles.h"
 #include "platform/PropertyInspector.h"
+#include "services/AppServices.h"
 #include "services/KXUtilsUI.h"
 #include "windows/KXDataProfiles.h"
 #include "windows/damDialogs.h"
@@ -165,10 +166,10 @@ void TFrmProfileEd::LoadSample(const QString &AFileName)
 
 void TFrmProfileEd::ActOpenSampleExecute()
 {
-  if (!damDialogs || !damDialogs->OpenDXMLSample.Execute())
+  if (!Services().damDialogs || !Services().damDialogs->OpenDXMLSample.Execute())
     return;
   try {
-    LoadSample(damDialogs->OpenDXMLSample.FileName);
+    LoadSample(Services().damDialogs->OpenDXMLSample.FileName);
   } catch (const std::exception &e) {
     ShowErrorMsg(QString::fromStdString(e.what()), "Error");
   }

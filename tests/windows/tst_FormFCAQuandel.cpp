@@ -1,9 +1,11 @@
-#include "TestDialogs_support.h"
+#include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
+#include "platform/IniFile.h"
 #include "platform/PropertyInspector.h"
 #include "platform/QueuedPrompts.h"
+#include "services/AppServices.h"
 #include "services/FormLogs.h"
 #include "services/KXLogs.h"
 #include "windows/FormFCAQuandel.h"
@@ -64,13 +66,9 @@ class TFormFCAQuandelTest : public QObject {
 private:
   TTestHome FHome;
   QTemporaryDir FDir;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TTestDialogs> FDialogs;
-  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
-  std::unique_ptr<TProgram> FProgram;
+  std::unique_ptr<TWindowFixture> FFix;
 
-  TFrmMain &Main() { return FProgram->Main(); }
+  TFrmMain &Main() { return FFix->Main(); }
   QString Idx(const QString &AName) const { return FDir.filePath("idx/" + AName); }
 
   static void Write(const QString &APath, const QByteArray &AData)
@@ -98,13 +96,13 @@ private:
   QStringList ErrorsShown() const
   {
     QStringList result;
-    for (const auto &asked : FPrompts->Asked())
+    for (const auto &asked : FFix->Prompts().Asked())
       if (asked.Icon == TPromptIcon::Error)
         result << asked.Instruction;
     return result;
   }
 
-  QString LogText() const { return LogManager->FrmLog()->RVViewLog()->toPlainText(); }
+  QString LogText() const { return Services().LogManager->FrmLog()->RVViewLog()->toPlainText(); }
 
   QPoint NodeCentre(TMDIQuandelQuery &AWindow, int AIndex)
   {
@@ -130,10 +128,6 @@ private slots:
 
   void init()
   {
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TTestDialogs>();
-    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
     QVERIFY(QDir().mkpath(FDir.filePath("idx")));
     QVERIFY(QDir().mkpath(FDir.filePath("db")));
     QFile::remove(Idx("indexer"));
@@ -146,22 +140,14 @@ private slots:
                 uuid,
                 "<Object type=\"person\">Ann</Object><Object type=\"nickname\">Bo</Object><Content>text of " +
                     QByteArray(uuid) + "</Content>"));
-    Write(TProgram::SettingsFileName(), "[Paths]\nPathXMLDB=" + FDir.filePath("db").toUtf8() +
-                                            "\nPathIndexer=" + FDir.filePath("idx").toUtf8() + "\n");
     QFile::remove(AppDataFolder() + "RulesEditor/output.xml");
-    FProgram = std::make_unique<TProgram>();
-    FProgram->Start();
-    QApplication::setActiveWindow(&Main());
+    FFix = std::make_unique<TWindowFixture>();
+    FFix->StartProgram();
+    Services().SettingsStorage->WriteString("Paths", "PathXMLDB", FDir.filePath("db"));
+    Services().SettingsStorage->WriteString("Paths", "PathIndexer", FDir.filePath("idx"));
   }
 
-  void cleanup()
-  {
-    FProgram.reset();
-    FDialogsUse.reset();
-    FDialogs.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
-  }
+  void cleanup() { FFix.reset(); }
 
   void freshWindow()
   {

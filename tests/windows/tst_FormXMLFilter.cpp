@@ -1,4 +1,4 @@
-#include "TestDialogs_support.h"
+#include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "core/KXUtils.h"
 #include "platform/PropertyInspector.h"
@@ -23,11 +23,7 @@ class TFormXMLFilterTest : public QObject {
 private:
   TTestHome FHome;
   QTemporaryDir FDir;
-  std::unique_ptr<TQueuedPrompts> FPrompts;
-  std::unique_ptr<TPromptsOverride> FPromptsUse;
-  std::unique_ptr<TTestDialogs> FDialogs;
-  std::unique_ptr<TModalDialogsOverride> FDialogsUse;
-  std::unique_ptr<TProgram> FProgram;
+  std::unique_ptr<TWindowFixture> FFix;
 
   QString Write(const QString &AName, const QByteArray &AData)
   {
@@ -41,34 +37,16 @@ private:
 private slots:
   void initTestCase() { QVERIFY(KXUtilsInitialize()); }
 
-  void init()
-  {
-    FPrompts = std::make_unique<TQueuedPrompts>();
-    FPromptsUse = std::make_unique<TPromptsOverride>(*FPrompts);
-    FDialogs = std::make_unique<TTestDialogs>();
-    FDialogsUse = std::make_unique<TModalDialogsOverride>(*FDialogs);
-    QFile settings(TProgram::SettingsFileName());
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Paths]\n");
-    settings.close();
-    FProgram = std::make_unique<TProgram>();
-    FProgram->Start();
-  }
+  void init() { FFix = std::make_unique<TWindowFixture>(); }
 
-  void cleanup()
-  {
-    FProgram.reset();
-    FDialogsUse.reset();
-    FDialogs.reset();
-    FPromptsUse.reset();
-    FPrompts.reset();
-  }
+  void cleanup() { FFix.reset(); }
 
   void shownModallyFromMainWindow()
   {
-    FDialogs->ExecResults.push_back(QDialog::Accepted);
-    FProgram->Main().Action("ActProfileEditor")->trigger();
-    QCOMPARE(FDialogs->Shown, QStringList{"FrmProfileEd"});
+    FFix->StartProgram();
+    FFix->Dialogs().PushResult(QDialog::Accepted);
+    FFix->Main().Action("ActProfileEditor")->trigger();
+    QCOMPARE(FFix->Dialogs().Shown, QStringList{"FrmProfileEd"});
   }
 
   void switchesEnableTheirChildren()
@@ -95,8 +73,10 @@ private slots:
   void openSample()
   {
     TFrmProfileEd dialog;
-    FDialogs->Files = {Write("a.json", "{\"b\": 1, \"a\": [2]}"), Write("c.json", "{\"c\": null}"),
-                       Write("arr.json", "[1, 2]"), Write("bad.json", "{\"x\": "), Write("r.xml", "<r/>")};
+    for (const QString &file :
+         {Write("a.json", "{\"b\": 1, \"a\": [2]}"), Write("c.json", "{\"c\": null}"),
+          Write("arr.json", "[1, 2]"), Write("bad.json", "{\"x\": "), Write("r.xml", "<r/>")})
+      FFix->Dialogs().Files.push_back(file);
     dialog.Action("ActOpenSample")->trigger();
     QCOMPARE(dialog.SampleKeys(), (QStringList{"b", "a"}));
     dialog.Action("ActOpenSample")->trigger();
@@ -105,9 +85,9 @@ private slots:
       dialog.Action("ActOpenSample")->trigger();
       QVERIFY(!dialog.HasSample());
     }
-    QCOMPARE(int(FPrompts->Asked().size()), 3);
-    QVERIFY(FPrompts->Asked()[0].Instruction.contains("Invalid type conversion"));
-    QCOMPARE(FDialogs->Requests[0].Title, QString("Open sample"));
+    QCOMPARE(int(FFix->Prompts().Asked().size()), 3);
+    QVERIFY(FFix->Prompts().Asked()[0].Instruction.contains("Invalid type conversion"));
+    QCOMPARE(FFix->Dialogs().Requests[0].Title, QString("Open sample"));
   }
 
   void fieldsAddedAndDeleted()
