@@ -1,7 +1,8 @@
 // Concept lattice of a real context: load, Generate, the rule walk with its text lines, the
 // approximate implication basis (200000 samples) and the XGMML output. Run: build/bench/lattice_bench FILE (a
-// .cxt or a .cxt.gz) Prints one "name value" pair a line. With --generate-only it stops after Generate
-// (profiling).
+// .cxt or a .cxt.gz), or build/bench/lattice_bench --sparse N M CROSSES SEED for N objects by M attributes
+// with CROSSES crosses drawn from a generator seeded with SEED. Prints one "name value" pair a line. With
+// --generate-only last it stops after Generate (profiling).
 #include "core/KXBigFCA.h"
 #include "core/KXFCAUtils.h"
 
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,24 +36,49 @@ std::string Unpacked(const std::string &APath, const std::filesystem::path &ATem
   return out;
 }
 
+// ACrosses distinct cells of an AObjs x AAttrs context, the same for the same seed.
+TKXContext SparseContext(int32_t AObjs, int32_t AAttrs, int64_t ACrosses, uint64_t ASeed)
+{
+  TKXContext con;
+  con.GenerateStdObjsAttrs(AObjs, AAttrs);
+  ACrosses = std::min(ACrosses, int64_t(AObjs) * AAttrs);
+  std::mt19937_64 rng(ASeed);
+  for (int64_t placed = 0; placed < ACrosses;) {
+    const auto o = int32_t(rng() % uint64_t(AObjs)), a = int32_t(rng() % uint64_t(AAttrs));
+    if (!con.GetElem(o, a)) {
+      con.SetElem(o, a, true);
+      placed++;
+    }
+  }
+  return con;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-  const bool generateOnly = argc == 3 && std::string(argv[2]) == "--generate-only";
-  if (argc != 2 && !generateOnly) {
-    std::cerr << "usage: lattice_bench FILE.cxt[.gz] [--generate-only]\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool generateOnly = !args.empty() && args.back() == "--generate-only";
+  if (generateOnly)
+    args.pop_back();
+  const bool sparse = args.size() == 5 && args[0] == "--sparse";
+  if (args.size() != 1 && !sparse) {
+    std::cerr << "usage: lattice_bench FILE.cxt[.gz] [--generate-only]\n"
+                 "       lattice_bench --sparse N M CROSSES SEED [--generate-only]\n";
     return 2;
   }
   try {
     const std::filesystem::path temp =
         std::filesystem::temp_directory_path() / ("lattice_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(temp);
-    const std::string path = Unpacked(argv[1], temp);
 
     TKXLattice lat;
     auto t = std::chrono::steady_clock::now();
-    lat.LoadConFromFile(path, CFT_CXT);
+    if (sparse)
+      lat.LoadAsContext(
+          SparseContext(std::stoi(args[1]), std::stoi(args[2]), std::stoll(args[3]), std::stoull(args[4])));
+    else
+      lat.LoadConFromFile(Unpacked(args[0], temp), CFT_CXT);
     const double load = Seconds(t);
 
     t = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include "core/mksetint.h"
 
 #include <any>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KXLimits.h"
 #include "core/KXProgress.h"
 
 // A named element of a context.
@@ -328,9 +330,18 @@ public:
   void FillFullSubs();
   // Computes every concept and its covers, then fires OnChange. The order is the top-down
   // breadth-first walk's: concepts by discovery, children by falling extent size and then by
-  // smallest new attribute, parents in walk order. On a failure the lattice is left empty,
-  // OnChange fires and the failure propagates.
+  // smallest new attribute, parents in walk order. AProgress gets the concepts walked and the
+  // concepts found after each round of the walk. On a failure the lattice is left empty,
+  // OnChange fires and the failure propagates: EKXStopped after RequestStop, EKXMemoryBudget
+  // before the build would hold more than MemoryBudget().
   void Generate(const TMyProgressProc &AProgress = {});
+  // Asks Generate to stop at its next step; safe from the progress callback and other threads.
+  // The request holds until a Generate ends.
+  void RequestStop() { FStopRequest = true; }
+  // Bytes Generate may hold; 0 (the default) takes a share of the memory available when it
+  // starts (DefaultMemoryBudget).
+  size_t MemoryBudget() const { return FMemoryBudget; }
+  void SetMemoryBudget(size_t ABytes) { FMemoryBudget = ABytes; }
 
   // Index of the concept with the smallest Level whose intent holds AAttrInd (first in list
   // order among equals), -1 when none.
@@ -382,6 +393,8 @@ private:
   void DoChange();
 
   TNotifyEvent FOnChange;
+  std::atomic<bool> FStopRequest{false};
+  size_t FMemoryBudget = 0;
   std::unique_ptr<TKXContext> FInitialContext;
   std::unique_ptr<TKXSubContext> FContext;
   TKXConcept *FRoot = nullptr;

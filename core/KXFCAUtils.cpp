@@ -28,7 +28,8 @@ std::string FixedFour(double AValue, std::string_view ASeparator)
 
 } // namespace
 
-void WalkAssociationRules(const TKXLattice &ALat, const TAssocRuleProc &AProc, int32_t AMinSupport)
+void WalkAssociationRules(const TKXLattice &ALat, const TAssocRuleProc &AProc, int32_t AMinSupport,
+                          const TKXWorkGuard *AGuard)
 {
   const TKXConcept *top = ALat.RootConcept();
   if (!top)
@@ -41,10 +42,15 @@ void WalkAssociationRules(const TKXLattice &ALat, const TAssocRuleProc &AProc, i
     size_t Next;
   };
   std::vector<TFrame> stack;
+  int64_t rules = 0, entered = 0;
   auto enter = [&](const TKXConcept *C) {
+    if (AGuard && entered++ % 4096 == 0)
+      AGuard->Check(visited.capacity() / 8 + stack.capacity() * sizeof(TFrame), rules);
     for (const TKXConcept *D : C->Children)
-      if (D->ObjsCount() >= AMinSupport)
+      if (D->ObjsCount() >= AMinSupport) {
         AProc(*C, *D);
+        rules++;
+      }
     stack.push_back({C, 0});
   };
   enter(top);
@@ -231,11 +237,18 @@ void RefineWithCounterexample(const TIntSet &X, TImplicationList &AImpls, const 
   AImpls.emplace_back(X, AClosure.Closure(X), AClosure.AttrsCount());
 }
 
-void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations)
+void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations,
+                            const TKXWorkGuard *AGuard)
 {
   TImplicationList impls;
   const TClosureOperator closure(ACon);
   for (int32_t i = 0; i < AIterations; i++) {
+    if (AGuard && i % 256 == 0) {
+      size_t bytes = impls.capacity() * sizeof(TImplication);
+      for (const TImplication &impl : impls)
+        bytes += size_t(impl.Left.BlockCount() + impl.Right.BlockCount()) * sizeof(TIntSetBlock);
+      AGuard->Check(bytes, int64_t(impls.size()));
+    }
     const TIntSet x = RandomClosedSet(impls, ACon.AttrsCount());
     const TIntSet y = closure.Closure(x);
     if (!(x == y))

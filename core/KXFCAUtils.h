@@ -29,8 +29,11 @@ using TImplicationProc = std::function<void(const TImplication &AImpl)>;
 
 // Calls AProc for every pair of a concept and a lower cover whose extent holds at least
 // AMinSupport objects: the top's pairs first, then depth first along unvisited children;
-// every concept is expanded once. Nothing is called for a lattice without a top.
-void WalkAssociationRules(const TKXLattice &ALat, const TAssocRuleProc &AProc, int32_t AMinSupport);
+// every concept is expanded once. Nothing is called for a lattice without a top. AGuard (may
+// be null) is checked every few thousand concepts, with what AProc told it it holds
+// (TKXWorkGuard::Hold).
+void WalkAssociationRules(const TKXLattice &ALat, const TAssocRuleProc &AProc, int32_t AMinSupport,
+                          const TKXWorkGuard *AGuard = nullptr);
 
 // Replaces ASet by a random subset of 0..ACount-1, each member with probability one half.
 void RandomAttrSet(TIntSet &ASet, int32_t ACount);
@@ -57,8 +60,10 @@ private:
 // (X & A) -> (X & A)''; when there is none, X -> X'' is appended.
 void RefineWithCounterexample(const TIntSet &X, TImplicationList &AImpls, const TClosureOperator &AClosure);
 // Samples AIterations random closed sets, refines with each counterexample, then calls AProc
-// once per implication in list order. Every implication reported holds in the context.
-void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations);
+// once per implication in list order. Every implication reported holds in the context. AGuard
+// (may be null) is checked every few hundred samples with the size of the list.
+void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations,
+                            const TKXWorkGuard *AGuard = nullptr);
 
 // "{P} -> {Q}  (supp: S, conf: K)": P the upper intent, Q the lower cover's intent, as 1-based
 // indices or names; S = |ext Q| / objects of the lattice, K = |ext Q| / |ext P|, four decimals

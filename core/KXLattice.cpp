@@ -244,14 +244,17 @@ void TKXLattice::Generate(const TMyProgressProc &AProgress)
   LatAttrsCount = FContext->AttrsCount();
   int32_t bottom = 0;
   try {
-    Concepts = KXWalk::TLatticeBuilder(this, *FContext).Run(AProgress, bottom);
+    const TKXWorkGuard guard(&FStopRequest, FMemoryBudget, "The lattice", "concepts");
+    Concepts = KXWalk::TLatticeBuilder(this, *FContext, guard).Run(AProgress, bottom);
   } catch (...) {
-    // The concepts are gone (out of memory, or a failing progress callback): holders of
+    FStopRequest = false;
+    // The concepts are gone (a stop, the memory budget, a failing progress callback): holders of
     // concept references must hear of it.
     Clear();
     DoChange();
     throw;
   }
+  FStopRequest = false;
   FRoot = Concepts.front().get();
   FBottom = Concepts[size_t(bottom)].get();
   FReadyLat = true;

@@ -88,7 +88,8 @@ int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t 
   auto objs = std::make_unique_for_overwrite<int32_t[]>(ACount);
   std::copy(AObjs, AObjs + ACount, objs.get());
   FExtents.emplace_back(objs.get(), ACount);
-  FExtentBuffers.push_back({std::move(objs), FExtents.size()});
+  FExtentBuffers.push_back({std::move(objs), FExtents.size(), ACount});
+  FExtentBytes += ACount * sizeof(int32_t);
   FIntents.insert(FIntents.end(), AIntent, AIntent + R.W);
   FConcepts.emplace_back();
   Reserve(FExtents.size());
@@ -96,13 +97,33 @@ int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t 
   return idx;
 }
 
-void TLatticeBuilder::MakeConcept(int32_t AIndex)
+size_t TLatticeBuilder::MakeConcept(int32_t AIndex)
 {
   TIntSet objs = TIntSet::FromSorted(FExtents[size_t(AIndex)]);
   FExtents[size_t(AIndex)] = {};
   TIntSet attrs = TIntSet::FromBits(std::span<const uint64_t>(IntentOf(AIndex), size_t(R.W)));
+  // Each allocation counted with a malloc header.
+  const size_t bytes = sizeof(TKXConcept) + 16 +
+                       (size_t(objs.BlockCount()) + size_t(attrs.BlockCount())) * sizeof(TIntSetBlock) + 32;
   FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
   FConcepts[size_t(AIndex)]->Index = AIndex;
+  return bytes;
+}
+
+// An estimate of what the walk holds now and of the cover links it will make from FChildList
+// (a pointer each way).
+size_t TLatticeBuilder::Footprint(const std::vector<TScratch> &AScratch,
+                                  const std::vector<TItem> &AItems) const
+{
+  auto bytesOf = [](const auto &AVector) { return AVector.capacity() * sizeof(AVector[0]); };
+  size_t bytes = FExtentBytes + bytesOf(FExtents) + bytesOf(FIntents) + bytesOf(FTable) + bytesOf(FConcepts) +
+                 bytesOf(FChildStart) + bytesOf(FChildList) + FChildList.size() * 2 * sizeof(TKXConcept *) +
+                 bytesOf(FRoundTable) + bytesOf(FCandSlot) + bytesOf(FFreshRank);
+  for (const TScratch &s : AScratch)
+    bytes += s.ConceptBytes + bytesOf(s.Cols) + bytesOf(s.Member);
+  for (const TItem &item : AItems)
+    bytes += bytesOf(item.Cands) + bytesOf(item.Intents) + bytesOf(item.Objs);
+  return bytes;
 }
 
 // Links the covers of concepts AFirst.. in list order. Candidates not listed before the round
@@ -219,7 +240,8 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
         f++;
       }
   });
-  FExtentBuffers.push_back({std::move(objs), base + fresh});
+  FExtentBuffers.push_back({std::move(objs), base + fresh, freshObjs});
+  FExtentBytes += freshObjs * sizeof(int32_t);
 }
 
 // Parents are filled by ranges of the child while every thread scans the index lists in list
@@ -299,6 +321,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   std::vector<TItem> items;
   const size_t maxRound = 8192;
   for (size_t k = 0; k < FExtents.size();) {
+    FGuard.Check(Footprint(scratch, items), int64_t(FExtents.size()));
     const size_t count = std::min(FExtents.size() - k, maxRound);
     if (items.size() < count)
       items.resize(count);
@@ -307,7 +330,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
         count, 1,
         [&](size_t i, unsigned t) {
           Covers(int32_t(k + i), scratch[t], items[i]);
-          MakeConcept(int32_t(k + i));
+          scratch[t].ConceptBytes += MakeConcept(int32_t(k + i));
         },
         8);
     LinkRound(k, count, items);
@@ -317,11 +340,14 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
       if (items[i].Objs.capacity() > 4096)
         std::vector<int32_t>().swap(items[i].Objs);
     k += count;
-    while (!FExtentBuffers.empty() && FExtentBuffers.front().End <= k)
+    while (!FExtentBuffers.empty() && FExtentBuffers.front().End <= k) {
+      FExtentBytes -= FExtentBuffers.front().Count * sizeof(int32_t);
       FExtentBuffers.pop_front();
+    }
     if (AProgress)
       AProgress(int32_t(k), int32_t(FExtents.size()));
   }
+  FGuard.Check(Footprint(scratch, items), int64_t(FExtents.size()));
   // The bottom with an empty extent is reached only from one-object concepts; when the walk
   // never met it, it comes last.
   ABottom = Find(full.data(), HashWords(full.data(), W));

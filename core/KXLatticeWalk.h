@@ -3,6 +3,7 @@
 // The lattice walk behind TKXLattice::Generate; not for other callers.
 
 #include "core/KXBigFCA.h"
+#include "core/KXLimits.h"
 #include "core/KXWorkPool.h"
 
 #include <cstdint>
@@ -78,6 +79,7 @@ struct TScratch {
   // Column bit path: the extent over all objects (zero between concepts), the candidate's
   // extent and the accepted ones over the extent's words.
   std::vector<TWord> ExtBits, CandBits, AccBits;
+  size_t ConceptBytes = 0; // held by the concepts this thread made
 };
 
 // The top-down breadth-first walk with the same result as computing each concept's lower
@@ -86,8 +88,11 @@ struct TScratch {
 // extents) through a hash table instead of a scan of the list.
 class TLatticeBuilder {
 public:
-  TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon) : FLat(ALat), R(ACon) {}
-  // The concepts in walk order and the index of the bottom.
+  TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard)
+    : FLat(ALat), R(ACon), FGuard(AGuard)
+  {}
+  // The concepts in walk order and the index of the bottom. AProgress gets the concepts walked
+  // and found after each round; the guard is checked before every round and before linking.
   std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom);
 
 private:
@@ -103,13 +108,16 @@ private:
                           TItem &AItem) const;
   template <class TFill>
   void Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const;
-  void MakeConcept(int32_t AIndex);
+  // Returns the bytes the concept holds.
+  size_t MakeConcept(int32_t AIndex);
+  size_t Footprint(const std::vector<TScratch> &AScratch, const std::vector<TItem> &AItems) const;
   void LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems);
   void LinkPointers(int32_t ABottom);
   const TWord *IntentOf(int32_t i) const { return FIntents.data() + size_t(i) * size_t(R.W); }
 
   TKXLattice *FLat;
   const TRows R;
+  const TKXWorkGuard &FGuard;
   TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
   // Extents of the concepts, in one buffer per round (or per added concept) that is freed once
@@ -118,8 +126,10 @@ private:
   struct TExtentBuffer {
     std::unique_ptr<int32_t[]> Objs;
     size_t End; // freed once every concept below End is walked
+    size_t Count;
   };
   std::deque<TExtentBuffer> FExtentBuffers;
+  size_t FExtentBytes = 0; // objects held by FExtentBuffers
   // Children of walked concept i: FChildList[FChildStart[i] .. FChildStart[i + 1]).
   std::vector<uint32_t> FChildStart;
   std::vector<int32_t> FChildList;

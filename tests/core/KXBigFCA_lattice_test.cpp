@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -356,6 +357,95 @@ TEST(TKXLattice, AFailingGenerateLeavesAnEmptyLatticeAndNotifies)
   EXPECT_EQ(lat.BottomConcept(), nullptr);
   lat.Generate();
   EXPECT_GT(lat.VertexCount(), 1);
+}
+
+// A progress callback that asks the lattice to stop on its AStopAt-th call.
+struct TStopAfter {
+  TKXLattice &Lat;
+  int StopAt;
+  int Calls = 0;
+  int32_t FoundAtStop = -1;
+  void operator()(int32_t, int32_t AFound)
+  {
+    if (++Calls == StopAt) {
+      FoundAtStop = AFound;
+      Lat.RequestStop();
+    }
+  }
+};
+
+TEST(TKXLattice, AStopAtEveryStepLeavesAnEmptyLatticeThatBuildsAgain)
+{
+  std::mt19937 rng(11);
+  const TKXContext con = RandomContext(rng, 60, 20, 0.4);
+  const TGenerated ref(con);
+  TKXLattice probe;
+  probe.LoadAsContext(con);
+  TStopAfter count{probe, 0};
+  probe.Generate(std::ref(count));
+  ASSERT_GT(count.Calls, 3);
+  for (int k = 1; k <= count.Calls; k++) {
+    SCOPED_TRACE("stop at call " + std::to_string(k));
+    TKXLattice lat;
+    lat.LoadAsContext(con);
+    int changes = 0;
+    lat.SetOnChange([&](TKXLattice *) { changes++; });
+    TStopAfter stop{lat, k};
+    try {
+      lat.Generate(std::ref(stop));
+      ADD_FAILURE() << "not stopped";
+    } catch (const EKXStopped &e) {
+      EXPECT_EQ(std::string(e.what()), "Stopped after " + std::to_string(stop.FoundAtStop) + " concepts");
+      EXPECT_EQ(e.Found, stop.FoundAtStop);
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(lat.VertexCount(), 0);
+    EXPECT_EQ(lat.RootConcept(), nullptr);
+    lat.Generate();
+    EXPECT_EQ(LatticeDifference(PlainOf(ref.Lat), PlainOf(lat)), "");
+  }
+}
+
+TEST(TKXLattice, AStopAskedBeforeTheBuildEndsItAtOnce)
+{
+  std::mt19937 rng(12);
+  TKXLattice lat;
+  lat.LoadAsContext(RandomContext(rng, 40, 10, 0.5));
+  lat.RequestStop();
+  EXPECT_THROW(lat.Generate(), EKXStopped);
+  EXPECT_EQ(lat.VertexCount(), 0);
+  lat.Generate();
+  EXPECT_GT(lat.VertexCount(), 1);
+}
+
+TEST(TKXLattice, TheMemoryBudgetEndsABuildThatWouldPassIt)
+{
+  std::mt19937 rng(13);
+  const TKXContext con = RandomContext(rng, 150, 24, 0.4);
+  const TGenerated ref(con);
+  ASSERT_GT(ref.Lat.VertexCount(), 5000);
+  TKXLattice lat;
+  lat.LoadAsContext(con);
+  int changes = 0;
+  lat.SetOnChange([&](TKXLattice *) { changes++; });
+  lat.SetMemoryBudget(256 << 10);
+  try {
+    lat.Generate();
+    ADD_FAILURE() << "the budget did not trip";
+  } catch (const EKXMemoryBudget &e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("The lattice needs more memory than 256 KB (", 0), 0u) << text;
+    EXPECT_NE(text.find(std::to_string(e.Found) + " concepts found so far)"), std::string::npos) << text;
+    EXPECT_GT(e.Found, 0);
+    EXPECT_LT(e.Found, ref.Lat.VertexCount());
+  }
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(lat.VertexCount(), 0);
+  EXPECT_EQ(lat.BottomConcept(), nullptr);
+  // Usable afterwards, with a budget that holds it.
+  lat.SetMemoryBudget(size_t(1) << 30);
+  lat.Generate();
+  EXPECT_EQ(LatticeDifference(PlainOf(ref.Lat), PlainOf(lat)), "");
 }
 
 TEST(TKXLattice, XgmmlOfTheFourConceptExample)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <random>
 #include <set>
@@ -233,4 +234,60 @@ TEST(Implications, TextLines)
   EXPECT_EQ(ImplicationText(g.Lat, impl, false), "{a1, a3} -> {a1, wet, a3}");
   EXPECT_EQ(ImplicationText(g.Lat, TImplication(TIntSet{}, TIntSet{1}, 3), true), "{} -> {2}");
   EXPECT_EQ(LocaleDecimalSeparator(), ".");
+}
+
+TEST(WorkGuard, StopsAndBoundsTheRuleWalkAndTheImplicationBasis)
+{
+  std::mt19937 rng(21);
+  const TGenerated g(RandomContext(rng, 150, 24, 0.4));
+  ASSERT_GT(g.Lat.VertexCount(), 4096);
+  {
+    std::atomic<bool> stop{false};
+    const TKXWorkGuard guard(&stop, size_t(1) << 30, "The rule walk", "rules");
+    int64_t rules = 0;
+    try {
+      WalkAssociationRules(
+          g.Lat,
+          [&](const TKXConcept &, const TKXConcept &) {
+            if (++rules == 10)
+              stop = true;
+          },
+          0, &guard);
+      ADD_FAILURE() << "the walk did not stop";
+    } catch (const EKXStopped &e) {
+      EXPECT_EQ(e.Found, rules);
+      EXPECT_EQ(std::string(e.what()), "Stopped after " + std::to_string(rules) + " rules");
+    }
+  }
+  {
+    const TKXWorkGuard guard(nullptr, 64 << 10, "The rule walk", "rules");
+    try {
+      WalkAssociationRules(
+          g.Lat, [&](const TKXConcept &, const TKXConcept &) { guard.Hold(100); }, 0, &guard);
+      ADD_FAILURE() << "the budget did not trip";
+    } catch (const EKXMemoryBudget &e) {
+      EXPECT_EQ(std::string(e.what()).rfind("The rule walk needs more memory than 64 KB (", 0), 0u) << e.what();
+    }
+  }
+  {
+    std::atomic<bool> stop{true};
+    const TKXWorkGuard guard(&stop, size_t(1) << 30, "The implication basis", "implications");
+    EXPECT_THROW(ApproxImplicationBasis(
+                     g.Lat.FormalContext(), [](const TImplication &) {}, 10000, &guard),
+                 EKXStopped);
+  }
+  {
+    const TKXWorkGuard guard(nullptr, 1 << 10, "The implication basis", "implications");
+    EXPECT_THROW(ApproxImplicationBasis(
+                     g.Lat.FormalContext(), [](const TImplication &) {}, 10000, &guard),
+                 EKXMemoryBudget);
+  }
+  // A guard that holds lets every rule through.
+  const TKXWorkGuard roomy(nullptr, size_t(1) << 30, "The rule walk", "rules");
+  size_t all = 0, guarded = 0;
+  WalkAssociationRules(
+      g.Lat, [&](const TKXConcept &, const TKXConcept &) { all++; }, 0);
+  WalkAssociationRules(
+      g.Lat, [&](const TKXConcept &, const TKXConcept &) { guarded++; }, 0, &roomy);
+  EXPECT_EQ(guarded, all);
 }
