@@ -1,11 +1,10 @@
 #include "core/KXUtils.h"
+#include "services/GuardedApplication.h"
 #include "windows/Program.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("BAXEL");
   QApplication::setApplicationVersion("0.9.5");
   // The application title: prompts shown before the main window carry it, and the desktop adds it

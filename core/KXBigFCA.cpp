@@ -332,7 +332,7 @@ void TKXContext::GenerateStdObjsAttrs(int32_t AObjsCount, int32_t AAttrsCount)
 bool TKXContext::LoadFromCXT(const std::string &Path)
 {
   TKXContext loaded;
-  ParseCXT(DecodeText(ReadFileBytes(Path)), loaded);
+  LoadContextFile(Path, loaded, ParseCXT);
   *this = std::move(loaded);
   return true;
 }
@@ -340,7 +340,7 @@ bool TKXContext::LoadFromCXT(const std::string &Path)
 bool TKXContext::LoadFromCSV(const std::string &Path)
 {
   TKXContext loaded;
-  ParseCSV(DecodeText(ReadFileBytes(Path)), loaded);
+  LoadContextFile(Path, loaded, ParseCSV);
   *this = std::move(loaded);
   return true;
 }
@@ -376,7 +376,16 @@ void TKXSubContext::Update()
   SetObjsCount(objs);
   FAttrsCount = attrs;
   const TIntSetMat &initial = FCon->Mat();
-  if (objs == FCon->ObjsCount() && attrs == FCon->AttrsCount()) {
+  // Rows are copied whole only when both lists are the identity; full-length lists may be permuted.
+  const auto identity = [](const std::vector<int32_t> &AInds, int32_t ACount) {
+    if (int32_t(AInds.size()) != ACount)
+      return false;
+    for (int32_t i = 0; i < ACount; ++i)
+      if (AInds[size_t(i)] != i)
+        return false;
+    return true;
+  };
+  if (identity(FSubObjsInds, FCon->ObjsCount()) && identity(FSubAttrsInds, FCon->AttrsCount())) {
     for (int32_t i = 0; i < objs; ++i)
       FMat[size_t(i)] = initial[size_t(i)];
     return;

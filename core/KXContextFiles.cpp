@@ -1,13 +1,18 @@
 #include "core/KXContextFiles.h"
 
+#include "core/KXSafeSave.h"
+
 #include "core/KXBigFCA.h"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -139,14 +144,50 @@ void ForEachChar(std::string_view ALine, int32_t ALimit, char AChar, TVisit AVis
   }
 }
 
-std::string WithoutQuotes(std::string_view s)
+// One record of the semicolon form from APos on, split at ";". A quote that opens a field quotes
+// it up to the next lone quote, with "" for a quote and ";" and line breaks kept, as spreadsheets
+// write it; any other quote is dropped. When a quote is left open at the end of the text, this
+// record and all after it are single lines with every quote dropped, as older files were read.
+void ReadCsvRecord(std::string_view AText, size_t &APos, std::vector<std::string> &AFields,
+                   bool &AAcrossLines)
 {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s)
-    if (c != '"')
-      out += c;
-  return out;
+  for (bool acrossLines : {AAcrossLines, false}) {
+    AFields.assign(1, std::string());
+    bool quoted = false, fieldStart = true;
+    size_t i = APos;
+    for (; i < AText.size(); ++i) {
+      const char c = AText[i];
+      if (quoted) {
+        if (c == '"') {
+          if (i + 1 < AText.size() && AText[i + 1] == '"')
+            AFields.back() += AText[++i];
+          else
+            quoted = false;
+        } else
+          AFields.back() += c;
+      } else if (c == '"') {
+        quoted = fieldStart && acrossLines;
+        fieldStart = false;
+      } else if (c == ';') {
+        AFields.emplace_back();
+        fieldStart = true;
+      } else if (c == '\r' || c == '\n') {
+        break;
+      } else {
+        AFields.back() += c;
+        fieldStart = false;
+      }
+    }
+    // From here on no quote closes: the rest is read line by line, so that this scan runs once.
+    if (quoted && acrossLines) {
+      AAcrossLines = false;
+      continue;
+    }
+    if (i < AText.size())
+      i += AText[i] == '\r' && i + 1 < AText.size() && AText[i + 1] == '\n' ? 2 : 1;
+    APos = i;
+    return;
+  }
 }
 
 bool IsBlank(std::string_view s)
@@ -200,27 +241,89 @@ std::string FormatCXTWith(const TKXContextBase &AMat, int32_t AObjs, int32_t AAt
 
 } // namespace
 
+namespace {
+
+// Folders, devices and pipes "read" as empty or endless files.
+void RefuseIrregularFile(const std::string &APath)
+{
+  std::error_code ec;
+  const auto status = std::filesystem::status(APath, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw std::runtime_error("Cannot open file \"" + APath + "\". It is not a regular file");
+}
+
+} // namespace
+
 std::string ReadFileBytes(const std::string &APath)
 {
+  RefuseIrregularFile(APath);
+  std::error_code ec;
   std::ifstream in(APath, std::ios::binary);
   if (!in)
     throw std::runtime_error("Cannot open file \"" + APath + "\". " + std::strerror(errno));
-  std::ostringstream data;
-  data << in.rdbuf();
+  // Read straight into a string of the file's size: a stream buffer would hold it twice.
+  std::string data;
+  const auto size = std::filesystem::file_size(APath, ec);
+  if (!ec)
+    data.reserve(size_t(size));
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    data.append(chunk, size_t(in.gcount()));
   if (in.bad())
     throw std::runtime_error("Cannot read file \"" + APath + "\". " + std::strerror(errno));
-  return std::move(data).str();
+  return data;
+}
+
+std::string ReadTextFile(const std::string &APath)
+{
+  const auto refuse = [&] {
+    throw std::runtime_error("Cannot read \"" + APath + "\": it is not a text file");
+  };
+  RefuseIrregularFile(APath);
+  {
+    // A large binary file is refused from its start, before all of it is read.
+    std::ifstream in(APath, std::ios::binary);
+    char start[1 << 12];
+    in.read(start, sizeof start);
+    if (!LooksLikeText(std::string_view(start, size_t(in.gcount()))))
+      refuse();
+  }
+  const std::string bytes = ReadFileBytes(APath);
+  if (!LooksLikeText(bytes))
+    refuse();
+  return DecodeText(bytes);
+}
+
+bool LooksLikeText(std::string_view ABytes)
+{
+  using namespace std::string_view_literals;
+  for (std::string_view bom : {"\xEF\xBB\xBF"sv, "\xFF\xFE"sv, "\xFE\xFF"sv, "\x00\x00\xFE\xFF"sv})
+    if (ABytes.substr(0, bom.size()) == bom)
+      return true;
+  if (ABytes.find('\0') != std::string_view::npos)
+    return false;
+  // Text in a legacy 8-bit encoding is not UTF-8 either, but holds no control characters.
+  size_t lines = 0, bad = 0;
+  bool controls = false, invalid = false;
+  for (size_t i = 0; i < ABytes.size();) {
+    const auto c = static_cast<unsigned char>(ABytes[i]);
+    if (c == '\n' || i + 1 == ABytes.size()) {
+      ++lines;
+      bad += invalid ? 1 : 0;
+      invalid = false;
+    }
+    if (c < ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f')
+      controls = true;
+    const size_t len = Utf8SequenceLength(ABytes, i);
+    invalid = invalid || len == 0;
+    i += len ? len : 1;
+  }
+  return !(controls && bad * 2 > lines);
 }
 
 void WriteFileBytes(const std::string &APath, std::string_view AData)
 {
-  std::ofstream out(APath, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::runtime_error("Cannot create file \"" + APath + "\". " + std::strerror(errno));
-  out.write(AData.data(), std::streamsize(AData.size()));
-  out.flush();
-  if (!out)
-    throw std::runtime_error("Cannot write file \"" + APath + "\". " + std::strerror(errno));
+  SaveFileAtomically(APath, AData);
 }
 
 std::string DecodeText(std::string_view ABytes)
@@ -244,6 +347,7 @@ std::string_view TTextLineReader::ReadLine()
 {
   if (AtEnd())
     return {};
+  ++FLine;
   const size_t start = FPos;
   const size_t stop = FText.find_first_of("\r\n", FPos);
   if (stop == std::string_view::npos) {
@@ -319,13 +423,40 @@ int32_t StrToInt(std::string_view AText)
   return negative ? int32_t(0u - uint32_t(bits)) : bits;
 }
 
+void LoadContextFile(const std::string &APath, TKXContext &ACon,
+                     void (*AParse)(std::string_view, TKXContext &))
+{
+  const std::string text = ReadTextFile(APath);
+  try {
+    AParse(text, ACon);
+  } catch (const std::bad_alloc &) {
+    throw std::runtime_error("Cannot read \"" + APath + "\": there is not enough memory for its content");
+  } catch (const std::runtime_error &e) {
+    const std::string_view message = e.what();
+    throw std::runtime_error("Cannot read \"" + APath + "\"" + (message.starts_with("line ") ? ", " : ": ") +
+                             std::string(message));
+  }
+}
+
 void ParseCXT(std::string_view AText, TKXContext &ACon)
 {
   TTextLineReader reader(AText);
   reader.ReadLine();
   reader.ReadLine();
-  const int32_t objs = std::max(0, StrToInt(reader.ReadLine()));
-  const int32_t attrs = std::max(0, StrToInt(reader.ReadLine()));
+  const auto count = [&reader](const char *AWhat) {
+    const std::string_view line = reader.ReadLine();
+    try {
+      return std::max(0, StrToInt(line));
+    } catch (const std::runtime_error &) {
+      // Only the start of a long line: a foreign file's line may be anything.
+      const std::string shown =
+          line.size() > 40 ? SanitizeUtf8(line.substr(0, 40)) + "..." : std::string(line);
+      throw std::runtime_error("line " + std::to_string(reader.LineNumber()) + ": '" + shown +
+                               "' is not a valid integer value (expected the " + AWhat + ")");
+    }
+  };
+  const int32_t objs = count("object count");
+  const int32_t attrs = count("attribute count");
   reader.ReadLine();
   // A short file is read as if padded with empty lines, but counts far beyond what the file
   // holds are refused before anything is allocated for them.
@@ -350,45 +481,35 @@ void ParseCXT(std::string_view AText, TKXContext &ACon)
 
 void ParseCSV(std::string_view AText, TKXContext &ACon)
 {
-  TTextLineReader reader(AText);
-  std::string header = WithoutQuotes(reader.ReadLine());
-  if (!header.empty()) {
-    // Drop the first character, whole (it may take several bytes).
-    const auto c = static_cast<unsigned char>(header[0]);
-    header.erase(0, c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4);
+  size_t pos = 0;
+  bool acrossLines = true;
+  std::vector<std::string> fields;
+  ReadCsvRecord(AText, pos, fields, acrossLines);
+  // The header's first character goes, whatever it is: normally the ";" before the first name.
+  if (fields.size() > 1 && fields[0].empty())
+    fields.erase(fields.begin());
+  else if (!fields[0].empty()) {
+    const auto c = static_cast<unsigned char>(fields[0][0]);
+    fields[0].erase(0, c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4);
   }
-  std::vector<std::string> names;
-  for (size_t from = 0;;) {
-    const size_t semi = header.find(';', from);
-    if (semi == std::string::npos) {
-      names.push_back(header.substr(from));
-      break;
-    }
-    names.push_back(header.substr(from, semi - from));
-    from = semi + 1;
-  }
-  const int32_t attrs = int32_t(names.size());
+  const int32_t attrs = int32_t(fields.size());
   ACon.SetAttrsCount(attrs);
-  for (std::string &name : names)
+  for (std::string &name : fields)
     ACon.AddAttribute(std::move(name));
 
   int32_t r = 0;
-  while (!reader.AtEnd()) {
-    const std::string line = WithoutQuotes(reader.ReadLine());
-    if (IsBlank(line))
+  std::string marks;
+  while (pos < AText.size()) {
+    ReadCsvRecord(AText, pos, fields, acrossLines);
+    if (fields.size() == 1 && IsBlank(fields[0]))
       continue;
-    const size_t semi = line.find(';');
     // A line without ";" is an object with that name and no incidence.
-    ACon.AddObject(line.substr(0, semi));
+    ACon.AddObject(std::move(fields[0]));
     ACon.SetObjsCount(r + 1);
-    if (semi != std::string::npos) {
-      std::string marks;
-      marks.reserve(line.size() - semi);
-      for (size_t i = semi + 1; i < line.size(); ++i)
-        if (line[i] != ';')
-          marks += line[i];
-      ForEachChar(marks, attrs, '1', [&](int32_t j) { ACon.SetElem(r, j, true); });
-    }
+    marks.clear();
+    for (size_t k = 1; k < fields.size(); ++k)
+      marks += fields[k];
+    ForEachChar(marks, attrs, '1', [&](int32_t j) { ACon.SetElem(r, j, true); });
     ++r;
   }
 }

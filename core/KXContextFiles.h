@@ -10,8 +10,13 @@ class TKXSubContext;
 // Reading and writing context files. Readers work on the file's bytes and fill a context
 // that the caller swaps in only on success; every failure throws std::runtime_error.
 
-// The file's bytes; throws "Cannot open file ..." when it cannot be read.
+// The file's bytes; throws "Cannot open file ..." when it cannot be read or is not a regular file.
 std::string ReadFileBytes(const std::string &APath);
+// The file decoded as by DecodeText; refuses a file that LooksLikeText rejects.
+std::string ReadTextFile(const std::string &APath);
+// False for bytes that are no text: NUL bytes without a byte-order mark, or control characters
+// with invalid UTF-8 in most lines.
+bool LooksLikeText(std::string_view ABytes);
 // Creates or overwrites the file; throws "Cannot create file ..." when it cannot be written.
 void WriteFileBytes(const std::string &APath, std::string_view AData);
 
@@ -27,12 +32,19 @@ public:
   std::string_view ReadLine();
   // Lines left, counting a last line without a line end.
   size_t LinesLeft() const;
+  // The 1-based number of the line read last.
+  size_t LineNumber() const { return FLine; }
 
 private:
   std::string_view FText;
   size_t FPos = 0;
+  size_t FLine = 0;
 };
 
+// Reads the text file APath and parses it with AParse into the empty ACon; every failure names
+// the file (and the line, where there is one).
+void LoadContextFile(const std::string &APath, TKXContext &ACon,
+                     void (*AParse)(std::string_view, TKXContext &));
 // Burmeister CXT into an empty context.
 void ParseCXT(std::string_view AText, TKXContext &ACon);
 // The semicolon form into an empty context.

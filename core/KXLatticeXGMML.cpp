@@ -1,7 +1,8 @@
 #include "core/KXBigFCA.h"
 
+#include "core/KXSafeSave.h"
+
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -62,10 +63,5 @@ std::string TKXLattice::AsXML() const
 
 void TKXLattice::SaveLatToXGMML(const std::string &Path) const
 {
-  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::runtime_error("Cannot create file " + Path);
-  out.exceptions(std::ios::badbit | std::ios::failbit);
-  WriteXGMML(out);
-  out.flush();
+  SaveFileAtomically(Path, [this](std::ostream &AOut) { WriteXGMML(AOut); });
 }

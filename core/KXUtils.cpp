@@ -22,6 +22,7 @@ namespace {
 std::unique_ptr<TIniFile> Settings;
 bool FolderMade = false;
 bool FolderWarned = false;
+bool LayoutsReset = false;
 int LaunchCounter = 0;
 
 QString ClientFolder()
@@ -50,18 +51,26 @@ int StartErrorCode(const QString &AProgram, const QString &AFolder)
   return EINVAL;
 }
 
-// A detached process is not our child: it counts as ended once it is gone or a zombie.
-bool ProcessAlive(int64_t AProcessId)
+} // namespace
+
+uint64_t ProcessStartTicks(int64_t AProcessId)
 {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(AProcessId));
   if (!stat.open(QIODevice::ReadOnly))
-    return false;
+    return 0;
   const QByteArray text = stat.readAll();
+  // Fields after the name, which may hold blanks: state is field 3, the start time field 22.
   const qsizetype close = text.lastIndexOf(')');
-  return close < 0 || close + 2 >= text.size() || text[close + 2] != 'Z';
+  const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+  if (close < 0 || fields.size() < 20 || fields[0] == "Z")
+    return 0;
+  return fields[19].toULongLong();
 }
 
-} // namespace
+bool ProcessAlive(int64_t AProcessId, uint64_t AStartTicks)
+{
+  return AStartTicks != 0 && ProcessStartTicks(AProcessId) == AStartTicks;
+}
 
 int64_t PerfFrequency = 0;
 
@@ -97,6 +106,7 @@ void DoneAppSettings()
   if (FolderMade && !Settings->UpdateFile())
     std::fprintf(stderr, "Could not write %s.\n", qPrintable(QDir::toNativeSeparators(Settings->FileName())));
   Settings.reset();
+  LayoutsReset = false;
 }
 
 QString AppDataFolder()
@@ -109,6 +119,22 @@ TIniFile &AppSettings()
   if (!Settings)
     InitAppSettings();
   return *Settings;
+}
+
+bool ResetAppSettings(QString &AError)
+{
+  AppSettings().Clear();
+  LayoutsReset = true;
+  QFile file(Settings->FileName());
+  if (!file.exists() || file.remove())
+    return true;
+  AError = file.errorString();
+  return false;
+}
+
+bool AppSettingsReset()
+{
+  return LayoutsReset;
 }
 
 void PerfTimerInit()
@@ -194,9 +220,12 @@ bool StartProcess(const QString &FileName, const QString &CommandLine, bool Hidd
 {
   QProcess process;
   if (CommandLine.left(4).toUpper() == QLatin1String("CMD ")) {
-    QStringList parts = QProcess::splitCommand(CommandLine);
-    process.setProgram(parts.takeFirst());
-    process.setArguments(parts);
+    // The command interpreter here is the shell; cmd's "/c" (run and end) is what -c does.
+    QString command = CommandLine.mid(4).trimmed();
+    if (command.left(3).toUpper() == QLatin1String("/C "))
+      command = command.mid(3);
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QStringLiteral("-c"), command});
     process.setWorkingDirectory(QDir::currentPath());
   } else {
     const QFileInfo info(FileName);
@@ -224,9 +253,12 @@ bool StartProcessAndWait(const QString &FileName, const QString &CommandLine, bo
     return false;
   if (AProcessId)
     *AProcessId = pid;
+  // A detached process is not our child and cannot be waited for; it is watched by its id and
+  // start time, so that another process given the same id later is not waited for.
+  const uint64_t started = ProcessStartTicks(pid);
   QElapsedTimer clock;
   clock.start();
-  while (ProcessAlive(pid) && (Timeout < 1 || clock.elapsed() < Timeout))
+  while (ProcessAlive(pid, started) && (Timeout < 1 || clock.elapsed() < Timeout))
     QThread::msleep(5);
   return true;
 }

@@ -27,6 +27,12 @@ void DoneAppSettings();
 QString AppDataFolder();
 // "Quandel.ini" in memory; made on first use when KXUtilsInitialize has not run.
 TIniFile &AppSettings();
+// Forgets every layout: "Quandel.ini" is deleted and its content in memory cleared. False, with
+// AError set, when the file cannot be deleted.
+bool ResetAppSettings(QString &AError);
+// True once ResetAppSettings ran in this session: windows then leave their layouts unsaved, so
+// that the next start shows the defaults.
+bool AppSettingsReset();
 
 // Stopwatch in counter ticks (nanoseconds): PerfTimerInit stores the ticks per second in
 // PerfFrequency; PerfTimerStop turns T into the ticks since PerfTimerStart less 3 ticks.
@@ -56,12 +62,18 @@ void WaitProcessPaintOnly(QProcess &AProcess);
 // could not be started. ShowWindow is kept for callers; there is no console to show here.
 bool RunAndWait(const QString &ExeName, const QString &Params, int ShowWindow);
 // Starts a process without waiting; it runs on independently of this program. A CommandLine
-// starting with "CMD " (any case) is run as a whole command line in the current folder;
+// starting with "CMD " (any case) has the rest of the line run by "/bin/sh -c" (a "/c" after
+// "CMD " is dropped) in the current folder;
 // otherwise FileName is run with CommandLine's arguments in FileName's folder. On success
 // ProcessId gets the process id and ErrorCode is left alone; on failure ProcessId is 0 and
 // ErrorCode an errno value (ENOENT, EACCES, or EINVAL when nothing more precise is known).
 bool StartProcess(const QString &FileName, const QString &CommandLine, bool Hidden, int64_t &ProcessId,
                   int &ErrorCode);
+// The start time of a running process in clock ticks since boot; 0 when there is none (or a
+// zombie). With the id it names one process: ids are reused, start times are not.
+uint64_t ProcessStartTicks(int64_t AProcessId);
+// True while the process AProcessId that started at AStartTicks runs.
+bool ProcessAlive(int64_t AProcessId, uint64_t AStartTicks);
 // StartProcess, then a plain wait (no events processed) of at most Timeout ms, without limit
 // when Timeout < 1. True whenever the process started, also when the time ran out (the process
 // keeps running); AProcessId, when given, receives its id.

@@ -76,10 +76,16 @@ std::string TKXXmlWriter::Escape(std::string_view AText)
     case '\n': out += "&#10;"; break;
     case '\r': out += "&#13;"; break;
     default:
-      if (c < 0x20)
+      // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters either.
+      if (c < 0x20) {
         out += "\xEF\xBF\xBD";
-      else
+      } else if (c == 0xEF && i + 2 < AText.size() && AText[i + 1] == '\xBF' &&
+                 (AText[i + 2] == '\xBE' || AText[i + 2] == '\xBF')) {
+        out += "\xEF\xBF\xBD";
+        i += 2;
+      } else {
         out += char(c);
+      }
     }
   }
   return out;

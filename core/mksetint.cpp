@@ -1,5 +1,7 @@
 #include "core/mksetint.h"
 
+#include "core/KXSafeSave.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -555,13 +557,7 @@ void TIntSet::LoadFromStream(std::istream &stream)
 
 void TIntSet::SaveToFile(const std::string &FileName) const
 {
-  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::runtime_error("Cannot create file \"" + FileName + "\"");
-  SaveToStream(out);
-  out.flush();
-  if (!out)
-    throw std::runtime_error("Cannot write file \"" + FileName + "\"");
+  SaveFileAtomically(FileName, [this](std::ostream &AOut) { SaveToStream(AOut); });
 }
 
 void TIntSet::LoadFromFile(const std::string &FileName)

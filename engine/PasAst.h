@@ -58,8 +58,8 @@ enum class TAstKind {
   // types
   TypeName,    // Name (dotted names kept whole)
   ArrayType,   // [element type, range or type...]; dynamic when there is no range; Flags AstArrayOfConst
-  RecordType,  // [VarDecl...]
-  ClassType,   // Name = parent, Flags AstForward, [Visibility | VarDecl | Routine | Property ...]
+  RecordType,  // [Visibility | VarDecl | Routine | Property | ConstDecl | TypeDecl ...]
+  ClassType,   // Name = parent, Flags AstForward, members as RecordType; class vars: VarDecl with AstClassVar
   ClassOfType, // Name
   EnumType,    // Names
   SetType,     // [element type]
@@ -90,6 +90,7 @@ enum : unsigned {
   AstDefault = 1u << 16,
   AstArrayOfConst = 1u << 17,
   AstStatic = 1u << 18,
+  AstClassVar = 1u << 19,
 };
 
 struct TAst {

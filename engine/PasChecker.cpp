@@ -21,6 +21,8 @@ bool TChecker::SameType(const TPasType *A, const TPasType *B)
   case TTypeKind::Array: return A->Low == B->Low && A->High == B->High && SameType(A->Elem, B->Elem);
   case TTypeKind::Class:
   case TTypeKind::ClassRef: return A->Class == B->Class;
+  case TTypeKind::Enum: return A->Base ? SameType(A->Base, B) : B->Base ? SameType(A, B->Base) : false;
+  case TTypeKind::Set: return SameType(A->Elem, B->Elem);
   default: return false;
   }
 }
@@ -36,9 +38,15 @@ int TChecker::Cost(TExpr *AE, TPasType *ATo)
   if (f == TTypeKind::Void || t == TTypeKind::Void)
     return -1;
   if (t == TTypeKind::Variant)
-    return (f == TTypeKind::Record || f == TTypeKind::Array || f == TTypeKind::DynArray) ? -1 : 3;
+    return (f == TTypeKind::Record || f == TTypeKind::Array || f == TTypeKind::DynArray ||
+            f == TTypeKind::Set)
+               ? -1
+               : 3;
   if (f == TTypeKind::Variant)
-    return (t == TTypeKind::Record || t == TTypeKind::Array || t == TTypeKind::DynArray) ? -1 : 4;
+    return (t == TTypeKind::Record || t == TTypeKind::Array || t == TTypeKind::DynArray ||
+            t == TTypeKind::Set)
+               ? -1
+               : 4;
   if (f == TTypeKind::Int && t == TTypeKind::Float)
     return 1;
   if (f == TTypeKind::Char && t == TTypeKind::Str)
@@ -119,6 +127,7 @@ TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
       }
       for (auto &f : c->Fields)
         found = found || f.Name.compare(AName, Qt::CaseInsensitive) == 0;
+      found = found || FindStatic(c, AName);
       found = found || AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0;
       if (found) {
         *AMemberOf = c;

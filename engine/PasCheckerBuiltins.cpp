@@ -26,6 +26,8 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       {QStringLiteral("copy"), &TChecker::BuiltinCopy},
       {QStringLiteral("insert"), &TChecker::BuiltinInsert},
       {QStringLiteral("delete"), &TChecker::BuiltinDelete},
+      {QStringLiteral("include"), &TChecker::BuiltinInclude},
+      {QStringLiteral("exclude"), &TChecker::BuiltinInclude},
   };
   TBuiltinCall c{Key(AName), AName, CallArgs(ACall), APos, nullptr};
   const TBuiltinFn fn = table.value(c.Name);
@@ -85,6 +87,14 @@ TExpr *TChecker::BuiltinBounds(TBuiltinCall &AC)
   if (!ArgCount(AC, 1, 1))
     return Bad(pos);
   if (TPasType *t = TypeArg(AC.Args[0])) {
+    if (int64_t lo, hi; t->Subrange && t->OrdinalRange(lo, hi) && n != u"length") {
+      TValue v;
+      if (t->Kind == TTypeKind::Char)
+        v.S = QString(QChar(char16_t(n == u"low" ? lo : hi)));
+      else
+        v.I = n == u"low" ? lo : hi;
+      return PasNodes::Const(P, pos, t, v);
+    }
     if (t->Kind == TTypeKind::Enum)
       return ConstOf(t, pos, n == u"low" ? 0 : n == u"high" ? t->EnumNames.size() - 1 : t->EnumNames.size());
     if (t->Kind == TTypeKind::Int)
@@ -274,6 +284,19 @@ TExpr *TChecker::BuiltinDelete(TBuiltinCall &AC)
   return PasNodes::Builtin(
       P, AC.Pos, FVoid, TBuiltin::StrDelete,
       {s, Convert(OrdinalExpr(a[1]), FInt, a[1]->Pos), Convert(OrdinalExpr(a[2]), FInt, a[2]->Pos)});
+}
+
+TExpr *TChecker::BuiltinInclude(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 2, 2))
+    return Bad(AC.Pos);
+  TExpr *set = Expr(AC.Args[0]);
+  if (set->Type->Kind != TTypeKind::Set || !set->IsLValue()) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Set variable expected"));
+    return Bad(AC.Pos);
+  }
+  TExpr *e = Convert(Expr(AC.Args[1], set->Type->Elem), set->Type->Elem, AC.Args[1]->Pos);
+  return PasNodes::SetInclude(P, AC.Pos, FVoid, set, SetMember(e), AC.Name == u"include");
 }
 
 bool TChecker::ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax)

@@ -8,11 +8,24 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
   TRes r;
   r.Name = AName;
   r.E = AObj;
+  if (TClassStatic *st = FindStatic(C, AName)) {
+    r.Kind = st->Kind == TClassStatic::StaticType ? TRes::Type : TRes::Value;
+    r.T = st->Type;
+    if (st->Kind == TClassStatic::StaticConst) {
+      r.E = PasNodes::Const(P, APos, st->Type, st->Value);
+    } else if (st->Kind == TClassStatic::StaticVar) {
+      TVarPlace place;
+      place.Where = Level() == 0 ? TVarPlace::Local : TVarPlace::Global;
+      place.Slot = st->Slot;
+      r.E = PasNodes::Var(P, APos, st->Type, place);
+    }
+    return r;
+  }
   if (!AClassLevel) {
     const int f = FindField(C, AName);
     if (f >= 0) {
       r.Kind = TRes::Value;
-      r.E = PasNodes::Field(P, APos, C->Fields[size_t(f)].Type, AObj, f);
+      r.E = FieldOf(AObj, C, f, APos);
       return r;
     }
     if (TPropertyDef *p = FindProperty(C, AName)) {
@@ -74,10 +87,8 @@ TRes TChecker::Resolve(TAst *A)
       TRoutineCtx *c = FCtx;
       while (c && !c->SelfSym)
         c = c->Outer;
-      if (!c) {
-        Error(A->Pos, QStringLiteral("Unknown name \"%1\"").arg(A->Name));
-        return r;
-      }
+      if (!c) // a class method: class members only
+        return MemberOf(nullptr, member, A->Name, A->Pos, true);
       return MemberOf(VarExpr(c->SelfSym, A->Pos), member, A->Name, A->Pos, false);
     }
     if (!s) {
@@ -111,7 +122,7 @@ TRes TChecker::Resolve(TAst *A)
     if (base.Kind == TRes::None)
       return r;
     if (base.Kind == TRes::Type) {
-      if (base.T->Kind == TTypeKind::Class)
+      if (base.T->Kind == TTypeKind::Class || (base.T->Kind == TTypeKind::Record && base.T->Class))
         return MemberOf(nullptr, base.T->Class, A->Name, A->Pos, true);
       if (base.T->Kind == TTypeKind::Enum) {
         const int i = [&] {
@@ -136,6 +147,8 @@ TRes TChecker::Resolve(TAst *A)
       return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
     if (k == TTypeKind::ClassRef)
       return MemberOf(nullptr, obj->Type->Class, A->Name, A->Pos, true);
+    if (k == TTypeKind::Record && obj->Type->Class)
+      return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
     if (k == TTypeKind::Record) {
       for (size_t i = 0; i < obj->Type->Fields.size(); ++i)
         if (obj->Type->Fields[i].Name.compare(A->Name, Qt::CaseInsensitive) == 0) {
@@ -294,7 +307,7 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
       }
       if (!args[i]) {
         ok = p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array ||
-             p.Type->Kind == TTypeKind::Variant;
+             p.Type->Kind == TTypeKind::Variant || p.Type->Kind == TTypeKind::Set;
         if (!ok)
           why = QStringLiteral("Incompatible types: array literal for \"%1\"").arg(TypeName(p.Type));
         continue;
@@ -361,7 +374,7 @@ TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst
                               const TSourcePos &APos)
 {
   if (AProp->ReadField >= 0)
-    return PasNodes::Field(P, APos, AProp->Type, AObj, AProp->ReadField);
+    return FieldOf(AObj, AObj->Type->Class, AProp->ReadField, APos);
   if (AProp->Read.empty()) {
     Error(APos, QStringLiteral("Property \"%1\" is write-only").arg(AProp->Name));
     return Bad(APos);
@@ -383,7 +396,7 @@ TStmt *TChecker::PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAs
 {
   AValue = Convert(AValue, AProp->Type, APos);
   if (AProp->WriteField >= 0)
-    return PasNodes::Assign(P, APos, PasNodes::Field(P, APos, AProp->Type, AObj, AProp->WriteField), AValue);
+    return PasNodes::Assign(P, APos, FieldOf(AObj, AObj->Type->Class, AProp->WriteField, APos), AValue);
   if (AProp->Write.empty()) {
     Error(APos, QStringLiteral("Property \"%1\" is read-only").arg(AProp->Name));
     return nullptr;

@@ -58,7 +58,8 @@ void TChecker::RoutineDecl(TAst *A)
 {
   if (!A->Owner.isEmpty()) {
     TSym *cs = Find(A->Owner);
-    if (!cs || cs->Kind != TSym::SymType || cs->Type->Kind != TTypeKind::Class) {
+    if (!cs || cs->Kind != TSym::SymType || !cs->Type->Class ||
+        (cs->Type->Kind != TTypeKind::Class && cs->Type->Kind != TTypeKind::Record)) {
       Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(A->Owner));
       return;
     }
@@ -135,7 +136,7 @@ void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
   FLoops = 0;
   FCtx = ctx.get();
   FCtxs.push_back(std::move(ctx));
-  PushScope(AClass && !R->IsClassMethod ? AClass : nullptr);
+  PushScope(AClass);
   R->Locals.clear();
   if (R->SelfSlot >= 0) {
     TSym *s = NewSym(TSym::SymVar, QStringLiteral("Self"), R->Pos);
@@ -244,6 +245,10 @@ void TChecker::TypeDecl(TAst *A)
   }
   if (t->Kind == TAstKind::ClassType) {
     ClassType(t, A->Name);
+    return;
+  }
+  if (t->Kind == TAstKind::RecordType) {
+    RecordType(t, A->Name);
     return;
   }
   TPasType *type = ResolveType(t, A->Name);

@@ -69,7 +69,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
             return r;
         }
         TRes m;
-        if (o->Type->Kind == TTypeKind::Class) {
+        if (o->Type->Kind == TTypeKind::Class || (o->Type->Kind == TTypeKind::Record && o->Type->Class)) {
           m = MemberOf(o, o->Type->Class, callee->Name, callee->Pos, false);
         } else if (o->Type->IsString() &&
                    callee->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
@@ -164,8 +164,36 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
   }
 }
 
+TExpr *TChecker::SetMember(TExpr *AE)
+{
+  if (AE->Type->Kind == TTypeKind::Char)
+    return PasNodes::Builtin(P, AE->Pos, FInt, TBuiltin::Ord, {AE}, AE->Type);
+  return AE;
+}
+
+TExpr *TChecker::SetLiteral(TAst *A, TPasType *AType)
+{
+  std::vector<std::pair<TExpr *, TExpr *>> items;
+  bool constant = true;
+  auto member = [&](TAst *AItem) {
+    TExpr *e = Convert(Expr(AItem, AType->Elem), AType->Elem, AItem->Pos);
+    constant = constant && e->IsConst();
+    return SetMember(e);
+  };
+  for (auto &k : A->Kids) {
+    if (k->Kind == TAstKind::Range)
+      items.emplace_back(member(k->Kid(0)), member(k->Kid(1)));
+    else
+      items.emplace_back(member(k.get()), nullptr);
+  }
+  TExpr *e = PasNodes::SetLit(P, A->Pos, AType, std::move(items));
+  return constant ? Fold(e) : e;
+}
+
 TExpr *TChecker::BracketExpr(TAst *A, TPasType *AExpect)
 {
+  if (AExpect && AExpect->Kind == TTypeKind::Set)
+    return SetLiteral(A, AExpect);
   TPasType *type = AExpect;
   if (type && type->Kind != TTypeKind::DynArray && type->Kind != TTypeKind::Array &&
       type->Kind != TTypeKind::Variant)
@@ -205,6 +233,10 @@ TExpr *TChecker::InExpr(TAst *A)
   TAst *set = A->Kid(1);
   if (set->Kind != TAstKind::Bracket) {
     TExpr *arr = Expr(set);
+    if (arr->Type->Kind == TTypeKind::Set) {
+      v = Convert(v, arr->Type->Elem, A->Kid(0)->Pos);
+      return PasNodes::SetIn(P, A->Pos, FBool, SetMember(v), arr);
+    }
     if (arr->Type->Kind == TTypeKind::DynArray || arr->Type->Kind == TTypeKind::Array) {
       v = Convert(v, arr->Type->Elem, A->Kid(0)->Pos);
       TExpr *idx = PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::ArrIndexOf, {arr, v}, arr->Type);
@@ -251,8 +283,14 @@ TExpr *TChecker::BinaryExpr(TAst *A)
       return PasNodes::Is(P, A->Pos, FBool, obj, ts->Type->Class);
     return PasNodes::As(P, A->Pos, ts->Type, obj, ts->Type->Class);
   }
-  TExpr *l = Expr(A->Kid(0));
-  TExpr *r = Expr(A->Kid(1), l->Type);
+  TExpr *l = nullptr, *r = nullptr;
+  if (A->Kid(0)->Kind == TAstKind::Bracket && A->Kid(1)->Kind != TAstKind::Bracket) {
+    r = Expr(A->Kid(1)); // "[a] + s": the set literal takes the other side's type
+    l = Expr(A->Kid(0), r->Type);
+  } else {
+    l = Expr(A->Kid(0));
+    r = Expr(A->Kid(1), l->Type);
+  }
   static const QHash<QString, TBinOp> ops = {
       {QStringLiteral("+"), TBinOp::Add},      {QStringLiteral("-"), TBinOp::Sub},
       {QStringLiteral("*"), TBinOp::Mul},      {QStringLiteral("/"), TBinOp::Div},
@@ -272,7 +310,12 @@ TExpr *TChecker::BinaryExpr(TAst *A)
     return Bad(A->Pos);
   };
   TExpr *result = nullptr;
-  if (lk == TTypeKind::Variant || rk == TTypeKind::Variant) {
+  if (lk == TTypeKind::Set || rk == TTypeKind::Set) {
+    if (!SameType(l->Type, r->Type) || o == TBinOp::Lt || o == TBinOp::Gt ||
+        (!cmp && o != TBinOp::Add && o != TBinOp::Sub && o != TBinOp::Mul))
+      return bad();
+    result = PasNodes::SetOp(P, A->Pos, cmp ? FBool : l->Type, o, l, r);
+  } else if (lk == TTypeKind::Variant || rk == TTypeKind::Variant) {
     if (lk != TTypeKind::Variant)
       l = Convert(l, FVariant, A->Pos);
     if (rk != TTypeKind::Variant)

@@ -98,6 +98,28 @@ private:
   TExpr *Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos);
   TPasType *ResolveType(TAst *A, const QString &ADeclName = {});
   TPasType *ClassType(TAst *A, const QString &AName);
+  TPasType *RecordType(TAst *A, const QString &AName);
+  void Members(TClassInfo *C, TAst *A);
+  // A field of an object or a record.
+  TExpr *FieldOf(TExpr *AObj, TClassInfo *C, int AIndex, const TSourcePos &APos)
+  {
+    TPasType *t = C->Fields[size_t(AIndex)].Type;
+    return C->IsRecord ? PasNodes::RecField(P, APos, t, AObj, AIndex)
+                       : PasNodes::Field(P, APos, t, AObj, AIndex);
+  }
+  static TClassStatic *FindStatic(TClassInfo *C, const QString &AName)
+  {
+    for (TClassInfo *c = C; c; c = c->Parent)
+      for (auto &s : c->Statics)
+        if (s.Name.compare(AName, Qt::CaseInsensitive) == 0)
+          return &s;
+    return nullptr;
+  }
+  TPasType *SubrangeType(TAst *A, const QString &AName);
+  TPasType *NestedType(const QString &AName); // null when a dotted name is no nested type
+  int64_t OrdValue(TExpr *AConst); // ordinal of a constant (a character's code)
+  // An ordinal expression as the integer a set holds (characters through Ord).
+  TExpr *SetMember(TExpr *AE);
   QString TypeName(const TPasType *T) const { return T ? T->Display() : QStringLiteral("void"); }
 
   // Scopes
@@ -310,6 +332,7 @@ private:
   TExpr *BuiltinCopy(TBuiltinCall &AC);
   TExpr *BuiltinInsert(TBuiltinCall &AC);
   TExpr *BuiltinDelete(TBuiltinCall &AC);
+  TExpr *BuiltinInclude(TBuiltinCall &AC);
   bool ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax);
   bool ArrDynamicVar(const TBuiltinCall &AC);
   TExpr *ArrBounds(TBuiltinCall &AC);
@@ -322,6 +345,7 @@ private:
   TExpr *BinaryExpr(TAst *A);
   TExpr *InExpr(TAst *A);
   TExpr *BracketExpr(TAst *A, TPasType *AExpect);
+  TExpr *SetLiteral(TAst *A, TPasType *AType);
   TExpr *Fold(TExpr *AE);
   TExpr *ConstOf(TPasType *AType, const TSourcePos &APos, int64_t AI)
   {

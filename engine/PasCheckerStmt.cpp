@@ -267,9 +267,23 @@ TStmt *TChecker::ForStmt(TAst *A)
 TStmt *TChecker::ForInStmt(TAst *A)
 {
   PushScope();
-  TExpr *coll = Expr(A->Kid(0));
+  TPasType *over = nullptr; // "for e in TEnum": every value of an ordinal type
+  if (A->Kid(0)->Kind == TAstKind::Name)
+    if (TSym *ts = Find(A->Kid(0)->Name); ts && ts->Kind == TSym::SymType)
+      over = ts->Type;
+  TExpr *coll = over ? nullptr : Expr(A->Kid(0));
   TPasType *elem = nullptr;
-  if (coll->Type->Kind == TTypeKind::DynArray || coll->Type->Kind == TTypeKind::Array)
+  int64_t lo = 0, hi = -1;
+  if (over) {
+    if (over->Kind == TTypeKind::Char || !over->OrdinalRange(lo, hi)) {
+      Error(A->Kid(0)->Pos, QStringLiteral("Enumeration or subrange type expected"));
+      PopScope();
+      return nullptr;
+    }
+    elem = over;
+  } else if (coll->Type->Kind == TTypeKind::Set)
+    elem = coll->Type->Elem;
+  else if (coll->Type->Kind == TTypeKind::DynArray || coll->Type->Kind == TTypeKind::Array)
     elem = coll->Type->Elem;
   else if (coll->Type->IsString())
     elem = FChar;
@@ -295,6 +309,15 @@ TStmt *TChecker::ForInStmt(TAst *A)
   }
   TStmt *body = Loop(A->Kid(1));
   PopScope();
+  if (over) {
+    TValue a, b;
+    a.I = lo;
+    b.I = hi;
+    return PasNodes::For(P, A->Pos, var, PasNodes::Const(P, A->Pos, over, a),
+                         PasNodes::Const(P, A->Pos, over, b), false, body);
+  }
+  if (coll->Type->Kind == TTypeKind::Set)
+    return PasNodes::ForInSet(P, A->Pos, var, coll, body);
   return PasNodes::ForIn(P, A->Pos, var, coll, body);
 }
 

@@ -6,6 +6,9 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
 {
   switch (A->Kind) {
   case TAstKind::TypeName: {
+    if (A->Name.contains(u'.')) // a nested type: "TOuter.TInner"
+      if (TPasType *t = NestedType(A->Name))
+        return t;
     TSym *s = Find(A->Name);
     if (!s || s->Kind != TSym::SymType) {
       Error(A->Pos, QStringLiteral("Unknown type \"%1\"").arg(A->Name));
@@ -48,12 +51,8 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
         } else {
           it = ResolveType(r);
         }
-        if (it->Kind == TTypeKind::Enum) {
-          t->Low = 0;
-          t->High = it->EnumNames.size() - 1;
-        } else if (it->Kind == TTypeKind::Bool) {
-          t->Low = 0;
-          t->High = 1;
+        if (it->Subrange || it->Kind == TTypeKind::Enum || it->Kind == TTypeKind::Bool) {
+          it->OrdinalRange(t->Low, t->High);
         } else {
           Error(r->Pos, QStringLiteral("Ordinal type expected"));
         }
@@ -67,19 +66,7 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
     }
     return elem;
   }
-  case TAstKind::RecordType: {
-    TPasType *t = NewType(TTypeKind::Record, ADeclName);
-    for (auto &f : A->Kids) {
-      TPasType *ft = ResolveType(f->Kid(0));
-      for (const QString &n : f->Names) {
-        for (auto &x : t->Fields)
-          if (x.Name.compare(n, Qt::CaseInsensitive) == 0)
-            Error(f->Pos, QStringLiteral("Name \"%1\" already exists").arg(n));
-        t->Fields.push_back({n, ft, f->Pos});
-      }
-    }
-    return t;
-  }
+  case TAstKind::RecordType: return RecordType(A, ADeclName);
   case TAstKind::EnumType: {
     TPasType *t = NewType(TTypeKind::Enum, ADeclName);
     t->EnumNames = A->Names;
@@ -100,11 +87,85 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
     }
     return s->Type->Class->RefType;
   }
-  case TAstKind::SetType:
-    Error(A->Pos, QStringLiteral("Set types are supported only as literals"));
-    return FInt;
+  case TAstKind::SetType: {
+    TPasType *elem = ResolveType(A->Kid(0));
+    int64_t lo = 0, hi = -1;
+    if (!elem->OrdinalRange(lo, hi) || lo < 0 || hi > 255) {
+      Error(A->Kid(0)->Pos, QStringLiteral("Set base type out of range"));
+      elem = FChar;
+    }
+    TPasType *t = NewType(TTypeKind::Set, ADeclName);
+    t->Elem = elem;
+    return t;
+  }
+  case TAstKind::Range: return SubrangeType(A, ADeclName);
   default: Error(A->Pos, QStringLiteral("Type expected")); return FInt;
   }
+}
+
+TPasType *TChecker::SubrangeType(TAst *A, const QString &AName)
+{
+  TExpr *lo = Expr(A->Kid(0)), *hi = Expr(A->Kid(1), lo->Type);
+  TPasType *base = lo->Type->Base ? lo->Type->Base : lo->Type;
+  if (!lo->IsConst() || !hi->IsConst() || !base->IsOrdinal()) {
+    Error(A->Pos, QStringLiteral("Constant expression expected"));
+    return FInt;
+  }
+  if (!SameType(lo->Type, hi->Type)) {
+    Error(
+        A->Kid(1)->Pos,
+        QStringLiteral("Incompatible types: \"%1\" and \"%2\"").arg(TypeName(lo->Type), TypeName(hi->Type)));
+    return base;
+  }
+  TPasType *t = NewType(base->Kind, AName);
+  t->Subrange = true;
+  t->Base = base->Kind == TTypeKind::Enum ? base : nullptr;
+  t->EnumNames = base->EnumNames;
+  t->Low = OrdValue(lo);
+  t->High = OrdValue(hi);
+  if (t->High < t->Low)
+    Error(A->Pos, QStringLiteral("Lower bound exceeds the upper bound"));
+  return t;
+}
+
+TPasType *TChecker::NestedType(const QString &AName)
+{
+  const QStringList parts = AName.split(u'.');
+  TSym *s = Find(parts[0]);
+  TPasType *t = s && s->Kind == TSym::SymType ? s->Type : nullptr;
+  for (qsizetype i = 1; t && i < parts.size(); ++i) {
+    TClassStatic *st = t->Class ? FindStatic(t->Class, parts[i]) : nullptr;
+    t = st && st->Kind == TClassStatic::StaticType ? st->Type : nullptr;
+  }
+  return t;
+}
+
+int64_t TChecker::OrdValue(TExpr *AConst)
+{
+  if (AConst->Type->Kind == TTypeKind::Char) {
+    const QString s = AConst->EvalStr(Scratch);
+    return s.isEmpty() ? 0 : s[0].unicode();
+  }
+  return AConst->EvalInt(Scratch);
+}
+
+TPasType *TChecker::RecordType(TAst *A, const QString &AName)
+{
+  auto c = std::make_unique<TClassInfo>();
+  TClassInfo *cls = c.get();
+  P.Classes.push_back(std::move(c));
+  cls->Name = AName;
+  cls->Pos = A->Pos;
+  cls->IsRecord = true;
+  cls->Type = NewType(TTypeKind::Record, AName);
+  cls->Type->Class = cls;
+  if (!AName.isEmpty() && !FScope->Names.contains(Key(AName))) { // methods may name their own record
+    TSym *s = NewSym(TSym::SymType, AName, A->Pos);
+    s->Type = cls->Type;
+    Declare(s);
+  }
+  Members(cls, A);
+  return cls->Type;
 }
 
 TPasType *TChecker::ClassType(TAst *A, const QString &AName)
@@ -156,19 +217,63 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
     cls->Fields = cls->Parent->Fields;
     cls->Vmt = cls->Parent->Vmt;
   }
+  Members(cls, A);
+  return cls->Type;
+}
+
+void TChecker::Members(TClassInfo *cls, TAst *A)
+{
   for (auto &m : A->Kids) {
     if (m->Kind == TAstKind::Visibility)
       continue;
     if (m->Kind == TAstKind::VarDecl) {
       TPasType *ft = ResolveType(m->Kid(0));
       for (const QString &n : m->Names) {
+        if (m->Has(AstClassVar)) {
+          TClassStatic st;
+          st.Name = n;
+          st.Type = ft;
+          st.Slot = P.GlobalCount++;
+          P.Globals.push_back({cls->Name + u'.' + n, ft, st.Slot});
+          if (ft->IsValueAggregate())
+            P.GlobalInits.emplace_back(st.Slot, ft);
+          cls->Statics.push_back(std::move(st));
+          continue;
+        }
         bool dup = false;
         for (size_t i = cls->Parent ? cls->Parent->Fields.size() : 0; i < cls->Fields.size(); ++i)
           dup = dup || cls->Fields[i].Name.compare(n, Qt::CaseInsensitive) == 0;
         if (dup)
           Error(m->Pos, QStringLiteral("Name \"%1\" already exists").arg(n));
         cls->Fields.push_back({n, ft, m->Pos});
+        if (cls->IsRecord)
+          cls->Type->Fields.push_back({n, ft, m->Pos});
       }
+    } else if (m->Kind == TAstKind::ConstDecl) {
+      TPasType *type = m->Kid(0)->Kind != TAstKind::Empty ? ResolveType(m->Kid(0)) : nullptr;
+      TExpr *e = Expr(m->Kid(1), type);
+      if (type)
+        e = Convert(e, type, m->Kid(1)->Pos);
+      if (!e->IsConst()) {
+        Error(m->Kid(1)->Pos, QStringLiteral("Constant expression expected"));
+        continue;
+      }
+      TClassStatic st;
+      st.Kind = TClassStatic::StaticConst;
+      st.Name = m->Name;
+      st.Type = e->Type;
+      e->Eval(Scratch, st.Value);
+      cls->Statics.push_back(std::move(st));
+    } else if (m->Kind == TAstKind::TypeDecl) {
+      TClassStatic st;
+      st.Kind = TClassStatic::StaticType;
+      st.Name = m->Name;
+      PushScope(); // a nested class or record is named through its outer type only
+      st.Type = m->Kid(0)->Kind == TAstKind::ClassType    ? ClassType(m->Kid(0), m->Name)
+                : m->Kid(0)->Kind == TAstKind::RecordType ? RecordType(m->Kid(0), m->Name)
+                                                          : ResolveType(m->Kid(0), m->Name);
+      PopScope();
+      cls->Statics.push_back(std::move(st));
     } else if (m->Kind == TAstKind::Routine) {
       TRoutine *r = NewRoutine(m.get());
       r->Owner = cls;
@@ -236,7 +341,6 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
       cls->Properties.push_back(std::move(p));
     }
   }
-  return cls->Type;
 }
 
 } // namespace PasCheckerImpl

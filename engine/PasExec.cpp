@@ -146,6 +146,20 @@ QString ValueToText(const TValue &AValue, const TPasType *AType)
         items << ValueToText(v, AType->Elem);
     return u'[' + items.join(QStringLiteral(", ")) + u']';
   }
+  case TTypeKind::Set: {
+    QStringList items;
+    if (auto *set = AValue.R.As<TSetObj>())
+      for (int i = 0; i < 256; ++i)
+        if (set->Has(i)) {
+          TValue e;
+          if (AType->Elem->Kind == TTypeKind::Char)
+            e.S = QString(QChar(i));
+          else
+            e.I = i;
+          items << ValueToText(e, AType->Elem);
+        }
+    return u'[' + items.join(QStringLiteral(", ")) + u']';
+  }
   case TTypeKind::Record: {
     QStringList items;
     if (auto *r = AValue.R.As<TRecordObj>())
@@ -216,9 +230,33 @@ QString TPasType::Display() const
   case TTypeKind::Array:
     return QStringLiteral("array [%1..%2] of ").arg(Low).arg(High) + (Elem ? Elem->Display() : QString());
   case TTypeKind::Nil: return QStringLiteral("nil");
-  case TTypeKind::Set: return QStringLiteral("set");
+  case TTypeKind::Set: return QStringLiteral("set of ") + (Elem ? Elem->Display() : QString());
   case TTypeKind::Record: return QStringLiteral("record");
   default: return QStringLiteral("?");
+  }
+}
+
+bool TPasType::OrdinalRange(int64_t &ALow, int64_t &AHigh) const
+{
+  if (Subrange) {
+    ALow = Low;
+    AHigh = High;
+    return true;
+  }
+  switch (Kind) {
+  case TTypeKind::Enum:
+    ALow = 0;
+    AHigh = EnumNames.size() - 1;
+    return true;
+  case TTypeKind::Bool:
+    ALow = 0;
+    AHigh = 1;
+    return true;
+  case TTypeKind::Char:
+    ALow = 0;
+    AHigh = 255;
+    return true;
+  default: return false;
   }
 }
 
@@ -338,7 +376,7 @@ void TExec::DepthError(const TSourcePos &APos)
 TClassInfo *TExec::FindClass(const QString &AName) const
 {
   for (const auto &c : Prog.Classes)
-    if (c->Name.compare(AName, Qt::CaseInsensitive) == 0)
+    if (!c->IsRecord && c->Name.compare(AName, Qt::CaseInsensitive) == 0)
       return c.get();
   return nullptr;
 }

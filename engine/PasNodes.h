@@ -88,6 +88,14 @@ TExpr *ArrayLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType, std::
 // Membership of a value in a list of inclusive ranges (AHigh null: a single element).
 TExpr *InSet(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TOperand AKind, TExpr *AValue,
              std::vector<std::pair<TExpr *, TExpr *>> ARanges);
+// Sets: members are ordinals 0..255 evaluated as integers (characters through Ord).
+TExpr *SetLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType,
+              std::vector<std::pair<TExpr *, TExpr *>> AItems);
+// "+ - *" give a set of AType; "= <> <= >=" give Boolean (AType).
+TExpr *SetOp(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR);
+TExpr *SetIn(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TExpr *AOrd, TExpr *ASet);
+TExpr *SetInclude(TProgramData &AP, const TSourcePos &APos, TPasType *AVoid, TExpr *ASet, TExpr *AOrd,
+                  bool AInclude);
 TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuiltin AWhich,
                std::vector<TExpr *> AArgs, TPasType *AArgType = nullptr);
 
@@ -102,6 +110,7 @@ TStmt *Repeat(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABo
 TStmt *For(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AFrom, TExpr *ATo, bool ADown,
            TStmt *ABody);
 TStmt *ForIn(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AColl, TStmt *ABody);
+TStmt *ForInSet(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *ASet, TStmt *ABody);
 TStmt *Case(TProgramData &AP, const TSourcePos &APos, TOperand AKind, TExpr *ASel,
             std::vector<TCaseArm> AArms, TStmt *AElse);
 TStmt *TryExcept(TProgramData &AP, const TSourcePos &APos, TStmt *ABody, std::vector<THandler> AHandlers,

@@ -97,11 +97,22 @@ struct TCallNode : TExpr {
     TRef selfRef;
     TInstance *inst = nullptr;
     const TRoutine *target = R;
-    if (NewClass) {
+    if (NewClass && NewClass->IsRecord) {
+      TValue rec;
+      AEx.InitAggregate(rec, NewClass->Type);
+      selfRef = std::move(rec.R);
+    } else if (NewClass) {
       if (NewClass->IsForward)
         AEx.Fail(Pos, QStringLiteral("Class \"%1\" is not defined").arg(NewClass->Name));
       selfRef = AEx.NewInstance(NewClass);
       inst = selfRef.As<TInstance>();
+    } else if (Self && R->Owner && R->Owner->IsRecord) {
+      // a record method works on the record itself: records are changed in place, never moved
+      TValue sv;
+      Self->Eval(AEx, sv);
+      if (!sv.R)
+        AEx.Fail(Pos, QStringLiteral("Record not initialized"));
+      selfRef = std::move(sv.R);
     } else if (Self) {
       TValue sv;
       Self->Eval(AEx, sv);
@@ -353,8 +364,9 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
 {
   TPasType *type = ANewClass ? ANewClass->Type : ARoutine->Result;
   bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && ARoutine->Level == 1 &&
-              !ARoutine->IsConstructor && !ARoutine->IsDestructor &&
-              (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) && AArgs.size() == ARoutine->Params.size();
+              !(ARoutine->Owner && ARoutine->Owner->IsRecord) && !ARoutine->IsConstructor &&
+              !ARoutine->IsDestructor && (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) &&
+              AArgs.size() == ARoutine->Params.size();
   for (const TParamDef &p : ARoutine->Params) {
     const TTypeKind k = p.Type->Kind;
     fast = fast && !p.ByRef() &&

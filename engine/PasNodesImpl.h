@@ -85,6 +85,20 @@ inline TValue *Address(TExec &AEx, TExpr *AE, TValue &ATmp)
 
 [[noreturn]] void IndexError(TExec &AEx, const TSourcePos &APos, int64_t AIndex);
 
+// Handles break/continue after a loop body; true when the loop must end.
+inline bool LoopExit(TExec &AEx)
+{
+  if (!AEx.Flow)
+    return false;
+  if (AEx.Flow == TExec::FlowContinue) {
+    AEx.Flow = TExec::FlowNone;
+    return false;
+  }
+  if (AEx.Flow == TExec::FlowBreak)
+    AEx.Flow = TExec::FlowNone;
+  return true;
+}
+
 double VariantToFloat(TExec &AEx, const TValue &AV, const TSourcePos &APos);
 int64_t VariantToInt(TExec &AEx, const TValue &AV, const TSourcePos &APos);
 // Marks an instance destroyed, runs the host clean-up and clears its fields in place.

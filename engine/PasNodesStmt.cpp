@@ -166,20 +166,6 @@ struct TIfNode : TStmt {
   }
 };
 
-// Handles break/continue after a loop body; true when the loop must end.
-inline bool LoopExit(TExec &AEx)
-{
-  if (!AEx.Flow)
-    return false;
-  if (AEx.Flow == TExec::FlowContinue) {
-    AEx.Flow = TExec::FlowNone;
-    return false;
-  }
-  if (AEx.Flow == TExec::FlowBreak)
-    AEx.Flow = TExec::FlowNone;
-  return true;
-}
-
 struct TWhileNode : TStmt {
   TExpr *C;
   TStmt *Body;

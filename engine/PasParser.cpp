@@ -528,6 +528,15 @@ TAstPtr TPasParser::ParseType()
     ExpectSym(")");
     return t;
   }
+  const TToken &c = Cur();
+  if (c.Kind == TTokKind::Int || c.Kind == TTokKind::Str || IsSym("-") ||
+      (c.Kind == TTokKind::Ident && Peek().Kind == TTokKind::Sym && Peek().Text == u"..")) {
+    auto r = Node(TAstKind::Range); // a subrange: "1..10", "'a'..'z'", "Mon..Fri"
+    r->Kids.push_back(ParseBinary(1));
+    ExpectSym("..");
+    r->Kids.push_back(ParseBinary(1));
+    return r;
+  }
   auto t = Node(TAstKind::TypeName);
   t->Name = ExpectDottedIdent();
   return t;
@@ -551,6 +560,14 @@ TAstPtr TPasParser::ParseClassType()
     ExpectSym(")");
   }
   AcceptKw("abstract");
+  AcceptKw("sealed");
+  ParseMembers(*t);
+  return t;
+}
+
+void TPasParser::ParseMembers(TAst &AType)
+{
+  enum { Fields, ClassVars } section = Fields;
   while (!IsKw("end")) {
     if (Cur().Kind == TTokKind::Eof)
       Fail(QStringLiteral("END expected"));
@@ -559,40 +576,50 @@ TAstPtr TPasParser::ParseClassType()
       auto v = Node(TAstKind::Visibility);
       v->Name = w;
       ++FPos;
-      t->Kids.push_back(std::move(v));
+      AType.Kids.push_back(std::move(v));
+      section = Fields;
     } else if (IsKw("procedure") || IsKw("function") || IsKw("constructor") || IsKw("destructor")) {
-      t->Kids.push_back(ParseRoutine(true, false));
-    } else if (IsKw("class") && (Peek().Lower == u"procedure" || Peek().Lower == u"function")) {
+      AType.Kids.push_back(ParseRoutine(true, false));
+      section = Fields;
+    } else if (IsKw("class") && (Peek().Lower == u"procedure" || Peek().Lower == u"function" ||
+                                 Peek().Lower == u"constructor" || Peek().Lower == u"destructor")) {
       ++FPos;
-      t->Kids.push_back(ParseRoutine(true, true));
+      AType.Kids.push_back(ParseRoutine(true, true));
+      section = Fields;
+    } else if (IsKw("class") && Peek().Lower == u"var") {
+      FPos += 2;
+      section = ClassVars;
+    } else if (IsKw("class") && Peek().Lower == u"property") {
+      ++FPos;
+      AType.Kids.push_back(ParseProperty());
+      AType.Kids.back()->Flags |= AstClassMethod;
     } else if (IsKw("property")) {
-      t->Kids.push_back(ParseProperty());
+      AType.Kids.push_back(ParseProperty());
+      section = Fields;
+    } else if (AcceptKw("var")) {
+      section = Fields;
+    } else if (AcceptKw("const")) {
+      ParseConstSection(AType);
+      section = Fields;
+    } else if (AcceptKw("type")) {
+      ParseTypeSection(AType);
+      section = Fields;
     } else {
-      AcceptKw("var");
-      t->Kids.push_back(ParseVarDecl(false));
-      ExpectSym(";");
+      AType.Kids.push_back(ParseVarDecl(false));
+      if (section == ClassVars)
+        AType.Kids.back()->Flags |= AstClassVar;
+      if (!IsKw("end"))
+        ExpectSym(";");
     }
   }
   ++FPos;
-  return t;
 }
 
 TAstPtr TPasParser::ParseRecordType()
 {
   auto t = Node(TAstKind::RecordType);
   ExpectKw("record");
-  while (!AcceptKw("end")) {
-    if (Cur().Kind == TTokKind::Eof)
-      Fail(QStringLiteral("END expected"));
-    const QString w = Cur().Lower;
-    if (w == u"private" || w == u"public") {
-      ++FPos;
-      continue;
-    }
-    t->Kids.push_back(ParseVarDecl(false));
-    if (!IsKw("end"))
-      ExpectSym(";");
-  }
+  ParseMembers(*t);
   return t;
 }
 

@@ -50,6 +50,8 @@ private:
   TAstPtr ParseType();
   TAstPtr ParseClassType();
   TAstPtr ParseRecordType();
+  // Members of a class or record up to and including its "end".
+  void ParseMembers(TAst &AType);
   TAstPtr ParseProperty();
   TAstPtr ParseIf();
   TAstPtr ParseCase();

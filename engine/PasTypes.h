@@ -42,8 +42,10 @@ struct TFieldDef {
 struct TPasType {
   TTypeKind Kind = TTypeKind::Void;
   QString Name;
-  TPasType *Elem = nullptr;      // arrays and sets
-  int64_t Low = 0, High = -1;    // static arrays
+  TPasType *Elem = nullptr;   // arrays and sets
+  int64_t Low = 0, High = -1; // static arrays and subranges
+  TPasType *Base = nullptr;   // subranges of enumerations: the enumeration
+  bool Subrange = false;
   std::vector<TFieldDef> Fields; // records
   TClassInfo *Class = nullptr;   // classes and class references
   QStringList EnumNames;         // enumerations
@@ -55,6 +57,8 @@ struct TPasType {
            Kind == TTypeKind::Char;
   }
   bool IsString() const { return Kind == TTypeKind::Str || Kind == TTypeKind::Char; }
+  // The ordinals of a set over this type (Char: its first 256 codes); false when there are none.
+  bool OrdinalRange(int64_t &ALow, int64_t &AHigh) const;
   bool IsNumeric() const { return Kind == TTypeKind::Int || Kind == TTypeKind::Float; }
   // Values of this type live in R and are copied on assignment.
   bool IsValueAggregate() const { return Kind == TTypeKind::Array || Kind == TTypeKind::Record; }
@@ -110,6 +114,16 @@ struct TPropertyDef {
   bool IsDefault = false;
 };
 
+// A class var, class constant or nested type, reached through its class.
+struct TClassStatic {
+  enum TKind { StaticVar, StaticConst, StaticType } Kind = StaticVar;
+  QString Name;
+  TPasType *Type = nullptr;
+  int Slot = -1; // class vars: a global slot
+  TValue Value;  // constants
+};
+
+// Classes, and records with methods (IsRecord: Type is the record type, fields mirror its own).
 struct TClassInfo {
   QString Name;
   TClassInfo *Parent = nullptr;
@@ -119,8 +133,9 @@ struct TClassInfo {
   std::vector<TRoutine *> Vmt;
   std::vector<std::pair<QString, std::vector<TRoutine *>>> Methods; // own methods by name
   std::vector<TPropertyDef> Properties;
+  std::vector<TClassStatic> Statics;
   std::function<void(void *)> OnDestroy; // host clean-up of the wrapped object
-  bool IsForward = false, IsHost = false;
+  bool IsForward = false, IsHost = false, IsRecord = false;
   TSourcePos Pos;
   bool InheritsFrom(const TClassInfo *A) const
   {

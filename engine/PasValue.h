@@ -125,6 +125,13 @@ struct TRecordObj : THeap {
   std::vector<TValue> Fields;
 };
 
+// A set of ordinals 0..255 (absent: the empty set). Shared sets are never changed; a variable
+// that holds the only reference may change its own in place.
+struct TSetObj : THeap {
+  uint64_t W[4] = {0, 0, 0, 0};
+  bool Has(int64_t AOrd) const { return AOrd >= 0 && AOrd < 256 && (W[AOrd >> 6] >> (AOrd & 63) & 1) != 0; }
+};
+
 // Holds the value of a var argument that cannot be addressed directly (a dynamic array element).
 struct TBox : THeap {
   TValue V;

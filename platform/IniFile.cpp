@@ -1,7 +1,8 @@
 #include "IniFile.h"
 
+#include "SafeSave.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <iterator>
 #include <utility>
@@ -48,10 +49,8 @@ void TIniFile::SetText(const QString &AText)
     if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
       const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
       current = FindSection(name);
-      if (!current) {
-        FSections.push_back({name, {}});
-        current = &FSections.back();
-      }
+      if (!current)
+        current = &AddSection(name);
       continue;
     }
     TLine entry;
@@ -69,35 +68,39 @@ void TIniFile::SetText(const QString &AText)
 QString TIniFile::Text() const
 {
   QString result;
-  for (const TLine &line : FPreamble)
-    result += line.Value + QLatin1Char('\n');
-  for (const TSection &section : FSections) {
-    result += QLatin1Char('[') + section.Name + QLatin1String("]\n");
-    for (const TLine &line : section.Lines) {
+  const auto append = [&result](const std::vector<TLine> &ALines) {
+    for (const TLine &line : ALines) {
       if (line.Key.isEmpty())
         result += line.Value + QLatin1Char('\n');
       else
         result += line.Key + QLatin1Char('=') + line.Value + QLatin1Char('\n');
     }
+  };
+  append(FPreamble);
+  for (const TSection &section : FSections) {
+    result += QLatin1Char('[') + section.Name + QLatin1String("]\n");
+    append(section.Lines);
   }
   return result;
 }
 
 bool TIniFile::UpdateFile() const
 {
-  QSaveFile file(FFileName);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  file.write(Text().toUtf8());
-  return file.commit();
+  FErrorString = SaveFileAtomically(FFileName, Text().toUtf8());
+  return FErrorString.isEmpty();
 }
 
 const TIniFile::TSection *TIniFile::FindSection(const QString &ASection) const
 {
-  for (const TSection &section : FSections)
-    if (SameName(section.Name, ASection))
-      return &section;
-  return nullptr;
+  const auto it = FSectionIndex.constFind(ASection.toCaseFolded());
+  return it == FSectionIndex.constEnd() ? nullptr : &FSections[*it];
+}
+
+TIniFile::TSection &TIniFile::AddSection(const QString &AName)
+{
+  FSectionIndex.insert(AName.toCaseFolded(), FSections.size());
+  FSections.push_back({AName, {}});
+  return FSections.back();
 }
 
 TIniFile::TSection *TIniFile::FindSection(const QString &ASection)
@@ -127,10 +130,8 @@ void TIniFile::WriteString(const QString &ASection, const QString &AKey, const Q
   if (key.isEmpty())
     return; // an empty key would read back as a comment line
   TSection *section = FindSection(sectionName);
-  if (!section) {
-    FSections.push_back({sectionName, {}});
-    section = &FSections.back();
-  }
+  if (!section)
+    section = &AddSection(sectionName);
   const QString value = OneLine(AValue);
   if (const TLine *line = FindKey(*section, key)) {
     const_cast<TLine *>(line)->Value = value;
@@ -210,11 +211,18 @@ void TIniFile::DeleteKey(const QString &ASection, const QString &AKey)
 
 void TIniFile::EraseSection(const QString &ASection)
 {
-  std::erase_if(FSections, [&](const TSection &section) { return SameName(section.Name, ASection); });
+  const auto it = FSectionIndex.constFind(ASection.toCaseFolded());
+  if (it == FSectionIndex.constEnd())
+    return;
+  FSections.erase(FSections.begin() + std::ptrdiff_t(*it));
+  FSectionIndex.clear();
+  for (size_t i = 0; i < FSections.size(); ++i)
+    FSectionIndex.insert(FSections[i].Name.toCaseFolded(), i);
 }
 
 void TIniFile::Clear()
 {
   FPreamble.clear();
   FSections.clear();
+  FSectionIndex.clear();
 }

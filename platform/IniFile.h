@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -45,8 +46,10 @@ public:
   QString Text() const;
   // Replaces the content by the parsed AText (the file is not touched).
   void SetText(const QString &AText);
-  // Writes the content to FileName, replacing the file in one step; false when it cannot be written.
+  // Writes the content to FileName, replacing the file in one step; false when it cannot be
+  // written, and ErrorString() then names the file and the reason.
   bool UpdateFile() const;
+  QString ErrorString() const { return FErrorString; }
 
 private:
   struct TLine {
@@ -60,9 +63,12 @@ private:
 
   const TSection *FindSection(const QString &ASection) const;
   TSection *FindSection(const QString &ASection);
+  TSection &AddSection(const QString &AName);
   static const TLine *FindKey(const TSection &ASection, const QString &AKey);
 
   QString FFileName;
   std::vector<TLine> FPreamble; // lines before the first section
   std::vector<TSection> FSections;
+  QHash<QString, size_t> FSectionIndex; // case-folded name -> index in FSections
+  mutable QString FErrorString;
 };

@@ -65,6 +65,9 @@ struct TBrowseEditor : QWidget {
     layout->setSpacing(0);
     Edit = new QLineEdit(this);
     Edit->setFrame(false);
+    // A long path does not fit the row: the tool tip shows it whole.
+    QObject::connect(Edit, &QLineEdit::textChanged, Edit,
+                     [this](const QString &AText) { Edit->setToolTip(AText); });
     Button = new QToolButton(this);
     Button->setText(QStringLiteral("..."));
     layout->addWidget(Edit, 1);

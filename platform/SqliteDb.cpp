@@ -142,7 +142,7 @@ std::string TSqliteStatement::ColumnText(int AColumn) const
   return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
 }
 
-TSqliteDb::TSqliteDb(const std::string &AFileName, TOpenMode AMode) : FFileName(AFileName)
+TSqliteDb::TSqliteDb(const std::string &AFileName, TOpenMode AMode, int ABusyTimeoutMs) : FFileName(AFileName)
 {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   if (AMode == TOpenMode::ReadWrite)
@@ -153,6 +153,7 @@ TSqliteDb::TSqliteDb(const std::string &AFileName, TOpenMode AMode) : FFileName(
   try {
     if (code != SQLITE_OK)
       throw ESqliteError(ErrorText(FDb, code), code);
+    sqlite3_busy_timeout(FDb, ABusyTimeoutMs);
     CreateCollation("SYSTEMNOCASE", SystemNoCaseCompare);
     // SQLite reads the file lazily; reading the schema now reports a file that is no database.
     Exec("PRAGMA schema_version");
@@ -161,6 +162,11 @@ TSqliteDb::TSqliteDb(const std::string &AFileName, TOpenMode AMode) : FFileName(
     FDb = nullptr;
     throw ESqliteError("Could not open the database \"" + AFileName + "\": " + error.what(), error.Code());
   }
+}
+
+void TSqliteDb::SetBusyTimeout(int AMilliseconds)
+{
+  sqlite3_busy_timeout(FDb, AMilliseconds);
 }
 
 TSqliteDb::~TSqliteDb()

@@ -69,9 +69,11 @@ public:
   // Must not throw; returns <0, 0 or >0 like strcmp.
   using TCollation = std::function<int(std::string_view, std::string_view)>;
 
-  // Opens AFileName (UTF-8), creating it for ReadWriteCreate. Throws ESqliteError naming the
-  // file when it cannot be opened or is not a database.
-  explicit TSqliteDb(const std::string &AFileName, TOpenMode AMode = TOpenMode::ReadWriteCreate);
+  // Opens AFileName (UTF-8), creating it for ReadWriteCreate; a file locked by another connection
+  // is waited for up to ABusyTimeoutMs. Throws ESqliteError naming the file when it cannot be
+  // opened or is not a database.
+  explicit TSqliteDb(const std::string &AFileName, TOpenMode AMode = TOpenMode::ReadWriteCreate,
+                     int ABusyTimeoutMs = 0);
   TSqliteDb(const TSqliteDb &) = delete;
   TSqliteDb &operator=(const TSqliteDb &) = delete;
   ~TSqliteDb();
@@ -85,6 +87,8 @@ public:
   std::int64_t LastInsertRowId() const;
   // Rows changed by the last INSERT, UPDATE or DELETE.
   int Changes() const;
+  // How long a statement waits for a lock another connection holds; 0 fails at once.
+  void SetBusyTimeout(int AMilliseconds);
   // Registers (or replaces) a collation for UTF-8 texts.
   void CreateCollation(const std::string &AName, TCollation ACompare);
   // The raw connection, for what this wrapper does not offer; still owned here.

@@ -221,6 +221,16 @@ void TFrmDWSScript::ResetScript()
   FSynEditScript->setModified(false);
 }
 
+void TFrmDWSScript::MarkModified()
+{
+  // QScintilla can only clear its modified state; an edit that is taken back at once sets it.
+  const long end = FSynEditScript->length();
+  FSynEditScript->beginUndoAction();
+  FSynEditScript->SendScintilla(QsciScintilla::SCI_APPENDTEXT, 1UL, " ");
+  FSynEditScript->SendScintilla(QsciScintilla::SCI_DELETERANGE, static_cast<unsigned long>(end), 1L);
+  FSynEditScript->endUndoAction();
+}
+
 void TFrmDWSScript::UpdateEditControls(QsciScintilla *AE)
 {
   if (!AE) {

@@ -54,6 +54,8 @@ public:
   void EditorToScript();
   // Drops the current script and empties the messages and the source editor.
   void ResetScript();
+  // Marks the text as changed, so that closing asks to save it; the text stays as it is.
+  void MarkModified();
   // LIEdit := "line, column" of AE's caret (1-based), or empty for null.
   void UpdateEditControls(QsciScintilla *AE);
 

@@ -213,14 +213,22 @@ static void ExecEditor(TFrmDWSScript &AEditor)
 void TFScriptSelect::EditAndAddNew()
 {
   TFrmDWSScript *editor = Services().FrmDWSScript;
-  const auto reset = qScopeGuard([editor] { editor->ResetScript(); });
+  bool finished = false;
+  // A script the store refuses stays in the editor, marked modified, so the text is not lost.
+  const auto reset = qScopeGuard([editor, &finished] {
+    if (finished || !editor->CurrentScript())
+      editor->ResetScript();
+    else
+      editor->MarkModified();
+  });
   ExecEditor(*editor);
   const TSQLScript *edited = editor->CurrentScript();
   if (edited && !edited->Caption.isEmpty() && FScriptDB) {
-    TSQLScript added = *edited;
-    FScriptDB->AddSQLScript(added);
+    TSQLScript script = *edited;
+    FScriptDB->AddSQLScript(script);
     FillList();
   }
+  finished = true;
 }
 
 void TFScriptSelect::ScriptAdd()

@@ -127,6 +127,45 @@ void SetFieldsFromTable(TSQLScript &AScript, const TJson &AObject)
       SetField(AScript, values[i].get<std::string>(), values[fields + i]);
 }
 
+// Values nested deeper than this are refused: reading or writing them back would recurse as deep.
+constexpr int MaxJsonDepth = 256;
+
+// The text of the JSON value at the start of AText, up to its closing bracket (all of AText when
+// it never closes). Throws when the value nests deeper than MaxJsonDepth.
+std::string_view FirstJsonValue(std::string_view AText)
+{
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > MaxJsonDepth)
+        throw EScriptStoreError("The script JSON cannot be read: its values are nested more than " +
+                                std::to_string(MaxJsonDepth) + " levels deep.");
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0)
+        return AText.substr(0, i + 1);
+    }
+  }
+  return AText;
+}
+
+bool IsStoredMember(const std::string &AName)
+{
+  const QString name = FromUtf8(AName);
+  for (const char *field : {"Script", "Caption", "SType", "Author", "Comment"})
+    if (name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+      return true;
+  return AName == "fieldCount" || AName == "values";
+}
+
 // Fills a copy of AScript, so that a malformed text changes nothing. Text before the first '{'
 // and after the object's end is ignored; a text without '{' sets nothing.
 TSQLScript ScriptFromJson(const std::string &AText, TSQLScript AScript)
@@ -134,11 +173,14 @@ TSQLScript ScriptFromJson(const std::string &AText, TSQLScript AScript)
   const std::size_t start = AText.find('{');
   if (start == std::string::npos)
     return AScript;
+  const std::string_view value = FirstJsonValue(std::string_view(AText).substr(start));
   TJson object;
   try {
-    // Reading from a stream takes one value and leaves whatever follows it.
-    std::istringstream stream(AText.substr(start));
-    stream >> object;
+    // Members the store does not read are dropped while parsing: an object keeps its member
+    // order and finds a name by a scan, so thousands of them would cost quadratic time.
+    object = TJson::parse(value, [](int ADepth, TJson::parse_event_t AEvent, TJson &AParsed) {
+      return AEvent != TJson::parse_event_t::key || ADepth != 1 || IsStoredMember(AParsed.get<std::string>());
+    });
   } catch (const TJson::exception &error) {
     throw EScriptStoreError(std::string("The script JSON cannot be read: ") + error.what());
   }
@@ -182,9 +224,13 @@ TScriptBase::~TScriptBase() = default;
 
 void TScriptBase::InitCSCClient(const QString &AFileName)
 {
-  FClient = std::make_unique<TSqliteDb>(Utf8(AFileName));
+  // Another copy of the program may hold the store while it starts or ends: wait for it then.
+  // Later work fails at once and is reported instead of blocking the window.
+  constexpr int OpenWaitMs = 5000;
+  FClient = std::make_unique<TSqliteDb>(Utf8(AFileName), TSqliteDb::TOpenMode::ReadWriteCreate, OpenWaitMs);
   try {
     FClient->Exec(CreateTableSql);
+    FClient->SetBusyTimeout(0);
   } catch (const ESqliteError &error) {
     // A write-protected file opens read-only; the table can then not be made.
     throw ESqliteError("Could not prepare the script database \"" + Utf8(AFileName) + "\": " + error.what(),

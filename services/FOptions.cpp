@@ -32,8 +32,9 @@ TFrmOptions::TFrmOptions(TIniFile &ASettings, QWidget *AParent)
   : QDialog(AParent), FSettings(ASettings), FFolders(ASettings)
 {
   setObjectName(QStringLiteral("FrmOptions"));
-  setWindowTitle(QStringLiteral("FrmOptions"));
-  resize(421, 319);
+  setWindowTitle(QStringLiteral("Options"));
+  // Wide enough for the usual folder paths beside their captions.
+  resize(640, 360);
   setMinimumSize(300, 200);
 
   auto *layout = new QVBoxLayout(this);
@@ -128,13 +129,10 @@ bool TFrmOptions::SaveOptions()
 
 bool TFrmOptions::ResetInterfaceSettings()
 {
-  const QString fileName = AppSettings().FileName();
-  if (!QFile::exists(fileName))
+  QString error;
+  if (ResetAppSettings(error))
     return true;
-  QFile file(fileName);
-  if (file.remove())
-    return true;
-  ShowErrorMsg(tr("Could not delete the interface settings"), {}, file.errorString());
+  ShowErrorMsg(tr("Could not delete the interface settings"), {}, error);
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "services/FormReport.h"
 
 #include "platform/Prompts.h"
+#include "platform/SafeSave.h"
 #include "services/FormLogs.h"
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocumentWriter>
 #include <QTextEdit>
@@ -549,10 +549,13 @@ bool TMDIReport::SaveToFile(const QString &AFileName)
   QBuffer content;
   content.open(QIODevice::WriteOnly);
   QTextDocumentWriter writer(&content, "odf");
-  if (!writer.write(FEditor->document()))
+  if (!writer.write(FEditor->document())) {
+    FSaveError =
+        QStringLiteral("Cannot write file \"%1\". The document could not be converted").arg(AFileName);
     return false;
-  QSaveFile file(AFileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(content.data()) != content.size() || !file.commit())
+  }
+  FSaveError = SaveFileAtomically(AFileName, content.data());
+  if (!FSaveError.isEmpty())
     return false;
   FFileName = AFileName;
   FEditor->document()->setModified(false);
@@ -565,7 +568,7 @@ bool TMDIReport::ActSaveExecute()
     return ActSaveAsExecute();
   if (SaveToFile(FFileName))
     return true;
-  ShowErrorMsg("Cannot save the report.", QString(), FFileName);
+  ShowErrorMsg("Cannot save the report.", QString(), FSaveError);
   return false;
 }
 
@@ -584,7 +587,7 @@ bool TMDIReport::ActSaveAsExecute()
     file += ".odt";
   if (SaveToFile(file))
     return true;
-  ShowErrorMsg("Cannot save the report.", QString(), file);
+  ShowErrorMsg("Cannot save the report.", QString(), FSaveError);
   return false;
 }
 
@@ -668,6 +671,6 @@ void TMDIReport::FormCloseQuery(bool &ACanClose)
   switch (AskQuestion("Save changes to " + name + "?", "Closing", QString(), true)) {
   case MR_Yes: ACanClose = ActSaveExecute(); break;
   case MR_Cancel: ACanClose = false; break;
-  default: break;
+  default: FEditor->document()->setModified(false); break;
   }
 }

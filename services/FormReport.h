@@ -23,8 +23,10 @@ public:
   void UpdateLinkedControls();
   // The file the report was last saved to; empty before the first save.
   QString FileName() const { return FFileName; }
-  // Writes the document as OpenDocument Text to AFileName; false (document unchanged) on failure.
+  // Writes the document as OpenDocument Text to AFileName; false (document and old file unchanged)
+  // on failure, with SaveError() naming the file and the reason.
   bool SaveToFile(const QString &AFileName);
+  QString SaveError() const { return FSaveError; }
 
   // "Title...": asks for a new caption; a cancelled box leaves it as it is.
   void ActSetTitleExecute();
@@ -72,4 +74,5 @@ private:
   QFontComboBox *FFontBox = nullptr;
   QComboBox *FSizeBox = nullptr;
   QString FFileName;
+  QString FSaveError;
 };

@@ -116,12 +116,24 @@ void TCategoryButtons::DropButtonsOf(const QObject *AWindow)
   }
 }
 
+bool TCategoryButtons::DropAllowed(const QTreeWidgetItem *ADragged, const QTreeWidgetItem *ATarget,
+                                   TDropPlace APlace)
+{
+  if (!ADragged || !ADragged->parent() || !ATarget)
+    return false;
+  // Above or below a header would put the button beside the categories, at the top level.
+  if (!ATarget->parent())
+    return ATarget == ADragged->parent() && APlace == TDropPlace::On;
+  return ATarget->parent() == ADragged->parent() && APlace != TDropPlace::On;
+}
+
 void TCategoryButtons::dropEvent(QDropEvent *AEvent)
 {
-  QTreeWidgetItem *dragged = currentItem();
-  QTreeWidgetItem *target = itemAt(AEvent->position().toPoint());
-  QTreeWidgetItem *group = target && target->parent() ? target->parent() : target;
-  if (!dragged || !dragged->parent() || group != dragged->parent()) {
+  const DropIndicatorPosition position = dropIndicatorPosition();
+  const TDropPlace place = position == OnItem      ? TDropPlace::On
+                           : position == AboveItem ? TDropPlace::Above
+                                                   : TDropPlace::Below;
+  if (position == OnViewport || !DropAllowed(currentItem(), itemAt(AEvent->position().toPoint()), place)) {
     AEvent->ignore();
     return;
   }

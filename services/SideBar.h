@@ -30,6 +30,10 @@ public:
   // The window images, indexed by a child's SideBarIInd; an index out of range shows no image.
   void SetImages(const QList<QIcon> &AImages);
   QIcon Image(int AIndex) const;
+  enum class TDropPlace { Above, On, Below };
+  // Whether ADragged may be dropped at APlace of ATarget: only among the buttons of its own
+  // category, or onto its category's header.
+  static bool DropAllowed(const QTreeWidgetItem *ADragged, const QTreeWidgetItem *ATarget, TDropPlace APlace);
 
 signals:
   // A button was clicked.

@@ -7,8 +7,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqscintilla2-qt6-dev
   libsqlite3-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-liberation2 lua5.4
+  xvfb xauth fonts-liberation2 lua5.4 fp-compiler
   emf2svg librsvg2-bin
+  libreoffice-writer-nogui
 )
 
 missing=()

@@ -652,6 +652,9 @@ void TFrmEditBinCon::ActNewContextExecute()
                        .arg(qint64(MaxNewFilledCells)));
     return;
   }
+  // Edits are replaced only once the user has said what becomes of them, as on closing.
+  if (!CheckCanClose())
+    return;
   if (params.IsFilled) {
     const TBusyScope busy;
     if (MainHost() && !busy.Started())
@@ -679,6 +682,9 @@ void TFrmEditBinCon::ActConOpenExecute()
   TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
   if (!dialog.Execute())
     return;
+  const bool wasModified = IsModified();
+  if (!CheckCanClose())
+    return;
   const std::string path = QFile::encodeName(dialog.FileName).toStdString();
   const int kind = dialog.FilterIndex;
   bool loaded = false;
@@ -694,8 +700,7 @@ void TFrmEditBinCon::ActConOpenExecute()
     error = QString::fromStdString(e.what());
   }
   // Only a loaded file replaces the edits: a mark cleared otherwise would let them go unasked.
-  if (loaded)
-    SetIsModified(false);
+  SetIsModified(loaded ? false : wasModified || IsModified());
   ResetSelection();
   UpdateGrid();
   if (!error.isEmpty())

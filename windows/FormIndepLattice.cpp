@@ -18,6 +18,7 @@
 #include "windows/KXFCALatDraw.h"
 #include "windows/LatticeModels.h"
 #include "windows/LatticeResults.h"
+#include "windows/WindowBusy.h"
 #include "windows/damArt.h"
 #include "windows/damDialogs.h"
 
@@ -153,36 +154,6 @@ QIcon Glyph(TGlyph AGlyph)
   });
 }
 
-// Swallows the user's input to one window while that window builds its lattice: the progress
-// calls let events through, and none of them may act on a lattice that is changing.
-class TInputBlocker : public QObject {
-public:
-  explicit TInputBlocker(QWidget *AWindow) : FWindow(AWindow) {}
-
-protected:
-  bool eventFilter(QObject *AWatched, QEvent *AEvent) override
-  {
-    switch (AEvent->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ContextMenu:
-    case QEvent::Shortcut: {
-      auto *widget = qobject_cast<QWidget *>(AWatched);
-      return widget && (widget == FWindow || FWindow->isAncestorOf(widget));
-    }
-    default: return false;
-    }
-  }
-
-private:
-  QWidget *FWindow;
-};
-
 QTreeView *NewList(QWidget *AParent, const QString &AName, QAbstractItemModel *AModel, bool AMultiSelect)
 {
   auto *view = new QTreeView(AParent);
@@ -225,25 +196,19 @@ std::vector<int> SelectedRows(QTreeView *AView)
 
 } // namespace
 
+// A build of the lattice: the window busy, the drawer off until the lattice is whole again.
 class TMDIIndepFCALattice::TBuild {
 public:
-  explicit TBuild(TMDIIndepFCALattice &AWindow) : FWindow(AWindow), FBlocker(&AWindow)
+  explicit TBuild(TMDIIndepFCALattice &AWindow) : FWindow(AWindow), FBusy(AWindow, AWindow.FBuilding)
   {
-    if (AWindow.FBuilding)
-      return;
-    FBusy.emplace();
-    if (MainHost() && !FBusy->Started())
-      return;
-    FStarted = true;
-    AWindow.FBuilding = true;
-    AWindow.FLatDrawer->Disable();
-    qApp->installEventFilter(&FBlocker);
+    if (FBusy.Started())
+      AWindow.FLatDrawer->Disable();
   }
   ~TBuild()
   {
-    if (!FStarted)
+    if (!FBusy.Started())
       return;
-    qApp->removeEventFilter(&FBlocker);
+    // The view is brought up to date as for an idle window.
     FWindow.FBuilding = false;
     FWindow.TabChanged(FWindow.PagesConMain->currentIndex());
     FWindow.UpdateView();
@@ -251,14 +216,12 @@ public:
   TBuild(const TBuild &) = delete;
   TBuild &operator=(const TBuild &) = delete;
 
-  bool Started() const { return FStarted; }
-  void Progress(int ACurrent, int AMaximum) const { FBusy->Progress(ACurrent, AMaximum); }
+  bool Started() const { return FBusy.Started(); }
+  void Progress(int ACurrent, int AMaximum) const { FBusy.Progress(ACurrent, AMaximum); }
 
 private:
   TMDIIndepFCALattice &FWindow;
-  TInputBlocker FBlocker;
-  std::optional<TBusyScope> FBusy;
-  bool FStarted = false;
+  TWindowBusy FBusy;
 };
 
 TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
@@ -1582,8 +1545,8 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
       return;
     }
   }
-  TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  TWindowBusy busy(*this, FBuilding);
+  if (!busy.Started())
     return;
   QPointer<QsciScintilla> editor;
   if (!toFile->Value())
@@ -1755,23 +1718,28 @@ int TMDIIndepFCALattice::ChooseScript(TScriptType AType, TDMDWSBase &AModule)
 }
 
 template <class F>
-void TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
+bool TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
 {
-  // While the script runs, events still come through (progress, the Stop window): the window
-  // takes no input, cannot close and starts nothing else, as during a build.
-  FBuilding = true;
-  const bool done = Guarded(ARun);
-  FBuilding = false;
+  bool done = false;
+  {
+    // While the script runs, events still come through (the Stop window): the window takes no
+    // input, neither it nor the program closes, and nothing else starts.
+    TWindowBusy busy(*this, FBuilding);
+    if (!busy.Started())
+      return false;
+    done = Guarded(ARun);
+  }
   // Scripts write concepts' places and properties directly, also when they fail.
   FLatDrawer->PictureChanged();
   if (!done)
-    return;
+    return true;
   if (Services().ScriptDB && Services().ScriptDB->IsAutoLoadScriptViewer() && Services().FrmDWSScript) {
     Services().FrmDWSScript->show();
     Services().FrmDWSScript->raise();
   } else if (!AModule.LastErrors.isEmpty()) {
     ShowErrorMsg("ScriptError", "Error", AModule.LastErrors);
   }
+  return true;
 }
 
 void TMDIIndepFCALattice::ActCCIndsExecute()
@@ -1780,8 +1748,7 @@ void TMDIIndepFCALattice::ActCCIndsExecute()
   const int id = ChooseScript(ST_LatticeTextPro, module);
   if (id < 0)
     return;
-  TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  if (FBuilding || (MainHost() && MainHost()->IsBusy()))
     return;
   QString caption;
   if (!Guarded([&] { caption = Services().ScriptDB->GetScriptNameById(id); }))
@@ -1803,7 +1770,7 @@ void TMDIIndepFCALattice::ActConceptsPropExecute()
   const int id = ChooseScript(ST_ConceptsProp, module);
   if (id < 0)
     return;
-  RunScript(module, [&] {
+  const bool ran = RunScript(module, [&] {
     module.Lat = FLattice.get();
     module.LatConcepts = &FLattice->Concepts;
     module.LatSubContext = &FLattice->FormalContext();
@@ -1811,6 +1778,8 @@ void TMDIIndepFCALattice::ActConceptsPropExecute()
     module.LatYRange = FLatDrawer->YRange();
     module.ExecuteBound(Services().ScriptDB->GetScriptById(id));
   });
+  if (!ran)
+    return;
   UpdateView();
   FModels->Concepts->PropertiesChanged();
   PagesConMain->setCurrentIndex(TabConcepts);
@@ -1823,7 +1792,9 @@ void TMDIIndepFCALattice::ActRedrawByScriptExecute()
   if (id < 0)
     return;
   TLayoutScriptModule layout(module);
-  RunScript(module, [&] { FLatDrawer->GenLayoutByScript(layout, Services().ScriptDB->GetScriptById(id)); });
+  if (!RunScript(module,
+                 [&] { FLatDrawer->GenLayoutByScript(layout, Services().ScriptDB->GetScriptById(id)); }))
+    return;
   UpdateView();
   PagesConMain->setCurrentIndex(TabLineDiagram);
 }

@@ -225,9 +225,10 @@ private:
   // AType; the id, or -1 (cancelled, no store, or busy).
   int ChooseScript(TScriptType AType, TDMDWSBase &AModule);
   // Runs ARun with the window busy (no input, no closing, no second run); then shows the script
-  // editor window, or the run's errors when that window is not shown automatically.
+  // editor window, or the run's errors when that window is not shown automatically. False when
+  // the run could not start because something else runs.
   template <class F>
-  void RunScript(TDMDWSBase &AModule, F ARun);
+  bool RunScript(TDMDWSBase &AModule, F ARun);
   void UpdateScriptActions();
   // Asks for a report window and, when one is picked, runs AAdd on its editor and refreshes it.
   template <class F>

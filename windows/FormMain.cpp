@@ -5,10 +5,16 @@
 #include "platform/IniFile.h"
 #include "services/AppServices.h"
 #include "services/FOptions.h"
+#include "services/FolderSettings.h"
+#include "services/FormPlugMan.h"
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
+#include "services/KXAASession.h"
+#include "services/KXAASessionsMan.h"
 #include "services/KXLogs.h"
 #include "services/KXUtilsUI.h"
+#include "services/PlugBase.h"
+#include "services/PlugCallBack.h"
 #include "services/SideBar.h"
 #include "scripting/KXScriptBase.h"
 #include "windows/FormAbout.h"
@@ -16,6 +22,7 @@
 #include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormXMLFilter.h"
+#include "windows/FormRestReq.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -59,6 +66,25 @@ QIcon SmallImage(int AIndex)
   return art && AIndex >= 0 && AIndex < art->ilSmallGlyphs.size() ? art->ilSmallGlyphs[AIndex] : QIcon();
 }
 
+// Plug-ins log to the main window's log manager once it exists.
+class TMainPlugLog final : public IPlugLog {
+public:
+  explicit TMainPlugLog(const TFrmMain &AMain) : FMain(AMain) {}
+  void AddTimeStamp() override
+  {
+    if (TLogManager *log = FMain.LogMan())
+      log->AddTimeStamp();
+  }
+  void AddLogString(const QString &AStr) override
+  {
+    if (TLogManager *log = FMain.LogMan())
+      log->AddLogString(AStr);
+  }
+
+private:
+  const TFrmMain &FMain;
+};
+
 QFrame *StatusSeparator(QWidget *AParent)
 {
   auto *line = new QFrame(AParent);
@@ -94,6 +120,9 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   CreateDocks();
   CreateStatusBar();
   ResetProgress();
+  FSessionMan = std::make_unique<TAASessionManager>();
+  FPlugLog = std::make_unique<TMainPlugLog>(*this);
+  FPlugBase = std::make_unique<TPlugBase>(AppDataFolder() + "Plugins", FPlugLog.get());
   UpdateCopyPaste();
   SideBarInit(FCatsWinds);
   OpenScriptDB();
@@ -187,7 +216,8 @@ void TFrmMain::CreateActions()
     TFrmProfileEd dialog(this);
     ModalDialogs().Exec(dialog);
   });
-  NewAction("ActSessNew", "New session", "Session", A::TISessNew, false);
+  connect(NewAction("ActSessNew", "New session", "Session", A::TISessNew), &QAction::triggered, this,
+          [this] { FSessionMan->NewSession({}, {}); });
   connect(NewAction("ActReports", "Report Builder", "File", A::TIReport), &QAction::triggered, this,
           [this] { ActReportsExecute(); });
   QAction *rename = NewAction("actWinRename", "Rename window", "Windows");
@@ -195,13 +225,16 @@ void TFrmMain::CreateActions()
     if (TMDIChildBase *target = FChildWinTarget.data())
       target->Rename_UI();
   });
-  NewAction("ActPlugsSysInit", "Init Plugs", "Plugs", -1, false);
-  NewAction("ActPlugManage", "Manage plugins...", "Plugs", -1, false);
+  connect(NewAction("ActPlugsSysInit", "Init Plugs", "Plugs"), &QAction::triggered, this,
+          &TFrmMain::ActPlugsSysInitExecute);
+  connect(NewAction("ActPlugManage", "Manage plugins...", "Plugs"), &QAction::triggered, this,
+          &TFrmMain::ActPlugManageExecute);
   QAction *newArt = NewAction("ActNewArtifact", "New artifact", "File", A::TINewArtifact);
   newArt->setToolTip("Create new artifact in BAXEL");
   newArt->setStatusTip(newArt->toolTip());
   connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
-  NewAction("ActRESTLattice", "REST query...", "File", -1, false);
+  connect(NewAction("ActRESTLattice", "REST query...", "File"), &QAction::triggered, this,
+          [] { CreateChild<TFrmMDIRESTQuery>(); });
   QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
   ids->setToolTip("Query data from IDS");
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
@@ -285,7 +318,7 @@ void TFrmMain::CreateMenus()
   extensions->addAction(Action("ActPlugManage"));
   extensions->addSeparator();
   extensions->addMenu("Plugins");
-  extensions->menuAction()->setEnabled(false);
+  extensions->setObjectName("MIExtensions");
 
   QMenu *options = bar->addMenu("Options");
   options->addAction(Action("ActOptions"));
@@ -678,6 +711,18 @@ TFrmEditBinCon *TFrmMain::ActNewArtBinConExecute()
   return editor;
 }
 
+void TFrmMain::ActPlugsSysInitExecute()
+{
+  if (TFolderSettings *folders = Services().Folders)
+    FPlugBase->AddFromFolder(folders->GetPlugsPath());
+}
+
+void TFrmMain::ActPlugManageExecute()
+{
+  TFrmPlugMan manager(FPlugBase.get(), this);
+  ModalDialogs().Exec(manager);
+}
+
 void TFrmMain::FormActivate()
 {
   if (!FIsFirstAct)
@@ -699,16 +744,36 @@ void TFrmMain::closeEvent(QCloseEvent *AEvent)
     AEvent->ignore();
     return;
   }
-  // Every child answers its close question first; the log only hides and stays for the end.
-  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  // Every child answers its close question before any closes, so that a Cancel anywhere leaves
+  // them all open; the log only hides and stays for the end.
+  QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  windows.removeIf([](QMdiSubWindow *ASub) { return qobject_cast<TFrmLogs *>(ASub->widget()); });
+  for (QMdiSubWindow *sub : windows)
+    if (auto *child = qobject_cast<TMDIChildBase *>(sub->widget())) {
+      bool canClose = true;
+      child->FormCloseQuery(canClose);
+      if (!canClose) {
+        AEvent->ignore();
+        return;
+      }
+    }
   for (QMdiSubWindow *sub : windows) {
-    if (qobject_cast<TFrmLogs *>(sub->widget()))
-      continue;
+    // Answered already: closing must not ask again.
+    if (auto *child = qobject_cast<TMDIChildBase *>(sub->widget()))
+      child->SetIsModified(false);
     if (!sub->close()) {
       AEvent->ignore();
       return;
     }
   }
+  if (FSessionMan->Active()) {
+    TAASession *current = FSessionMan->CurrentSession();
+    if (current && !current->IsCanClose()) {
+      AEvent->ignore();
+      return;
+    }
+  }
+  TAASession::CloseSessions();
   AEvent->accept();
 }
 
@@ -729,6 +794,8 @@ void TFrmMain::LoadLayout()
 
 void TFrmMain::SaveLayout()
 {
+  if (AppSettingsReset())
+    return;
   TIniFile &layout = AppSettings();
   layout.WriteInteger(LayoutSection, "Version", LayoutVersion);
   layout.WriteString(LayoutSection, "State", QString::fromLatin1(saveState(LayoutVersion).toBase64()));

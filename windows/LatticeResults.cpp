@@ -67,6 +67,7 @@ void TResultJob::WriteLine(const std::string &ALine)
   if (FFile->write(line.data(), qint64(line.size())) != qint64(line.size()))
     throw std::runtime_error("Cannot write file " + FFile->fileName().toStdString() + ": " +
                              FFile->errorString().toStdString());
+  FWritten += qint64(line.size());
   ++FLines;
 }
 
@@ -100,11 +101,24 @@ void TResultJob::AddImplicationToTab(const TImplication &AImpl)
 
 bool TResultJob::CommitFile()
 {
-  return FFile && FFile->commit();
+  if (!FFile)
+    return false;
+  // A buffered QSaveFile commits a file cut short by a failed flush (a full disk) as whole: the
+  // size on disk tells.
+  if (!FFile->flush() || FFile->size() != FWritten) {
+    FError = FFile->error() == QFileDevice::NoError ? QStringLiteral("The disk may be full")
+                                                    : FFile->errorString();
+    FFile->cancelWriting();
+    FFile->commit();
+    return false;
+  }
+  return FFile->commit();
 }
 
 QString TResultJob::ErrorString() const
 {
+  if (!FError.isEmpty())
+    return FError;
   return FFile ? FFile->errorString() : QString();
 }
 

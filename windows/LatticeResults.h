@@ -54,6 +54,8 @@ private:
   std::unique_ptr<QSaveFile> FFile;
   std::string FText;
   qint64 FLines = 0;
+  qint64 FWritten = 0;
+  QString FError;
 };
 
 // Replaces AEditor's text by AUtf8Text without a detour through a wide string; the gutter grows

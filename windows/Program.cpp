@@ -8,10 +8,12 @@
 #include "scripting/ScriptRunMonitor.h"
 #include "services/FOptions.h"
 #include "services/FolderSettings.h"
+#include "services/KXUtilsUI.h"
 #include "windows/FormMain.h"
 #include "windows/damArt.h"
 #include "windows/damDialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 TProgram::TProgram()
@@ -74,9 +76,25 @@ QString TProgram::SettingsFileName()
 void TProgram::Start()
 {
   FMain->LoadLayout();
-  if (!QFileInfo::exists(SettingsFileName())) {
+  // Until the options are saved once there are no folders: a cancelled first start asks again.
+  if (!FSettings->SectionExists(QStringLiteral("Paths"))) {
     FOptionsShown = true;
     ModalDialogs().Exec(*FOptions);
   }
   FMain->show();
+  ReportSettingsProblems();
+}
+
+void TProgram::ReportSettingsProblems()
+{
+  QStringList problems;
+  const QFileInfo folder(AppDataFolder());
+  if (!folder.isDir() || !folder.isWritable())
+    problems << QStringLiteral("The folder \"%1\" cannot be written.")
+                    .arg(QDir::toNativeSeparators(folder.filePath()));
+  const QFileInfo settings(SettingsFileName());
+  if (settings.exists() && (!settings.isFile() || !settings.isReadable()))
+    problems << QStringLiteral("\"%1\" cannot be read.").arg(QDir::toNativeSeparators(settings.filePath()));
+  if (!problems.isEmpty())
+    ShowWarningMsg(QStringLiteral("Settings and layouts will not be kept"), QString(), problems.join('\n'));
 }

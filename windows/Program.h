@@ -42,6 +42,8 @@ public:
   bool OptionsShownAtStart() const { return FOptionsShown; }
 
 private:
+  // Says once, in a window, when the settings folder cannot be written or Settings.ini not read.
+  void ReportSettingsProblems();
   TAppServices FServices;
   TServicesOverride FServicesUse{FServices};
   std::unique_ptr<TdamArt> FArt;

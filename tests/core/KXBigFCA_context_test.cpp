@@ -159,6 +159,14 @@ TEST(TKXSubContext, UpdateSelectsAndRenumbers)
   sub.Update();
   EXPECT_EQ(sub.Mat(), con.Mat());
 
+  // Full-length lists in another order select rows and columns in that order.
+  sub.SubObjsInds() = {2, 0, 1};
+  sub.SubAttrsInds() = {1, 2, 0};
+  sub.Update();
+  EXPECT_EQ(Row(sub, 0), (TIntArr{0, 1}));
+  EXPECT_EQ(Row(sub, 1), (TIntArr{0, 2}));
+  EXPECT_EQ(Row(sub, 2), (TIntArr{1, 2}));
+
   // Indices that do not exist in the initial context are dropped, never read.
   sub.SubObjsInds() = {0, 7};
   sub.SubAttrsInds() = {-1, 2};
@@ -205,6 +213,11 @@ TEST(TKXSubContext, AsXMLKeepsEveryMember)
   empty.SubAttrsInds() = {0};
   empty.Update();
   EXPECT_NE(empty.AsXML().find("<objects>\n  </objects>"), std::string::npos);
+
+  // Characters XML cannot carry become U+FFFD; every other character stays.
+  con.Objects()[1]->SetName("x\xEF\xBF\xBEy\xEF\xBF\xBFz\x01\xEF\xBF\xBD\xE2\x82\xAC");
+  EXPECT_NE(sub.AsXML().find("id=\"x\xEF\xBF\xBDy\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xE2\x82\xAC\""),
+            std::string::npos);
 }
 
 TEST(SetTexts, IntSetToText)

@@ -29,7 +29,7 @@ std::vector<std::string> ConceptTexts(const TKXLattice &ALat)
 
 } // namespace
 
-TEST(TKXLattice, SmallContextsGiveTheDocumentedConceptsInOrder)
+TEST(TKXLattice, SmallContextsGiveTheirConceptsInWalkOrder)
 {
   const struct {
     const char *Name;
@@ -69,7 +69,7 @@ TEST(TKXLattice, SmallContextsGiveTheDocumentedConceptsInOrder)
   }
 }
 
-TEST(TKXLattice, GenerateEqualsTheLiteralWalkOnRandomContexts)
+TEST(TKXLattice, GenerateEqualsTheReferenceWalkOnRandomContexts)
 {
   std::mt19937 rng(20261212);
   for (int run = 0; run < 1500; run++) {
@@ -77,7 +77,7 @@ TEST(TKXLattice, GenerateEqualsTheLiteralWalkOnRandomContexts)
     const double dens = std::uniform_real_distribution<double>(0.05, 0.95)(rng);
     const TKXContext con = RandomContext(rng, objs, attrs, dens);
     TGenerated g(con);
-    const std::string diff = LatticeDifference(LiteralWalk(*&g.Lat.FormalContext()), PlainOf(g.Lat));
+    const std::string diff = LatticeDifference(ReferenceWalk(*&g.Lat.FormalContext()), PlainOf(g.Lat));
     ASSERT_EQ(diff, "") << "run " << run << " (" << objs << " x " << attrs << ", density " << dens << ")";
     for (size_t k = 0; k < g.Lat.Concepts.size(); k++)
       ASSERT_EQ(g.Lat.Concepts[k]->Index, int32_t(k));
@@ -103,7 +103,7 @@ TEST(TKXLattice, RowsOfManyBlocksAndWideIntents)
   std::mt19937 rng(3);
   const TKXContext con = RandomContext(rng, 300, 70, 0.03);
   TGenerated g(con);
-  EXPECT_EQ(LatticeDifference(LiteralWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+  EXPECT_EQ(LatticeDifference(ReferenceWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
 }
 
 TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
@@ -128,7 +128,7 @@ TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
     const TKXSubContext &sub = g.Lat.FormalContext();
     for (size_t k = 0; k < g.Lat.Concepts.size(); k += 7) {
       const TKXConcept &c = *g.Lat.Concepts[k];
-      const auto covers = LiteralCovers(sub, c.Objs, c.Attrs);
+      const auto covers = ReferenceCovers(sub, c.Objs, c.Attrs);
       if (c.Children.size() == 1 && c.Children[0] == g.Lat.BottomConcept() && covers.empty())
         continue; // linked to the empty bottom after the walk
       ASSERT_EQ(covers.size(), c.Children.size()) << "concept " << k;
@@ -140,7 +140,7 @@ TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
   }
 }
 
-TEST(TKXLattice, ExtentsOfManyObjectsEqualTheLiteralWalk)
+TEST(TKXLattice, ExtentsOfManyObjectsEqualTheReferenceWalk)
 {
   // Extents of hundreds of objects are ranked on object bitsets. Empty leading rows move every
   // extent but the top's away from the first words; derived columns (a copy of the first, a
@@ -172,7 +172,7 @@ TEST(TKXLattice, ExtentsOfManyObjectsEqualTheLiteralWalk)
           con.SetElem(o, a, con.GetElem(o, 0) && con.GetElem(o, a));
       }
     TGenerated g(con);
-    EXPECT_EQ(LatticeDifference(LiteralWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+    EXPECT_EQ(LatticeDifference(ReferenceWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
   }
 }
 

@@ -107,7 +107,7 @@ std::vector<TWalkConcept> LowerNeighbours(const TKXContextBase &ACon, const TWal
 
 } // namespace
 
-TPlainLattice LiteralWalk(const TKXContextBase &ACon)
+TPlainLattice ReferenceWalk(const TKXContextBase &ACon)
 {
   TPlainLattice out;
   const int32_t m = ACon.AttrsCount();
@@ -149,8 +149,8 @@ TPlainLattice LiteralWalk(const TKXContextBase &ACon)
   return out;
 }
 
-std::vector<std::pair<TIntSet, TIntSet>> LiteralCovers(const TKXContextBase &ACon, const TIntSet &AObjs,
-                                                       const TIntSet &AAttrs)
+std::vector<std::pair<TIntSet, TIntSet>> ReferenceCovers(const TKXContextBase &ACon, const TIntSet &AObjs,
+                                                         const TIntSet &AAttrs)
 {
   std::vector<std::pair<TIntSet, TIntSet>> out;
   for (TWalkConcept &w : LowerNeighbours(ACon, {AObjs, AAttrs}, Bottom(ACon).Objs.Count()))

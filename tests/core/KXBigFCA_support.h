@@ -31,12 +31,12 @@ TKXContext RandomContext(std::mt19937 &ARng, int32_t AObjs, int32_t AAttrs, doub
 
 // The lattice's concepts with covers as indices.
 TPlainLattice PlainOf(const TKXLattice &ALat);
-// The top-down walk written step by step as documented: ranks, groups of equal columns,
+// The top-down walk written step by step as the slow reference: ranks, groups of equal columns,
 // candidates dropped inside larger ones, a linear search for equal extents.
-TPlainLattice LiteralWalk(const TKXContextBase &ACon);
+TPlainLattice ReferenceWalk(const TKXContextBase &ACon);
 // The lower covers of one concept (extent, intent) as the walk computes them, in its order.
-std::vector<std::pair<TIntSet, TIntSet>> LiteralCovers(const TKXContextBase &ACon, const TIntSet &AObjs,
-                                                       const TIntSet &AAttrs);
+std::vector<std::pair<TIntSet, TIntSet>> ReferenceCovers(const TKXContextBase &ACon, const TIntSet &AObjs,
+                                                         const TIntSet &AAttrs);
 // Every concept by closing every attribute set, covers by comparing extents; unordered.
 TPlainLattice BruteForceLattice(const TKXContextBase &ACon);
 // Puts the concepts of an unordered lattice into the walk's order, derived from the lattice

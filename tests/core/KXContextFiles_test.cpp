@@ -141,6 +141,7 @@ TEST(ContextFiles, ReadCSV)
       {"cells not trimmed", ";a;b;c;d\no1; 1; 0\n", {"o1"}, {"a", "b", "c", "d"}, {{1}}},
       {"line without separator", ";a\nonly1\n", {"only1"}, {"a"}, {{}}},
       {"empty file", "", {}, {""}, {}},
+      {"quotes inside names dropped", ";a\"x\"\no\"1\";1\n", {"o1"}, {"ax"}, {{0}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -167,7 +168,11 @@ TEST(ContextFiles, FailuresKeepTheContext)
       {"empty count line", "B\n\n", "'' is not a valid integer value"},
       {"attribute count overflow", "B\n\n1\n99999999999\n", "'99999999999' is not a valid integer value"},
       {"absurd counts", "B\n\n2000000000\n2000000000\n\nx\n", "Invalid context file"},
-      {"binary garbage", std::string("\x00\x01\x02\xff\xfe", 5), "is not a valid integer value"},
+      {"binary garbage", std::string("\x00\x01\x02\xff\xfe", 5), "it is not a text file"},
+      {"line named", "B\n\n2\nlots\n\n",
+       "\"" + TempPath("bad.cxt") + "\", line 4: 'lots' is not a valid integer value"},
+      {"long line cut", "B\n\n" + std::string(5000, 'z') + "\n",
+       "line 3: '" + std::string(40, 'z') + "...' is not a valid integer value (expected the object count)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -183,10 +188,91 @@ TEST(ContextFiles, FailuresKeepTheContext)
     }
     EXPECT_EQ(Names(con.Objects()), (TStrings{"o1", "o2"}));
   }
+  const struct {
+    const char *Name;
+    std::string Path;
+    std::string Message;
+  } files[] = {
+      {"folder", std::string(std::getenv("HOME")), "not a regular file"},
+      {"device", "/dev/zero", "not a regular file"},
+      {"missing", TempPath("missing.cxt"), "No such file"},
+  };
+  for (const auto &f : files)
+    for (const bool csv : {false, true}) {
+      SCOPED_TRACE(std::string(f.Name) + (csv ? " as CSV" : " as CXT"));
+      TKXContext con;
+      con.GenerateStdObjsAttrs(2, 1);
+      try {
+        csv ? con.LoadFromCSV(f.Path) : con.LoadFromCXT(f.Path);
+        ADD_FAILURE() << "loaded";
+      } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + f.Path + "\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(f.Message), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(con.ObjsCount(), 2);
+    }
   TKXContext con;
   EXPECT_THROW(con.LoadFromCXT(TempPath("missing.cxt")), std::runtime_error);
   EXPECT_THROW(con.LoadFromCSV(TempPath("missing.csv")), std::runtime_error);
   EXPECT_THROW(con.SaveToFile(TempPath("no/folder/x.cxt")), std::runtime_error);
+}
+
+TEST(ContextFiles, TextOrNot)
+{
+  std::string binary;
+  for (int i = 0; i < 4000; ++i)
+    binary += char((i * 7919 + 13) % 255 + 1);
+  const struct {
+    const char *Name;
+    std::string Bytes;
+    bool Text;
+  } cases[] = {
+      {"plain", ";a;b\r\no;1;0\r\n", true},
+      {"latin-1 names", "B\n\n2\n1\n\nM\xfcller\nG\xe4rtner\nA\xdf\nX\n.\n", true},
+      {"utf-16 with mark", std::string("\xFF\xFEo\0\n\0", 6), true},
+      {"NUL bytes", std::string("B\n\n1\n1\n\0", 10), false},
+      {"random bytes", binary, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(LooksLikeText(c.Bytes), c.Text);
+  }
+  const std::string path = TempPath("binary.csv");
+  WriteText(path, binary);
+  TKXContext con;
+  try {
+    con.LoadFromCSV(path);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::runtime_error &e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read \"" + path + "\": it is not a text file");
+  }
+}
+
+TEST(ContextFiles, CopyAsCSVReadsBack)
+{
+  TKXContext con;
+  con.GenerateStdObjsAttrs(4, 4);
+  const TStrings objs = {"semi;colon", "say \"hi\"", "two\r\nlines", "  "};
+  const TStrings attrs = {"\"", ";", "a\nb", " blank "};
+  for (size_t i = 0; i < 4; ++i) {
+    con.Objects()[i]->SetName(objs[i]);
+    con.Attributes()[i]->SetName(attrs[i]);
+  }
+  for (int32_t i = 0; i < 4; ++i)
+    con.SetElem(i, (i + 1) % 4, true);
+  con.SetElem(3, 3, true);
+  const std::string path = TempPath("copy.csv");
+  WriteText(path, FormatCSV(con));
+  TKXContext back;
+  back.LoadFromCSV(path);
+  EXPECT_EQ(Names(back.Objects()), objs);
+  EXPECT_EQ(Names(back.Attributes()), attrs);
+  EXPECT_EQ(back.Mat(), con.Mat());
+
+  // A quote that is never closed is dropped, as before.
+  const TKXContext open = LoadCSV(";a;b\n\"o1;1;1\no2;0;1\n");
+  EXPECT_EQ(Names(open.Objects()), (TStrings{"o1", "o2"}));
+  EXPECT_EQ(Rows(open), (std::vector<TIntArr>{{0, 1}, {1}}));
 }
 
 TEST(ContextFiles, StrToInt)

@@ -177,11 +177,6 @@ TEST(KXUtils, StartProcess)
   QFile plain(dir.filePath("plain.txt"));
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
-  // "cmd" on the search path stands for the command interpreter.
-  const QString bin = dir.filePath("bin");
-  QDir().mkpath(bin);
-  MakeScript(bin + "/cmd", "pwd > \"$2\"");
-  TEnvScope path("PATH", (bin + ":" + qEnvironmentVariable("PATH")).toLocal8Bit());
 
   struct TRow {
     const char *Name;
@@ -194,7 +189,9 @@ TEST(KXUtils, StartProcess)
   const TRow rows[] = {
       {"true", "/bin/true", "", true, 12345, ""},
       {"empty command line: program's folder", script, "", true, 12345, Canonical(dir.path())},
-      {"cmd branch in lower case", "/no/such/program", "cmd /c " + out, true, 12345,
+      {"command line through the shell", "/no/such/program", "CMD pwd > \"" + out + "\"", true, 12345,
+       Canonical(QDir::currentPath())},
+      {"cmd's /c dropped, lower case", "", "cmd /c cd . && pwd > '" + out + "'", true, 12345,
        Canonical(QDir::currentPath())},
       {"missing program", "/no/such/program", "", false, ENOENT, ""},
       {"not executable", plain.fileName(), "", false, EACCES, ""},
@@ -230,6 +227,13 @@ TEST(KXUtils, StartProcessAndWait)
   ::kill(pid_t(pid), SIGKILL);
 
   EXPECT_FALSE(StartProcessAndWait("/no/such/program", "", true, 0));
+
+  // A process is known by its id and start time: the same id with another start is not waited for.
+  const int64_t self = QCoreApplication::applicationPid();
+  const uint64_t started = ProcessStartTicks(self);
+  ASSERT_GT(started, 0u);
+  EXPECT_TRUE(ProcessAlive(self, started));
+  EXPECT_FALSE(ProcessAlive(self, started + 1));
 }
 
 TEST(KXUtils, WebApplicationLauncher)

@@ -4,13 +4,6 @@
 
 namespace {
 
-struct TErrorCase {
-  const char *Name;
-  const char *Source;
-  const char *Message; // the first message's bare text
-  int Line, Col;
-};
-
 TEST(PasChecker, ErrorsCarryMessageAndPosition)
 {
   const TErrorCase cases[] = {
@@ -58,16 +51,7 @@ TEST(PasChecker, ErrorsCarryMessageAndPosition)
       {"class cannot inherit itself", "type A = class(A) end;", "Class \"A\" cannot inherit from itself", 1,
        10},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.Name);
-    TPasEngine engine;
-    auto program = engine.Compile(QString::fromUtf8(c.Source));
-    ASSERT_TRUE(program->HasErrors());
-    const TPasMessage &m = program->Messages().front();
-    EXPECT_EQ(m.Text.toStdString(), c.Message);
-    EXPECT_EQ(m.Pos.Line, c.Line);
-    EXPECT_EQ(m.Pos.Col, c.Col);
-  }
+  ExpectErrors(cases, std::size(cases));
 }
 
 TEST(PasChecker, CollectsEveryError)

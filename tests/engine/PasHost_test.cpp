@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <future>
 #include <thread>
 
 namespace {
@@ -177,17 +178,21 @@ TEST(PasRunControl, AbortStopsAnEndlessLoop)
   auto program = engine.Compile(QStringLiteral("var i := 0;\nwhile True do\n  Inc(i);"));
   ASSERT_FALSE(program->HasErrors());
   TPasRunControl control;
+  // A run clears an earlier stop when it starts: stop it once its loop body has run.
+  std::promise<void> looping;
+  bool signalled = false;
+  control.SetHook(
+      [&](TPasDebugEvent, const TPasDebugContext &AContext) {
+        if (!signalled && AContext.Pos().Line == 3) {
+          signalled = true;
+          looping.set_value();
+        }
+      },
+      PasDebugStatement);
   TPasRunResult result;
-  std::atomic<bool> done{false};
-  std::thread runner([&] {
-    result = program->Run(&control);
-    done = true;
-  });
-  // a run clears an earlier stop when it starts, so keep asking until it has ended
-  while (!done) {
-    control.Abort();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::thread runner([&] { result = program->Run(&control); });
+  looping.get_future().wait();
+  control.Abort();
   runner.join();
   EXPECT_TRUE(result.Aborted);
   ASSERT_EQ(result.Messages.size(), 1u);

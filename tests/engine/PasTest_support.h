@@ -22,3 +22,23 @@ struct TOutputCase {
 
 // Runs each case on a fresh engine and expects no messages and exactly its output.
 void ExpectOutputs(const TOutputCase *ACases, size_t ACount);
+
+struct TErrorCase {
+  const char *Name;
+  const char *Source;
+  const char *Message; // the first message's bare text
+  int Line, Col;
+};
+
+// Compiles each case and expects its first message at its line and column.
+void ExpectErrors(const TErrorCase *ACases, size_t ACount);
+
+// Free Pascal's Delphi mode, to compare outputs where the dialects agree; false when fpc is
+// not installed.
+bool FpcAvailable();
+// Builds ASource (declarations and a main block, no program header) with "fpc -Mdelphi" behind
+// Print and PrintLn overloads for strings, integers and booleans, runs it and returns its output.
+// On failure the result is empty and AError says why.
+QString RunFpc(const QString &ASource, QString &AError);
+// Runs each case with fpc and expects its output; skips the calling test when fpc is missing.
+void ExpectFpcOutputs(const TOutputCase *ACases, size_t ACount);

@@ -143,6 +143,32 @@ TEST(IniFile, MissingOrUnwritableFile)
   TIniFile nowhere(dir.filePath("no/such/folder/x.ini"));
   nowhere.WriteString("A", "b", "c");
   EXPECT_FALSE(nowhere.UpdateFile());
+  EXPECT_TRUE(nowhere.ErrorString().startsWith("Cannot write file \"" + dir.filePath("no/such/folder/x.ini") +
+                                               "\". "))
+      << nowhere.ErrorString().toStdString();
+}
+
+TEST(IniFile, LinesBeforeTheFirstSectionKeepTheirKeys)
+{
+  const QString text = "; note\nVersion=2\n\n[A]\nx=1\n";
+  TTextIni ini(text);
+  EXPECT_EQ(ini.Text(), text);
+}
+
+TEST(IniFile, ManySectionsStayFoundAfterErasing)
+{
+  QString text;
+  for (int i = 0; i < 100000; ++i)
+    text += QStringLiteral("[S%1]\nk=%1\n").arg(i);
+  TTextIni ini(text);
+  EXPECT_EQ(ini.Sections().size(), 100000);
+  EXPECT_EQ(ini.ReadString("s99999", "K", ""), "99999");
+  ini.EraseSection("S5");
+  ini.WriteString("s7", "k", "seven");
+  EXPECT_FALSE(ini.SectionExists("S5"));
+  EXPECT_EQ(ini.ReadString("S6", "k", ""), "6");
+  EXPECT_EQ(ini.ReadString("S7", "k", ""), "seven");
+  EXPECT_EQ(ini.Sections().size(), 99999);
 }
 
 TEST(IniFile, DeletesKeysAndSections)

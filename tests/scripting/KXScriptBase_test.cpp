@@ -240,6 +240,34 @@ TEST_F(ScriptBaseTest, MalformedJsonIsRefusedAndAddsNothing)
   EXPECT_EQ(store.ScriptsCount(), 0);
 }
 
+TEST_F(ScriptBaseTest, DeepOrWideJsonIsReadWithoutRecursingOrRescanning)
+{
+  TScriptBase store(FileName());
+  const QByteArray deep =
+      "{\"Script\":\"s\",\"Extra\":" + QByteArray(150000, '[') + QByteArray(150000, ']') + "}";
+  try {
+    Import(store, deep);
+    ADD_FAILURE() << "imported";
+  } catch (const EScriptStoreError &e) {
+    EXPECT_NE(std::string(e.what()).find("nested more than 256 levels"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(store.ScriptsCount(), 0);
+
+  const QByteArray nested =
+      "{\"Extra\":" + QByteArray(200, '[') + QByteArray(200, ']') + ",\"Caption\":\"c\"}";
+  TSQLScript expected = Script("", "c", ST_LatticeDraw);
+  expected.ID = Import(store, nested);
+  EXPECT_EQ(*store.SelectSQLScriptById(expected.ID), expected);
+
+  QByteArray wide = "{";
+  for (int i = 0; i < 200000; ++i)
+    wide += "\"m" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+  wide += R"("caption":"first","Caption":"last","Script":"x"})";
+  expected = Script("x", "last", ST_LatticeDraw);
+  expected.ID = Import(store, wide);
+  EXPECT_EQ(*store.SelectSQLScriptById(expected.ID), expected);
+}
+
 TEST_F(ScriptBaseTest, LoadFromStreamSetsTheGivenMembersOfOneRow)
 {
   TScriptBase store(FileName());

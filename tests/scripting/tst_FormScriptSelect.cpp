@@ -363,7 +363,14 @@ private slots:
     QCOMPARE(FStore->ScriptsCount(), 1);
     QCOMPARE(FStore->GetScriptById(1), QStringLiteral("source A"));
     QVERIFY(!QFile::exists(out));
-    QVERIFY(!FEditor->CurrentScript());
+    // A new script the store refused is kept in the editor, to be saved once the store is free.
+    if (action == "ActScriptAdd" || action == "ActCopyAsNew") {
+      QVERIFY(FEditor->CurrentScript());
+      QCOMPARE(FEditor->SynEditScript()->text(), QStringLiteral("changed"));
+      QVERIFY(FEditor->SynEditScript()->isModified());
+    } else {
+      QVERIFY(!FEditor->CurrentScript());
+    }
     // The dialog goes on working.
     dialog.ActFillList()->trigger();
     QCOMPARE(Column(dialog, 2), QStringList{QStringLiteral("A")});

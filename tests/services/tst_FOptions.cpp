@@ -131,6 +131,21 @@ private slots:
     QCOMPARE(plain, expected);
   }
 
+  void captionAndWholePaths()
+  {
+    const QString deep = "/home/someone/a/rather/deep/folder/that/does/not/fit/QuandelScripts";
+    WriteFile(SettingsFile(), "[Paths]\nScripts=" + deep.toUtf8() + "\n");
+    TIniFile ini(SettingsFile());
+    TFrmOptions options(ini);
+    QCOMPARE(options.windowTitle(), QString("Options"));
+    QLineEdit *shown = nullptr;
+    for (QLineEdit *edit : options.findChildren<QLineEdit *>())
+      if (edit->text() == deep)
+        shown = edit;
+    QVERIFY(shown);
+    QCOMPARE(shown->toolTip(), deep);
+  }
+
   void theDialogBindsNothingProgramWide()
   {
     TIniFile ini(SettingsFile());
@@ -236,10 +251,12 @@ private slots:
     ClickButton(options.InspOptsInt, "Reset "); // missing file: no error
     QVERIFY(options.ResetInterfaceSettings());
     QVERIFY(!QFile::exists(quandel));
-    QCOMPARE(AppSettings().ReadString("ToolbarMain", "Visible", ""), QString("1"));
-    KXUtilsFinalize(); // the layout in memory comes back at exit
-    QVERIFY(QFile::exists(quandel));
+    // The layout in memory is gone too: it cannot come back at exit.
+    QCOMPARE(AppSettings().ReadString("ToolbarMain", "Visible", ""), QString());
+    QVERIFY(AppSettingsReset());
+    KXUtilsFinalize();
     KXUtilsInitialize();
+    QVERIFY(!AppSettings().SectionExists("ToolbarMain"));
   }
 };
 

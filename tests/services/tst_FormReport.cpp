@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/QueuedDialogs.h"
 #include "common/TestHome.h"
 #include "platform/QueuedPrompts.h"
@@ -53,7 +54,7 @@ private slots:
     QCOMPARE(report.close(), closes);
     QCOMPARE(prompts.Asked().size(), size_t(modified ? 1 : 0));
     QCOMPARE(!path.isEmpty() && QFile::exists(path), saved);
-    QCOMPARE(report.IsModified(), modified && !saved);
+    QCOMPARE(report.IsModified(), modified && !saved && answer != MR_No);
   }
 
   void savesOpenDocumentText()
@@ -71,6 +72,22 @@ private slots:
     QCOMPARE(report.FileName(), path);
     QVERIFY(!report.SaveToFile(FHome.Path() + "/missing/folder/report.odt"));
     QCOMPARE(report.FileName(), path);
+    QVERIFY2(report.SaveError().startsWith("Cannot write file \"" + FHome.Path() +
+                                           "/missing/folder/report.odt\". "),
+             qPrintable(report.SaveError()));
+    QVERIFY(report.SaveError().size() > 60);
+    // A save that fails midway keeps the file saved before.
+    const QByteArray before = content;
+    report.GetEditor()->textCursor().insertText(QString(20000, 'x'));
+    {
+      TFileSizeLimit limit(200);
+      QVERIFY(!report.SaveToFile(path));
+    }
+    QVERIFY2(report.SaveError().contains("File too large"), qPrintable(report.SaveError()));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    QVERIFY(report.IsModified());
   }
 
   void titleAndClipboardAnswers()

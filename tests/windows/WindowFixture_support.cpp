@@ -41,6 +41,14 @@ void TWindowFixture::StopProgram()
   FProgram.reset();
 }
 
+void TWindowFixture::RestartProgram()
+{
+  StopProgram();
+  FProgram = std::make_unique<TProgram>();
+  FProgram->Start();
+  QApplication::setActiveWindow(&Main());
+}
+
 TFrmMain &TWindowFixture::Main()
 {
   return FProgram->Main();

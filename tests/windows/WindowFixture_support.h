@@ -27,6 +27,8 @@ public:
   // Makes the program without starting it; Program().Start() is up to the test.
   TProgram &MakeProgram(bool AWithSettings = true);
   void StopProgram();
+  // Stops the program and starts it again over the settings files it left, as a next start does.
+  void RestartProgram();
 
   TProgram &Program() { return *FProgram; }
   TFrmMain &Main();

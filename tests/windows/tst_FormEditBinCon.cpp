@@ -777,15 +777,18 @@ private slots:
     Editor().SetIsModified(true);
     Services().damDialogs->OpenDMatrix.FilterIndex = filter;
     FDialogs->Files.push_back(path);
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
     Editor().Action("ActConOpen")->trigger();
     QCOMPARE(FDialogs->Requests.size(), 1);
     QCOMPARE(Rows(Con()), rows);
     QCOMPARE(Names(Con(), Qt::Vertical), objs);
     QCOMPARE(Editor().IsModified(), !loads);
-    QCOMPARE(FPrompts->Asked().size(), size_t(loads ? 0 : 1));
+    QCOMPARE(FPrompts->Asked().size(), size_t(loads ? 1 : 2));
     QCOMPARE(Editor().ObjsList()->model()->rowCount(), objs.size());
     if (!loads) {
-      QCOMPARE(FPrompts->Asked().front().Icon, TPromptIcon::Error);
+      QCOMPARE(FPrompts->Asked().back().Icon, TPromptIcon::Error);
+      const auto &error = FPrompts->Asked().back();
+      QVERIFY2((error.Instruction + error.Content).contains(path), qPrintable(error.Instruction));
       return;
     }
     QCOMPARE(Editor().windowTitle(), QString("Context Editor"));
@@ -799,6 +802,51 @@ private slots:
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("B\r\n\r\n2\r\n2\r\n"));
+  }
+
+  void replacingEditsAsksFirst_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("saved");
+    for (const QString action : {"ActNewContext", "ActConOpen"}) {
+      const QByteArray name = action.toLatin1();
+      QTest::newRow(name + ": Yes saves, then replaces") << action << int(MR_Yes) << true << true;
+      QTest::newRow(name + ": No replaces unsaved") << action << int(MR_No) << true << false;
+      QTest::newRow(name + ": Cancel keeps the edits") << action << int(MR_Cancel) << false << false;
+    }
+  }
+
+  void replacingEditsAsksFirst()
+  {
+    QFETCH(QString, action);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    QFETCH(bool, saved);
+    const QString in = FHome.Path() + "/in.cxt", out = FHome.Path() + "/edits.cxt";
+    QFile::remove(out);
+    {
+      QFile file(in);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("B\r\n\r\n1\r\n1\r\n\r\np\r\nx\r\n.\r\n");
+    }
+    Fill(Editor(), {"XX", "X."});
+    Editor().SetIsModified(true);
+    if (action == "ActNewContext")
+      FDialogs->Steps.push_back([](QDialog &ADialog) {
+        return AnswerNewContext(ADialog, TNewContextParams{1, 1, false, 0.5});
+      });
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    if (action == "ActConOpen")
+      FDialogs->Files.push_back(in);
+    FDialogs->Files.push_back(out);
+    FPrompts->Push(TQueuedPrompts::Button(TModalResult(answer)));
+    Editor().Action(action)->trigger();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked().front().Instruction, QString("Save changes to binary context?"));
+    QCOMPARE(Rows(Con()), (replaced ? QStringList{"."} : QStringList{"XX", "X."}));
+    QCOMPARE(QFile::exists(out), saved);
   }
 
   void cancelledOpenChangesNothing()

@@ -111,11 +111,19 @@ public:
   void LoadIntoEditor(int AId) override { TScriptChooser().LoadIntoEditor(AId); }
 };
 
-// Stops every run at its first poll.
+// Stops every run at its first poll, after AtPoll (when set) acted as the user meanwhile.
 class TStopAtOnce final : public IScriptRunMonitor {
 public:
+  std::function<void()> AtPoll;
+  int Polls = 0;
   void RunStarted(TDMDWSBase &) override {}
-  void RunPoll(TDMDWSBase &AModule) override { AModule.Abort(); }
+  void RunPoll(TDMDWSBase &AModule) override
+  {
+    ++Polls;
+    if (AtPoll)
+      AtPoll();
+    AModule.Abort();
+  }
   void RunEnded(TDMDWSBase &) override {}
 };
 
@@ -1285,6 +1293,52 @@ for var i := 0 to L.ConceptsCount - 1 do
     QVERIFY(Services().FrmDWSScript->MsgEdit()->Text().startsWith("Runtime Error: Script aborted"));
     QVERIFY(!window->IsBuilding());
     QCOMPARE(window->PagesConMain->currentIndex(), 2);
+  }
+
+  void scriptRunsKeepTheirWindowOpen_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("closeMain"); // else the lattice window itself
+    const std::pair<const char *, TScriptType> runs[] = {{"ActCCInds", ST_LatticeTextPro},
+                                                         {"ActConceptsProp", ST_ConceptsProp},
+                                                         {"ActRedrawByScript", ST_LatticeDraw}};
+    for (const auto &[action, kind] : runs) {
+      QTest::addRow("%s, main window closed", action) << QString(action) << int(kind) << true;
+      QTest::addRow("%s, lattice window closed", action) << QString(action) << int(kind) << false;
+    }
+  }
+
+  void scriptRunsKeepTheirWindowOpen()
+  {
+    QFETCH(QString, action);
+    QFETCH(int, kind);
+    QFETCH(bool, closeMain);
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    QVERIFY(window);
+    const QPointer<TMDIIndepFCALattice> alive(window);
+    TQueuedChooser chooser;
+    QueueScript(chooser, TScriptType(kind), "Forever", "while True do ;");
+    bool closed = true;
+    bool busy = false;
+    TStopAtOnce stopper;
+    // The user closes while the script runs; a window freed now would be freed under the script.
+    stopper.AtPoll = [&] {
+      busy = Main().IsBusy();
+      closed = closeMain ? Main().close() : window->CloseWindow();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    IScriptRunMonitor *saved = Services().ScriptRunMonitor;
+    Services().ScriptRunMonitor = &stopper;
+    window->Action(action)->trigger();
+    Services().ScriptRunMonitor = saved;
+    QVERIFY(stopper.Polls > 0);
+    QVERIFY(busy);
+    QVERIFY(!closed);
+    QVERIFY(alive);
+    QVERIFY(Main().isVisible());
+    QVERIFY(!window->IsBuilding());
+    QVERIFY(!Main().IsBusy());
   }
 
   void visualPropertiesReachTheDrawer()

@@ -14,11 +14,13 @@
 #include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
+#include "windows/FormRestReq.h"
 #include "windows/Program.h"
 #include "windows/damDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -148,6 +150,11 @@ private slots:
     QCOMPARE(&Services(), &FFixture->OwnServices());
     QCOMPARE(Services().MainHost, nullptr);
     QCOMPARE(Services().FrmOptions, nullptr);
+
+    // A cancelled first start saved no folders: the next start offers the options again.
+    FDialogs->Shown.clear();
+    FFixture->RestartProgram();
+    QCOMPARE(FDialogs->Shown, withSettings ? QStringList() : QStringList{"FrmOptions"});
   }
 
   void scriptStoreLivesWithTheMainWindow()
@@ -199,19 +206,36 @@ private slots:
       menus.append(item->isSeparator() ? "-" : item->text());
     QCOMPARE(menus, (QStringList{"File", "Sessions", "Tools", "Extensions", "Options", "-", "-", "View",
                                  "Windows", "-", "Help"}));
-    QVERIFY(!Main().menuBar()->actions()[3]->isEnabled());
+    QVERIFY(Main().menuBar()->actions()[3]->isEnabled());
     QCOMPARE(Main().findChild<QToolBar *>("TBFile")->windowTitle(), QString("Main modes"));
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActRESTLattice", "ActLDSQuery"};
+    const QStringList later{"ActScriptEditorRun", "ActLDSQuery"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
     QCOMPARE(Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade",
-                      "ActQuandelLattice"})
+                      "ActQuandelLattice", "ActProfileEditor"})
                  .size(),
-             7);
+             8);
+  }
+
+  void queryArtifactEntriesOpenTheirWindows()
+  {
+    StartProgram();
+    auto *button = Main().findChild<QToolButton *>("TBIQueryArtifact");
+    QVERIFY(button && button->menu());
+    QStringList entries;
+    for (QAction *entry : button->menu()->actions())
+      if (entry->isVisible())
+        entries.append(entry->text() + (entry->isEnabled() ? "" : " (disabled)"));
+    QCOMPARE(entries, (QStringList{"IDS query... (disabled)", "REST query...", "Quandel query"}));
+    Main().Action("ActRESTLattice")->trigger();
+    auto *rest = qobject_cast<TFrmMDIRESTQuery *>(Main().ActiveChild());
+    QVERIFY(rest);
+    QCOMPARE(rest->windowTitle(), QString("REST Query"));
+    QCOMPARE(Main().CatsWinds()->Windows(SBCatEditors), QList<TMDIChildBase *>{rest});
   }
 
   void sideBarCategoryPerWindowKind()
@@ -277,6 +301,21 @@ private slots:
     QCOMPARE(alive.isNull(), closes);
   }
 
+  void unreadableSettingsAreReportedInAWindow()
+  {
+    QFile::remove(TProgram::SettingsFileName());
+    QVERIFY(QDir().mkpath(TProgram::SettingsFileName()));
+    FFixture->RestartProgram();
+    FFixture->StopProgram();
+    QDir(TProgram::SettingsFileName()).removeRecursively();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    const auto &warning = FPrompts->Asked().front();
+    QCOMPARE(warning.Icon, TPromptIcon::Warning);
+    QCOMPARE(warning.Instruction, QString("Settings and layouts will not be kept"));
+    QVERIFY2(warning.Content.contains(TProgram::SettingsFileName() + "\" cannot be read."),
+             qPrintable(warning.Content));
+  }
+
   void mainCloseAsksEveryChild()
   {
     StartProgram();
@@ -287,6 +326,32 @@ private slots:
     QVERIFY(Main().isVisible());
     FPrompts->Push(TQueuedPrompts::Button(MR_No));
     QVERIFY(Main().close());
+    QCOMPARE(FPrompts->Pending(), size_t(0));
+    QCOMPARE(FPrompts->Unanswered(), 0);
+    // The log is not closed by the frame's close; it lives until the main window goes.
+    QVERIFY(Services().LogManager->FrmLog());
+  }
+
+  void mainCloseCancelledLaterClosesNothing()
+  {
+    StartProgram();
+    QPointer<TProbeChild> first = CreateChild<TProbeChild>();
+    QPointer<TProbeChild> second = CreateChild<TProbeChild>();
+    first->SetIsModified(true);
+    second->SetIsModified(true);
+    FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
+    FPrompts->Push(TQueuedPrompts::Cancel());
+    QVERIFY(!Main().close());
+    QVERIFY(first && second);
+    QCOMPARE(first->Saves, 1);
+    QCOMPARE(Main().findChild<QMdiArea *>()->subWindowList().size(), 3);
+    // Both answered once; closing asks nothing more.
+    FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
+    QVERIFY(Main().close());
+    QCOMPARE(FPrompts->Pending(), size_t(0));
+    QCOMPARE(FPrompts->Unanswered(), 0);
+    QCOMPARE(first->Saves, 2);
     // The log is not closed by the frame's close; it lives until the main window goes.
     QVERIFY(Services().LogManager->FrmLog());
   }
@@ -591,6 +656,23 @@ private slots:
     StartProgram();
     Main().ActAboutExecute();
     QCOMPARE(FDialogs->Shown, QStringList{"FrmAbout"});
+  }
+
+  void aResetLayoutIsNotWrittenBack()
+  {
+    StartProgram();
+    QVERIFY(Main().close());
+    FFixture->StopProgram();
+    QVERIFY(AppSettings().SectionExists("ToolbarFrmMain"));
+    StartProgram();
+    QString error;
+    QVERIFY(ResetAppSettings(error));
+    QVERIFY(Main().close());
+    FFixture->StopProgram();
+    QVERIFY(!AppSettings().SectionExists("ToolbarFrmMain"));
+    KXUtilsFinalize();
+    KXUtilsInitialize();
+    QVERIFY(!AppSettings().SectionExists("ToolbarFrmMain"));
   }
 
   void toolbarLayoutKeptInQuandelIni()

@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
 #include "core/KXFCAUtils.h"
@@ -230,6 +231,19 @@ private slots:
       WalkAssociationRules(
           *lat, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 0);
       // Left without committing, as when the walk throws.
+    }
+    QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
+
+    // A disk that fills while the lines are written.
+    {
+      const auto many = LatticeOf({"XX.X", ".XX.", "X.XX", "XXX."}, {"a", "b", "c", "d"});
+      TResultJob job(*many, false);
+      QVERIFY(job.OpenFile(path));
+      TFileSizeLimit limit(40);
+      WalkAssociationRules(
+          *many, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 0);
+      QVERIFY(!job.CommitFile());
+      QVERIFY(!job.ErrorString().isEmpty());
     }
     QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
 

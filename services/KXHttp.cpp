@@ -1,0 +1,258 @@
+#include "services/KXHttp.h"
+
+#include "platform/IniFile.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+const char *const HttpAcceptHeader = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+const char *const HttpSettingsSection = "Network";
+
+int HttpTimeoutMs(const TIniFile *ASettings)
+{
+  const int seconds = ASettings
+                          ? ASettings->ReadInteger(HttpSettingsSection, "Timeout", HttpDefaultTimeoutSeconds)
+                          : HttpDefaultTimeoutSeconds;
+  return std::clamp(seconds, 1, std::numeric_limits<int>::max() / 1000) * 1000;
+}
+
+QStringList THttpResponse::HeaderLines() const
+{
+  QStringList lines;
+  for (const auto &header : Headers)
+    lines.append(QString::fromLatin1(header.first) + '=' + QString::fromUtf8(header.second));
+  return lines;
+}
+
+QString THttpResponse::Content() const
+{
+  for (const auto &header : Headers) {
+    if (header.first.compare("content-type", Qt::CaseInsensitive) != 0)
+      continue;
+    const int at = header.second.toLower().indexOf("charset=");
+    if (at < 0)
+      break;
+    QByteArray charset = header.second.mid(at + 8);
+    charset = charset.left(charset.indexOf(';') < 0 ? charset.size() : charset.indexOf(';')).trimmed();
+    charset.replace('"', "");
+    QStringDecoder decoder(charset.constData());
+    if (decoder.isValid())
+      return decoder.decode(Body);
+    break;
+  }
+  return QString::fromUtf8(Body);
+}
+
+EHttpError::EHttpError(TKind AKind, const QUrl &AUrl, const QString &AReason)
+  : std::runtime_error((AUrl.toDisplayString() + ": " + AReason).toStdString()), FKind(AKind), FUrl(AUrl),
+    FReason(AReason)
+{}
+
+QString EHttpError::Message() const
+{
+  return QString::fromStdString(what());
+}
+
+namespace {
+
+bool IsWebUrl(const QUrl &AUrl)
+{
+  const QString scheme = AUrl.scheme().toLower();
+  return AUrl.isValid() && (scheme == "http" || scheme == "https") && !AUrl.host().isEmpty();
+}
+
+} // namespace
+
+QUrl HttpJoinUrl(const QString &ABase, const QString &AResource)
+{
+  QString base = ABase.trimmed();
+  while (base.endsWith('/'))
+    base.chop(1);
+  QString resource = AResource.trimmed();
+  while (resource.startsWith('/'))
+    resource.remove(0, 1);
+  const QString text = resource.isEmpty() ? base : base + '/' + resource;
+  const QUrl url(text, QUrl::TolerantMode);
+  if (!IsWebUrl(url))
+    throw EHttpError(EHttpError::Address, url,
+                     text.isEmpty() ? QStringLiteral("no address given")
+                                    : QStringLiteral("only http and https addresses can be queried"));
+  return url;
+}
+
+std::optional<nlohmann::ordered_json> HttpParseJSON(const QByteArray &ABody)
+{
+  auto json = nlohmann::ordered_json::parse(ABody.constBegin(), ABody.constEnd(), nullptr, false);
+  if (json.is_discarded())
+    return std::nullopt;
+  return json;
+}
+
+// Shown while a request takes long; Esc, the close box and "Cancel" end the request.
+class THttpWaitWindow : public QDialog {
+public:
+  explicit THttpWaitWindow(THttpClient &AClient) : FClient(AClient)
+  {
+    setObjectName(QStringLiteral("HttpWaitWindow"));
+    setWindowTitle(QStringLiteral("Waiting for an answer"));
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto *layout = new QVBoxLayout(this);
+    Address = new QLabel(this);
+    Address->setObjectName(QStringLiteral("Address"));
+    Address->setTextFormat(Qt::PlainText);
+    layout->addWidget(Address);
+    Elapsed = new QLabel(this);
+    layout->addWidget(Elapsed);
+    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Cancel->setObjectName(QStringLiteral("Cancel"));
+    layout->addWidget(Cancel, 0, Qt::AlignHCenter);
+    connect(Cancel, &QPushButton::clicked, this, [this] { FClient.Cancel(); });
+  }
+
+  void reject() override { FClient.Cancel(); }
+
+  void ShowElapsed(qint64 AMs) { Elapsed->setText(QStringLiteral("Elapsed time: %1 s").arg(AMs / 1000)); }
+
+  QLabel *Address;
+  QLabel *Elapsed;
+  QPushButton *Cancel;
+
+private:
+  THttpClient &FClient;
+};
+
+THttpClient::THttpClient(QObject *AParent) : QObject(AParent), FManager(new QNetworkAccessManager(this))
+{}
+
+THttpClient::~THttpClient()
+{
+  if (FReply)
+    FReply->abort();
+}
+
+QWidget *THttpClient::WaitWindow() const
+{
+  return FWindow.get();
+}
+
+void THttpClient::Cancel()
+{
+  if (!FReply)
+    return;
+  FCancelled = true;
+  FReply->abort();
+}
+
+THttpResponse THttpClient::Get(const QUrl &AUrl)
+{
+  if (!IsWebUrl(AUrl))
+    throw EHttpError(EHttpError::Address, AUrl,
+                     QStringLiteral("only http and https addresses can be queried"));
+  if (FReply)
+    throw EHttpError(EHttpError::Transport, AUrl, QStringLiteral("another request is still waited for"));
+
+  QNetworkRequest request(AUrl);
+  request.setRawHeader("Accept", HttpAcceptHeader);
+  // Redirects are followed, but only to other web addresses.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  FCancelled = false;
+  QNetworkReply *reply = FManager->get(request);
+  FReply = reply;
+  QUrl refusedTarget;
+  connect(reply, &QNetworkReply::redirected, reply, [&refusedTarget, reply](const QUrl &ATarget) {
+    if (IsWebUrl(ATarget)) {
+      emit reply->redirectAllowed();
+      return;
+    }
+    refusedTarget = ATarget;
+    reply->abort();
+  });
+
+  QEventLoop loop;
+  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  bool timedOut = false;
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  connect(&timeout, &QTimer::timeout, reply, [&] {
+    timedOut = true;
+    reply->abort();
+  });
+  timeout.start(TimeoutMs);
+  bool showWindow = false;
+  QTimer windowDelay;
+  windowDelay.setSingleShot(true);
+  connect(&windowDelay, &QTimer::timeout, &loop, [&] {
+    showWindow = true;
+    loop.quit();
+  });
+  windowDelay.start(std::max(WaitWindowDelayMs, 0));
+  QElapsedTimer clock;
+  clock.start();
+  emit RequestStarted(AUrl);
+
+  if (!reply->isFinished())
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!reply->isFinished() && showWindow) {
+    if (!FWindow)
+      FWindow = std::make_unique<THttpWaitWindow>(*this);
+    FWindow->Address->setText(QStringLiteral("Waiting for %1").arg(AUrl.toDisplayString()));
+    FWindow->ShowElapsed(clock.elapsed());
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, FWindow.get(), [&] { FWindow->ShowElapsed(clock.elapsed()); });
+    tick.start(1000);
+    FWindow->show();
+    FWindow->raise();
+    emit WaitWindowShown();
+    // The window is application-modal: input reaches only its Cancel button.
+    if (!reply->isFinished())
+      loop.exec(QEventLoop::AllEvents);
+    FWindow->hide();
+  }
+  timeout.stop();
+  FReply = nullptr;
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> done(reply, [](QNetworkReply *AReply) {
+    AReply->disconnect();
+    AReply->deleteLater();
+  });
+
+  if (FCancelled)
+    throw EHttpError(EHttpError::Cancelled, AUrl, QStringLiteral("the request was cancelled"));
+  // A redirect to another scheme may end the reply without the redirected signal.
+  if (refusedTarget.isEmpty()) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = QUrl::fromEncoded(reply->rawHeader("Location"));
+    if (status >= 300 && status < 400 && !target.isEmpty() && !IsWebUrl(reply->url().resolved(target)))
+      refusedTarget = reply->url().resolved(target);
+  }
+  if (!refusedTarget.isEmpty())
+    throw EHttpError(EHttpError::Address, AUrl,
+                     QStringLiteral("redirected to %1, which is not an http or https address")
+                         .arg(refusedTarget.toDisplayString()));
+  if (timedOut)
+    throw EHttpError(EHttpError::Timeout, AUrl,
+                     QStringLiteral("no answer within %1 s").arg(QString::number(TimeoutMs / 1000.0)));
+  THttpResponse response;
+  response.StatusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->error() != QNetworkReply::NoError && response.StatusCode == 0)
+    throw EHttpError(EHttpError::Transport, AUrl, reply->errorString());
+  response.Url = reply->url();
+  response.StatusText =
+      QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+  response.Headers = reply->rawHeaderPairs();
+  response.Body = reply->readAll();
+  response.JSON = HttpParseJSON(response.Body);
+  return response;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class TIniFile;
+class THttpWaitWindow;
+
+// The Accept header of every request.
+extern const char *const HttpAcceptHeader;
+
+// "Settings.ini" section and key of the transfer timeout in seconds (default 30).
+extern const char *const HttpSettingsSection;
+constexpr int HttpDefaultTimeoutSeconds = 30;
+// The transfer timeout in ms from ASettings (none: the default); at least one second.
+int HttpTimeoutMs(const TIniFile *ASettings);
+
+// One answer as it arrived, whatever its status.
+struct THttpResponse {
+  QUrl Url; // the address that answered, after redirects
+  int StatusCode = 0;
+  QString StatusText;
+  QList<QPair<QByteArray, QByteArray>> Headers;
+  QByteArray Body;
+  // The body parsed as JSON with members in document order; none when it is not JSON.
+  std::optional<nlohmann::ordered_json> JSON;
+
+  bool IsSuccess() const { return StatusCode >= 200 && StatusCode < 300; }
+  // One "name=value" line per header, in arrival order.
+  QStringList HeaderLines() const;
+  // The body as text: the charset of Content-Type, UTF-8 otherwise.
+  QString Content() const;
+};
+
+// A request that got no answer. Message() names the address and the reason.
+class EHttpError : public std::runtime_error {
+public:
+  enum TKind { Address, Transport, Timeout, Cancelled };
+  EHttpError(TKind AKind, const QUrl &AUrl, const QString &AReason);
+  TKind Kind() const { return FKind; }
+  QUrl Url() const { return FUrl; }
+  QString Reason() const { return FReason; }
+  QString Message() const;
+
+private:
+  TKind FKind;
+  QUrl FUrl;
+  QString FReason;
+};
+
+// ABase followed by AResource, one "/" between them. Only absolute http and https addresses
+// with a host are accepted; anything else raises EHttpError (Address).
+QUrl HttpJoinUrl(const QString &ABase, const QString &AResource);
+// The body of an answer parsed as JSON, none when it is not JSON.
+std::optional<nlohmann::ordered_json> HttpParseJSON(const QByteArray &ABody);
+
+// GET requests that the caller waits for: redirects followed, the Accept header above, bounded
+// by the transfer timeout. While waiting, events other than user input are processed, so the
+// program stays painted; after WaitWindowDelayMs an application-modal window names the address
+// and offers "Cancel". Answers with any status are returned; no answer raises EHttpError.
+class THttpClient : public QObject {
+  Q_OBJECT
+public:
+  explicit THttpClient(QObject *AParent = nullptr);
+  ~THttpClient() override;
+
+  int TimeoutMs = HttpDefaultTimeoutSeconds * 1000;
+  int WaitWindowDelayMs = 500;
+
+  THttpResponse Get(const QUrl &AUrl);
+  // Ends the request waited for now (Get then raises Cancelled); nothing without one.
+  void Cancel();
+  bool IsWaiting() const { return FReply != nullptr; }
+  // The wait window; none before it first showed.
+  QWidget *WaitWindow() const;
+
+signals:
+  // A request was sent and is waited for.
+  void RequestStarted(const QUrl &AUrl);
+  // The wait window is showing.
+  void WaitWindowShown();
+
+private:
+  QNetworkAccessManager *FManager;
+  QNetworkReply *FReply = nullptr;
+  bool FCancelled = false;
+  std::unique_ptr<THttpWaitWindow> FWindow;
+};
