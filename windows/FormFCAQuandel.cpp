@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QSplitter>
 #include <QTabWidget>
@@ -227,11 +228,15 @@ void TMDIQuandelQuery::CreateActions()
   connect(NewAction("ActLatNewWin", "Lattice new window", "File"), &QAction::triggered, this,
           [this] { ActLatNewWinExecute(); });
   NewAction("ActAbout", "About", "File", false);
-  connect(NewAction("ActRepBack", "Previous report", "Reports"), &QAction::triggered, this, [this] {
+  QAction *repBack = NewAction("ActRepBack", "Previous report", "Reports");
+  repBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  connect(repBack, &QAction::triggered, this, [this] {
     FReports->DecCurrent();
     ShowCurrentReport();
   });
-  connect(NewAction("ActRepForward", "Next report", "Reports"), &QAction::triggered, this, [this] {
+  QAction *repForward = NewAction("ActRepForward", "Next report", "Reports");
+  repForward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  connect(repForward, &QAction::triggered, this, [this] {
     FReports->IncCurrent();
     ShowCurrentReport();
   });
@@ -503,7 +508,7 @@ void TMDIQuandelQuery::CreateToolbars()
   TBFile->setObjectName("TBFile");
   for (const char *name : {"ActBaseLogin", "ActBaseOpen", "ActBaseReindex", "ActShowOntology"})
     TBFile->addAction(Action(name));
-  if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr)
+  if (auto *main = dynamic_cast<QWidget *>(MainHost()))
     if (auto *profile = main->findChild<QAction *>("ActProfileEditor"))
       TBFile->addAction(profile);
   TBView = addToolBar("View");
@@ -517,6 +522,25 @@ void TMDIQuandelQuery::CreateToolbars()
   TBView->addSeparator();
   TBView->addAction(Action("ActLatNewWin"));
   TBView->addAction(Action("ActStop"));
+
+  SubMToolbars = new QMenu("Toolbars", this);
+  SubMToolbars->setObjectName("SubMToolbars");
+  for (QToolBar *bar : {TBFile, TBView})
+    SubMToolbars->addAction(bar->toggleViewAction());
+  SubMTaskPanes = new QMenu("TaskPanes", this);
+  SubMTaskPanes->setObjectName("SubMTaskPanes");
+  for (QDockWidget *panel : {DPLattice, DPNode, DPNodeProps, DPReport, DPRule})
+    SubMTaskPanes->addAction(panel->toggleViewAction());
+}
+
+QMenu *TMDIQuandelQuery::MenuTaskPanes()
+{
+  return SubMTaskPanes;
+}
+
+QMenu *TMDIQuandelQuery::MenuToolbars()
+{
+  return SubMToolbars;
 }
 
 bool TMDIQuandelQuery::IsSupportClipboard()

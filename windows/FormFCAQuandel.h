@@ -56,6 +56,8 @@ public:
   bool IsRunning() const { return FRunning; }
 
   bool IsSupportClipboard() override;
+  QMenu *MenuTaskPanes() override;
+  QMenu *MenuToolbars() override;
   bool CheckCanClose() override;
   void UpdateSB() override;
   // The status text of UpdateSB.
@@ -119,6 +121,8 @@ public:
   QLabel *LabelRuleChanged;
   QToolBar *TBFile;
   QToolBar *TBView;
+  QMenu *SubMTaskPanes;
+  QMenu *SubMToolbars;
 
   Qt::KeyboardModifiers mstate;
   int dx = 0, dy = 0, mx = 0, my = 0;

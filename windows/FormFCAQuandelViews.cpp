@@ -131,6 +131,7 @@ void TMDIQuandelQuery::UpdateRulesViews()
 {
   MemoXML->setText(FRules->Query());
   FRulesModel->Reload();
+  NXGridRules->resizeColumnsToContents();
   const QSignalBlocker block(cbRulesEditorList);
   cbRulesEditorList->clear();
   for (const auto &rule : FRules->RulesArr()) {
