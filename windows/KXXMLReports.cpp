@@ -259,6 +259,7 @@ QString TXMLReportsDB::DateText(double ADate)
 
 QString TXMLReportsDB::TimeText(double ATime)
 {
-  return QLocale().toString(QTime::fromMSecsSinceStartOfDay(int(ATime * MsecsPerDay + 0.5)),
-                            QLocale::LongFormat);
+  // A report's time of day has no zone: the locale's long format without one.
+  const QString format = QLocale().timeFormat(QLocale::LongFormat).remove('t').trimmed();
+  return QTime::fromMSecsSinceStartOfDay(int(ATime * MsecsPerDay + 0.5)).toString(format);
 }
