@@ -192,8 +192,9 @@ private slots:
     QCOMPARE(window->StatusText(), QString("Reports - 3, Rules - 3 (In query - 2, Selected - 2)"));
     QCOMPARE(window->EditCurrentReport->text(), QString("1 : 3"));
     QCOMPARE(window->MemoReport->text(), QString("text of U1"));
-    QCOMPARE(window->InspRep->ItemByName("Time")->Text(),
-             QLocale().toString(QTime(14, 25, 3), QLocale::LongFormat));
+    // The locale's long time, less its zone: a report's time has none.
+    const QString time = QLocale().toString(QTime(14, 25, 3), QLocale::LongFormat);
+    QCOMPARE(window->InspRep->ItemByName("Time")->Text(), time.left(time.lastIndexOf(' ')));
     TInspectorItem *persons = window->InspRep->ItemByName("Id")->Parent()->Child(2);
     QCOMPARE(persons->ChildCount(), 2);
     QCOMPARE(persons->Child(1)->Caption(), QString("Person 2"));
