@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -186,6 +187,11 @@ public:
   int NodeUnderMouse = -1;
 
 private:
+  // The three fixed tabs; result tabs follow them.
+  static constexpr int TabContext = 0;
+  static constexpr int TabLineDiagram = 1;
+  static constexpr int TabConcepts = 2;
+
   class TBuild;
   friend class TBuild;
 
@@ -234,8 +240,7 @@ private:
   template <class F>
   void AddToReport(F AAdd);
   // Runs AWork, reporting a failure as the platform's default handler would; false on failure.
-  template <class F>
-  bool Guarded(F AWork);
+  bool Guarded(const std::function<void()> &AWork);
 
   std::unique_ptr<TKXLattice> FLattice;
   std::unique_ptr<TLatticeDrawer> FLatDrawer;

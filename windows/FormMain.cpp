@@ -21,8 +21,9 @@
 #include "windows/FormEditBinCon.h"
 #include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
-#include "windows/FormXMLFilter.h"
+#include "windows/FormLDSReq.h"
 #include "windows/FormRestReq.h"
+#include "windows/FormXMLFilter.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -235,8 +236,10 @@ void TFrmMain::CreateActions()
   connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
   connect(NewAction("ActRESTLattice", "REST query...", "File"), &QAction::triggered, this,
           [] { CreateChild<TFrmMDIRESTQuery>(); });
-  QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
+  QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File");
   ids->setToolTip("Query data from IDS");
+  ids->setStatusTip(ids->toolTip());
+  connect(ids, &QAction::triggered, this, [] { CreateChild<TFrmMDILDSQuery>(); });
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
   QAction *binCon = NewAction("ActNewArtBinCon", "Binary context...", "File", A::TIBinCon);
   connect(binCon, &QAction::triggered, this, [this, binCon] {

@@ -14,6 +14,7 @@
 #include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
+#include "windows/FormLDSReq.h"
 #include "windows/FormRestReq.h"
 #include "windows/Program.h"
 #include "windows/damDialogs.h"
@@ -211,7 +212,7 @@ private slots:
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActLDSQuery"};
+    const QStringList later{"ActScriptEditorRun"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
@@ -230,12 +231,17 @@ private slots:
     for (QAction *entry : button->menu()->actions())
       if (entry->isVisible())
         entries.append(entry->text() + (entry->isEnabled() ? "" : " (disabled)"));
-    QCOMPARE(entries, (QStringList{"IDS query... (disabled)", "REST query...", "Quandel query"}));
+    QCOMPARE(entries, (QStringList{"IDS query...", "REST query...", "Quandel query"}));
+    QCOMPARE(Main().Action("ActLDSQuery")->toolTip(), QString("Query data from IDS"));
+    Main().Action("ActLDSQuery")->trigger();
+    auto *lds = qobject_cast<TFrmMDILDSQuery *>(Main().ActiveChild());
+    QVERIFY(lds);
+    QCOMPARE(lds->windowTitle(), QString("LDS Query"));
     Main().Action("ActRESTLattice")->trigger();
     auto *rest = qobject_cast<TFrmMDIRESTQuery *>(Main().ActiveChild());
     QVERIFY(rest);
     QCOMPARE(rest->windowTitle(), QString("REST Query"));
-    QCOMPARE(Main().CatsWinds()->Windows(SBCatEditors), QList<TMDIChildBase *>{rest});
+    QCOMPARE(Main().CatsWinds()->Windows(SBCatEditors), (QList<TMDIChildBase *>{lds, rest}));
   }
 
   void sideBarCategoryPerWindowKind()

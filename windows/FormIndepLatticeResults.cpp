@@ -1,0 +1,222 @@
+#include "windows/FormIndepLattice.h"
+
+#include "core/KXBigFCA.h"
+#include "core/KXFCAUtils.h"
+#include "scripting/ScriptTextEdit.h"
+#include "services/AppServices.h"
+#include "services/FormReport.h"
+#include "services/KXUtilsUI.h"
+#include "services/SideBar.h"
+#include "windows/FormSolverParams.h"
+#include "diagram/KXFCALatDraw.h"
+#include "windows/LatticeResults.h"
+#include "windows/WindowBusy.h"
+#include "windows/damDialogs.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include <climits>
+
+bool TMDIIndepFCALattice::IsFixedTab(int AIndex) const
+{
+  return AIndex >= TabContext && AIndex <= TabConcepts;
+}
+
+void TMDIIndepFCALattice::UpdateTabCloseButtons()
+{
+  QTabBar *bar = PagesConMain->tabBar();
+  for (int i = 0; i < bar->count(); ++i)
+    if (QWidget *button = bar->tabButton(i, QTabBar::RightSide))
+      button->setVisible(i == bar->currentIndex() && !IsFixedTab(i));
+}
+
+QsciScintilla *TMDIIndepFCALattice::AddResultTab(const QString &ACaption, bool AWithReportMenu)
+{
+  QsciScintilla *editor = NewResultEditor(PagesConMain);
+  editor->setObjectName("ResultEditor");
+  if (AWithReportMenu) {
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &APos) {
+      PopUpSynEdPopup(editor);
+      PopUpSynEd->popup(editor->viewport()->mapToGlobal(APos));
+    });
+  }
+  PagesConMain->addTab(editor, ACaption);
+  UpdateTabCloseButtons();
+  return editor;
+}
+
+void TMDIIndepFCALattice::PagesConMainTabClose(int AIndex)
+{
+  if (IsFixedTab(AIndex) || AIndex >= PagesConMain->count())
+    return;
+  QWidget *sheet = PagesConMain->widget(AIndex);
+  PagesConMain->removeTab(AIndex);
+  // The request may come from the tab's own close button, still inside its click.
+  sheet->deleteLater();
+}
+
+void TMDIIndepFCALattice::PopUpSynEdPopup(QsciScintilla *AEditor)
+{
+  FSynEdTarget = AEditor;
+}
+
+void TMDIIndepFCALattice::RunResults(bool ARules)
+{
+  if (FBuilding)
+    return;
+  TFrmSolverParams dialog(this);
+  if (ARules)
+    dialog.setWindowTitle("Parameters (Association rules)");
+  TSPIntParam *count =
+      ARules ? dialog.AddIntegerParam("MinSupp", "Minimum support", "Minimum support (absolute)", 1)
+             : dialog.AddIntegerParam("IterCount", "Iterations Count", "Count of iterations of algorithm",
+                                      200000);
+  TSPCheckParam *indices =
+      dialog.AddCheckParam("IsIndices", "Output indices", "Output indices of Attributes/Objects", false);
+  TSPCheckParam *toFile =
+      dialog.AddCheckParam("IsFile", "Output to file", "Write rules to file instead of editor", false);
+  if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
+    return;
+
+  TResultJob job(*FLattice, indices->Value());
+  QString fileName;
+  if (toFile->Value()) {
+    if (!Services().damDialogs || !Services().damDialogs->SaveDTxt.Execute())
+      return;
+    fileName = Services().damDialogs->SaveDTxt.FileName;
+    if (!job.OpenFile(fileName)) {
+      ShowErrorMsg("Cannot create file " + QDir::toNativeSeparators(fileName), "Error", job.ErrorString());
+      return;
+    }
+  }
+  TWindowBusy busy(*this, FBuilding);
+  if (!busy.Started())
+    return;
+  QPointer<QsciScintilla> editor;
+  if (!toFile->Value())
+    editor = AddResultTab(ARules ? "Association rules" : "Implications Basis", false);
+
+  const bool done = Guarded([&] {
+    if (ARules) {
+      // Every cover pair is offered at most once: their number bounds the progress.
+      qint64 pairs = 0;
+      for (const auto &c : FLattice->Concepts)
+        pairs += qint64(c->Children.size());
+      const int scale = pairs > INT_MAX ? int(pairs / INT_MAX + 1) : 1;
+      qint64 offered = 0;
+      WalkAssociationRules(
+          *FLattice,
+          [&](const TKXConcept &AUpper, const TKXConcept &ALower) {
+            if (toFile->Value())
+              job.WriteRuleToFile(AUpper, ALower);
+            else
+              job.AddRuleToTab(AUpper, ALower);
+            if (++offered % 4096 == 0)
+              busy.Progress(int(offered / scale), int(pairs / scale));
+          },
+          count->Value());
+    } else {
+      ApproxImplicationBasis(
+          FLattice->FormalContext(),
+          [&](const TImplication &AImpl) {
+            if (toFile->Value())
+              job.WriteImplicationToFile(AImpl);
+            else
+              job.AddImplicationToTab(AImpl);
+          },
+          count->Value());
+    }
+  });
+  if (toFile->Value()) {
+    if (done && !job.CommitFile())
+      ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(fileName), "Error", job.ErrorString());
+    return;
+  }
+  // The tab may have been closed while the progress let events through.
+  if (editor) {
+    SetResultEditorText(editor, job.TabText());
+    PagesConMain->setCurrentWidget(editor);
+  }
+}
+
+void TMDIIndepFCALattice::ActAssRulesExecute()
+{
+  RunResults(true);
+}
+void TMDIIndepFCALattice::ActImplBasisApprExecute()
+{
+  RunResults(false);
+}
+
+void TMDIIndepFCALattice::ActSaveLatExecute()
+{
+  if (FBuilding || !FLattice->ReadyLat() || !Services().damDialogs)
+    return;
+  TFileDialog &dialog = Services().damDialogs->SaveDGraph;
+  if (!dialog.Execute())
+    return;
+  if (dialog.FilterIndex - 1 == LFT_EMF) {
+    if (!FLatDrawer->SaveToEMF(dialog.FileName))
+      ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(dialog.FileName), "Error");
+    return;
+  }
+  Guarded([&] { FLattice->SaveLatToFile(dialog.FileName.toStdString(), LFT_XGMML); });
+}
+
+template <class F>
+void TMDIIndepFCALattice::AddToReport(F AAdd)
+{
+  if (FBuilding)
+    return;
+  TMDIReport *report = SideBarSelectReport();
+  if (!report)
+    return;
+  AAdd(report->GetEditor());
+  report->UpdateReport();
+}
+
+void TMDIIndepFCALattice::ActConRepAsMatExecute()
+{
+  AddToReport([this](QTextEdit *AEditor) {
+    AddContextMatrixTable(AEditor, FLattice->FormalContext(), windowTitle());
+  });
+}
+
+void TMDIIndepFCALattice::ActConRepAsXMLExecute()
+{
+  AddToReport([this](QTextEdit *AEditor) {
+    AppendReportText(AEditor, QString::fromStdString(FLattice->FormalContext().AsXML()));
+  });
+}
+
+void TMDIIndepFCALattice::ActLatRepAsXMLExecute()
+{
+  AddToReport(
+      [this](QTextEdit *AEditor) { AppendReportText(AEditor, QString::fromStdString(FLatDrawer->AsXML())); });
+}
+
+void TMDIIndepFCALattice::ActLatRepAsPictVectorExecute()
+{
+  // A rich-text document holds no metafile: the same drawing goes in as a picture at print
+  // resolution.
+  AddToReport(
+      [this](QTextEdit *AEditor) { AppendReportPicture(AEditor, FLatDrawer->AsImage(300), windowTitle()); });
+}
+
+void TMDIIndepFCALattice::ActSynEdRepAsTextExecute()
+{
+  const QPointer<QsciScintilla> editor = FSynEdTarget;
+  if (!editor)
+    return;
+  AddToReport([&editor](QTextEdit *AEditor) {
+    // The report choice lets events through; the editor may be gone by now.
+    AppendReportText(AEditor, editor ? editor->selectedText() : QString());
+  });
+}
