@@ -12,7 +12,7 @@
 #include "services/KXLogs.h"
 #include "services/KXUtilsUI.h"
 #include "windows/FormIndepLattice.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/KXXMLReports.h"
 #include "windows/KXXMLRules.h"
 #include "windows/LatticeModels.h"

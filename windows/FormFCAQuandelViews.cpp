@@ -4,7 +4,7 @@
 #include "core/KXBigFCA.h"
 #include "platform/PropertyInspector.h"
 #include "services/KXUtilsUI.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/KXXMLReports.h"
 #include "windows/KXXMLRules.h"
 #include "windows/LatticeModels.h"

@@ -1,6 +1,7 @@
 #include "windows/KXXMLRules.h"
 
 #include "core/KXContextFiles.h"
+#include "platform/SafeSave.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -35,9 +35,8 @@ QString ReadText(const QString &APath)
 
 void WriteAtomically(const QString &APath, const QByteArray &AData)
 {
-  QSaveFile file(APath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size() || !file.commit())
-    throw Failure("Cannot write " + QDir::toNativeSeparators(APath) + ": " + file.errorString());
+  if (const QString error = SaveFileAtomically(APath, AData); !error.isEmpty())
+    throw Failure(error);
 }
 
 void RemoveFile(const QString &APath)

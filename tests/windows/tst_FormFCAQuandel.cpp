@@ -11,7 +11,7 @@
 #include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/KXXMLReports.h"
 #include "windows/KXXMLRules.h"
 #include "windows/Program.h"
