@@ -256,7 +256,7 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     CoversByColumnBits(ext, intent, S, AItem);
     return;
   }
-  const bool bitRows = W <= 4 || W <= intentSize;
+  const bool bitRows = !R.Bits.empty() && (W <= 4 || W <= intentSize);
   auto forOutside = [&](int32_t o, auto &&AFn) {
     if (bitRows) {
       const TWord *row = R.Row(o);

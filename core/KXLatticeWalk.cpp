@@ -13,16 +13,23 @@ TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCoun
 {
   W = std::max(1, (M + 63) / 64);
   Start.resize(size_t(N) + 1);
-  Bits.assign(size_t(N) * size_t(W), 0);
+  int32_t maxRow = 0;
   for (int32_t o = 0; o < N; o++) {
     Start[size_t(o)] = int32_t(Attr.size());
     for (int32_t a : ACon.Mat()[size_t(o)])
-      if (a >= 0 && a < M) {
+      if (a >= 0 && a < M)
         Attr.push_back(a);
-        Bits[size_t(o) * size_t(W) + size_t(a / 64)] |= TWord(1) << (a % 64);
-      }
+    maxRow = std::max(maxRow, int32_t(Attr.size()) - Start[size_t(o)]);
   }
   Start[size_t(N)] = int32_t(Attr.size());
+  // Row bitsets serve intents of at least W members or rows of at most four words: a wide
+  // sparse context keeps the lists alone (intents lie inside rows).
+  if (W <= 4 || maxRow >= W) {
+    Bits.assign(size_t(N) * size_t(W), 0);
+    for (int32_t o = 0; o < N; o++)
+      for (int32_t k = Start[size_t(o)]; k < Start[size_t(o) + 1]; k++)
+        Bits[size_t(o) * size_t(W) + size_t(Attr[size_t(k)] / 64)] |= TWord(1) << (Attr[size_t(k)] % 64);
+  }
   if (size_t(M) * size_t((N + 63) / 64) <= (size_t(1) << 23)) {
     NW = (N + 63) / 64;
     ColBits.assign(size_t(M) * size_t(NW), 0);
@@ -296,10 +303,14 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   std::vector<TWord> full(size_t(W), 0);
   for (int32_t a = 0; a < R.M; a++)
     full[size_t(a / 64)] |= TWord(1) << (a % 64);
-  std::vector<TWord> top = full;
-  for (int32_t o = 0; o < R.N; o++)
-    for (int32_t w = 0; w < W; w++)
-      top[size_t(w)] &= R.Row(o)[w];
+  // The top's intent: the attributes of every row.
+  std::vector<int32_t> column(size_t(R.M), 0);
+  for (int32_t a : R.Attr)
+    column[size_t(a)]++;
+  std::vector<TWord> top(size_t(W), 0);
+  for (int32_t a = 0; a < R.M; a++)
+    if (column[size_t(a)] == R.N)
+      top[size_t(a / 64)] |= TWord(1) << (a % 64);
   std::vector<int32_t> bottomObjs;
   for (int32_t o = 0; o < R.N; o++)
     if (R.RowSize(o) == R.M)

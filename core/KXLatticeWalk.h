@@ -23,7 +23,7 @@ struct TRows {
   int32_t W = 1; // words of an attribute bitset
   std::vector<int32_t> Start;
   std::vector<int32_t> Attr;
-  std::vector<TWord> Bits;
+  std::vector<TWord> Bits; // empty when no step of the walk can use it
   // Object bitsets per attribute (NW words each), kept only while they stay small.
   int32_t NW = 0;
   std::vector<TWord> ColBits;

@@ -5,15 +5,22 @@
 #include "platform/IniFile.h"
 #include "services/AppServices.h"
 #include "services/FOptions.h"
+#include "services/FolderSettings.h"
+#include "services/FormPlugMan.h"
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
+#include "services/KXAASession.h"
+#include "services/KXAASessionsMan.h"
 #include "services/KXLogs.h"
 #include "services/KXUtilsUI.h"
+#include "services/PlugBase.h"
+#include "services/PlugCallBack.h"
 #include "services/SideBar.h"
 #include "scripting/KXScriptBase.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
+#include "windows/FormLDSReq.h"
 #include "windows/FormRestReq.h"
 #include "windows/damArt.h"
 
@@ -58,6 +65,25 @@ QIcon SmallImage(int AIndex)
   return art && AIndex >= 0 && AIndex < art->ilSmallGlyphs.size() ? art->ilSmallGlyphs[AIndex] : QIcon();
 }
 
+// Plug-ins log to the main window's log manager once it exists.
+class TMainPlugLog final : public IPlugLog {
+public:
+  explicit TMainPlugLog(const TFrmMain &AMain) : FMain(AMain) {}
+  void AddTimeStamp() override
+  {
+    if (TLogManager *log = FMain.LogMan())
+      log->AddTimeStamp();
+  }
+  void AddLogString(const QString &AStr) override
+  {
+    if (TLogManager *log = FMain.LogMan())
+      log->AddLogString(AStr);
+  }
+
+private:
+  const TFrmMain &FMain;
+};
+
 QFrame *StatusSeparator(QWidget *AParent)
 {
   auto *line = new QFrame(AParent);
@@ -93,6 +119,9 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   CreateDocks();
   CreateStatusBar();
   ResetProgress();
+  FSessionMan = std::make_unique<TAASessionManager>();
+  FPlugLog = std::make_unique<TMainPlugLog>(*this);
+  FPlugBase = std::make_unique<TPlugBase>(AppDataFolder() + "Plugins", FPlugLog.get());
   UpdateCopyPaste();
   SideBarInit(FCatsWinds);
   OpenScriptDB();
@@ -182,7 +211,8 @@ void TFrmMain::CreateActions()
   NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript, false);
   NewAction("ActDynAnal", "Dynamic analysis", "File", -1, false);
   NewAction("ActProfileEditor", "Profile Editor...", "File", -1, false);
-  NewAction("ActSessNew", "New session", "Session", A::TISessNew, false);
+  connect(NewAction("ActSessNew", "New session", "Session", A::TISessNew), &QAction::triggered, this,
+          [this] { FSessionMan->NewSession({}, {}); });
   connect(NewAction("ActReports", "Report Builder", "File", A::TIReport), &QAction::triggered, this,
           [this] { ActReportsExecute(); });
   QAction *rename = NewAction("actWinRename", "Rename window", "Windows");
@@ -190,16 +220,20 @@ void TFrmMain::CreateActions()
     if (TMDIChildBase *target = FChildWinTarget.data())
       target->Rename_UI();
   });
-  NewAction("ActPlugsSysInit", "Init Plugs", "Plugs", -1, false);
-  NewAction("ActPlugManage", "Manage plugins...", "Plugs", -1, false);
+  connect(NewAction("ActPlugsSysInit", "Init Plugs", "Plugs"), &QAction::triggered, this,
+          &TFrmMain::ActPlugsSysInitExecute);
+  connect(NewAction("ActPlugManage", "Manage plugins...", "Plugs"), &QAction::triggered, this,
+          &TFrmMain::ActPlugManageExecute);
   QAction *newArt = NewAction("ActNewArtifact", "New artifact", "File", A::TINewArtifact);
   newArt->setToolTip("Create new artifact in BAXEL");
   newArt->setStatusTip(newArt->toolTip());
   connect(newArt, &QAction::triggered, this, &TFrmMain::ActNewArtifactExecute);
   connect(NewAction("ActRESTLattice", "REST query...", "File"), &QAction::triggered, this,
           [] { CreateChild<TFrmMDIRESTQuery>(); });
-  QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File", -1, false);
+  QAction *ids = NewAction("ActLDSQuery", "IDS query...", "File");
   ids->setToolTip("Query data from IDS");
+  ids->setStatusTip(ids->toolTip());
+  connect(ids, &QAction::triggered, this, [] { CreateChild<TFrmMDILDSQuery>(); });
   NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
   QAction *binCon = NewAction("ActNewArtBinCon", "Binary context...", "File", A::TIBinCon);
   connect(binCon, &QAction::triggered, this, [this, binCon] {
@@ -281,7 +315,7 @@ void TFrmMain::CreateMenus()
   extensions->addAction(Action("ActPlugManage"));
   extensions->addSeparator();
   extensions->addMenu("Plugins");
-  extensions->menuAction()->setEnabled(false);
+  extensions->setObjectName("MIExtensions");
 
   QMenu *options = bar->addMenu("Options");
   options->addAction(Action("ActOptions"));
@@ -674,6 +708,18 @@ TFrmEditBinCon *TFrmMain::ActNewArtBinConExecute()
   return editor;
 }
 
+void TFrmMain::ActPlugsSysInitExecute()
+{
+  if (TFolderSettings *folders = Services().Folders)
+    FPlugBase->AddFromFolder(folders->GetPlugsPath());
+}
+
+void TFrmMain::ActPlugManageExecute()
+{
+  TFrmPlugMan manager(FPlugBase.get(), this);
+  ModalDialogs().Exec(manager);
+}
+
 void TFrmMain::FormActivate()
 {
   if (!FIsFirstAct)
@@ -717,6 +763,14 @@ void TFrmMain::closeEvent(QCloseEvent *AEvent)
       return;
     }
   }
+  if (FSessionMan->Active()) {
+    TAASession *current = FSessionMan->CurrentSession();
+    if (current && !current->IsCanClose()) {
+      AEvent->ignore();
+      return;
+    }
+  }
+  TAASession::CloseSessions();
   AEvent->accept();
 }
 

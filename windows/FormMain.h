@@ -17,7 +17,10 @@ class QProgressBar;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class IPlugLog;
+class TAASessionManager;
 class TCategoryButtons;
+class TPlugBase;
 class TIniFile;
 class TLogManager;
 class TScriptBase;
@@ -66,6 +69,9 @@ public:
 
   // The log manager; none before the first activation.
   TLogManager *LogMan() const { return FLogMan.get(); }
+  TAASessionManager *SessionMan() const { return FSessionMan.get(); }
+  // The plug-in registry: what "Init Plugs" found, shown by "Manage plugins...".
+  TPlugBase *PlugBase() const { return FPlugBase.get(); }
   TIniFile &SettingsStore() const { return FSettings; }
   // The action with this object name ("ActCopy", "ActIndepLattice", ...), or none.
   QAction *Action(const QString &AName) const;
@@ -103,6 +109,10 @@ public:
   TMDIReport *ActReportsExecute();
   // A new context editor whose "Build lattice" opens a lattice window.
   TFrmEditBinCon *ActNewArtBinConExecute();
+  // Loads the plug-ins below the options' plug-ins folder into the registry.
+  void ActPlugsSysInitExecute();
+  // Shows the plug-in manager modally.
+  void ActPlugManageExecute();
 
 protected:
   void showEvent(QShowEvent *AEvent) override;
@@ -144,6 +154,9 @@ private:
   TTaskbarProgress FTaskbar;
 
   std::unique_ptr<TLogManager> FLogMan;
+  std::unique_ptr<TAASessionManager> FSessionMan;
+  std::unique_ptr<IPlugLog> FPlugLog;
+  std::unique_ptr<TPlugBase> FPlugBase;
   std::unique_ptr<TScriptBase> FScriptDB;
   bool FIsFirstAct = true;
   QPointer<QAction> FLastArtAct;

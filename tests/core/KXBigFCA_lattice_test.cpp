@@ -99,11 +99,20 @@ TEST(TKXLattice, GenerateEqualsTheBruteForceLatticeInWalkOrder)
 
 TEST(TKXLattice, RowsOfManyBlocksAndWideIntents)
 {
-  // Objects beyond 256 and attributes beyond 64 cross set blocks and bit words.
+  // Objects beyond 256 and attributes beyond 64 cross set blocks and bit words; rows shorter
+  // than their words leave the walk without row bitsets.
+  const struct {
+    int32_t Objs, Attrs;
+    double Dens;
+  } rows[] = {{300, 70, 0.03}, {500, 1100, 0.005}};
   std::mt19937 rng(3);
-  const TKXContext con = RandomContext(rng, 300, 70, 0.03);
-  TGenerated g(con);
-  EXPECT_EQ(LatticeDifference(ReferenceWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.Objs << " x " << row.Attrs);
+    const TKXContext con = RandomContext(rng, row.Objs, row.Attrs, row.Dens);
+    TGenerated g(con);
+    EXPECT_GT(g.Lat.VertexCount(), 100);
+    EXPECT_EQ(LatticeDifference(ReferenceWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+  }
 }
 
 TEST(TKXLattice, ManyRoundsAndWideContextsKeepTheWalkOrder)
@@ -476,6 +485,27 @@ TEST(TKXLattice, XgmmlOfTheFourConceptExample)
                            "  <edge source=\"1\" target=\"3\"/>\n"
                            "  <edge source=\"2\" target=\"3\"/>\n"
                            "</graph>\n");
+}
+
+TEST(TKXLattice, XgmmlOfALargeLatticeIsTheOneThreadText)
+{
+  // Enough concepts for slices on several threads and several batches of slices.
+  std::mt19937 rng(31);
+  TGenerated g(RandomContext(rng, 300, 24, 0.45));
+  ASSERT_GT(g.Lat.VertexCount(), 34000) << g.Lat.VertexCount();
+  std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
+                         "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n<graph directed=\"1\">\n";
+  for (const auto &c : g.Lat.Concepts)
+    expected += "  <node id=\"" + std::to_string(c->Index) + "\">\n    <att name=\"extent\" value=\"" +
+                c->ObjsIndsToString() + "\"/>\n    <att name=\"intent\" value=\"" + c->AttrsIndsToString() +
+                "\"/>\n  </node>\n";
+  for (const auto &c : g.Lat.Concepts)
+    for (const TKXConcept *child : c->Children)
+      expected += "  <edge source=\"" + std::to_string(c->Index) + "\" target=\"" +
+                  std::to_string(child->Index) + "\"/>\n";
+  expected += "</graph>\n";
+  EXPECT_TRUE(g.Lat.AsXML() == expected);
 }
 
 TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)

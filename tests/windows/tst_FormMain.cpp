@@ -14,6 +14,7 @@
 #include "windows/FormEditBinCon.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
+#include "windows/FormLDSReq.h"
 #include "windows/FormRestReq.h"
 #include "windows/Program.h"
 #include "windows/damDialogs.h"
@@ -206,12 +207,12 @@ private slots:
       menus.append(item->isSeparator() ? "-" : item->text());
     QCOMPARE(menus, (QStringList{"File", "Sessions", "Tools", "Extensions", "Options", "-", "-", "View",
                                  "Windows", "-", "Help"}));
-    QVERIFY(!Main().menuBar()->actions()[3]->isEnabled());
+    QVERIFY(Main().menuBar()->actions()[3]->isEnabled());
     QCOMPARE(Main().findChild<QToolBar *>("TBFile")->windowTitle(), QString("Main modes"));
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice", "ActLDSQuery", "ActProfileEditor"};
+    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice", "ActProfileEditor"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
@@ -229,12 +230,17 @@ private slots:
     for (QAction *entry : button->menu()->actions())
       if (entry->isVisible())
         entries.append(entry->text() + (entry->isEnabled() ? "" : " (disabled)"));
-    QCOMPARE(entries, (QStringList{"IDS query... (disabled)", "REST query...", "Quandel query (disabled)"}));
+    QCOMPARE(entries, (QStringList{"IDS query...", "REST query...", "Quandel query (disabled)"}));
+    QCOMPARE(Main().Action("ActLDSQuery")->toolTip(), QString("Query data from IDS"));
+    Main().Action("ActLDSQuery")->trigger();
+    auto *lds = qobject_cast<TFrmMDILDSQuery *>(Main().ActiveChild());
+    QVERIFY(lds);
+    QCOMPARE(lds->windowTitle(), QString("LDS Query"));
     Main().Action("ActRESTLattice")->trigger();
     auto *rest = qobject_cast<TFrmMDIRESTQuery *>(Main().ActiveChild());
     QVERIFY(rest);
     QCOMPARE(rest->windowTitle(), QString("REST Query"));
-    QCOMPARE(Main().CatsWinds()->Windows(SBCatEditors), QList<TMDIChildBase *>{rest});
+    QCOMPARE(Main().CatsWinds()->Windows(SBCatEditors), (QList<TMDIChildBase *>{lds, rest}));
   }
 
   void sideBarCategoryPerWindowKind()
