@@ -1,4 +1,5 @@
 #include "core/KXUtils.h"
+#include "platform/WidgetPrompts.h"
 #include "services/GuardedApplication.h"
 #include "windows/Program.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
   // The application title: prompts shown before the main window carry it, and the desktop adds it
   // to window titles as Linux programs do.
   QApplication::setApplicationDisplayName(TProgram::Title());
+  TWidgetPrompts prompts;
+  TPromptsOverride promptsInUse(prompts);
   KXUtilsInitialize();
   int result = 0;
   {

@@ -1,12 +1,13 @@
-// Line diagram speed: a random lattice of about 10,000 concepts drawn anti-aliased into the
-// drawing control offscreen. Prints one "name value" pair a line.
+// Line diagram speed: a random lattice of about 10,000 concepts drawn anti-aliased into a view
+// of 1280 x 800 pixels that scrolls as the drawing control does (a buffer drawn by the drawer,
+// then copied to the screen). Prints one "name value" pair a line.
 // Arguments (all optional): objects attributes density zoom, or a context file (.cxt) and zoom;
 // BAXEL_BENCH_PICTURE=file.png keeps the first picture.
-#include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 
-#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QString>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -39,13 +40,56 @@ double Ms(F &&AWork)
   return timer.nsecsElapsed() / 1e6;
 }
 
+// The drawing control's scrolling without its widget: offsets are zero or negative and keep the
+// page within the view; every change draws the buffer and copies it to the screen.
+class TView {
+public:
+  TView(QSize ASize, TLatticeDrawer &ADrawer)
+    : FBuffer(ASize, QImage::Format_ARGB32_Premultiplied),
+      FScreen(ASize, QImage::Format_ARGB32_Premultiplied), FCanvas(&FBuffer), FDrawer(ADrawer)
+  {
+    FBuffer.fill(Qt::white);
+  }
+  TKXPainterCanvas &Canvas() { return FCanvas; }
+  const QImage &Buffer() const { return FBuffer; }
+  void SetSize(QSize APage) { FPage = APage; }
+  int HPos() const { return FPos.x(); }
+  int VPos() const { return FPos.y(); }
+  int ClientWidth() const { return FBuffer.width(); }
+  int ClientHeight() const { return FBuffer.height(); }
+  int HSize() const { return FPage.width(); }
+  int VSize() const { return FPage.height(); }
+  void SetOffset(QPoint APos)
+  {
+    const QPoint pos(std::clamp(APos.x(), std::min(0, ClientWidth() - HSize()), 0),
+                     std::clamp(APos.y(), std::min(0, ClientHeight() - VSize()), 0));
+    if (pos == FPos)
+      return;
+    FPos = pos;
+    Update();
+  }
+  void Update()
+  {
+    FDrawer.DrawToCanvas(&FCanvas, FPos.x(), FPos.y());
+    QPainter painter(&FScreen);
+    painter.drawImage(0, 0, FBuffer);
+  }
+
+private:
+  QImage FBuffer, FScreen;
+  TKXPainterCanvas FCanvas;
+  TLatticeDrawer &FDrawer;
+  QSize FPage;
+  QPoint FPos;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   const bool fromFile = argc > 1 && QString::fromLocal8Bit(argv[1]).endsWith(QLatin1String(".cxt"));
   const int zoomArg = fromFile ? 2 : 4;
   const float zoom = argc > zoomArg ? float(std::atof(argv[zoomArg])) : 1.0f;
@@ -74,20 +118,12 @@ int main(int argc, char **argv)
   drawer.DrawOptions.FIsAntiAliased = true;
   const double layoutMs = Ms([&] { drawer.GenLayout(); });
 
-  TKXDrawBox box;
-  box.resize(1280, 800);
-  box.show();
-  for (int i = 0; i < 5; ++i)
-    app.processEvents();
-  TKXPainterCanvas canvas(&box.Buffer());
-  drawer.SetDestinationCanvas(&canvas);
+  TView box(QSize(1280, 800), drawer);
+  drawer.SetDestinationCanvas(&box.Canvas());
   drawer.DrawOptions.SetScale(zoom);
   box.SetSize(QSize(drawer.DrawOptions.FMaxPixels.X, drawer.DrawOptions.FMaxPixels.Y));
-  box.OnBufferUpdate = [&](TKXCustomDrawBox *, QImage &, int x, int y) {
-    drawer.DrawToCanvas(&canvas, x, y);
-  };
 
-  const double firstMs = Ms([&] { box.ManualUpdateBuffer(); });
+  const double firstMs = Ms([&] { box.Update(); });
   if (qEnvironmentVariableIsSet("BAXEL_BENCH_PICTURE"))
     box.Buffer().save(qEnvironmentVariable("BAXEL_BENCH_PICTURE"));
 
@@ -97,7 +133,7 @@ int main(int argc, char **argv)
   for (int i = 0; i < 200; ++i) {
     if (box.VPos() + step < box.ClientHeight() - box.VSize() || box.VPos() + step > 0)
       step = -step;
-    scroll.push_back(Ms([&] { box.SetOffsetY(box.VPos() + step); }));
+    scroll.push_back(Ms([&] { box.SetOffset(QPoint(box.HPos(), box.VPos() + step)); }));
   }
   // Panning ticks: 22 pixels a tick, diagonally.
   std::vector<double> pan;
@@ -107,20 +143,20 @@ int main(int argc, char **argv)
       dx = -dx;
     if (box.VPos() + dy < box.ClientHeight() - box.VSize() || box.VPos() + dy > 0)
       dy = -dy;
-    pan.push_back(Ms([&] { box.SetOffsetXY(QPoint(box.HPos() + dx, box.VPos() + dy)); }));
+    pan.push_back(Ms([&] { box.SetOffset(QPoint(box.HPos() + dx, box.VPos() + dy)); }));
   }
   // A change that keeps the view: a new selection, repainted at once (only where it shows).
   std::vector<double> redraw;
   for (int i = 0; i < 15; ++i) {
     drawer.SetSelectedVertex((i * 7919) % lattice.VertexCount());
-    redraw.push_back(Ms([&] { box.ManualUpdateBuffer(); }));
+    redraw.push_back(Ms([&] { box.Update(); }));
   }
 
   // A change of every node: a new label colour, so the whole page is drawn again.
   std::vector<double> full;
   for (int i = 0; i < 7; ++i) {
     drawer.DrawOptions.FCAttrsBK = i % 2 ? 0xCFC6FF : 0xC0C0FF;
-    full.push_back(Ms([&] { box.ManualUpdateBuffer(); }));
+    full.push_back(Ms([&] { box.Update(); }));
   }
 
   QTemporaryDir dir;

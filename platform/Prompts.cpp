@@ -1,6 +1,6 @@
 #include "Prompts.h"
 
-#include "WidgetPrompts.h"
+#include "QueuedPrompts.h"
 
 namespace {
 IPrompts *CurrentPrompts = nullptr;
@@ -10,8 +10,8 @@ IPrompts &Prompts()
 {
   if (CurrentPrompts)
     return *CurrentPrompts;
-  static TWidgetPrompts widgetPrompts;
-  return widgetPrompts;
+  static TQueuedPrompts unanswered;
+  return unanswered;
 }
 
 TPromptsOverride::TPromptsOverride(IPrompts &APrompts) : FPrevious(CurrentPrompts)

@@ -49,10 +49,11 @@ public:
   virtual bool ChooseColour(const QString &ACaption, QColor &AColour) = 0;
 };
 
-// The prompts in use: the widget prompts unless a TPromptsOverride is alive.
+// The prompts in use: those of the innermost live TPromptsOverride (the program puts its widget
+// prompts in use at start); without one, every prompt is answered with Cancel.
 IPrompts &Prompts();
 
-// Puts APrompts in use for its lifetime (tests); the previous prompts come back afterwards.
+// Puts APrompts in use for its lifetime; the previous prompts come back afterwards.
 class TPromptsOverride {
 public:
   explicit TPromptsOverride(IPrompts &APrompts);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ColorRef.h" // LightenColor
+
 #include <QString>
 
 #include <cstdint>
@@ -27,11 +29,6 @@ int SelectFromList(const QString &Instruction, const QString &Content, const QSt
 // The hourglass cursor until EndWaitCursor. The pair does not nest: one saved cursor.
 void BeginWaitCursor();
 void EndWaitCursor();
-
-// Each of the red, green and blue bytes c (red lowest) becomes round(c*Percent/100) +
-// round(255 - Percent/100*255), halves to even, at most 255; the highest byte of the result is 0.
-// Percent 100 keeps the colour, 0 gives white.
-uint32_t LightenColor(uint32_t Color, uint8_t Percent);
 
 // The placement of AForm in "Quandel.ini" under its object name: keys x, y, w, h, Maximized.
 // Loading keeps the current values for missing keys.

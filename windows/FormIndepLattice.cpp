@@ -15,7 +15,7 @@
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 #include "windows/FormSolverParams.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
 #include "windows/LatticeResults.h"

@@ -5,7 +5,7 @@
 #include "core/KXUtils.h"
 #include "platform/KXCanvas.h"
 #include "platform/PropertyInspector.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/LatticeDiagram.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "platform/PropertyInspector.h"
 #include "services/AppServices.h"
 #include "services/PaintedIcon.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
 #include "windows/damArt.h"

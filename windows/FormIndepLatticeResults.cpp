@@ -8,7 +8,7 @@
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 #include "windows/FormSolverParams.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"
 #include "windows/damDialogs.h"

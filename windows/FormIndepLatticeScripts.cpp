@@ -7,7 +7,7 @@
 #include "scripting/ScriptTextEdit.h"
 #include "services/AppServices.h"
 #include "services/KXUtilsUI.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/LatticeModels.h"
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"

@@ -3,7 +3,7 @@
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
 #include "platform/KXCanvas.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 
 #include <QImage>
 #include <QTimer>

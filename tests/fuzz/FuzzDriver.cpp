@@ -1,6 +1,7 @@
 // Stand-in for libFuzzer where clang is not used: feeds every seed of a corpus folder, then
 // a fixed number of random mutations of them (bit flips, byte edits, cuts, splices, repeats)
 // to LLVMFuzzerTestOneInput. The random seed is fixed so a failure repeats.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +20,16 @@ using TBytes = std::vector<uint8_t>;
 
 std::vector<TBytes> ReadCorpus(const std::filesystem::path &folder)
 {
-  std::vector<TBytes> seeds;
+  // In name order, so that a run replays whatever order the file system lists them in.
+  std::vector<std::filesystem::path> files;
   std::error_code ec;
-  for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (!entry.is_regular_file())
-      continue;
-    std::ifstream in(entry.path(), std::ios::binary);
+  for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file())
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<TBytes> seeds;
+  for (const auto &file : files) {
+    std::ifstream in(file, std::ios::binary);
     seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   if (seeds.empty())

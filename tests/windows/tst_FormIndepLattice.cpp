@@ -17,7 +17,7 @@
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
 #include "windows/FormSolverParams.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 #include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
 #include "windows/Program.h"

@@ -1,5 +1,5 @@
 #include "KXFCALatDraw_support.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "KXFCALatDraw_support.h"
 #include "common/TestHome.h"
 #include "platform/KXRecordingCanvas.h"
-#include "windows/KXFCALatDraw.h"
+#include "diagram/KXFCALatDraw.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -655,7 +655,7 @@ void TLatticeDrawerTest::MetafileReadsBack()
 int main(int argc, char **argv)
 {
   TTestHome home;
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   TLatticeDrawerTest test;
   return QTest::qExec(&test, argc, argv);
 }

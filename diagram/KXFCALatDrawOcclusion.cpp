@@ -1,0 +1,285 @@
+#include "diagram/KXFCALatDraw.h"
+
+#include "diagram/KXFCALatDrawPage.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+using namespace LatDraw;
+
+namespace {
+
+// Pixels that shapes in front paint opaquely: what lies beneath them cannot show. A pixel
+// counts only when it is wholly inside one opaque shape, so anti-aliased borders never do.
+class TCoverMask {
+public:
+  explicit TCoverMask(QSize ASize)
+    : FWidth(std::max(0, ASize.width())), FHeight(std::max(0, ASize.height())), FWords((FWidth + 63) / 64),
+      FBits(size_t(FWords) * size_t(FHeight), 0)
+  {}
+  QRect Bounds() const { return QRect(0, 0, FWidth, FHeight); }
+  bool At(int x, int y) const { return FBits[size_t(y) * size_t(FWords) + size_t(x / 64)] >> (x % 64) & 1; }
+  // True when every pixel of ARect within the mask is covered.
+  bool Covers(const QRect &ARect) const
+  {
+    const QRect r = ARect.intersected(Bounds());
+    if (r.isEmpty())
+      return true;
+    const int first = r.left() / 64, last = r.right() / 64;
+    const uint64_t head = WordBits(r, first), tail = WordBits(r, last);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const uint64_t *row = FBits.data() + size_t(y) * size_t(FWords);
+      if ((row[first] & head) != head || (row[last] & tail) != tail)
+        return false;
+      for (int w = first + 1; w < last; ++w)
+        if (row[w] != ~0ULL)
+          return false;
+    }
+    return true;
+  }
+  void Cover(const QRect &ARect)
+  {
+    const QRect r = ARect.intersected(Bounds());
+    const int first = r.left() / 64, last = r.right() / 64;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int w = first; w <= last; ++w)
+        FBits[size_t(y) * size_t(FWords) + size_t(w)] |= WordBits(r, w);
+  }
+  // How deep each pixel lies among the covered ones, in whole pixels along rows, columns and
+  // diagonals: for a covered pixel the distance to the nearest one not covered (the outside
+  // counts as not covered), for one not covered 1 less the distance to the nearest covered one.
+  std::vector<int16_t> Depths() const
+  {
+    // An exact two-sweep transform for each kind at once, over a grid with a border of a pixel.
+    constexpr int Far = 32000;
+    const int w = FWidth + 2, h = FHeight + 2;
+    std::vector<int16_t> in(size_t(w) * size_t(h), 0), out(in.size(), Far);
+    for (int y = 0; y < FHeight; ++y)
+      for (int x = 0; x < FWidth; ++x) {
+        const size_t i = size_t(y + 1) * size_t(w) + size_t(x + 1);
+        in[i] = At(x, y) ? Far : 0;
+        out[i] = At(x, y) ? 0 : Far;
+      }
+    int16_t *a = in.data(), *b = out.data();
+    const size_t up = size_t(w);
+    for (int y = 1; y < h - 1; ++y)
+      for (size_t i = size_t(y) * up + 1, end = i + size_t(w - 2); i < end; ++i) {
+        a[i] =
+            int16_t(std::min<int>(a[i], std::min({a[i - 1], a[i - up - 1], a[i - up], a[i - up + 1]}) + 1));
+        b[i] =
+            int16_t(std::min<int>(b[i], std::min({b[i - 1], b[i - up - 1], b[i - up], b[i - up + 1]}) + 1));
+      }
+    for (int y = h - 2; y >= 1; --y)
+      for (size_t i = size_t(y) * up + size_t(w - 2), end = i - size_t(w - 2); i > end; --i) {
+        a[i] =
+            int16_t(std::min<int>(a[i], std::min({a[i + 1], a[i + up + 1], a[i + up], a[i + up - 1]}) + 1));
+        b[i] =
+            int16_t(std::min<int>(b[i], std::min({b[i + 1], b[i + up + 1], b[i + up], b[i + up - 1]}) + 1));
+      }
+    std::vector<int16_t> depth(size_t(FWidth) * size_t(FHeight));
+    for (int y = 0; y < FHeight; ++y)
+      for (int x = 0; x < FWidth; ++x) {
+        const size_t i = size_t(y + 1) * up + size_t(x + 1);
+        depth[size_t(y) * size_t(FWidth) + size_t(x)] = At(x, y) ? a[i] : int16_t(1 - b[i]);
+      }
+    return depth;
+  }
+
+private:
+  // The bits of word AWord of a row that lie within the columns of r.
+  static uint64_t WordBits(const QRect &r, int AWord)
+  {
+    const int from = std::max(r.left() - 64 * AWord, 0), to = std::min(r.right() - 64 * AWord, 63);
+    return (to == 63 ? ~0ULL : (1ULL << (to + 1)) - 1) & ~((1ULL << from) - 1);
+  }
+  int FWidth, FHeight, FWords;
+  std::vector<uint64_t> FBits; // a bit a pixel, set where covered; rows start on whole words
+};
+
+} // namespace
+
+TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRect &ARect) const
+{
+  const TLatticeDrawOpts &o = DrawOptions;
+  const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
+  const QRect sane(-(1 << 26), -(1 << 26), 1 << 27, 1 << 27);
+  if (!(sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy)) || ARect.isEmpty() ||
+      !sane.contains(ARect))
+    return APage;
+  auto finite = [](const QRectF &r) {
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) &&
+           std::isfinite(r.height());
+  };
+  auto pixels = [&](const QRectF &AWorld) {
+    return QRectF(AWorld.left() * sx - ARect.left(), AWorld.top() * sy - ARect.top(), AWorld.width() * sx,
+                  AWorld.height() * sy);
+  };
+  TCoverMask mask(ARect.size());
+  const QRectF bounds(mask.Bounds());
+  // The whole pixels a pixel in from the border of a shape drawn opaquely over that rectangle.
+  auto inner = [&](const QRectF &APixels) -> QRect {
+    if (!(APixels.width() > 2 && APixels.height() > 2))
+      return {};
+    const QRectF r = APixels.adjusted(1, 1, -1, -1).intersected(bounds);
+    if (r.isEmpty())
+      return {};
+    const int left = int(std::ceil(r.left())), top = int(std::ceil(r.top()));
+    const int right = int(std::floor(r.right())), bottom = int(std::floor(r.bottom()));
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+  };
+
+  // Nodes from the front: each hides what lies wholly within the inside of its boxes. A node's
+  // pixels reach its widest pen's half width and a pixel of smoothing beyond its boxes.
+  enum { nfShown = 1, nfNoUpperText = 2, nfNoLowerText = 4 };
+  const double nodeReach = std::max(sx, sy) + 2;
+  // The two boxes of a node meet; their outlines' fills, half the thinnest pen wide, cover the
+  // seam when they reach a pixel beyond it.
+  const bool seamCovered = 0.5 * std::min(sx, sy) >= 1;
+  auto hidden = [&](const QRectF &APixels) {
+    const QRectF r = APixels.intersected(bounds);
+    return r.isEmpty() || mask.Covers(r.toAlignedRect());
+  };
+  auto reach = [](const QRectF &r, double d) { return r.normalized().adjusted(-d, -d, d, d); };
+  // A label's ink: its lines centred in the box, a glyph's overhang and a pixel of smoothing
+  // around them, within the box it is cut at.
+  auto textHidden = [&](const TKXTextLayout *AText, const QRectF &ABox) {
+    if (!AText || AText->Lines.empty())
+      return true;
+    const QSizeF size(AText->Size.width() * sx, AText->Size.height() * sy);
+    const QRectF block(ABox.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    return hidden(reach(block, AText->Em * sy / 8 + 2).intersected(reach(ABox, 2)));
+  };
+  std::vector<uint8_t> flags(APage.Nodes.size(), 0);
+  for (size_t i = APage.Nodes.size(); i-- > 0;) {
+    const TNodeGeom &node = APage.Nodes[i];
+    const QRectF upper = pixels(node.UpperBox), lower = pixels(node.LowerBox);
+    const QRectF box = pixels(node.UpperBox.united(node.LowerBox));
+    if (!finite(box) || !finite(upper) || !finite(lower)) {
+      flags[i] = nfShown;
+      continue;
+    }
+    if (hidden(reach(box, nodeReach)))
+      continue;
+    flags[i] = nfShown;
+    const double inset = node.TextInset;
+    if (o.FIsSimpleDraw) {
+      if (textHidden(node.UpperText, upper))
+        flags[i] |= nfNoUpperText;
+      // The ellipse holds the rectangle of half its sides times the square root of one half.
+      const double k = (1 - std::sqrt(0.5)) / 2;
+      mask.Cover(inner(
+          upper.adjusted(upper.width() * k, upper.height() * k, -upper.width() * k, -upper.height() * k)));
+      continue;
+    }
+    if (textHidden(node.UpperText, pixels(Shrunk(node.UpperBox, inset))))
+      flags[i] |= nfNoUpperText;
+    if (textHidden(node.LowerText, pixels(Shrunk(node.LowerBox, inset))))
+      flags[i] |= nfNoLowerText;
+    if (seamCovered && upper.left() == lower.left() && upper.width() == lower.width() &&
+        std::abs(upper.bottom() - lower.top()) <= 0.5) {
+      mask.Cover(inner(box));
+    } else {
+      mask.Cover(inner(upper));
+      mask.Cover(inner(lower));
+    }
+  }
+  TPage out;
+  for (size_t i = 0; i < APage.Nodes.size(); ++i) {
+    if (!(flags[i] & nfShown))
+      continue;
+    out.Nodes.push_back(APage.Nodes[i]);
+    if (flags[i] & nfNoUpperText)
+      out.Nodes.back().UpperText = nullptr;
+    if (flags[i] & nfNoLowerText)
+      out.Nodes.back().LowerText = nullptr;
+  }
+
+  // Edges lie beneath every node. An edge is left out where it runs so deep inside the hidden
+  // pixels that its stroke cannot reach out of them, and cut at such points, so no pixel that
+  // shows changes. The walk along it leaps where the hidden pixels are deep.
+  double widest = 0;
+  for (const TPage::TEdge &edge : APage.Edges)
+    widest = std::max(widest, edge.Pen.Width);
+  const double edgeReach = widest / 2 * std::max(sx, sy) + 2;
+  if (!std::isfinite(edgeReach) || edgeReach > 10000) {
+    out.Edges = APage.Edges;
+    return out;
+  }
+  const double step = std::max(1.0, edgeReach / 2);
+  const int deepEnough = int(std::ceil(edgeReach + step)) + 3;
+  const std::vector<int16_t> depths = mask.Depths();
+  // How deep inside the hidden pixels a point lies: negative outside them, by the distance to them.
+  auto depthAt = [&](QPointF p) {
+    const int x = int(std::floor(p.x())), y = int(std::floor(p.y()));
+    if (x < 0 || y < 0 || x >= ARect.width() || y >= ARect.height())
+      return 0;
+    return int(depths[size_t(y) * size_t(ARect.width()) + size_t(x)]);
+  };
+  const QRectF padded = reach(bounds, edgeReach);
+  auto walk = [&](const TPage::TEdge &edge, std::vector<TPage::TEdge> &AOut) {
+    const QPointF a(edge.From.x() * sx - ARect.left(), edge.From.y() * sy - ARect.top());
+    const QPointF b(edge.To.x() * sx - ARect.left(), edge.To.y() * sy - ARect.top());
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) {
+      AOut.push_back(edge);
+      return;
+    }
+    double t0, t1;
+    if (!ClipRange(padded, a, b, t0, t1))
+      return;
+    // The walk runs over the part within reach of the mask, in pixels from its start.
+    const QPointF start = a + (b - a) * t0, span = (b - a) * (t1 - t0);
+    const double length = std::hypot(span.x(), span.y());
+    if (!std::isfinite(length)) {
+      AOut.push_back(edge);
+      return;
+    }
+    const QPointF unit = length > 0 ? span / length : QPointF();
+    auto toT = [&](double s) { return length > 0 ? t0 + (t1 - t0) * (s / length) : t0; };
+    auto piece = [&](double from, double to) {
+      const QPointF world = edge.To - edge.From;
+      AOut.push_back({from <= 0 ? edge.From : edge.From + world * from,
+                      to >= 1 ? edge.To : edge.From + world * to, edge.Pen});
+    };
+    // A piece runs from the hidden point before the part that shows to the hidden point after it.
+    double lastHidden = 0, shownFrom = -1;
+    for (double s = 0;; s = std::min(length, s)) {
+      const int d = depthAt(start + unit * s);
+      // Leaps stay within the pixels as deep as the present one, give or take the threshold:
+      // hidden ones so that all they pass is hidden, shown ones so that no hidden run is missed.
+      double advance;
+      if (d > deepEnough) {
+        if (shownFrom >= 0)
+          piece(shownFrom, toT(s));
+        shownFrom = -1;
+        lastHidden = toT(s);
+        advance = std::max(step, double(d - deepEnough));
+      } else {
+        if (shownFrom < 0)
+          shownFrom = lastHidden;
+        advance = std::max(step, double(deepEnough - d));
+      }
+      if (s >= length)
+        break;
+      s += advance;
+    }
+    if (shownFrom >= 0)
+      piece(shownFrom, 1);
+  };
+  // Runs of edges walked side by side, their pieces joined in the edges' order.
+  constexpr size_t Run = 2048;
+  std::vector<std::vector<TPage::TEdge>> runs((APage.Edges.size() + Run - 1) / Run);
+  std::vector<size_t> firsts(runs.size());
+  for (size_t r = 0; r < runs.size(); ++r)
+    firsts[r] = r * Run;
+  QtConcurrent::blockingMap(firsts, [&](size_t AFirst) {
+    std::vector<TPage::TEdge> &pieces = runs[AFirst / Run];
+    for (size_t i = AFirst; i < std::min(APage.Edges.size(), AFirst + Run); ++i)
+      walk(APage.Edges[i], pieces);
+  });
+  size_t total = 0;
+  for (const auto &pieces : runs)
+    total += pieces.size();
+  out.Edges.reserve(total);
+  for (const auto &pieces : runs)
+    out.Edges.insert(out.Edges.end(), pieces.begin(), pieces.end());
+  return out;
+}
