@@ -444,7 +444,7 @@ TEST(PasDialect, HelpersOnSimpleTypes)
        "type R = record A: Integer; end;\nconst C: R = (A: 1; B: 2);",
        "There is no accessible member with name \"B\" for type R", 2, 24},
       {"too few elements", "const C: array[1..3] of Integer = (1, 2);", "3 elements expected, found 2", 1,
-       35},
+       36},
       {"SetLength past the array's depth", "var a: array of Integer;\nSetLength(a, 2, 3);",
        "Too many arguments", 2, 17},
   };
