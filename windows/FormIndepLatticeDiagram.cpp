@@ -178,7 +178,7 @@ void TMDIIndepFCALattice::PBTimerTimer()
 void TMDIIndepFCALattice::PopupDiagPopup()
 {
   NodeUnderMouse = FBuilding ? -1 : FLatDrawer->VertexUnderMouse(mx, my);
-  Action("ActSetFilter")->setText(NodeUnderMouse >= 0 ? "Set Filter & Ideal" : "Remove Filter & Ideal");
+  Action("ActSetFilter")->setText(NodeUnderMouse >= 0 ? "Set Filter && Ideal" : "Remove Filter && Ideal");
 }
 
 void TMDIIndepFCALattice::ActSetFilterExecute()

@@ -212,7 +212,7 @@ void TMDIIndepFCALattice::CreateActions()
                          &TMDIIndepFCALattice::ActCoordsWindowExecute);
   window->setIcon(Glyph(GFit));
   window->setToolTip("Fit to window");
-  bind(NewAction("ActSetFilter", "Filter & Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
+  bind(NewAction("ActSetFilter", "Filter && Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
   bind(NewAction("ActLatRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActLatRepAsXMLExecute);
   bind(NewAction("ActLatRepAsPictVector", "As vector image", "Report"),
        &TMDIIndepFCALattice::ActLatRepAsPictVectorExecute);

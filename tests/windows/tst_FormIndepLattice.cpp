@@ -520,6 +520,15 @@ private slots:
     FDialogs->PushResult(QDialog::Rejected);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice"));
+    // The editor's limits hold here too: too large a context is refused before anything is made.
+    FDialogs->PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      dynamic_cast<TFrmSolverParams &>(ADialog).GetParams<TSPIntParam>(0).SetValue(50000000);
+    });
+    window->Action("ActNewContext")->trigger();
+    QCOMPARE(window->windowTitle(), QString("FCA Lattice"));
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked().back().Instruction,
+             QString("The context is too large or has a negative size"));
     FDialogs->PushResult(QDialog::Accepted);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice from handmade context(10 x 10)"));
@@ -650,12 +659,12 @@ private slots:
     // The context menu names the action after what lies under the mouse.
     window->PBMouseMove(Qt::NoModifier, bottom.x(), bottom.y());
     window->PopupDiagPopup();
-    QCOMPARE(window->Action("ActSetFilter")->text(), QString("Set Filter & Ideal"));
+    QCOMPARE(window->Action("ActSetFilter")->iconText(), QString("Set Filter & Ideal"));
     window->Action("ActSetFilter")->trigger();
     QCOMPARE(drawer.ReperVertex(), 7);
     window->PBMouseMove(Qt::NoModifier, 1, 1);
     window->PopupDiagPopup();
-    QCOMPARE(window->Action("ActSetFilter")->text(), QString("Remove Filter & Ideal"));
+    QCOMPARE(window->Action("ActSetFilter")->iconText(), QString("Remove Filter & Ideal"));
 
     // With hints on, the hint names the intent, an empty line, then the extent.
     window->InspLattice->ItemByName("IILat_CheckShowHints")->SetChecked(true);
