@@ -89,7 +89,9 @@ void TMDIIndepFCALattice::PBMouseDown(Qt::MouseButton AButton, Qt::KeyboardModif
   if (FBuilding)
     return;
   mstate = AShift;
-  PBTimer->start();
+  // The middle button pans the control, which keeps its release to itself.
+  if (AButton != Qt::MiddleButton)
+    PBTimer->start();
   if (AButton != Qt::LeftButton)
     return;
   if (AShift & Qt::ShiftModifier) {

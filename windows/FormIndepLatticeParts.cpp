@@ -504,6 +504,8 @@ void TMDIIndepFCALattice::CreateMenus()
   latReport->addAction(Action("ActLatRepAsPictVector"));
   latReport->addAction(Action("ActLatRepAsXML"));
   connect(PB, &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
+    // The menu takes the button's release: the press ends here, with its edge scrolling.
+    PBMouseUp();
     PopupDiagPopup();
     PopupDiag->popup(PB->viewport()->mapToGlobal(APos));
   });

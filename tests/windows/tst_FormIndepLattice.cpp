@@ -646,6 +646,13 @@ private slots:
     QCOMPARE(drawer.SelectedVertex(), -1);
     window->PBMouseUp();
     QVERIFY(!window->PBTimer->isActive());
+    // Its context menu takes the release; the timer stops all the same. A middle press pans instead.
+    window->PBMouseDown(Qt::RightButton, Qt::NoModifier, top.x(), top.y());
+    emit window->PB->customContextMenuRequested(top);
+    window->PopupDiag->close();
+    QVERIFY(!window->PBTimer->isActive());
+    window->PBMouseDown(Qt::MiddleButton, Qt::NoModifier, top.x(), top.y());
+    QVERIFY(!window->PBTimer->isActive());
 
     // A click selects and the panels follow.
     const QPoint bottom = NodeCentre(*window, 7);
