@@ -123,6 +123,13 @@ QTreeView *NewList(QWidget *AParent, const QString &AName, QAbstractItemModel *A
   view->header()->setStretchLastSection(true);
   view->header()->setMinimumSectionSize(28);
   view->setColumnWidth(0, 58);
+  // The first column holds numbers up to the row count: wide enough for the widest, never cut.
+  QObject::connect(AModel, &QAbstractItemModel::modelReset, view, [view] {
+    const int rows = view->model()->rowCount();
+    const int wanted = view->fontMetrics().horizontalAdvance(QString::number(rows)) + 32;
+    if (view->columnWidth(0) < wanted)
+      view->setColumnWidth(0, wanted);
+  });
   return view;
 }
 

@@ -513,6 +513,25 @@ private slots:
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("Empty set of objects with attributes {1,2,3}"));
   }
 
+  void conceptNumbersAreNeverCut()
+  {
+    TMDIIndepFCALattice *window = NewWindow();
+    QVERIFY(window);
+    QFont large = window->VTConcepts->font();
+    large.setPixelSize(60);
+    window->VTConcepts->setFont(large);
+    TKXContext con;
+    con.GenerateStdObjsAttrs(6, 6);
+    for (int32_t i = 0; i < 6; ++i)
+      for (int32_t j = 0; j < 6; ++j)
+        con.SetElem(i, j, i != j);
+    window->SetContext(con);
+    const int concepts = window->VTConcepts->model()->rowCount();
+    QCOMPARE(concepts, 64);
+    QVERIFY(window->VTConcepts->columnWidth(0) >
+            window->VTConcepts->fontMetrics().horizontalAdvance(QString::number(concepts)));
+  }
+
   void newContextThroughTheParametersDialog()
   {
     TMDIIndepFCALattice *window = NewWindow();
