@@ -219,7 +219,7 @@ TExpr *TChecker::BuiltinAssigned(TBuiltinCall &AC)
   TExpr *e = Expr(AC.Args[0]);
   const TTypeKind k = e->Type->Kind;
   if (k != TTypeKind::Class && k != TTypeKind::DynArray && k != TTypeKind::Nil && k != TTypeKind::Variant &&
-      k != TTypeKind::ClassRef) {
+      k != TTypeKind::ClassRef && k != TTypeKind::Proc) {
     Error(AC.Args[0]->Pos, QStringLiteral("Object expected"));
     return Bad(AC.Pos);
   }

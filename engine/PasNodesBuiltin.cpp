@@ -162,7 +162,7 @@ struct TBuiltinNode : TExpr {
     if (Which == TBuiltin::Assigned) {
       TValue v;
       Args[0]->Eval(AEx, v);
-      return bool(v.R);
+      return Args[0]->Type->Kind == TTypeKind::ClassRef ? v.I != 0 : bool(v.R);
     }
     return EvalInt(AEx) != 0;
   }
