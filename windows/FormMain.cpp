@@ -19,9 +19,11 @@
 #include "scripting/KXScriptBase.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
+#include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormLDSReq.h"
 #include "windows/FormRestReq.h"
+#include "windows/FormXMLFilter.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -217,10 +219,14 @@ void TFrmMain::CreateActions()
   connect(NewAction("ActWinCascade", "Cascade", "Windows", A::TICascade), &QAction::triggered, FArea,
           &QMdiArea::cascadeSubWindows);
   NewAction("ActGroupLattice", "Query with grouping...", "File", -1, false);
-  NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery, false);
+  connect(NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery), &QAction::triggered, this,
+          [] { CreateChild<TMDIQuandelQuery>(); });
   NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript, false);
   NewAction("ActDynAnal", "Dynamic analysis", "File", -1, false);
-  NewAction("ActProfileEditor", "Profile Editor...", "File", -1, false);
+  connect(NewAction("ActProfileEditor", "Profile Editor...", "File"), &QAction::triggered, this, [this] {
+    TFrmProfileEd dialog(this);
+    ModalDialogs().Exec(dialog);
+  });
   connect(NewAction("ActSessNew", "New session", "Session", A::TISessNew), &QAction::triggered, this,
           [this] { FSessionMan->NewSession({}, {}); });
   connect(NewAction("ActReports", "Report Builder", "File", A::TIReport), &QAction::triggered, this,
@@ -422,7 +428,7 @@ void TFrmMain::CreateToolbars()
   queryMenu->addAction(Action("ActLDSQuery"));
   queryMenu->addAction(Action("ActRESTLattice"));
   QAction *quandel = queryMenu->addAction("Quandel query");
-  quandel->setEnabled(false);
+  quandel->setObjectName("TBIQuandelQuery");
   connect(quandel, &QAction::triggered, Action("ActQuandelLattice"), &QAction::trigger);
   QAction *grouping = queryMenu->addAction(Action("ActGroupLattice")->text());
   grouping->setVisible(false);

@@ -231,13 +231,14 @@ private slots:
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice", "ActProfileEditor"};
+    const QStringList later{"ActScriptEditorRun"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
-    QCOMPARE(
-        Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade"}).size(),
-        6);
+    QCOMPARE(Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade",
+                      "ActQuandelLattice", "ActProfileEditor"})
+                 .size(),
+             8);
   }
 
   void queryArtifactEntriesOpenTheirWindows()
@@ -249,7 +250,7 @@ private slots:
     for (QAction *entry : button->menu()->actions())
       if (entry->isVisible())
         entries.append(entry->text() + (entry->isEnabled() ? "" : " (disabled)"));
-    QCOMPARE(entries, (QStringList{"IDS query...", "REST query...", "Quandel query (disabled)"}));
+    QCOMPARE(entries, (QStringList{"IDS query...", "REST query...", "Quandel query"}));
     QCOMPARE(Main().Action("ActLDSQuery")->toolTip(), QString("Query data from IDS"));
     Main().Action("ActLDSQuery")->trigger();
     auto *lds = qobject_cast<TFrmMDILDSQuery *>(Main().ActiveChild());
