@@ -9,6 +9,8 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 exclude=()
 if [ "${TSAN:-0}" = 1 ]; then
+  # Starting a process with QProcess trips ThreadSanitizer's own fork handling.
+  exclude=(-E 'RunAndWait|WebApplicationLauncher|AgreeWithFreePascal')
   build=build-tsan
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -24,4 +26,4 @@ else
 fi
 cmake --build "$build" -j"$jobs"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure --timeout 600
+QT_QPA_PLATFORM=offscreen ctest -j"$jobs" --output-on-failure --timeout 600 "${exclude[@]}"
