@@ -16,15 +16,16 @@ enum class TAstKind {
   StrLit,   // Str
   BoolLit,  // Int 0/1
   NilLit,
-  Name,      // Name
-  Member,    // [object], Name
-  Index,     // [base, index...]
-  Call,      // [callee, arg...]; Flags & AstParens when written with ()
-  Unary,     // Op, [operand]
-  Binary,    // Op, [left, right]
-  Bracket,   // [element...]: array literal or set; an element may be a Range
-  Range,     // [low, high]
-  Inherited, // Name (may be empty), [arg...]
+  Name,        // Name
+  Member,      // [object], Name
+  Index,       // [base, index...]
+  Call,        // [callee, arg...]; Flags & AstParens when written with ()
+  Unary,       // Op, [operand]
+  Binary,      // Op, [left, right]
+  Bracket,     // [element...]: array literal or set; an element may be a Range
+  Range,       // [low, high]
+  Inherited,   // Name (may be empty), [arg...]
+  AnonRoutine, // Flags AstFunction, [Params, result type or Empty, RoutineBody]
   // statements
   Block,      // [statement or declaration...]
   Assign,     // Op (":=", "+=", ...), [target, value]
@@ -63,6 +64,7 @@ enum class TAstKind {
   ClassOfType, // Name
   EnumType,    // Names
   SetType,     // [element type]
+  ProcType,    // Flags AstFunction, [Params, result type or Empty]
   Visibility,  // Name
   Property,    // Name, Owner = read, Aux = write, Flags AstDefault, [Params, type]
   // modules

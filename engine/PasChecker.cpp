@@ -23,6 +23,15 @@ bool TChecker::SameType(const TPasType *A, const TPasType *B)
   case TTypeKind::ClassRef: return A->Class == B->Class;
   case TTypeKind::Enum: return A->Base ? SameType(A->Base, B) : B->Base ? SameType(A, B->Base) : false;
   case TTypeKind::Set: return SameType(A->Elem, B->Elem);
+  case TTypeKind::Proc: {
+    const TRoutine *x = A->Sig, *y = B->Sig;
+    if (x->Params.size() != y->Params.size() || !SameType(x->Result, y->Result))
+      return false;
+    for (size_t i = 0; i < x->Params.size(); ++i)
+      if (!SameType(x->Params[i].Type, y->Params[i].Type) || x->Params[i].ByRef() != y->Params[i].ByRef())
+        return false;
+    return true;
+  }
   default: return false;
   }
 }
@@ -39,12 +48,12 @@ int TChecker::Cost(TExpr *AE, TPasType *ATo)
     return -1;
   if (t == TTypeKind::Variant)
     return (f == TTypeKind::Record || f == TTypeKind::Array || f == TTypeKind::DynArray ||
-            f == TTypeKind::Set)
+            f == TTypeKind::Set || f == TTypeKind::Proc || f == TTypeKind::ClassRef)
                ? -1
                : 3;
   if (f == TTypeKind::Variant)
     return (t == TTypeKind::Record || t == TTypeKind::Array || t == TTypeKind::DynArray ||
-            t == TTypeKind::Set)
+            t == TTypeKind::Set || t == TTypeKind::Proc || t == TTypeKind::ClassRef)
                ? -1
                : 4;
   if (f == TTypeKind::Int && t == TTypeKind::Float)
@@ -53,7 +62,8 @@ int TChecker::Cost(TExpr *AE, TPasType *ATo)
     return 1;
   if (f == TTypeKind::Str && t == TTypeKind::Char)
     return AE->IsConst() && AE->EvalStr(Scratch).size() == 1 ? 1 : -1;
-  if (f == TTypeKind::Nil && (t == TTypeKind::Class || t == TTypeKind::DynArray || t == TTypeKind::ClassRef))
+  if (f == TTypeKind::Nil &&
+      (t == TTypeKind::Class || t == TTypeKind::DynArray || t == TTypeKind::ClassRef || t == TTypeKind::Proc))
     return 0;
   if (f == TTypeKind::Class && t == TTypeKind::Class && from->Class->InheritsFrom(ATo->Class))
     return 1;
@@ -98,6 +108,7 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
     FCtx->R->FrameSize = std::max(FCtx->R->FrameSize, FCtx->NextSlot);
     FCtx->R->Locals.push_back({AName, AType, s->Slot});
     FCtx->Vars.push_back(s);
+    MaybeBox(s);
     if (AType->IsValueAggregate())
       FCtx->R->InitSlots.emplace_back(s->Slot, AType);
   } else {
@@ -138,12 +149,42 @@ TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
   return nullptr;
 }
 
-TExpr *TChecker::VarExpr(TSym *ASym, const TSourcePos &APos)
+void TChecker::MaybeBox(TSym *ASym)
+{
+  if (!FCtx || ASym->ByRef || !FCtx->Captured.contains(Key(ASym->Name)))
+    return;
+  ASym->Boxed = true;
+  FCtx->R->BoxedSlots.push_back(ASym->Slot);
+  for (TLocalInfo &l : FCtx->R->Locals)
+    if (l.Slot == ASym->Slot)
+      l.Boxed = true;
+}
+
+TExpr *TChecker::VarExpr(TSym *ASym, const TSourcePos &APos, bool AHolder)
 {
   ASym->Used = true;
   TVarPlace place;
   place.Slot = ASym->Slot;
   place.ByRef = ASym->ByRef;
+  place.Boxed = ASym->Boxed && !AHolder;
+  bool anon = false; // an anonymous method lies between here and the variable's routine
+  if (ASym->Level > 0)
+    for (TRoutineCtx *c = FCtx; c && c->Level > ASym->Level; c = c->Outer)
+      anon = anon || c->Anon;
+  if (anon) {
+    if (!FCtx->Anon || !ASym->Boxed) {
+      Error(APos, QStringLiteral("Cannot capture \"%1\" here").arg(ASym->Name));
+      return PasNodes::Var(P, APos, ASym->Type, place);
+    }
+    auto it = std::find(FCtx->Cells.begin(), FCtx->Cells.end(), ASym);
+    if (it == FCtx->Cells.end())
+      it = FCtx->Cells.insert(it, ASym);
+    place.Where = TVarPlace::Cell;
+    place.Slot = FCtx->R->EnvSlot;
+    place.Depth = int(it - FCtx->Cells.begin());
+    place.ByRef = false;
+    return PasNodes::Var(P, APos, ASym->Type, place);
+  }
   if (ASym->Level == 0)
     place.Where =
         Level() == 0 ? TVarPlace::Local : TVarPlace::Global; // top-level code runs with FP at the globals

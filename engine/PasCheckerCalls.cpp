@@ -50,13 +50,16 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
           r.Kind = TRes::None;
         }
       }
-      r.E = nullptr;
+      // a constructor called through a class reference makes an object of the referenced class
+      r.E = r.NewClass && AObj && AObj->Type->Kind == TTypeKind::ClassRef ? AObj : nullptr;
     }
     return r;
   }
+  const bool classRef = AObj && AObj->Type->Kind == TTypeKind::ClassRef;
   if (AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0 && AObj) {
     r.Kind = TRes::Value;
-    r.E = PasNodes::Builtin(P, APos, FStr, TBuiltin::ClassName, {AObj});
+    r.E = classRef ? PasNodes::ClassOp(P, APos, FStr, TClassOp::Name, AObj)
+                   : PasNodes::Builtin(P, APos, FStr, TBuiltin::ClassName, {AObj});
     return r;
   }
   if (AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0) {
@@ -64,6 +67,15 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
     v.S = C->Name;
     r.Kind = TRes::Value;
     r.E = PasNodes::Const(P, APos, FStr, v);
+    return r;
+  }
+  const bool type = AName.compare(QLatin1String("ClassType"), Qt::CaseInsensitive) == 0;
+  if ((type || AName.compare(QLatin1String("ClassParent"), Qt::CaseInsensitive) == 0) && !C->IsRecord &&
+      P.ObjectClass) {
+    TExpr *ref = AObj ? AObj : PasNodes::ClassRef(P, APos, C);
+    r.Kind = TRes::Value;
+    r.E = PasNodes::ClassOp(P, APos, type ? C->RefType : P.ObjectClass->RefType,
+                            type ? TClassOp::ClassType : TClassOp::Parent, ref);
     return r;
   }
   if (AName.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0 && AObj) {
@@ -146,7 +158,7 @@ TRes TChecker::Resolve(TAst *A)
     if (k == TTypeKind::Class)
       return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
     if (k == TTypeKind::ClassRef)
-      return MemberOf(nullptr, obj->Type->Class, A->Name, A->Pos, true);
+      return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, true);
     if (k == TTypeKind::Record && obj->Type->Class)
       return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
     if (k == TTypeKind::Record) {
@@ -169,6 +181,11 @@ TRes TChecker::Resolve(TAst *A)
     if (obj->Type->IsString() && A->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
       r.Kind = TRes::Value;
       r.E = PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {obj}, obj->Type);
+      return r;
+    }
+    if (TExpr *h = SimpleHelper(obj, A->Name, nullptr, A->Pos)) {
+      r.Kind = TRes::Value;
+      r.E = h;
       return r;
     }
     Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
@@ -211,6 +228,8 @@ TExpr *TChecker::ResToValue(TRes &&R, const TSourcePos &APos)
     }
     return PropertyRead(R.E, R.Prop, {}, APos);
   case TRes::Type:
+    if (R.T->Kind == TTypeKind::Class)
+      return PasNodes::ClassRef(P, APos, R.T->Class);
     Error(APos, QStringLiteral("Type \"%1\" used as a value").arg(TypeName(R.T)));
     return Bad(APos);
   default: return Bad(APos);
@@ -262,6 +281,9 @@ TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
           QStringLiteral("Invalid type cast from \"%1\" to \"%2\"").arg(TypeName(e->Type), TypeName(t)));
     return Bad(APos);
   }
+  if (R.Kind == TRes::Value && R.E && R.E->Type->Kind == TTypeKind::Proc && ACall &&
+      ACall->Kind == TAstKind::Call)
+    return ProcCall(R.E, ACall, APos);
   if (R.Kind == TRes::Property && ACall) {
     Error(APos, QStringLiteral("Property \"%1\" cannot be called").arg(R.Prop->Name));
     return Bad(APos);
@@ -282,7 +304,16 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
   std::vector<TExpr *> args = APrefix;
   std::vector<TAst *> asts(APrefix.size(), nullptr);
   for (TAst *a : argAsts) {
-    args.push_back(a->Kind == TAstKind::Bracket ? nullptr : Expr(a));
+    // routines and anonymous methods become values once the parameter's procedural type is known
+    const size_t i = args.size();
+    bool procParam = false;
+    for (TRoutine *r : ARs)
+      procParam = procParam || (i < r->Params.size() && r->Params[i].Type->Kind == TTypeKind::Proc);
+    TAst *n = a->Kind == TAstKind::Unary && a->Op == u"@" ? a->Kid(0) : a;
+    const bool routine =
+        n->Kind == TAstKind::AnonRoutine || n != a ||
+        (n->Kind == TAstKind::Name && Find(n->Name) && Find(n->Name)->Kind == TSym::SymRoutines);
+    args.push_back(a->Kind == TAstKind::Bracket || (procParam && routine) ? nullptr : Expr(a));
     asts.push_back(a);
   }
   TRoutine *best = nullptr;
@@ -306,8 +337,10 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
         continue;
       }
       if (!args[i]) {
-        ok = p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array ||
-             p.Type->Kind == TTypeKind::Variant || p.Type->Kind == TTypeKind::Set;
+        ok = asts[i]->Kind == TAstKind::Bracket
+                 ? p.Type->Kind == TTypeKind::DynArray || p.Type->Kind == TTypeKind::Array ||
+                       p.Type->Kind == TTypeKind::Variant || p.Type->Kind == TTypeKind::Set
+                 : p.Type->Kind == TTypeKind::Proc;
         if (!ok)
           why = QStringLiteral("Incompatible types: array literal for \"%1\"").arg(TypeName(p.Type));
         continue;
@@ -359,6 +392,11 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
     return Bad(APos);
   }
   const int walk = best->Level > 1 ? Level() - (best->Level - 1) : 0;
+  for (TRoutineCtx *c = FCtx; c && c->Level > Level() - walk; c = c->Outer)
+    if (c->Anon) { // its frame has no static link to follow
+      Error(APos, QStringLiteral("Cannot call local routine \"%1\" from an anonymous method").arg(AName));
+      return Bad(APos);
+    }
   if (best->Owner && !best->IsClassMethod && !ASelf && !ANew) {
     Error(APos, QStringLiteral("Method \"%1\" needs an instance").arg(AName));
     return Bad(APos);

@@ -124,13 +124,37 @@ void TChecker::RoutineDecl(TAst *A)
   }
 }
 
-void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
+namespace {
+
+// Names used inside the anonymous methods of a body: the locals they may capture.
+void CapturedNames(TAst *A, bool AInside, bool &AFound, QSet<QString> &AOut)
+{
+  if (!A)
+    return;
+  const bool inside = AInside || A->Kind == TAstKind::AnonRoutine;
+  AFound = AFound || A->Kind == TAstKind::AnonRoutine;
+  if (inside && (A->Kind == TAstKind::Name || A->Kind == TAstKind::For || A->Kind == TAstKind::ForIn))
+    AOut.insert(Key(A->Name));
+  for (auto &k : A->Kids)
+    CapturedNames(k.get(), inside, AFound, AOut);
+}
+
+} // namespace
+
+TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool AAnon)
 {
   auto ctx = std::make_unique<TRoutineCtx>();
   ctx->R = R;
   ctx->Level = R->Level;
   ctx->Outer = FCtx;
   ctx->NextSlot = R->FrameSize;
+  ctx->Anon = AAnon;
+  bool anons = false;
+  CapturedNames(ABody, false, anons, ctx->Captured);
+  if (anons) // methods named without "Self" inside an anonymous method still need it
+    ctx->Captured.insert(QStringLiteral("self"));
+  ctx->Captured.remove(QStringLiteral("result"));
+  TRoutineCtx *made = ctx.get();
   TRoutineCtx *saved = FCtx;
   const int savedLoops = FLoops;
   FLoops = 0;
@@ -145,6 +169,7 @@ void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
     s->Slot = R->SelfSlot;
     Declare(s);
     FCtx->SelfSym = s;
+    MaybeBox(s);
   }
   for (const TParamDef &p : R->Params) {
     TSym *s = NewSym(TSym::SymVar, p.Name, R->Pos);
@@ -154,6 +179,7 @@ void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
     s->ByRef = p.ByRef();
     Declare(s);
     R->Locals.push_back({p.Name, p.Type, p.Slot});
+    MaybeBox(s);
   }
   if (R->Result) {
     TSym *s = NewSym(TSym::SymVar, QStringLiteral("Result"), R->Pos);
@@ -181,6 +207,7 @@ void TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass)
   PopScope();
   FCtx = saved;
   FLoops = savedLoops;
+  return made;
 }
 
 void TChecker::VarDecl(TAst *A, std::vector<TStmt *> &AOut)

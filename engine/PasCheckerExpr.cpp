@@ -35,6 +35,13 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
   case TAstKind::NilLit: return PasNodes::Const(P, A->Pos, FNil, TValue{});
   case TAstKind::Name:
   case TAstKind::Member: {
+    if (AExpect && AExpect->Kind == TTypeKind::Proc && (A->Kind == TAstKind::Member || Find(A->Name))) {
+      TRes r = Resolve(A);
+      if (r.Kind == TRes::Routines)
+        if (TExpr *v = RoutineValue(TRes(r), AExpect, A->Pos))
+          return v;
+      return ResToValue(std::move(r), A->Pos);
+    }
     if (A->Kind == TAstKind::Name) {
       bool handled = false;
       if (!Find(A->Name)) {
@@ -58,6 +65,10 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
           return b;
       }
     }
+    if (callee->Kind == TAstKind::Member &&
+        callee->Name.compare(QLatin1String("InheritsFrom"), Qt::CaseInsensitive) == 0)
+      if (TExpr *e = InheritsFrom(callee, A))
+        return e;
     if (callee->Kind == TAstKind::Member) {
       TRes obj = Resolve(callee->Kid(0));
       if (obj.Kind == TRes::Value || obj.Kind == TRes::Routines || obj.Kind == TRes::Property) {
@@ -69,11 +80,16 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
             return r;
         }
         TRes m;
-        if (o->Type->Kind == TTypeKind::Class || (o->Type->Kind == TTypeKind::Record && o->Type->Class)) {
+        if (o->Type->Kind == TTypeKind::ClassRef) {
+          m = MemberOf(o, o->Type->Class, callee->Name, callee->Pos, true);
+        } else if (o->Type->Kind == TTypeKind::Class ||
+                   (o->Type->Kind == TTypeKind::Record && o->Type->Class)) {
           m = MemberOf(o, o->Type->Class, callee->Name, callee->Pos, false);
         } else if (o->Type->IsString() &&
                    callee->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
           return PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {o}, o->Type);
+        } else if (TExpr *h = SimpleHelper(o, callee->Name, A, A->Pos)) {
+          return h;
         } else {
           Error(callee->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
                                  .arg(callee->Name, TypeName(o->Type)));
@@ -135,7 +151,15 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     }
     return e;
   }
+  case TAstKind::AnonRoutine: return AnonMethod(A, AExpect);
   case TAstKind::Unary: {
+    if (A->Op == u"@") {
+      if (!AExpect || AExpect->Kind != TTypeKind::Proc) {
+        Error(A->Pos, QStringLiteral("\"@\" is allowed only for routines assigned to procedural types"));
+        return Bad(A->Pos);
+      }
+      return Expr(A->Kid(0), AExpect);
+    }
     TExpr *e = Expr(A->Kid(0));
     if (A->Op == u"not") {
       if (e->Type->Kind == TTypeKind::Variant)
@@ -162,6 +186,30 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
   case TAstKind::Bracket: return BracketExpr(A, AExpect);
   default: Error(A->Pos, QStringLiteral("Expression expected")); return Bad(A->Pos);
   }
+}
+
+TExpr *TChecker::InheritsFrom(TAst *ACallee, TAst *ACall)
+{
+  TRes obj = Resolve(ACallee->Kid(0));
+  TExpr *ref = nullptr;
+  if (obj.Kind == TRes::Type && obj.T->Kind == TTypeKind::Class)
+    ref = PasNodes::ClassRef(P, ACallee->Pos, obj.T->Class);
+  else if (obj.Kind == TRes::Value &&
+           (obj.E->Type->Kind == TTypeKind::Class || obj.E->Type->Kind == TTypeKind::ClassRef))
+    ref = obj.E;
+  if (!ref || !FindMethods(ref->Type->Class, ACallee->Name).empty())
+    return nullptr;
+  std::vector<TAst *> args = CallArgs(ACall);
+  if (args.size() != 1) {
+    Error(ACall->Pos, QStringLiteral("InheritsFrom expects one argument"));
+    return Bad(ACall->Pos);
+  }
+  TExpr *base = Expr(args[0]);
+  if (base->Type->Kind != TTypeKind::ClassRef) {
+    Error(args[0]->Pos, QStringLiteral("Class reference expected"));
+    return Bad(ACall->Pos);
+  }
+  return PasNodes::ClassOp(P, ACall->Pos, FBool, TClassOp::InheritsFrom, ref, base);
 }
 
 TExpr *TChecker::SetMember(TExpr *AE)
@@ -345,10 +393,16 @@ TExpr *TChecker::BinaryExpr(TAst *A)
     r = Convert(r, FFloat, A->Pos);
     result = PasNodes::Binary(P, A->Pos, cmp ? FBool : FFloat, o, TOperand::Float, l, r);
   } else if ((o == TBinOp::Eq || o == TBinOp::Ne) &&
+             (lk == TTypeKind::ClassRef || rk == TTypeKind::ClassRef) &&
+             (lk == TTypeKind::ClassRef || lk == TTypeKind::Nil) &&
+             (rk == TTypeKind::ClassRef || rk == TTypeKind::Nil)) {
+    result =
+        PasNodes::Binary(P, A->Pos, FBool, o, TOperand::Int, l, r); // class references compare as integers
+  } else if ((o == TBinOp::Eq || o == TBinOp::Ne) &&
              (lk == TTypeKind::Class || lk == TTypeKind::Nil || lk == TTypeKind::DynArray ||
-              lk == TTypeKind::ClassRef) &&
+              lk == TTypeKind::ClassRef || lk == TTypeKind::Proc) &&
              (rk == TTypeKind::Class || rk == TTypeKind::Nil || rk == TTypeKind::DynArray ||
-              rk == TTypeKind::ClassRef)) {
+              rk == TTypeKind::ClassRef || rk == TTypeKind::Proc)) {
     result = PasNodes::Binary(P, A->Pos, FBool, o, TOperand::Ref, l, r);
   } else {
     return bad();

@@ -22,6 +22,7 @@ struct TSym {
   std::vector<TRoutine *> Routines;
   TSourcePos Pos;
   bool Used = false;
+  bool Boxed = false; // captured by an anonymous method
 };
 
 struct TScope {
@@ -37,7 +38,10 @@ struct TRoutineCtx {
   int NextSlot = 0;
   TSym *SelfSym = nullptr;
   TRoutineCtx *Outer = nullptr;
-  std::vector<TSym *> Vars; // locals, for the unused-variable hint
+  std::vector<TSym *> Vars;  // locals, for the unused-variable hint
+  bool Anon = false;         // an anonymous method: outer variables are reached through its cells
+  std::vector<TSym *> Cells; // the outer variables it captured, in cell order
+  QSet<QString> Captured;    // names used inside the anonymous methods of this body
 };
 
 // What a name or member expression stands for.
@@ -117,7 +121,7 @@ private:
   }
   TPasType *SubrangeType(TAst *A, const QString &AName);
   TPasType *NestedType(const QString &AName); // null when a dotted name is no nested type
-  int64_t OrdValue(TExpr *AConst); // ordinal of a constant (a character's code)
+  int64_t OrdValue(TExpr *AConst);            // ordinal of a constant (a character's code)
   // An ordinal expression as the integer a set holds (characters through Ord).
   TExpr *SetMember(TExpr *AE);
   QString TypeName(const TPasType *T) const { return T ? T->Display() : QStringLiteral("void"); }
@@ -155,7 +159,10 @@ private:
   }
   TSym *DeclareVar(const QString &AName, TPasType *AType, const TSourcePos &APos);
   TSym *Find(const QString &AName, TClassInfo **AMemberOf = nullptr) const;
-  TExpr *VarExpr(TSym *ASym, const TSourcePos &APos);
+  // AHolder: the slot or cell that holds a captured variable's box, not the value.
+  TExpr *VarExpr(TSym *ASym, const TSourcePos &APos, bool AHolder = false);
+  // Boxes a new local when an anonymous method of the body uses its name.
+  void MaybeBox(TSym *ASym);
 
   // Classes
   int FindField(TClassInfo *C, const QString &AName) const
@@ -213,7 +220,7 @@ private:
   void UnitSource(const TUnitSource &AU);
   void Signature(TRoutine *R, TAst *A, bool AMethod, int ALevel);
   void RoutineDecl(TAst *A);
-  void Body(TRoutine *R, TAst *ABody, TClassInfo *AClass);
+  TRoutineCtx *Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool AAnon = false);
   TRoutine *NewRoutine(TAst *A)
   {
     auto r = std::make_unique<TRoutine>();
@@ -299,6 +306,13 @@ private:
 
   // Expressions
   TExpr *Expr(TAst *A, TPasType *AExpect = nullptr);
+  // Procedural values: a routine named where a procedural type is expected, an anonymous
+  // method, and a call through a procedural value.
+  // Null when no routine of R has the signature of AType.
+  TExpr *RoutineValue(TRes &&R, TPasType *AType, const TSourcePos &APos);
+  TExpr *AnonMethod(TAst *A, TPasType *AExpect);
+  TExpr *ProcCall(TExpr *AFn, TAst *ACall, const TSourcePos &APos);
+  TPasType *ProcType(TAst *A);
   TExpr *Cond(TAst *A);
   TExpr *OrdinalExpr(TAst *A);
   TRes Resolve(TAst *A);
@@ -342,10 +356,15 @@ private:
   TExpr *ArrInsert(TBuiltinCall &AC);
   TExpr *ArrClear(TBuiltinCall &AC);
   TExpr *ArrSortReverse(TBuiltinCall &AC);
+  // Methods of strings, characters and numbers ("s.ToUpper", "i.ToString") through the System
+  // unit's routines; null when AName is none of them.
+  TExpr *SimpleHelper(TExpr *AObj, const QString &AName, TAst *ACall, const TSourcePos &APos);
   TExpr *BinaryExpr(TAst *A);
   TExpr *InExpr(TAst *A);
   TExpr *BracketExpr(TAst *A, TPasType *AExpect);
   TExpr *SetLiteral(TAst *A, TPasType *AType);
+  // "X.InheritsFrom(C)" for an object, class or class reference X; null when X is none of them.
+  TExpr *InheritsFrom(TAst *ACallee, TAst *ACall);
   TExpr *Fold(TExpr *AE);
   TExpr *ConstOf(TPasType *AType, const TSourcePos &APos, int64_t AI)
   {

@@ -59,6 +59,8 @@ TStmt *TChecker::Stmt(TAst *A)
       return PasNodes::Assert(P, A->Pos, c, m);
     }
     TExpr *x = Expr(e);
+    if (x->Type->Kind == TTypeKind::Proc && e->Kind != TAstKind::Call) // "OnChange;" calls it
+      x = ProcCall(x, nullptr, e->Pos);
     return PasNodes::ExprStmt(P, x);
   }
   case TAstKind::If: {

@@ -99,6 +99,11 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
     return t;
   }
   case TAstKind::Range: return SubrangeType(A, ADeclName);
+  case TAstKind::ProcType: {
+    TPasType *t = ProcType(A);
+    t->Name = ADeclName;
+    return t;
+  }
   default: Error(A->Pos, QStringLiteral("Type expected")); return FInt;
   }
 }

@@ -63,7 +63,9 @@ public:
       v.Routine = f.Routine->QualifiedName();
       v.Pos = pos;
       for (const TLocalInfo &l : f.Routine->Locals)
-        v.Locals.emplace_back(l.Name, ValueToText(f.FP[l.Slot], l.Type));
+        v.Locals.emplace_back(
+            l.Name,
+            ValueToText(l.Boxed && f.FP[l.Slot].R ? f.FP[l.Slot].R.As<TBox>()->V : f.FP[l.Slot], l.Type));
       out.push_back(std::move(v));
       pos = *f.CallPos;
     }
@@ -137,6 +139,10 @@ QString ValueToText(const TValue &AValue, const TPasType *AType)
   case TTypeKind::Class:
     if (auto *inst = AValue.R.As<TInstance>())
       return inst->Class->Name;
+    return QStringLiteral("nil");
+  case TTypeKind::ClassRef:
+    if (auto *c = reinterpret_cast<const TClassInfo *>(intptr_t(AValue.I)))
+      return c->Name;
     return QStringLiteral("nil");
   case TTypeKind::Array:
   case TTypeKind::DynArray: {
@@ -231,6 +237,14 @@ QString TPasType::Display() const
     return QStringLiteral("array [%1..%2] of ").arg(Low).arg(High) + (Elem ? Elem->Display() : QString());
   case TTypeKind::Nil: return QStringLiteral("nil");
   case TTypeKind::Set: return QStringLiteral("set of ") + (Elem ? Elem->Display() : QString());
+  case TTypeKind::Proc: {
+    QStringList params;
+    for (const TParamDef &p : Sig->Params)
+      params << p.Type->Display();
+    const QString list = params.isEmpty() ? QString() : u'(' + params.join(QStringLiteral(", ")) + u')';
+    return Sig->Result ? QStringLiteral("function") + list + QStringLiteral(": ") + Sig->Result->Display()
+                       : QStringLiteral("procedure") + list;
+  }
   case TTypeKind::Record: return QStringLiteral("record");
   default: return QStringLiteral("?");
   }

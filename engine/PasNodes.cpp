@@ -340,7 +340,16 @@ TExpr *Const(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TV
 
 TExpr *Var(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TVarPlace &APlace)
 {
+  if (APlace.Boxed) {
+    switch (APlace.Where) {
+    case TVarPlace::Global: return MakeVar(AP, APos, AType, TLocBoxed<TLocGlobal>{{APlace.Slot}});
+    case TVarPlace::Local: return MakeVar(AP, APos, AType, TLocBoxed<TLocLocal>{{APlace.Slot}});
+    case TVarPlace::Cell: return MakeVar(AP, APos, AType, TLocBoxed<TLocCell>{{APlace.Slot, APlace.Depth}});
+    default: return MakeVar(AP, APos, AType, TLocBoxed<TLocOuter>{{APlace.Slot, APlace.Depth, APlace.ByRef}});
+    }
+  }
   switch (APlace.Where) {
+  case TVarPlace::Cell: return MakeVar(AP, APos, AType, TLocCell{APlace.Slot, APlace.Depth});
   case TVarPlace::Global: return MakeVar(AP, APos, AType, TLocGlobal{APlace.Slot});
   case TVarPlace::Local:
     if (APlace.ByRef)

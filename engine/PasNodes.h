@@ -6,10 +6,11 @@
 #include "engine/PasExec.h"
 
 struct TVarPlace {
-  enum TWhere { Global, Local, Outer } Where = Global;
-  int Slot = 0;
-  int Depth = 0;      // Outer: how many static links to follow
+  enum TWhere { Global, Local, Outer, Cell } Where = Global;
+  int Slot = 0;       // Cell: the slot of the anonymous method's TProcObj
+  int Depth = 0;      // Outer: how many static links to follow; Cell: the index of the cell
   bool ByRef = false; // a var/out parameter: the slot holds a pointer
+  bool Boxed = false; // the slot holds a TBox with the value
 };
 
 enum class TBinOp { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge };
@@ -50,6 +51,14 @@ enum class TBuiltin {
   ClassName
 };
 
+// Class references are values whose I holds the TClassInfo (0: nil).
+enum class TClassOp {
+  ClassType,    // the class of an object or class reference
+  Parent,       // its parent class
+  Name,         // its name
+  InheritsFrom, // Boolean: the class of A inherits from the class reference B
+};
+
 struct TCaseArm {
   std::vector<std::pair<TValue, TValue>> Ranges; // inclusive bounds
   TStmt *Body = nullptr;
@@ -79,7 +88,8 @@ TExpr *IntToFloat(TProgramData &AP, TExpr *AExpr, TPasType *AFloat);
 TExpr *ToVariant(TProgramData &AP, TExpr *AExpr, TPasType *AVariant);
 TExpr *FromVariant(TProgramData &AP, TExpr *AExpr, TPasType *ATarget);
 // A call of a script, built-in or host routine; ASelf is the instance for methods (virtual
-// dispatch when AVirtual). A constructor called on a class (ANewClass set) makes the instance.
+// dispatch when AVirtual). A constructor called on a class (ANewClass set) makes the instance;
+// then ASelf, when given, is a class reference that picks the class at run time.
 TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::vector<TExpr *> AArgs,
             TExpr *ASelf, bool AVirtual, TClassInfo *ANewClass = nullptr, int ALinkWalk = 0);
 TExpr *Is(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TExpr *AObj, TClassInfo *AClass);
@@ -98,6 +108,19 @@ TExpr *SetInclude(TProgramData &AP, const TSourcePos &APos, TPasType *AVoid, TEx
                   bool AInclude);
 TExpr *Builtin(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBuiltin AWhich,
                std::vector<TExpr *> AArgs, TPasType *AArgType = nullptr);
+
+// A procedural value of AType: ARoutine, bound to the object or record ASelf evaluates to (late
+// bound when AVirtual), with the captured cells of an anonymous method.
+TExpr *ProcRef(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TRoutine *ARoutine, TExpr *ASelf,
+               bool AVirtual, std::vector<TExpr *> ACells = {});
+// A call through a procedural value; arguments are passed by value.
+TExpr *ProcCall(TProgramData &AP, const TSourcePos &APos, TPasType *AResult, TExpr *AFn,
+                std::vector<TExpr *> AArgs);
+
+TExpr *ClassRef(TProgramData &AP, const TSourcePos &APos, TClassInfo *AClass);
+// A of a class or class reference type; AOther for InheritsFrom.
+TExpr *ClassOp(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TClassOp AOp, TExpr *AObj,
+               TExpr *AOther = nullptr);
 
 TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStmts);
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr);

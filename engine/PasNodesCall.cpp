@@ -102,9 +102,17 @@ struct TCallNode : TExpr {
       AEx.InitAggregate(rec, NewClass->Type);
       selfRef = std::move(rec.R);
     } else if (NewClass) {
-      if (NewClass->IsForward)
-        AEx.Fail(Pos, QStringLiteral("Class \"%1\" is not defined").arg(NewClass->Name));
-      selfRef = AEx.NewInstance(NewClass);
+      TClassInfo *cls = NewClass;
+      if (Self) {
+        cls = reinterpret_cast<TClassInfo *>(intptr_t(Self->EvalInt(AEx)));
+        if (!cls)
+          AEx.Fail(Pos, QStringLiteral("Class reference is nil"));
+        if (Virtual && R->VmtIndex >= 0)
+          target = cls->Vmt[size_t(R->VmtIndex)];
+      }
+      if (cls->IsForward)
+        AEx.Fail(Pos, QStringLiteral("Class \"%1\" is not defined").arg(cls->Name));
+      selfRef = AEx.NewInstance(cls);
       inst = selfRef.As<TInstance>();
     } else if (Self && R->Owner && R->Owner->IsRecord) {
       // a record method works on the record itself: records are changed in place, never moved
@@ -176,6 +184,7 @@ struct TCallNode : TExpr {
       f[target->SelfSlot].R = selfRef;
     for (const auto &init : target->InitSlots)
       AEx.InitAggregate(f[init.first], init.second);
+    BoxSlots(f, target);
     {
       TActivation act(AEx, f, target, Pos);
       if (!target->Body)
@@ -288,6 +297,7 @@ struct TFastCallNode : TExpr {
     }
     for (const auto &init : R->InitSlots)
       AEx.InitAggregate(f[init.first], init.second);
+    BoxSlots(f, R);
     {
       TActivation act(AEx, f, R, Pos);
       if (!R->Body)
@@ -405,6 +415,7 @@ void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TIn
     f[ARoutine->SelfSlot].R = TRef(ASelf);
   for (const auto &init : ARoutine->InitSlots)
     AEx.InitAggregate(f[init.first], init.second);
+  BoxSlots(f, ARoutine);
   {
     TActivation act(AEx, f, ARoutine, APos);
     if (ARoutine->Body)
@@ -415,3 +426,36 @@ void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TIn
 }
 
 } // namespace PasNodes
+
+namespace PasNodesImpl {
+
+void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
+                const TSourcePos &APos)
+{
+  const TRoutine *r = AProc->Routine;
+  if (r->Native) {
+    PasNodes::Invoke(AEx, r, AArgs, ACount, AProc->Self.As<TInstance>(), AResult, APos);
+    return;
+  }
+  TFrameGuard frame(AEx, r->FrameSize);
+  TValue *f = frame.Base;
+  for (int i = 0; i < ACount; ++i)
+    CopyAll(f[r->Params[size_t(i)].Slot], AArgs[i]);
+  if (r->SelfSlot >= 0)
+    f[r->SelfSlot].R = AProc->Self;
+  if (r->EnvSlot >= 0)
+    f[r->EnvSlot].R = TRef(const_cast<TProcObj *>(AProc));
+  for (const auto &init : r->InitSlots)
+    AEx.InitAggregate(f[init.first], init.second);
+  BoxSlots(f, r);
+  {
+    TActivation act(AEx, f, r, APos);
+    AEx.Step(r->Body);
+    if (AEx.Flags.load(std::memory_order_relaxed))
+      AEx.OnCall(r, false);
+  }
+  if (r->ResultSlot >= 0)
+    CopyAll(AResult, f[r->ResultSlot]);
+}
+
+} // namespace PasNodesImpl

@@ -99,6 +99,21 @@ inline bool LoopExit(TExec &AEx)
   return true;
 }
 
+// Moves the values of the slots an anonymous method captures into boxes of their own.
+inline void BoxSlots(TValue *AFrame, const TRoutine *AR)
+{
+  for (int slot : AR->BoxedSlots) {
+    auto *box = new TBox;
+    CopyAll(box->V, AFrame[slot]);
+    AFrame[slot].Clear();
+    AFrame[slot].R = TRef(box);
+  }
+}
+
+// Calls the routine of a procedural value with evaluated arguments.
+void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
+                const TSourcePos &APos);
+
 double VariantToFloat(TExec &AEx, const TValue &AV, const TSourcePos &APos);
 int64_t VariantToInt(TExec &AEx, const TValue &AV, const TSourcePos &APos);
 // Marks an instance destroyed, runs the host clean-up and clears its fields in place.
@@ -139,6 +154,15 @@ struct TLocGlobal {
 struct TLocLocalRef {
   int Slot;
   TValue *Get(TExec &AEx) const { return AEx.FP[Slot].P; }
+};
+struct TLocCell {
+  int Slot, Index;
+  TValue *Get(TExec &AEx) const { return &AEx.FP[Slot].R.As<TProcObj>()->Cells[size_t(Index)]; }
+};
+template <class TLoc>
+struct TLocBoxed {
+  TLoc L;
+  TValue *Get(TExec &AEx) const { return &L.Get(AEx)->R.template As<TBox>()->V; }
 };
 struct TLocOuter {
   int Slot, Depth;

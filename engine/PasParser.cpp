@@ -421,7 +421,7 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
   }
   ExpectSym(";");
   for (;;) {
-    if (AcceptKw("virtual"))
+    if (AcceptKw("virtual") || AcceptKw("dynamic"))
       r->Flags |= AstVirtual;
     else if (AcceptKw("override"))
       r->Flags |= AstOverride | AstVirtual;
@@ -512,6 +512,25 @@ TAstPtr TPasParser::ParseType()
     return ParseClassType();
   if (IsKw("record"))
     return ParseRecordType();
+  if (IsKw("procedure") || IsKw("function") || (Cur().Lower == u"reference" && Peek().Lower == u"to")) {
+    if (Cur().Lower == u"reference")
+      FPos += 2;
+    auto t = Node(TAstKind::ProcType);
+    if (AcceptKw("function"))
+      t->Flags |= AstFunction;
+    else
+      ExpectKw("procedure");
+    t->Kids.push_back(ParseParams());
+    if (t->Has(AstFunction)) {
+      ExpectSym(":");
+      t->Kids.push_back(ParseType());
+    } else {
+      t->Kids.push_back(Node(TAstKind::Empty));
+    }
+    if (IsKw("of") && Peek().Lower == u"object")
+      FPos += 2;
+    return t;
+  }
   if (IsKw("set")) {
     auto t = Node(TAstKind::SetType);
     ++FPos;
@@ -951,7 +970,23 @@ TAstPtr TPasParser::ParseFactor()
   TDepthGuard guard{FDepth};
   Deeper();
   const TToken &t = Cur();
-  if (IsKw("not") || IsSym("-") || IsSym("+")) {
+  if (IsKw("function") || IsKw("procedure")) { // an anonymous method
+    auto r = Node(TAstKind::AnonRoutine);
+    if (AcceptKw("function"))
+      r->Flags |= AstFunction;
+    else
+      ExpectKw("procedure");
+    r->Kids.push_back(ParseParams());
+    if (r->Has(AstFunction)) {
+      ExpectSym(":");
+      r->Kids.push_back(ParseType());
+    } else {
+      r->Kids.push_back(Node(TAstKind::Empty));
+    }
+    r->Kids.push_back(ParseRoutineBody());
+    return r;
+  }
+  if (IsKw("not") || IsSym("-") || IsSym("+") || IsSym("@")) {
     auto u = Node(TAstKind::Unary);
     u->Op = t.Kind == TTokKind::Ident ? t.Lower : t.Text;
     ++FPos;

@@ -28,7 +28,8 @@ enum class TTypeKind {
   Class,
   ClassRef,
   Nil,
-  Set
+  Set,
+  Proc
 };
 
 struct TPasType;
@@ -49,6 +50,7 @@ struct TPasType {
   std::vector<TFieldDef> Fields; // records
   TClassInfo *Class = nullptr;   // classes and class references
   QStringList EnumNames;         // enumerations
+  TRoutine *Sig = nullptr;       // procedural types: parameters and result
   bool ArrayOfConst = false;
 
   bool IsOrdinal() const
@@ -82,6 +84,7 @@ struct TLocalInfo {
   QString Name;
   TPasType *Type = nullptr;
   int Slot = 0;
+  bool Boxed = false; // captured by an anonymous method: the slot's R is a TBox holding the value
 };
 
 struct TRoutine {
@@ -94,6 +97,8 @@ struct TRoutine {
   int FrameSize = 0;
   int ResultSlot = -1;
   int SelfSlot = -1;
+  int EnvSlot = -1;            // anonymous methods: the slot of their TProcObj
+  std::vector<int> BoxedSlots; // slots boxed on entry, since an anonymous method captures them
   bool IsConstructor = false, IsDestructor = false, IsVirtual = false, IsAbstract = false;
   bool IsClassMethod = false, IsOverload = false, Defined = false, IsExternal = false;
   int VmtIndex = -1;

@@ -132,6 +132,14 @@ struct TSetObj : THeap {
   bool Has(int64_t AOrd) const { return AOrd >= 0 && AOrd < 256 && (W[AOrd >> 6] >> (AOrd & 63) & 1) != 0; }
 };
 
+// A procedural value: the routine, the object or record a method runs on, and the boxes (TBox in
+// R) of the variables an anonymous method captured.
+struct TProcObj : THeap {
+  const struct TRoutine *Routine = nullptr;
+  TRef Self;
+  std::vector<TValue> Cells;
+};
+
 // Holds the value of a var argument that cannot be addressed directly (a dynamic array element).
 struct TBox : THeap {
   TValue V;

@@ -180,4 +180,240 @@ TEST(PasDialect, RecordErrors)
   ExpectErrors(cases, std::size(cases));
 }
 
+const TOutputCase ProcCases[] = {
+    {"routines as values and method pointers for events",
+     "type\n"
+     "  TIntFunc = function(x: Integer): Integer;\n"
+     "  TNotify = procedure(Sender: TObject) of object;\n"
+     "  TCounter = class\n"
+     "  private\n"
+     "    FOnChange: TNotify;\n"
+     "    FCount: Integer;\n"
+     "  public\n"
+     "    procedure Bump;\n"
+     "    property OnChange: TNotify read FOnChange write FOnChange;\n"
+     "    property Count: Integer read FCount;\n"
+     "  end;\n"
+     "  TWatcher = class\n"
+     "    Seen: Integer;\n"
+     "    procedure Changed(Sender: TObject);\n"
+     "  end;\n"
+     "procedure TCounter.Bump; begin Inc(FCount); if Assigned(FOnChange) then FOnChange(Self); end;\n"
+     "procedure TWatcher.Changed(Sender: TObject); begin Seen := Seen + TCounter(Sender).Count * 10; end;\n"
+     "function Square(x: Integer): Integer; begin Result := x * x; end;\n"
+     "function Apply(f: TIntFunc; v: Integer): Integer; begin Result := f(v); end;\n"
+     "var f: TIntFunc; c: TCounter; w: TWatcher;\n"
+     "begin\n"
+     "  f := Square; PrintLn(f(7)); PrintLn(Apply(Square, 5));\n"
+     "  f := @Square; PrintLn(Apply(f, 3)); PrintLn(Assigned(f)); f := nil; PrintLn(Assigned(f));\n"
+     "  c := TCounter.Create; w := TWatcher.Create;\n"
+     "  c.Bump; c.OnChange := w.Changed; c.Bump; c.Bump; PrintLn(w.Seen);\n"
+     "  c.Free; w.Free;\n"
+     "end.",
+     "49\n25\n9\nTrue\nFalse\n50\n"},
+    {"a method pointer to a virtual method calls the object's override",
+     "type TA = class procedure Say; virtual; end; TB = class(TA) procedure Say; override; end;\n"
+     "  TP = procedure of object;\n"
+     "procedure TA.Say; begin PrintLn('A'); end;\n"
+     "procedure TB.Say; begin PrintLn('B'); end;\n"
+     "var a: TA; p: TP;\n"
+     "begin a := TB.Create; p := a.Say; p; a.Free; end.",
+     "B\n"},
+};
+
+TEST(PasDialect, ProceduralTypes)
+{
+  ExpectOutputs(ProcCases, std::size(ProcCases));
+}
+
+TEST(PasDialect, ProceduralTypesAgreeWithFreePascal)
+{
+  ExpectFpcOutputs(ProcCases, std::size(ProcCases));
+}
+
+// Free Pascal 3.2 has no anonymous methods, so these are checked against the expected text only.
+TEST(PasDialect, AnonymousMethods)
+{
+  const TOutputCase cases[] = {
+      {"counters keep their own captured variables",
+       "type TFunc = reference to function: Integer;\n"
+       "function MakeCounter(start: Integer): TFunc;\n"
+       "var n: Integer;\n"
+       "begin n := start; Result := function: Integer begin Inc(n); Result := n; end; end;\n"
+       "var a, b: TFunc;\n"
+       "begin a := MakeCounter(10); b := MakeCounter(100); PrintLn(a()); PrintLn(a()); PrintLn(b()); "
+       "PrintLn(a()); end.",
+       "11\n12\n101\n13\n"},
+      {"a parameter outlives its call",
+       "type TProc = reference to procedure(x: Integer);\n"
+       "function Adder(k: Integer): TProc; begin Result := procedure(x: Integer) begin PrintLn(x + k); end; "
+       "end;\n"
+       "procedure Twice(p: TProc); begin p(1); p(2); end;\n"
+       "var total, i: Integer;\n"
+       "begin\n"
+       "  Adder(5)(1);\n"
+       "  total := 0; Twice(procedure(x: Integer) begin total := total + x; end); PrintLn(total);\n"
+       "  for i := 1 to 2 do Twice(Adder(i * 100));\n"
+       "end.",
+       "6\n3\n101\n102\n201\n202\n"},
+      {"captured variables are shared, not copied",
+       "type TFunc = reference to function: Integer;\n"
+       "procedure Shared;\n"
+       "var x: Integer; f: TFunc;\n"
+       "begin x := 1; f := function: Integer begin Result := x; end; x := 42; PrintLn(f()); end;\n"
+       "begin Shared; end.",
+       "42\n"},
+      {"Self and fields inside a method's anonymous method",
+       "type TFunc = reference to function: Integer;\n"
+       "  TBox = class FV: Integer; function Getter: TFunc; end;\n"
+       "function TBox.Getter: TFunc; begin Result := function: Integer begin Result := FV * 2; end; end;\n"
+       "var o: TBox; g: TFunc;\n"
+       "begin o := TBox.Create; o.FV := 21; g := o.Getter; o.FV := 5; PrintLn(g()); o.Free; end.",
+       "10\n"},
+      {"anonymous methods within anonymous methods",
+       "type TFunc = reference to function: Integer;\n"
+       "function Nest(a: Integer): TFunc;\n"
+       "begin\n"
+       "  Result := function: Integer\n"
+       "    var g: TFunc;\n"
+       "    begin g := function: Integer begin a := a + 1; Result := a; end; Result := g() + g(); end;\n"
+       "end;\n"
+       "var g: TFunc;\n"
+       "begin g := Nest(10); PrintLn(g()); PrintLn(g()); end.",
+       "23\n27\n"},
+  };
+  ExpectOutputs(cases, std::size(cases));
+}
+
+TEST(PasDialect, ProceduralErrors)
+{
+  const TErrorCase cases[] = {
+      {"signature mismatch",
+       "type TF = function(x: Integer): Integer;\nvar f: TF;\nf := function(s: String): Integer begin "
+       "Result := 1; end;",
+       "Incompatible types: Cannot assign \"function(String): Integer\" to \"TF\"", 3, 6},
+      {"too many arguments", "type TF = procedure(x: Integer);\nvar f: TF;\nf(1, 2);", "Too many arguments",
+       3, 1},
+      {"var parameters cannot be captured",
+       "type TF = reference to function: Integer;\nprocedure P(var v: Integer);\nvar f: TF;\nbegin\n  f := "
+       "function: Integer begin Result := v; end;\nend;",
+       "Cannot capture \"v\" here", 5, 42},
+      {"local routines cannot be called from an anonymous method",
+       "type TF = reference to procedure;\nprocedure O;\n  procedure Local; begin end;\nvar f: TF;\nbegin\n  "
+       "f "
+       ":= procedure begin Local; end;\nend;",
+       "Cannot call local routine \"Local\" from an anonymous method", 6, 24},
+      {"local routines are no values",
+       "type TF = procedure;\nprocedure O;\n  procedure Local; begin end;\nvar f: TF;\nbegin\n  f := "
+       "Local;\nend;",
+       "Local routine \"Local\" cannot be used as a value", 6, 8},
+      {"var parameters in procedural types", "type TF = procedure(var x: Integer);",
+       "Parameter \"x\" of a procedural type cannot be var or out", 1, 11},
+  };
+  ExpectErrors(cases, std::size(cases));
+  const TScriptOutcome r = RunScript("type TF = procedure;\nvar f: TF;\nf;");
+  EXPECT_EQ(r.Messages.toStdString(), "Runtime Error: Procedural variable not assigned [line: 3, column: 1]");
+}
+
+const TOutputCase ClassRefCases[] = {
+    {"class references, virtual constructors and class queries",
+     "type\n"
+     "  TAnimal = class\n"
+     "    constructor Create; virtual;\n"
+     "    function Noise: String; virtual;\n"
+     "  end;\n"
+     "  TAnimalClass = class of TAnimal;\n"
+     "  TDog = class(TAnimal)\n"
+     "    constructor Create; override;\n"
+     "    function Noise: String; override;\n"
+     "  end;\n"
+     "constructor TAnimal.Create; begin PrintLn('animal'); end;\n"
+     "function TAnimal.Noise: String; begin Result := '...'; end;\n"
+     "constructor TDog.Create; begin inherited; PrintLn('dog'); end;\n"
+     "function TDog.Noise: String; begin Result := 'woof'; end;\n"
+     "function Make(c: TAnimalClass): TAnimal; begin Result := c.Create; end;\n"
+     "var c: TAnimalClass; a: TAnimal;\n"
+     "begin\n"
+     "  c := TDog; a := c.Create; PrintLn(a.Noise); PrintLn(a.ClassName);\n"
+     "  PrintLn(a.ClassType.ClassName); PrintLn(a.ClassParent.ClassName); PrintLn(c.ClassName);\n"
+     "  PrintLn(a.InheritsFrom(TAnimal)); PrintLn(TAnimal.InheritsFrom(TDog)); "
+     "PrintLn(c.InheritsFrom(TDog));\n"
+     "  PrintLn(a.ClassType = TDog); PrintLn(c <> TAnimal); PrintLn(Assigned(c));\n"
+     "  a.Free;\n"
+     "  a := Make(TAnimal); PrintLn(a.Noise); a.Free;\n"
+     "end.",
+     "animal\ndog\nwoof\nTDog\nTDog\nTAnimal\nTDog\nTrue\nFalse\nTrue\nTrue\nTrue\nTrue\nanimal\n...\n"},
+};
+
+TEST(PasDialect, ClassReferences)
+{
+  ExpectOutputs(ClassRefCases, std::size(ClassRefCases));
+}
+
+TEST(PasDialect, ClassReferencesAgreeWithFreePascal)
+{
+  ExpectFpcOutputs(ClassRefCases, std::size(ClassRefCases));
+}
+
+TEST(PasDialect, ClassReferenceErrors)
+{
+  const TErrorCase cases[] = {
+      {"unrelated class", "type TA = class end; TB = class end; TAC = class of TA;\nvar c: TAC;\nc := TB;",
+       "Incompatible types: Cannot assign \"class of TB\" to \"class of TA\"", 3, 6},
+      {"InheritsFrom needs a class", "type TA = class end;\nvar a: TA;\nPrintLn(a.InheritsFrom(1));",
+       "Class reference expected", 3, 24},
+  };
+  ExpectErrors(cases, std::size(cases));
+  const TScriptOutcome r =
+      RunScript("type TA = class end; TAC = class of TA;\nvar c: TAC;\nvar a := c.Create;");
+  EXPECT_EQ(r.Messages.toStdString(), "Runtime Error: Class reference is nil [line: 3, column: 12]");
+}
+
+const TOutputCase ArrayAndMethodCases[] = {
+    {"SetLength of an array of arrays",
+     "var a: array of array of Integer;\n"
+     "begin SetLength(a, 3, 4); a[2][3] := 7; PrintLn(Length(a)); PrintLn(Length(a[1])); "
+     "PrintLn(a[2][3] + a[0][0]); end.",
+     "3\n4\n7\n"},
+    {"dynamic methods dispatch like virtual ones",
+     "type TA = class function Name: String; dynamic; end; TB = class(TA) function Name: String; override; "
+     "end;\n"
+     "function TA.Name: String; begin Result := 'A'; end;\n"
+     "function TB.Name: String; begin Result := 'B'; end;\n"
+     "var a: TA; begin a := TB.Create; PrintLn(a.Name); a.Free; end.",
+     "B\n"},
+};
+
+TEST(PasDialect, ArraysAndMethods)
+{
+  ExpectOutputs(ArrayAndMethodCases, std::size(ArrayAndMethodCases));
+}
+
+TEST(PasDialect, ArraysAndMethodsAgreeWithFreePascal)
+{
+  ExpectFpcOutputs(ArrayAndMethodCases, std::size(ArrayAndMethodCases));
+}
+
+TEST(PasDialect, HelpersOnSimpleTypes)
+{
+  const TOutputCase cases[] = {
+      {"string helpers",
+       "var s := '  Hello ';\nPrintLn(s.Trim.ToUpper); PrintLn(s.ToLower); PrintLn(s.Contains('ell'));\n"
+       "PrintLn(s.IndexOf('H')); PrintLn(s.IndexOf('z')); PrintLn(s.Replace('l', 'L')); "
+       "PrintLn('12'.ToInteger + 1);",
+       "HELLO\n  hello \nTrue\n2\n-1\n  HeLLo \n13\n"},
+      {"number helpers",
+       "var i := 42; PrintLn(i.ToString + '!'); PrintLn((2.5).ToString); PrintLn(255.ToHexString(4));",
+       "42!\n2.5\n00FF\n"},
+  };
+  ExpectOutputs(cases, std::size(cases));
+  const TErrorCase errors[] = {
+      {"unknown helper", "var i := 1;\nPrintLn(i.ToUpper);",
+       "There is no accessible member with name \"ToUpper\" for type Integer", 2, 11},
+      {"SetLength past the array's depth", "var a: array of Integer;\nSetLength(a, 2, 3);",
+       "Too many arguments", 2, 17},
+  };
+  ExpectErrors(errors, std::size(errors));
+}
+
 } // namespace
