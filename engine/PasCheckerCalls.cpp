@@ -183,6 +183,11 @@ TRes TChecker::Resolve(TAst *A)
       r.E = PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {obj}, obj->Type);
       return r;
     }
+    if (TExpr *h = SimpleHelper(obj, A->Name, nullptr, A->Pos)) {
+      r.Kind = TRes::Value;
+      r.E = h;
+      return r;
+    }
     Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
                       .arg(A->Name, TypeName(obj->Type)));
     return r;

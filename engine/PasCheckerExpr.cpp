@@ -88,6 +88,8 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
         } else if (o->Type->IsString() &&
                    callee->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
           return PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {o}, o->Type);
+        } else if (TExpr *h = SimpleHelper(o, callee->Name, A, A->Pos)) {
+          return h;
         } else {
           Error(callee->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
                                  .arg(callee->Name, TypeName(o->Type)));

@@ -421,7 +421,7 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
   }
   ExpectSym(";");
   for (;;) {
-    if (AcceptKw("virtual"))
+    if (AcceptKw("virtual") || AcceptKw("dynamic"))
       r->Flags |= AstVirtual;
     else if (AcceptKw("override"))
       r->Flags |= AstOverride | AstVirtual;

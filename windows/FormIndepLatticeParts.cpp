@@ -5,6 +5,7 @@
 #include "services/AppServices.h"
 #include "services/PaintedIcon.h"
 #include "diagram/KXFCALatDraw.h"
+#include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
 #include "windows/damArt.h"
 
@@ -262,23 +263,6 @@ void TMDIIndepFCALattice::CreateParts()
   PB->setObjectName("PB");
   PB->SetMargin(0);
   PB->setContextMenuPolicy(Qt::CustomContextMenu);
-  PB->OnBufferUpdate = [this](TKXCustomDrawBox *, QImage &ABuffer, int AX, int AY) {
-    BufferUpdate(ABuffer, AX, AY);
-  };
-  PB->OnResize = [this](TKXCustomDrawBox *) {
-    FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
-  };
-  PB->OnScroll = [this](TKXCustomDrawBox *, int, int) {
-    FLatDrawer->DrawOptions.SetOriginFromPixels({PB->HPos(), PB->VPos()});
-  };
-  PB->OnMouseDown = [this](TKXCustomDrawBox *, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X,
-                           int Y) { PBMouseDown(AButton, AShift, X, Y); };
-  PB->OnMouseMove = [this](TKXCustomDrawBox *, Qt::KeyboardModifiers AShift, int X, int Y) {
-    PBMouseMove(AShift, X, Y);
-  };
-  PB->OnMouseUp = [this](TKXCustomDrawBox *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-    PBMouseUp();
-  };
   PagesConMain->addTab(PB, Glyph(GDiagram), "Line Diagram");
 
   auto *concepts = new QWidget(PagesConMain);
@@ -312,10 +296,9 @@ void TMDIIndepFCALattice::CreateParts()
   connect(PagesConMain, &QTabWidget::currentChanged, this, [this](int AIndex) { TabChanged(AIndex); });
   setCentralWidget(PagesConMain);
 
-  PBTimer = new QTimer(this);
-  PBTimer->setObjectName("PBTimer");
-  PBTimer->setInterval(100);
-  connect(PBTimer, &QTimer::timeout, this, &TMDIIndepFCALattice::PBTimerTimer);
+  FDiagram = new TLatticeDiagram(*FLattice, *FLatDrawer, *PB, FBuilding, this);
+  FDiagram->OnNodeClicked = [this] { ViewCurrentConcept(); };
+  PBTimer = FDiagram->EdgeTimer();
 }
 
 void TMDIIndepFCALattice::CreateDocks()

@@ -369,4 +369,51 @@ TEST(PasDialect, ClassReferenceErrors)
   EXPECT_EQ(r.Messages.toStdString(), "Runtime Error: Class reference is nil [line: 3, column: 12]");
 }
 
+const TOutputCase ArrayAndMethodCases[] = {
+    {"SetLength of an array of arrays",
+     "var a: array of array of Integer;\n"
+     "begin SetLength(a, 3, 4); a[2][3] := 7; PrintLn(Length(a)); PrintLn(Length(a[1])); "
+     "PrintLn(a[2][3] + a[0][0]); end.",
+     "3\n4\n7\n"},
+    {"dynamic methods dispatch like virtual ones",
+     "type TA = class function Name: String; dynamic; end; TB = class(TA) function Name: String; override; "
+     "end;\n"
+     "function TA.Name: String; begin Result := 'A'; end;\n"
+     "function TB.Name: String; begin Result := 'B'; end;\n"
+     "var a: TA; begin a := TB.Create; PrintLn(a.Name); a.Free; end.",
+     "B\n"},
+};
+
+TEST(PasDialect, ArraysAndMethods)
+{
+  ExpectOutputs(ArrayAndMethodCases, std::size(ArrayAndMethodCases));
+}
+
+TEST(PasDialect, ArraysAndMethodsAgreeWithFreePascal)
+{
+  ExpectFpcOutputs(ArrayAndMethodCases, std::size(ArrayAndMethodCases));
+}
+
+TEST(PasDialect, HelpersOnSimpleTypes)
+{
+  const TOutputCase cases[] = {
+      {"string helpers",
+       "var s := '  Hello ';\nPrintLn(s.Trim.ToUpper); PrintLn(s.ToLower); PrintLn(s.Contains('ell'));\n"
+       "PrintLn(s.IndexOf('H')); PrintLn(s.IndexOf('z')); PrintLn(s.Replace('l', 'L')); "
+       "PrintLn('12'.ToInteger + 1);",
+       "HELLO\n  hello \nTrue\n2\n-1\n  HeLLo \n13\n"},
+      {"number helpers",
+       "var i := 42; PrintLn(i.ToString + '!'); PrintLn((2.5).ToString); PrintLn(255.ToHexString(4));",
+       "42!\n2.5\n00FF\n"},
+  };
+  ExpectOutputs(cases, std::size(cases));
+  const TErrorCase errors[] = {
+      {"unknown helper", "var i := 1;\nPrintLn(i.ToUpper);",
+       "There is no accessible member with name \"ToUpper\" for type Integer", 2, 11},
+      {"SetLength past the array's depth", "var a: array of Integer;\nSetLength(a, 2, 3);",
+       "Too many arguments", 2, 17},
+  };
+  ExpectErrors(errors, std::size(errors));
+}
+
 } // namespace

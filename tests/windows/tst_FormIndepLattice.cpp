@@ -18,6 +18,7 @@
 #include "windows/FormMain.h"
 #include "windows/FormSolverParams.h"
 #include "diagram/KXFCALatDraw.h"
+#include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
 #include "windows/Program.h"
 #include "windows/damDialogs.h"
@@ -215,7 +216,7 @@ private:
     QCOMPARE(AWindow.LatDrawer().ConceptCount(), lat.VertexCount());
     QVERIFY(AWindow.LatDrawer().SelectedVertex() < lat.VertexCount());
     QVERIFY(AWindow.LatDrawer().ReperVertex() < lat.VertexCount());
-    QVERIFY(AWindow.NodeUnderMouse < lat.VertexCount());
+    QVERIFY(AWindow.Diagram().NodeUnderMouse() < lat.VertexCount());
     for (int row = 0; row < AWindow.Models().Concepts->rowCount(); ++row) {
       const int32_t index = AWindow.Models().Concepts->ConceptIndex(row);
       QVERIFY(index >= 0 && index < lat.VertexCount());
