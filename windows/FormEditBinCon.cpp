@@ -374,7 +374,9 @@ void TFrmEditBinCon::BuildMenus()
   panel->setObjectName("MIShowObjAttrs");
   panel->setCheckable(true);
   panel->setChecked(true);
-  connect(panel, &QAction::toggled, FDPObjAttrs, &QWidget::setVisible);
+  // Only the user's choice shows or hides the panel: the dock's own mark also follows hides that
+  // come with its window (maximizing), and hiding the panel for those would keep it hidden.
+  connect(panel, &QAction::triggered, FDPObjAttrs, &QWidget::setVisible);
   connect(FDPObjAttrs->toggleViewAction(), &QAction::toggled, panel, &QAction::setChecked);
 
   FSubMTaskPanes = new QMenu("Task panes", this);
@@ -636,22 +638,29 @@ bool TFrmEditBinCon::AskNewContext(TNewContextParams &AParams)
   return true;
 }
 
+bool CheckNewContextSize(const TNewContextParams &AParams)
+{
+  const int objs = AParams.ObjsCount, attrs = AParams.AttrsCount;
+  const double cells = double(objs) * double(attrs);
+  const double filled =
+      AParams.IsFilled && AParams.Density > 0 ? std::min(cells, cells * AParams.Density + 1) : 0;
+  if (objs >= 0 && attrs >= 0 && objs <= MaxNewCount && attrs <= MaxNewCount && filled <= MaxNewFilledCells)
+    return true;
+  ShowWarningMsg("The context is too large or has a negative size", {},
+                 QString("Counts from 0 to %1, at most %2 filled cells.")
+                     .arg(MaxNewCount)
+                     .arg(qint64(MaxNewFilledCells)));
+  return false;
+}
+
 void TFrmEditBinCon::ActNewContextExecute()
 {
   TNewContextParams params;
   if (!AskNewContext(params))
     return;
   const int objs = params.ObjsCount, attrs = params.AttrsCount;
-  const double cells = double(objs) * double(attrs);
-  const double filled =
-      params.IsFilled && params.Density > 0 ? std::min(cells, cells * params.Density + 1) : 0;
-  if (objs < 0 || attrs < 0 || objs > MaxNewCount || attrs > MaxNewCount || filled > MaxNewFilledCells) {
-    ShowWarningMsg("The context is too large or has a negative size", {},
-                   QString("Counts from 0 to %1, at most %2 filled cells.")
-                       .arg(MaxNewCount)
-                       .arg(qint64(MaxNewFilledCells)));
+  if (!CheckNewContextSize(params))
     return;
-  }
   // Edits are replaced only once the user has said what becomes of them, as on closing.
   if (!CheckCanClose())
     return;

@@ -38,6 +38,7 @@
 #include <QTextEdit>
 #include <QTabBar>
 #include <QTextTable>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -347,6 +348,7 @@ private slots:
     VerifyNoStaleConcepts(*window);
   }
 
+  // Between steps 1 and 3 the bar follows the walk: concepts walked of those found so far.
   void openReportsProgressAtSteps1346()
   {
     TMDIIndepFCALattice *window = NewWindow();
@@ -356,7 +358,7 @@ private slots:
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
     QCOMPARE(host.Calls,
-             (QStringList{"begin", "1 of 6", "3 of 6", "4 of 6",
+             (QStringList{"begin", "1 of 6", "1 of 4", "4 of 7", "7 of 8", "8 of 8", "3 of 6", "4 of 6",
                           "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8",
                           "6 of 6", "end"}));
   }
@@ -456,6 +458,50 @@ private slots:
     QTRY_VERIFY(guard.isNull());
   }
 
+  void aBuildStops_data()
+  {
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("Esc") << true;
+    QTest::newRow("Stop button") << false;
+  }
+
+  void aBuildStops()
+  {
+    QFETCH(bool, byEsc);
+    TMDIIndepFCALattice *window = NewWindow();
+    QVERIFY(window);
+    bool asked = false;
+    // Runs when the build's first progress lets events through, before the walk starts.
+    QTimer::singleShot(0, window, [&] {
+      QVERIFY(window->IsBuilding());
+      if (byEsc)
+        QTest::keyClick(window->VTAttrs, Qt::Key_Escape);
+      else {
+        auto *stop = Main().findChild<QPushButton *>("BtnStopBuild");
+        QVERIFY(stop);
+        QVERIFY(!stop->isHidden());
+        QTest::mouseClick(stop, Qt::LeftButton);
+      }
+      asked = true;
+    });
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
+    window->Action("ActOpen")->trigger();
+    QVERIFY(asked);
+    QCOMPARE(window->Lattice().VertexCount(), 0);
+    QVERIFY(LastLogLine().endsWith(": Stopped after 1 concept"));
+    QVERIFY(FPrompts->Asked().empty());
+    QVERIFY(!window->IsBuilding());
+    QVERIFY(!Main().IsBusy());
+    QVERIFY(!Main().findChild<QPushButton *>("BtnStopBuild"));
+    VerifyNoStaleConcepts(*window);
+    // The same window builds again.
+    FDialogs->Files.push_back(WriteFile("other.cxt", SmallCXT));
+    window->Action("ActOpen")->trigger();
+    QCOMPARE(window->Lattice().VertexCount(), 8);
+    VerifyNoStaleConcepts(*window);
+  }
+
   void sublattices_data()
   {
     QTest::addColumn<bool>("with");
@@ -514,6 +560,25 @@ private slots:
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("Empty set of objects with attributes {1,2,3}"));
   }
 
+  void conceptNumbersAreNeverCut()
+  {
+    TMDIIndepFCALattice *window = NewWindow();
+    QVERIFY(window);
+    QFont large = window->VTConcepts->font();
+    large.setPixelSize(60);
+    window->VTConcepts->setFont(large);
+    TKXContext con;
+    con.GenerateStdObjsAttrs(6, 6);
+    for (int32_t i = 0; i < 6; ++i)
+      for (int32_t j = 0; j < 6; ++j)
+        con.SetElem(i, j, i != j);
+    window->SetContext(con);
+    const int concepts = window->VTConcepts->model()->rowCount();
+    QCOMPARE(concepts, 64);
+    QVERIFY(window->VTConcepts->columnWidth(0) >
+            window->VTConcepts->fontMetrics().horizontalAdvance(QString::number(concepts)));
+  }
+
   void newContextThroughTheParametersDialog()
   {
     TMDIIndepFCALattice *window = NewWindow();
@@ -521,6 +586,15 @@ private slots:
     FDialogs->PushResult(QDialog::Rejected);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice"));
+    // The editor's limits hold here too: too large a context is refused before anything is made.
+    FDialogs->PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      dynamic_cast<TFrmSolverParams &>(ADialog).GetParams<TSPIntParam>(0).SetValue(50000000);
+    });
+    window->Action("ActNewContext")->trigger();
+    QCOMPARE(window->windowTitle(), QString("FCA Lattice"));
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked().back().Instruction,
+             QString("The context is too large or has a negative size"));
     FDialogs->PushResult(QDialog::Accepted);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice from handmade context(10 x 10)"));
@@ -638,6 +712,13 @@ private slots:
     QCOMPARE(drawer.SelectedVertex(), -1);
     window->PBMouseUp();
     QVERIFY(!window->PBTimer->isActive());
+    // Its context menu takes the release; the timer stops all the same. A middle press pans instead.
+    window->PBMouseDown(Qt::RightButton, Qt::NoModifier, top.x(), top.y());
+    emit window->PB->customContextMenuRequested(top);
+    window->PopupDiag->close();
+    QVERIFY(!window->PBTimer->isActive());
+    window->PBMouseDown(Qt::MiddleButton, Qt::NoModifier, top.x(), top.y());
+    QVERIFY(!window->PBTimer->isActive());
 
     // A click selects and the panels follow.
     const QPoint bottom = NodeCentre(*window, 7);
@@ -651,12 +732,12 @@ private slots:
     // The context menu names the action after what lies under the mouse.
     window->PBMouseMove(Qt::NoModifier, bottom.x(), bottom.y());
     window->PopupDiagPopup();
-    QCOMPARE(window->Action("ActSetFilter")->text(), QString("Set Filter & Ideal"));
+    QCOMPARE(window->Action("ActSetFilter")->iconText(), QString("Set Filter & Ideal"));
     window->Action("ActSetFilter")->trigger();
     QCOMPARE(drawer.ReperVertex(), 7);
     window->PBMouseMove(Qt::NoModifier, 1, 1);
     window->PopupDiagPopup();
-    QCOMPARE(window->Action("ActSetFilter")->text(), QString("Remove Filter & Ideal"));
+    QCOMPARE(window->Action("ActSetFilter")->iconText(), QString("Remove Filter & Ideal"));
 
     // With hints on, the hint names the intent, an empty line, then the extent.
     window->InspLattice->ItemByName("IILat_CheckShowHints")->SetChecked(true);
