@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/FormScriptSelect.h"
+#include "scripting/KXSynEditSearchTools.h"
 #include "scripting/KXScriptBase.h"
 #include "scripting/ScriptRunMonitor.h"
 #include "services/FOptions.h"
@@ -31,6 +32,8 @@ TProgram::TProgram()
   FOptions = std::make_unique<TFrmOptions>(*FSettings, FMain.get());
   FOptions->setWindowModality(Qt::ApplicationModal);
   FServices.FrmOptions = FOptions.get();
+  FSearch = std::make_unique<TDMSynSearch>();
+  FServices.DMSynSearch = FSearch.get();
   TScriptBase *store = FServices.ScriptDB;
   FScriptEditor = std::make_unique<TFrmDWSScript>(store, FMain.get());
   FServices.FrmDWSScript = FScriptEditor.get();
@@ -50,6 +53,8 @@ TProgram::~TProgram()
   FScriptChooser.reset();
   FServices.FrmDWSScript = nullptr;
   FScriptEditor.reset();
+  FServices.DMSynSearch = nullptr;
+  FSearch.reset();
   FServices.FrmOptions = nullptr;
   FOptions.reset();
   FMain.reset();
