@@ -336,8 +336,8 @@ public:
   // before the build would hold more than MemoryBudget().
   void Generate(const TMyProgressProc &AProgress = {});
   // Asks Generate to stop at its next step; safe from the progress callback and other threads.
-  // The request holds until a Generate ends.
-  void RequestStop() { FStopRequest = true; }
+  // The request holds until a Generate ends; false withdraws it.
+  void RequestStop(bool ARequest = true) { FStopRequest = ARequest; }
   // Bytes Generate may hold; 0 (the default) takes a share of the memory available when it
   // starts (DefaultMemoryBudget).
   size_t MemoryBudget() const { return FMemoryBudget; }

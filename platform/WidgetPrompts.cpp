@@ -79,6 +79,7 @@ TModalResult TWidgetPrompts::Message(const TMessagePrompt &APrompt)
 {
   QMessageBox box(IconOf(APrompt.Icon), DialogTitle(APrompt.Title), APrompt.Instruction,
                   QMessageBox::NoButton, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
   box.setInformativeText(APrompt.Content);
   for (TModalResult result : APrompt.Buttons)
     box.addButton(ButtonOf(result));

@@ -4,7 +4,10 @@
 #include "services/PlugBase.h"
 #include "services/PlugDescr.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QTreeWidget>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeView>
@@ -63,10 +66,9 @@ TFrmPlugMan::TFrmPlugMan(TPlugBase *APlugBase, QWidget *AParent) : QDialog(APare
   FVTPlugs->setSelectionMode(QAbstractItemView::SingleSelection);
   FInspplugInfo = new TPropertyInspector(splitter);
   FInspplugInfo->setObjectName("InspplugInfo");
-  FInspplugInfo->SetNameColumnWidth(110);
   splitter->addWidget(FVTPlugs);
   splitter->addWidget(FInspplugInfo);
-  splitter->setSizes({200, 308});
+  splitter->setSizes({150, 358});
   layout->addWidget(splitter, 1);
 
   auto *bottom = new QWidget(this);
@@ -90,6 +92,10 @@ void TFrmPlugMan::FormCreate()
     item->SetReadOnly(true);
   }
   common->SetExpanded(true);
+  // 110 pixels, or what the longest caption needs in the font in use.
+  const QTreeWidget *tree = FInspplugInfo->Tree();
+  FInspplugInfo->SetNameColumnWidth(std::max(
+      110, 2 * tree->indentation() + tree->fontMetrics().horizontalAdvance(FLanguage->Caption()) + 12));
   FillPlugList();
 }
 

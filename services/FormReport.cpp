@@ -1,5 +1,6 @@
 #include "services/FormReport.h"
 
+#include "core/KXUtils.h"
 #include "platform/Prompts.h"
 #include "platform/SafeSave.h"
 #include "services/FormLogs.h"
@@ -299,14 +300,16 @@ void TMDIReport::BuildToolbars()
     const char *Caption;
     QIcon Icon;
     std::function<void(QTextCharFormat &, bool)> Apply;
+    QKeySequence Keys = {};
   };
   const TStyleAction styles[] = {
       {"RVEBold", "Bold", LetterGlyph("B", nullptr),
-       [](QTextCharFormat &f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); }},
+       [](QTextCharFormat &f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); },
+       QKeySequence::Bold},
       {"RVEItalic", "Italic", LetterGlyph("I", [](QFont &f) { f.setItalic(true); }),
-       [](QTextCharFormat &f, bool on) { f.setFontItalic(on); }},
+       [](QTextCharFormat &f, bool on) { f.setFontItalic(on); }, QKeySequence::Italic},
       {"RVEUnderline", "Underline", LetterGlyph("U", [](QFont &f) { f.setUnderline(true); }),
-       [](QTextCharFormat &f, bool on) { f.setFontUnderline(on); }},
+       [](QTextCharFormat &f, bool on) { f.setFontUnderline(on); }, QKeySequence::Underline},
       {"RVEStrikeOut", "Strike Out", LetterGlyph("S", [](QFont &f) { f.setStrikeOut(true); }),
        [](QTextCharFormat &f, bool on) { f.setFontStrikeOut(on); }},
       {"RVESubscript", "Subscript", LetterGlyph("x\u2082", [](QFont &f) { f.setBold(false); }),
@@ -320,6 +323,7 @@ void TMDIReport::BuildToolbars()
   };
   for (const TStyleAction &style : styles) {
     QAction *action = AddAction(style.Name, style.Caption, style.Icon, true);
+    action->setShortcut(style.Keys);
     auto apply = style.Apply;
     connect(action, &QAction::triggered, this, [this, apply](bool AOn) {
       QTextCharFormat format;
@@ -579,7 +583,16 @@ bool TMDIReport::ActSaveAsExecute()
   request.Title = "Save report";
   request.Filter = "OpenDocument Text (*.odt)";
   request.DefaultSuffix = "odt";
-  request.FileName = FFileName.isEmpty() ? windowTitle() + ".odt" : FFileName;
+  request.FileName = FFileName;
+  if (request.FileName.isEmpty()) {
+    // A first save starts in the documents folder, as the program's other files do.
+    QString folder;
+    try {
+      folder = GetMyDocumentsFolder() + '/';
+    } catch (const std::exception &) {
+    }
+    request.FileName = folder + windowTitle() + ".odt";
+  }
   if (!ModalDialogs().ChooseFileName(request) || request.FileName.isEmpty())
     return false;
   QString file = request.FileName;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -111,6 +112,20 @@ void EndWaitCursor()
     QGuiApplication::restoreOverrideCursor();
 }
 
+bool UsablePlacement(const QWidget &AForm, QSize ALeast)
+{
+  const QRect frame = AForm.frameGeometry();
+  const QSize least = AForm.minimumSizeHint().expandedTo(ALeast);
+  if (AForm.width() < least.width() || AForm.height() < least.height())
+    return false;
+  // Some part of the title bar must lie on a screen, or the window cannot be moved back.
+  const QRect title(frame.left(), frame.top(), frame.width(), 24);
+  for (const QScreen *screen : QGuiApplication::screens())
+    if (screen->availableGeometry().intersects(title))
+      return true;
+  return false;
+}
+
 void LoadFormBounds(QWidget *AForm)
 {
   TIniFile &settings = AppSettings();
@@ -119,8 +134,13 @@ void LoadFormBounds(QWidget *AForm)
   const int y = settings.ReadInteger(section, QStringLiteral("y"), AForm->y());
   const int w = settings.ReadInteger(section, QStringLiteral("w"), AForm->width());
   const int h = settings.ReadInteger(section, QStringLiteral("h"), AForm->height());
+  const QRect old = AForm->geometry();
   AForm->move(x, y);
   AForm->resize(w, h);
+  if (!UsablePlacement(*AForm)) {
+    AForm->move(old.topLeft());
+    AForm->resize(old.size());
+  }
   if (settings.ReadBool(section, QStringLiteral("Maximized"), false))
     AForm->setWindowState(AForm->windowState() | Qt::WindowMaximized);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ColorRef.h" // LightenColor
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +32,10 @@ void BeginWaitCursor();
 void EndWaitCursor();
 
 // The placement of AForm in "Quandel.ini" under its object name: keys x, y, w, h, Maximized.
-// Loading keeps the current values for missing keys.
+// Loading keeps the current values for missing keys, and all of them when the stored ones would
+// not give a usable window.
 void LoadFormBounds(QWidget *AForm);
+// Whether AForm's geometry can be used: not smaller than ALeast nor than it can show, its title
+// bar on a screen.
+bool UsablePlacement(const QWidget &AForm, QSize ALeast = QSize(160, 120));
 void SaveFormBounds(QWidget *AForm);

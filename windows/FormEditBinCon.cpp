@@ -374,7 +374,9 @@ void TFrmEditBinCon::BuildMenus()
   panel->setObjectName("MIShowObjAttrs");
   panel->setCheckable(true);
   panel->setChecked(true);
-  connect(panel, &QAction::toggled, FDPObjAttrs, &QWidget::setVisible);
+  // Only the user's choice shows or hides the panel: the dock's own mark also follows hides that
+  // come with its window (maximizing), and hiding the panel for those would keep it hidden.
+  connect(panel, &QAction::triggered, FDPObjAttrs, &QWidget::setVisible);
   connect(FDPObjAttrs->toggleViewAction(), &QAction::toggled, panel, &QAction::setChecked);
 
   FSubMTaskPanes = new QMenu("Task panes", this);

@@ -12,6 +12,8 @@
 #include "scripting/ScriptTextEdit.h"
 #include "services/FormReport.h"
 #include "services/KXLogs.h"
+#include "services/MainHost.h"
+#include "platform/IniFile.h"
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 #include "windows/FormSolverParams.h"
@@ -29,15 +31,20 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <Qsci/qsciscintilla.h>
 #include <QPainter>
+#include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -63,20 +70,72 @@ std::vector<int> SelectedRows(QTreeView *AView)
   std::sort(rows.begin(), rows.end());
   return rows;
 }
+
+// Asks a lattice to stop building: a "Stop" button beside the main window's progress bar, and Esc
+// anywhere (the busy window swallows its own input). A request left when the build ends is
+// withdrawn.
+class TBuildStop : public QObject {
+public:
+  explicit TBuildStop(TKXLattice &ALattice) : FLattice(ALattice)
+  {
+    qApp->installEventFilter(this);
+    QMdiArea *area = MainHost() ? MainHost()->ChildArea() : nullptr;
+    if (auto *main = area ? qobject_cast<QMainWindow *>(area->window()) : nullptr) {
+      FButton = new QPushButton("Stop");
+      FButton->setObjectName("BtnStopBuild");
+      connect(FButton, &QPushButton::clicked, this, [this] { FLattice.RequestStop(); });
+      main->statusBar()->addPermanentWidget(FButton);
+    }
+  }
+  ~TBuildStop() override
+  {
+    qApp->removeEventFilter(this);
+    delete FButton;
+    FLattice.RequestStop(false);
+  }
+
+protected:
+  bool eventFilter(QObject *, QEvent *AEvent) override
+  {
+    if (AEvent->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(AEvent)->key() != Qt::Key_Escape)
+      return false;
+    FLattice.RequestStop();
+    return true;
+  }
+
+private:
+  TKXLattice &FLattice;
+  QPointer<QPushButton> FButton;
+};
+
+// Bytes a build may hold: "MemoryBudgetMB" in the "Lattice" section of "Settings.ini"; 0 or none
+// leaves the core's share of the available memory.
+size_t BuildMemoryBudget()
+{
+  const TIniFile *settings = Services().SettingsStorage;
+  const int mb = settings ? settings->ReadInteger("Lattice", "MemoryBudgetMB", 0) : 0;
+  return mb > 0 ? size_t(mb) << 20 : 0;
+}
+
 } // namespace
 
-// A build of the lattice: the window busy, the drawer off until the lattice is whole again.
+// A build of the lattice: the window busy, the drawer off until the lattice is whole again, and
+// a way to stop it.
 class TMDIIndepFCALattice::TBuild {
 public:
   explicit TBuild(TMDIIndepFCALattice &AWindow) : FWindow(AWindow), FBusy(AWindow, AWindow.FBuilding)
   {
-    if (FBusy.Started())
-      AWindow.FLatDrawer->Disable();
+    if (!FBusy.Started())
+      return;
+    AWindow.FLatDrawer->Disable();
+    AWindow.FLattice->SetMemoryBudget(BuildMemoryBudget());
+    FStop.emplace(*AWindow.FLattice);
   }
   ~TBuild()
   {
     if (!FBusy.Started())
       return;
+    FStop.reset();
     // The view is brought up to date as for an idle window.
     FWindow.FBuilding = false;
     FWindow.TabChanged(FWindow.PagesConMain->currentIndex());
@@ -87,10 +146,12 @@ public:
 
   bool Started() const { return FBusy.Started(); }
   void Progress(int ACurrent, int AMaximum) const { FBusy.Progress(ACurrent, AMaximum); }
+  TMyProgressProc ProgressProc() const { return FBusy.ProgressProc(); }
 
 private:
   TMDIIndepFCALattice &FWindow;
   TWindowBusy FBusy;
+  std::optional<TBuildStop> FStop;
 };
 
 TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
@@ -203,6 +264,11 @@ bool TMDIIndepFCALattice::Guarded(const std::function<void()> &AWork)
   try {
     AWork();
     return true;
+  } catch (const EKXStopped &e) {
+    LogEvent("Lattice \"" + windowTitle() + "\": " + QString::fromStdString(e.what()));
+  } catch (const EKXMemoryBudget &e) {
+    LogEvent("Lattice \"" + windowTitle() + "\": " + QString::fromStdString(e.what()));
+    ShowErrorMsg(QString::fromStdString(e.what()), "Error");
   } catch (const std::exception &e) {
     ShowErrorMsg(QString::fromStdString(e.what()), "Error");
   } catch (...) {
@@ -214,8 +280,9 @@ bool TMDIIndepFCALattice::Guarded(const std::function<void()> &AWork)
 void TMDIIndepFCALattice::BuildSequence(const TBuild &ABuild, bool AGenerate)
 {
   ABuild.Progress(1, 6);
+  // The bar follows the walk: concepts walked of those found so far.
   if (AGenerate)
-    FLattice->Generate();
+    FLattice->Generate(ABuild.ProgressProc());
   ABuild.Progress(3, 6);
   FillVTs();
   ABuild.Progress(4, 6);
@@ -240,7 +307,7 @@ bool TMDIIndepFCALattice::OpenContext(const QString &AFileName, int AFilterIndex
     return false;
   const TContextFileType kind = AFilterIndex == 2 ? CFT_CSV : CFT_CXT;
   const bool generated = FLattice->ReadyLat();
-  if (!Guarded([&] { FLattice->LoadConFromFile(AFileName.toStdString(), kind); }))
+  if (!Guarded([&] { FLattice->LoadConFromFile(AFileName.toStdString(), kind, build.ProgressProc()); }))
     return false;
   Rename("FCA Lattice from \"" + AFileName + "\"");
   if (!Guarded([&] { BuildSequence(build, !generated); }))
@@ -284,7 +351,7 @@ void TMDIIndepFCALattice::ActNewContextExecute()
   if (!build.Started())
     return;
   const bool generated = FLattice->ReadyLat();
-  if (!Guarded([&] { FLattice->GenerateRandomContext(objsCount, attrsCount, dens); }))
+  if (!Guarded([&] { FLattice->GenerateRandomContext(objsCount, attrsCount, dens, build.ProgressProc()); }))
     return;
   Rename(QStringLiteral("FCA Lattice from handmade context(%1 x %2)").arg(objsCount).arg(attrsCount));
   if (Guarded([&] { BuildSequence(build, !generated); }))
@@ -302,9 +369,9 @@ void TMDIIndepFCALattice::SetContext(const TKXContext &ACon, const TIntSet *AAtt
   const bool generated = FLattice->ReadyLat();
   const bool loaded = Guarded([&] {
     if (AAttrsSet && AObjsSet)
-      FLattice->LoadAsSubContext(ACon, *AAttrsSet, *AObjsSet);
+      FLattice->LoadAsSubContext(ACon, *AAttrsSet, *AObjsSet, build.ProgressProc());
     else
-      FLattice->LoadAsContext(ACon);
+      FLattice->LoadAsContext(ACon, build.ProgressProc());
   });
   if (!loaded)
     return;

@@ -56,6 +56,7 @@ QsciScintilla *NewEditor(QWidget *AParent, const QString &AName)
 QAction *ToolbarItem(QToolBar *ABar, QAction *AAction, const QString &AText)
 {
   QAction *item = ABar->addAction(AText);
+  item->setIconText(AText);
   item->setEnabled(AAction->isEnabled());
   QObject::connect(AAction, &QAction::enabledChanged, item, &QAction::setEnabled);
   QObject::connect(item, &QAction::triggered, AAction, &QAction::trigger);
@@ -131,6 +132,9 @@ void TFrmMDILDSQuery::CreateLayout()
   Bar1->addActions({Action("ItLogin"), Action("ItLogout")});
   Bar1->addSeparator();
   ToolbarItem(Bar1, Action("ActLoadStruct"), "Load IDS structure");
+  // Tool buttons drop a trailing "..." unless the text is given as is.
+  Action("ActReqSlice")->setIconText(Action("ActReqSlice")->text());
+  Action("ActGraphTest")->setIconText(Action("ActGraphTest")->text());
   Bar1->addAction(Action("ActReqSlice"));
   Bar1->addSeparator();
   ToolbarItem(Bar1, Action("ActReqTest"), "Test Scaling...");
@@ -418,7 +422,8 @@ void TFrmMDILDSQuery::ActReqTestExecute()
     con = ScalingContext((*answer)["slice"]);
   }
   auto *lattice = CreateChild<TMDIIndepFCALattice>();
-  lattice->Rename("Lattice for query \"" + EditQuery->text() + '"');
+  // The query on one line: a caption shows no line breaks.
+  lattice->Rename("Lattice for query \"" + EditQuery->text().simplified() + '"');
   lattice->SetContext(con);
 }
 

@@ -19,9 +19,11 @@
 #include "scripting/KXScriptBase.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
+#include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormLDSReq.h"
 #include "windows/FormRestReq.h"
+#include "windows/FormXMLFilter.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -42,6 +44,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -110,7 +114,15 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   setCentralWidget(FArea);
   if (const TdamArt *art = Services().damArt)
     setWindowIcon(art->AppIcon);
+  // Before the children hear of it: another child, or none left, clears the count of the last one.
+  connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *AWindow) {
+    if (AWindow ? AWindow != FCountOwner : !FCountOwner || !FCountOwner->isVisible())
+      SetItemCountText(QString());
+    if (AWindow)
+      FCountOwner = AWindow;
+  });
   FActivation = new TChildActivation(FArea);
+  connect(FArea, &QMdiArea::subWindowActivated, this, &TFrmMain::KeepOneWindowState);
   Services().MainHost = this;
 
   CreateActions();
@@ -207,10 +219,14 @@ void TFrmMain::CreateActions()
   connect(NewAction("ActWinCascade", "Cascade", "Windows", A::TICascade), &QAction::triggered, FArea,
           &QMdiArea::cascadeSubWindows);
   NewAction("ActGroupLattice", "Query with grouping...", "File", -1, false);
-  NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery, false);
+  connect(NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery), &QAction::triggered, this,
+          [] { CreateChild<TMDIQuandelQuery>(); });
   NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript, false);
   NewAction("ActDynAnal", "Dynamic analysis", "File", -1, false);
-  NewAction("ActProfileEditor", "Profile Editor...", "File", -1, false);
+  connect(NewAction("ActProfileEditor", "Profile Editor...", "File"), &QAction::triggered, this, [this] {
+    TFrmProfileEd dialog(this);
+    ModalDialogs().Exec(dialog);
+  });
   connect(NewAction("ActSessNew", "New session", "Session", A::TISessNew), &QAction::triggered, this,
           [this] { FSessionMan->NewSession({}, {}); });
   connect(NewAction("ActReports", "Report Builder", "File", A::TIReport), &QAction::triggered, this,
@@ -412,7 +428,7 @@ void TFrmMain::CreateToolbars()
   queryMenu->addAction(Action("ActLDSQuery"));
   queryMenu->addAction(Action("ActRESTLattice"));
   QAction *quandel = queryMenu->addAction("Quandel query");
-  quandel->setEnabled(false);
+  quandel->setObjectName("TBIQuandelQuery");
   connect(quandel, &QAction::triggered, Action("ActQuandelLattice"), &QAction::trigger);
   QAction *grouping = queryMenu->addAction(Action("ActGroupLattice")->text());
   grouping->setVisible(false);
@@ -735,6 +751,28 @@ void TFrmMain::showEvent(QShowEvent *AEvent)
   FormActivate();
 }
 
+void TFrmMain::KeepOneWindowState(QMdiSubWindow *AWindow)
+{
+  if (!AWindow)
+    return;
+  const QList<QMdiSubWindow *> windows = FArea->subWindowList();
+  const bool othersMaximized = std::any_of(windows.begin(), windows.end(), [AWindow](QMdiSubWindow *ASub) {
+    return ASub != AWindow && ASub->isMaximized();
+  });
+  const char *seen = "baxelStateKept";
+  const bool isNew = !AWindow->property(seen).toBool();
+  AWindow->setProperty(seen, true);
+  if (!othersMaximized || AWindow->isMaximized())
+    return;
+  if (isNew) {
+    for (QMdiSubWindow *sub : windows)
+      if (sub != AWindow && sub->isMaximized())
+        sub->showNormal();
+  } else {
+    AWindow->showMaximized();
+  }
+}
+
 void TFrmMain::closeEvent(QCloseEvent *AEvent)
 {
   if (IsBusy()) {
@@ -785,8 +823,10 @@ void TFrmMain::LoadLayout()
   }
   const QByteArray placement =
       QByteArray::fromBase64(FSettings.ReadString(objectName(), "Placement", QString()).toLatin1());
-  if (!placement.isEmpty())
-    restoreGeometry(placement);
+  // A cut or foreign value may be refused or give a window too small to use: the default stays.
+  const QByteArray defaults = saveGeometry();
+  if (!placement.isEmpty() && (!restoreGeometry(placement) || !UsablePlacement(*this, QSize(480, 320))))
+    restoreGeometry(defaults);
 }
 
 void TFrmMain::SaveLayout()

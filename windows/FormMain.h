@@ -128,9 +128,13 @@ private:
   void CreateDocks();
   void FillWindowsMenu();
   void SetLed(bool ABusy);
+  // Children are all maximized or all not: a new child opens normal and restores the others; an
+  // older one activated while another is maximized is maximized too.
+  void KeepOneWindowState(QMdiSubWindow *AWindow);
 
   TIniFile &FSettings;
   QMdiArea *FArea;
+  QPointer<QMdiSubWindow> FCountOwner; // the child whose item count the status bar shows
   TChildActivation *FActivation;
   TCategoryButtons *FCatsWinds = nullptr;
   QTreeWidget *FSessionTree = nullptr;

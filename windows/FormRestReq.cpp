@@ -80,6 +80,7 @@ TFrmMDIRESTQuery::TFrmMDIRESTQuery(QWidget *AParent) : TMDIChildBase(AParent)
   SynMemo1->setObjectName("SynMemo1");
   SynMemo1->setUtf8(true);
   SynMemo1->setWrapMode(QsciScintilla::WrapWord);
+  SynMemo1->setMarginWidth(1, 0);
   right->addWidget(Memo1);
   right->addWidget(SynMemo1);
   right->setSizes({150, 450});

@@ -107,6 +107,26 @@ private slots:
     QVERIFY(!report.IsSupportPaste());
   }
 
+  void styleKeysAndWhereSavingStarts()
+  {
+    TMDIReport report;
+    const struct {
+      const char *Action;
+      QKeySequence Keys;
+    } keys[] = {{"RVEBold", QKeySequence::Bold},
+                {"RVEItalic", QKeySequence::Italic},
+                {"RVEUnderline", QKeySequence::Underline}};
+    for (const auto &k : keys)
+      QCOMPARE(report.EditorAction(k.Action)->shortcut(), k.Keys);
+
+    TQueuedDialogs files;
+    TModalDialogsOverride useFiles(files);
+    files.Files.push_back(QString());
+    QVERIFY(!report.ActSaveAsExecute());
+    QCOMPARE(files.Requests.size(), 1);
+    QCOMPARE(files.Requests.front().FileName, FHome.DocumentsPath() + "/Report.odt");
+  }
+
   void formattingActsOnTheSelection()
   {
     TMDIReport report;

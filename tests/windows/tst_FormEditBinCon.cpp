@@ -225,7 +225,8 @@ private slots:
                           "ActCopyAll", "-", "MIShowObjAttrs"}));
     // The side panel's menu item and the panel follow each other.
     QAction *panel = Editor().MainMenuItem()->actions().last();
-    panel->setChecked(false);
+    panel->trigger();
+    QVERIFY(!panel->isChecked());
     QVERIFY(Editor().SidePanel()->isHidden());
     Editor().SidePanel()->toggleViewAction()->trigger();
     QVERIFY(!Editor().SidePanel()->isHidden());
@@ -960,6 +961,17 @@ private slots:
     main.Action("ActCopy")->trigger();
     QCOMPARE(QApplication::clipboard()->text(),
              QString(";\"a1\";\"a2\"\r\n\"a \"\"b\"\"\";1;0\r\n\"o2\";0;1\r\n\"o3\";1;1\r\n"));
+
+    // Maximizing and restoring keep the side panel and its menu mark.
+    auto *panel = editor->findChild<QAction *>("MIShowObjAttrs");
+    auto *dock = editor->findChild<QDockWidget *>();
+    QVERIFY(panel && dock);
+    for (const bool maximized : {true, false}) {
+      maximized ? editor->SubWindow()->showMaximized() : editor->SubWindow()->showNormal();
+      QCoreApplication::processEvents();
+      QVERIFY(dock->isVisible());
+      QVERIFY(panel->isChecked());
+    }
 
     FPrompts->Push(TQueuedPrompts::Button(MR_No));
     QVERIFY(editor->CloseWindow());

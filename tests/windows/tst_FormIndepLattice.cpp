@@ -37,6 +37,7 @@
 #include <QTextEdit>
 #include <QTabBar>
 #include <QTextTable>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -346,6 +347,7 @@ private slots:
     VerifyNoStaleConcepts(*window);
   }
 
+  // Between steps 1 and 3 the bar follows the walk: concepts walked of those found so far.
   void openReportsProgressAtSteps1346()
   {
     TMDIIndepFCALattice *window = NewWindow();
@@ -355,7 +357,7 @@ private slots:
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
     QCOMPARE(host.Calls,
-             (QStringList{"begin", "1 of 6", "3 of 6", "4 of 6",
+             (QStringList{"begin", "1 of 6", "1 of 4", "4 of 7", "7 of 8", "8 of 8", "3 of 6", "4 of 6",
                           "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8",
                           "6 of 6", "end"}));
   }
@@ -453,6 +455,50 @@ private slots:
     QPointer<TMDIIndepFCALattice> guard(window);
     QVERIFY(window->CloseWindow());
     QTRY_VERIFY(guard.isNull());
+  }
+
+  void aBuildStops_data()
+  {
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("Esc") << true;
+    QTest::newRow("Stop button") << false;
+  }
+
+  void aBuildStops()
+  {
+    QFETCH(bool, byEsc);
+    TMDIIndepFCALattice *window = NewWindow();
+    QVERIFY(window);
+    bool asked = false;
+    // Runs when the build's first progress lets events through, before the walk starts.
+    QTimer::singleShot(0, window, [&] {
+      QVERIFY(window->IsBuilding());
+      if (byEsc)
+        QTest::keyClick(window->VTAttrs, Qt::Key_Escape);
+      else {
+        auto *stop = Main().findChild<QPushButton *>("BtnStopBuild");
+        QVERIFY(stop);
+        QVERIFY(!stop->isHidden());
+        QTest::mouseClick(stop, Qt::LeftButton);
+      }
+      asked = true;
+    });
+    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
+    window->Action("ActOpen")->trigger();
+    QVERIFY(asked);
+    QCOMPARE(window->Lattice().VertexCount(), 0);
+    QVERIFY(LastLogLine().endsWith(": Stopped after 1 concept"));
+    QVERIFY(FPrompts->Asked().empty());
+    QVERIFY(!window->IsBuilding());
+    QVERIFY(!Main().IsBusy());
+    QVERIFY(!Main().findChild<QPushButton *>("BtnStopBuild"));
+    VerifyNoStaleConcepts(*window);
+    // The same window builds again.
+    FDialogs->Files.push_back(WriteFile("other.cxt", SmallCXT));
+    window->Action("ActOpen")->trigger();
+    QCOMPARE(window->Lattice().VertexCount(), 8);
+    VerifyNoStaleConcepts(*window);
   }
 
   void sublattices_data()

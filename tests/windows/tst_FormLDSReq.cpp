@@ -138,7 +138,7 @@ private slots:
     QCOMPARE(Window().windowTitle(), QString("LDS Query"));
     QStringList bar;
     for (QAction *item : Window().Bar1->actions())
-      bar.append(item->isSeparator() ? "-" : item->text() + (item->isEnabled() ? "" : " (off)"));
+      bar.append(item->isSeparator() ? "-" : item->iconText() + (item->isEnabled() ? "" : " (off)"));
     QCOMPARE(bar, (QStringList{"Login", "Logout (off)", "-", "Load IDS structure", "Query slice... (off)",
                                "-", "Test Scaling... (off)", "Test Graphs..."}));
     QCOMPARE(Window().Action("ActLoadStruct")->text(), QString("Load LDS structure"));
@@ -302,13 +302,13 @@ private slots:
   void scalingTestOpensALattice()
   {
     OpenCollection("reviews");
-    Window().EditQuery->setText("iter|0:4");
+    Window().EditQuery->setText("iter|0:4(\n  x y\n)");
     FServer->ClearRequests();
     Window().Action("ActReqTest")->trigger();
     QCOMPARE(FServer->Targets(), QStringList{"/g/films.reviews.iter%7C0%3A100"});
     QCOMPARE(Lattices().size(), 1);
     TMDIIndepFCALattice *lattice = Lattices().front();
-    QCOMPARE(lattice->windowTitle(), QString("Lattice for query \"iter|0:4\""));
+    QCOMPARE(lattice->windowTitle(), QString("Lattice for query \"iter|0:4( x y )\""));
     const TKXContext &con = lattice->Lattice().InitialContext();
     QCOMPARE(con.ObjsCount(), 4);
     QCOMPARE(con.AttrsCount(), 16);

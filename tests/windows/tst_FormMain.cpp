@@ -195,6 +195,25 @@ private slots:
     QCOMPARE(Services().LogManager->FrmLog(), log);
     TMDIReport *report = Main().ActReportsExecute();
     QVERIFY(!report->SubWindow()->isMaximized());
+    // One state for all: the log behind a normal window is not maximized either.
+    QVERIFY(!log->SubWindow()->isMaximized());
+    report->SubWindow()->showMaximized();
+    Activate(log);
+    QVERIFY(log->SubWindow()->isMaximized());
+  }
+
+  void itemCountGoesWithItsWindow()
+  {
+    StartProgram();
+    auto *count = Main().findChild<QLabel *>("SBItemCount");
+    QVERIFY(count);
+    QVERIFY(count->text().startsWith("Items - "));
+    TMDIReport *report = Main().ActReportsExecute();
+    QCOMPARE(count->text(), QString());
+    Activate(Services().LogManager->FrmLog());
+    QVERIFY(count->text().startsWith("Items - "));
+    Activate(report);
+    QCOMPARE(count->text(), QString());
   }
 
   void frameTextsAndStates()
@@ -212,13 +231,14 @@ private slots:
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
     // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun", "ActQuandelLattice", "ActProfileEditor"};
+    const QStringList later{"ActScriptEditorRun"};
     QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
-    QCOMPARE(
-        Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade"}).size(),
-        6);
+    QCOMPARE(Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade",
+                      "ActQuandelLattice", "ActProfileEditor"})
+                 .size(),
+             8);
   }
 
   void queryArtifactEntriesOpenTheirWindows()
@@ -230,7 +250,7 @@ private slots:
     for (QAction *entry : button->menu()->actions())
       if (entry->isVisible())
         entries.append(entry->text() + (entry->isEnabled() ? "" : " (disabled)"));
-    QCOMPARE(entries, (QStringList{"IDS query...", "REST query...", "Quandel query (disabled)"}));
+    QCOMPARE(entries, (QStringList{"IDS query...", "REST query...", "Quandel query"}));
     QCOMPARE(Main().Action("ActLDSQuery")->toolTip(), QString("Query data from IDS"));
     Main().Action("ActLDSQuery")->trigger();
     auto *lds = qobject_cast<TFrmMDILDSQuery *>(Main().ActiveChild());
@@ -661,6 +681,32 @@ private slots:
     StartProgram();
     Main().ActAboutExecute();
     QCOMPARE(FDialogs->Shown, QStringList{"FrmAbout"});
+  }
+
+  void badPlacementsKeepTheDefault_data()
+  {
+    QTest::addColumn<QString>("placement");
+    QTest::newRow("cut short") << QString("AdnQywADAAAAAAAA");
+    QTest::newRow("foreign") << QString("bm90IGEgcGxhY2VtZW50IGF0IGFsbA==");
+    QTest::newRow("tiny at the origin") << QString("tiny");
+  }
+
+  void badPlacementsKeepTheDefault()
+  {
+    QFETCH(QString, placement);
+    StartProgram();
+    const QSize defaults = Main().size();
+    QString stored = placement;
+    if (placement == "tiny") {
+      Main().setGeometry(0, 0, 30, 20);
+      stored = QString::fromLatin1(Main().saveGeometry().toBase64());
+    }
+    FFixture->StopProgram();
+    TIniFile settings(TProgram::SettingsFileName());
+    settings.WriteString("FrmMain", "Placement", stored);
+    QVERIFY(settings.UpdateFile());
+    FFixture->RestartProgram();
+    QCOMPARE(Main().size(), defaults);
   }
 
   void aResetLayoutIsNotWrittenBack()

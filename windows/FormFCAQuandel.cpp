@@ -1,0 +1,781 @@
+#include "windows/FormFCAQuandel.h"
+
+#include "components/KXDrawBox.h"
+#include "core/KXBigFCA.h"
+#include "core/KXContextFiles.h"
+#include "core/KXUtils.h"
+#include "platform/IniFile.h"
+#include "platform/KXCanvas.h"
+#include "platform/PropertyInspector.h"
+#include "services/AppServices.h"
+#include "services/FolderSettings.h"
+#include "services/KXLogs.h"
+#include "services/KXUtilsUI.h"
+#include "windows/FormIndepLattice.h"
+#include "diagram/KXFCALatDraw.h"
+#include "windows/KXXMLReports.h"
+#include "windows/KXXMLRules.h"
+#include "windows/LatticeModels.h"
+#include "windows/QuandelModels.h"
+#include "windows/damDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <Qsci/qscilexerxml.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+enum { SheetRules, SheetGrid, SheetHasse };
+
+constexpr int DefaultIndexerTimeoutSec = 300;
+
+TQueryFolders QueryFolders()
+{
+  TQueryFolders folders;
+  const TFolderSettings *settings = Services().Folders;
+  folders.ReportsFolder = settings ? settings->GetXMLDBFolder() : QStringLiteral("DB");
+  folders.IndexerFolder = settings ? settings->GetIndexerFolder() : QStringLiteral("Indexer");
+  folders.EditorFolder = AppDataFolder() + QStringLiteral("RulesEditor");
+  TIniFile *ini = Services().SettingsStorage;
+  const int seconds =
+      ini ? ini->ReadInteger(QStringLiteral("Indexer"), QStringLiteral("Timeout"), DefaultIndexerTimeoutSec)
+          : DefaultIndexerTimeoutSec;
+  folders.IndexerTimeoutMs = std::max(1, seconds) * 1000;
+  return folders;
+}
+
+QsciScintilla *NewMemo(QWidget *AParent, const QString &AName)
+{
+  auto *memo = new QsciScintilla(AParent);
+  memo->setObjectName(AName);
+  memo->setUtf8(true);
+  memo->setWrapMode(QsciScintilla::WrapWord);
+  memo->setMarginWidth(1, 0);
+  return memo;
+}
+
+QTreeView *NewTree(QWidget *AParent, const QString &AName, QAbstractItemModel *AModel)
+{
+  auto *tree = new QTreeView(AParent);
+  tree->setObjectName(AName);
+  tree->setRootIsDecorated(false);
+  tree->setUniformRowHeights(true);
+  tree->setTextElideMode(Qt::ElideRight);
+  tree->setModel(AModel);
+  tree->header()->setStretchLastSection(true);
+  return tree;
+}
+
+} // namespace
+
+// One long run of the window (indexer, reindex, report loading): the host is busy, the window's
+// actions wait except Stop, and the window refuses to close until it ends.
+class TMDIQuandelQuery::TRun {
+public:
+  explicit TRun(TMDIQuandelQuery &AWindow) : FWindow(AWindow)
+  {
+    if (AWindow.FRunning || (MainHost() && !FBusy.emplace().Started()))
+      return;
+    FStarted = true;
+    AWindow.FRunning = true;
+    AWindow.FStopAsked = false;
+    for (QAction *action : AWindow.findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+      if (action->objectName() != QLatin1String("ActStop") && action->isEnabled()) {
+        action->setEnabled(false);
+        FDisabled.push_back(action);
+      }
+    AWindow.Action("ActStop")->setEnabled(true);
+  }
+  ~TRun()
+  {
+    if (!FStarted)
+      return;
+    for (QAction *action : FDisabled)
+      action->setEnabled(true);
+    FWindow.Action("ActStop")->setEnabled(false);
+    FWindow.FRunning = false;
+  }
+  TRun(const TRun &) = delete;
+  TRun &operator=(const TRun &) = delete;
+
+  bool Started() const { return FStarted; }
+  TMyProgressProc Progress() const
+  {
+    return [this](int32_t ACurrent, int32_t AMaximum) {
+      if (FBusy)
+        FBusy->Progress(ACurrent, AMaximum);
+    };
+  }
+  TStopQuery Stopped() const
+  {
+    return [this] { return FWindow.FStopAsked; };
+  }
+
+private:
+  TMDIQuandelQuery &FWindow;
+  std::optional<TBusyScope> FBusy;
+  std::vector<QAction *> FDisabled;
+  bool FStarted = false;
+};
+
+TMDIQuandelQuery::TMDIQuandelQuery(QWidget *AParent)
+  : TMDIChildBase(AParent), FRules(std::make_unique<TXMLRules>()),
+    FReports(std::make_unique<TXMLReportsDB>()), FLattice(std::make_unique<TKXLattice>())
+{
+  setObjectName("MDIQuandelQuery");
+  setWindowTitle("Quandel Query");
+  resize(1100, 700);
+  FLatDrawer = std::make_unique<TLatticeDrawer>(FLattice.get());
+  FRules->SetFolders(QueryFolders());
+  FRulesModel = new TQueryRulesModel(*FRules, this);
+  FGridModel = new TContextGridModel(*FLattice, this);
+  FRepsModel = new TNodeMembersModel(
+      "Objects", [this](int32_t AObj) { return ObjectText(AObj); }, this);
+  FNodeRulesModel = new TNodeMembersModel(
+      "Attributes", [this](int32_t AAttr) { return AttributeText(AAttr); }, this);
+  CreateActions();
+  CreateSheets();
+  CreateDocks();
+  CreateToolbars();
+
+  FPBCanvas = std::make_unique<TKXPainterCanvas>(&PB->Buffer());
+  FLatDrawer->SetDestinationCanvas(FPBCanvas.get());
+  const QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+  FLatDrawer->DrawOptions.FScalingFactor = {float(25.4 / probe.logicalDpiX()),
+                                            float(25.4 / probe.logicalDpiY())};
+  FLatDrawer->DrawOptions.RecalcScale();
+  FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
+  PB->SetSize(QSize(FLatDrawer->DrawOptions.FMaxPixels.X, FLatDrawer->DrawOptions.FMaxPixels.Y));
+
+  SetSheet(SheetRules);
+  ShowCurrentReport();
+  LoadLatticeInspector();
+  try {
+    FRules->LoadCommon();
+  } catch (const std::exception &e) {
+    ShowErrorMsg(QString::fromStdString(e.what()), "Error");
+  }
+  UpdateRulesViews();
+}
+
+TMDIQuandelQuery::~TMDIQuandelQuery()
+{
+  PB->OnBufferUpdate = nullptr;
+  PB->OnMouseDown = nullptr;
+  PB->OnMouseMove = nullptr;
+  PB->OnResize = nullptr;
+  PB->OnScroll = nullptr;
+  FLatDrawer.reset();
+  FLattice.reset();
+}
+
+QAction *TMDIQuandelQuery::Action(const QString &AName) const
+{
+  return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
+}
+
+QAction *TMDIQuandelQuery::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
+                                     bool AEnabled)
+{
+  auto *action = new QAction(ACaption, this);
+  action->setObjectName(AName);
+  action->setProperty("Category", ACategory);
+  action->setEnabled(AEnabled);
+  return action;
+}
+
+void TMDIQuandelQuery::CreateActions()
+{
+  auto bind = [this](QAction *AAction, auto AHandler) {
+    connect(AAction, &QAction::triggered, this, [this, AHandler] { (this->*AHandler)(); });
+    return AAction;
+  };
+  QAction *open = NewAction("ActBaseOpen", "Open XML Reports DB", "Base");
+  open->setToolTip("Open XML Reports Base");
+  connect(open, &QAction::triggered, this, [this] { ActBaseOpenExecute(); });
+  bind(NewAction("ActBaseReindex", "Reindex XML DB", "Base"), &TMDIQuandelQuery::ActBaseReindexExecute);
+  bind(NewAction("ActBaseLogin", "Login", "Base"), &TMDIQuandelQuery::ActBaseLoginExecute);
+  bind(NewAction("ActFileOpen", {}, "File"), &TMDIQuandelQuery::ActFileOpenExecute);
+  bind(NewAction("ActFileSave", {}, "File"), &TMDIQuandelQuery::ActFileSaveExecute);
+  NewAction("ActSaveAll", "Save All", "File", false);
+  QAction *next = bind(NewAction("ActNextStep", "Next Step", "File"), &TMDIQuandelQuery::ActNextStepExecute);
+  next->setToolTip("Next Step");
+  next->setStatusTip("Execute and go to next step");
+  bind(NewAction("ActForward", "Go Forward", "File"), &TMDIQuandelQuery::ActForwardExecute);
+  bind(NewAction("ActBack", "Go Back", "File"), &TMDIQuandelQuery::ActBackExecute);
+  bind(NewAction("ActShowOntology", "Show Ontology Editor", "File"),
+       &TMDIQuandelQuery::ActShowOntologyExecute);
+  connect(NewAction("ActLatNewWin", "Lattice new window", "File"), &QAction::triggered, this,
+          [this] { ActLatNewWinExecute(); });
+  NewAction("ActAbout", "About", "File", false);
+  QAction *repBack = NewAction("ActRepBack", "Previous report", "Reports");
+  repBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  connect(repBack, &QAction::triggered, this, [this] {
+    FReports->DecCurrent();
+    ShowCurrentReport();
+  });
+  QAction *repForward = NewAction("ActRepForward", "Next report", "Reports");
+  repForward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  connect(repForward, &QAction::triggered, this, [this] {
+    FReports->IncCurrent();
+    ShowCurrentReport();
+  });
+  bind(NewAction("ActRepFind", "Find Text", "Reports"), &TMDIQuandelQuery::ActRepFindExecute)
+      ->setShortcut(QKeySequence("Ctrl+F"));
+  QAction *findNext = NewAction("ActRepFindNext", "Find Next", "Reports");
+  findNext->setShortcut(QKeySequence("F3"));
+  connect(findNext, &QAction::triggered, this, [this] { ActRepFindNextExecute(true); });
+  QAction *findPrev = NewAction("ActRepFindPrev", "Find Previous", "Reports");
+  findPrev->setShortcut(QKeySequence("Shift+F3"));
+  connect(findPrev, &QAction::triggered, this, [this] { ActRepFindNextExecute(false); });
+  for (QAction *action : {Action("ActRepFind"), findNext, findPrev})
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  bind(NewAction("ActRedraw", "Redraw", "Hasse"), &TMDIQuandelQuery::ActRedrawExecute);
+  NewAction("ActRedrawEx", "Redraw Ex", "Hasse", false);
+  for (const char *name : {"ActCut", "ActCopy", "ActPaste"})
+    NewAction(name, QString(name).mid(3), "Edit", false);
+  const char *const rules[][2] = {{"ActRulesNew", "New rule"},
+                                  {"ActRulesAdd", "Add rule"},
+                                  {"ActRulesDelete", "Delete rule"},
+                                  {"ActRulesEdit", "Edit rule"},
+                                  {"ActRulesList", "List of rules"}};
+  for (const auto &rule : rules)
+    NewAction(rule[0], rule[1], "Rules", false);
+  QAction *stop = NewAction("ActStop", "Stop", "File", false);
+  stop->setToolTip("Stop the running indexer or report loading");
+  connect(stop, &QAction::triggered, this, [this] { FStopAsked = true; });
+}
+
+void TMDIQuandelQuery::CreateSheets()
+{
+  TabCon1 = new QTabWidget(this);
+  TabCon1->setObjectName("TabCon1");
+
+  auto *rulesSplit = new QSplitter(Qt::Vertical, TabCon1);
+  rulesSplit->setObjectName("SheetRules");
+  NXGridRules = new QTableView(rulesSplit);
+  NXGridRules->setObjectName("NXGridRules");
+  NXGridRules->setModel(FRulesModel);
+  NXGridRules->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  NXGridRules->verticalHeader()->setDefaultSectionSize(22);
+  NXGridRules->horizontalHeader()->setStretchLastSection(true);
+  NXGridRules->setSelectionBehavior(QAbstractItemView::SelectRows);
+  NXGridRules->setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(FRulesModel, &TQueryRulesModel::TicksChanged, this, &TMDIQuandelQuery::ApplyRulesSelection);
+  connect(NXGridRules->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex &ACurrent) {
+            if (ACurrent.isValid())
+              SelectRule(ACurrent.row());
+          });
+  MemoXML = NewMemo(rulesSplit, "MemoXML");
+  MemoXML->setLexer(new QsciLexerXML(MemoXML));
+  rulesSplit->addWidget(NXGridRules);
+  rulesSplit->addWidget(MemoXML);
+  TabCon1->addTab(rulesSplit, "Rules List");
+
+  GridTable = new QTableView(TabCon1);
+  GridTable->setObjectName("SheetGrid");
+  GridTable->setModel(FGridModel);
+  GridTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  GridTable->verticalHeader()->setDefaultSectionSize(22);
+  GridTable->horizontalHeader()->setDefaultSectionSize(40);
+  GridTable->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+  GridTable->setTextElideMode(Qt::ElideRight);
+  connect(GridTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex &ACurrent) {
+            if (ACurrent.isValid())
+              GridCellSelected(ACurrent.row() + 1, ACurrent.column() + 1);
+          });
+  // A double click on a header fits its column (the row header: to the last object's name).
+  auto fit = [this](QHeaderView *AHeader, int ASection) {
+    const QString text = AHeader->model()->headerData(ASection, AHeader->orientation()).toString();
+    const int width = GridTable->fontMetrics().horizontalAdvance(text) + 4;
+    if (AHeader->orientation() == Qt::Horizontal)
+      AHeader->resizeSection(ASection, width);
+    else
+      AHeader->setMinimumWidth(width);
+  };
+  connect(GridTable->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+          [this, fit](int ASection) { fit(GridTable->horizontalHeader(), ASection); });
+  connect(GridTable->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+          [this, fit](int) { fit(GridTable->verticalHeader(), FGridModel->rowCount() - 1); });
+  TabCon1->addTab(GridTable, "Context");
+
+  auto *hasse = new QWidget(TabCon1);
+  hasse->setObjectName("SheetHasse");
+  auto *hasseLayout = new QVBoxLayout(hasse);
+  hasseLayout->setContentsMargins(0, 0, 0, 0);
+  hasseLayout->setSpacing(0);
+  auto *hasseBar = new QToolBar(hasse);
+  hasseBar->setObjectName("TBHasse");
+  hasseBar->addAction(Action("ActRedraw"));
+  hasseBar->addAction(Action("ActRedrawEx"));
+  hasseLayout->addWidget(hasseBar);
+  PB = new TKXDrawBox(hasse);
+  PB->setObjectName("PB");
+  PB->SetMargin(0);
+  PB->OnBufferUpdate = [this](TKXCustomDrawBox *, QImage &ABuffer, int AX, int AY) {
+    if (&ABuffer == &PB->Buffer()) {
+      FLatDrawer->DrawToCanvas(FPBCanvas.get(), AX, AY);
+      return;
+    }
+    TKXPainterCanvas canvas(&ABuffer);
+    FLatDrawer->DrawToCanvas(&canvas, AX, AY);
+    FLatDrawer->SetDestinationCanvas(FPBCanvas.get());
+  };
+  PB->OnResize = [this](TKXCustomDrawBox *) {
+    FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
+  };
+  PB->OnScroll = [this](TKXCustomDrawBox *, int, int) {
+    FLatDrawer->DrawOptions.SetOriginFromPixels({PB->HPos(), PB->VPos()});
+  };
+  PB->OnMouseDown = [this](TKXCustomDrawBox *, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X,
+                           int Y) { PBMouseDown(AButton, AShift, X, Y); };
+  PB->OnMouseMove = [this](TKXCustomDrawBox *, Qt::KeyboardModifiers AShift, int X, int Y) {
+    PBMouseMove(AShift, X, Y);
+  };
+  PB->OnMouseUp = [this](TKXCustomDrawBox *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    FDragging = false;
+  };
+  hasseLayout->addWidget(PB, 1);
+  TabCon1->addTab(hasse, "Line Diagram");
+  for (int i = 0; i < TabCon1->count(); ++i)
+    TabCon1->widget(i)->setProperty("Tag", i);
+  connect(TabCon1, &QTabWidget::currentChanged, this, [this](int AIndex) {
+    FCurSheet = AIndex;
+    if (AIndex == SheetHasse)
+      FLatDrawer->Enable();
+    else
+      FLatDrawer->Disable();
+    UpdateStepActions();
+    if (AIndex == SheetHasse)
+      UpdateView();
+  });
+  img1 = new QLabel(this);
+  img1->setObjectName("img1");
+  img1->hide();
+  setCentralWidget(TabCon1);
+}
+
+void TMDIQuandelQuery::CreateDocks()
+{
+  auto dock = [this](const QString &AName, const QString &ATitle, Qt::DockWidgetArea AArea,
+                     QWidget *AContent) {
+    auto *panel = new QDockWidget(ATitle, this);
+    panel->setObjectName(AName);
+    panel->setWidget(AContent);
+    addDockWidget(AArea, panel);
+    return panel;
+  };
+
+  InspLattice = new TPropertyInspector(this);
+  InspLattice->setObjectName("InspLattice");
+  TInspectorItem *global = InspLattice->AddCategory("Global");
+  InspLattice->AddCheck(global, "Synchronize");
+  InspLattice->AddCheck(global, "Complex Draw");
+  FIIDirEdges = InspLattice->AddCheck(global, "Directed links");
+  TInspectorItem *normal = InspLattice->AddCategory("Normal nodes", global);
+  FIIStyles[0] = InspLattice->AddChoice(normal, "Attributes style", {});
+  FIIStyles[1] = InspLattice->AddChoice(normal, "Objects style", {});
+  TInspectorItem *selected = InspLattice->AddCategory("Selected nodes", global);
+  FIIStyles[2] = InspLattice->AddChoice(selected, "Attributes style", {});
+  FIIStyles[3] = InspLattice->AddChoice(selected, "Objects style", {});
+  TInspectorItem *colours = InspLattice->AddCategory("Colors", global);
+  const char *const colourNames[4] = {"Attributes background", "Objects background", "Children highlight",
+                                      "Parents highlight"};
+  for (int i = 0; i < 4; ++i)
+    FIIColours[i] = InspLattice->AddColour(colours, colourNames[i], Qt::white);
+  connect(InspLattice, &TPropertyInspector::Changed, this, &TMDIQuandelQuery::InspLatticeChange);
+  DPLattice = dock("DPLattice", "Lattice properties", Qt::LeftDockWidgetArea, InspLattice);
+
+  auto *nodeSplit = new QSplitter(Qt::Vertical, this);
+  VTRules = NewTree(nodeSplit, "VTRules", FNodeRulesModel);
+  VTReps = NewTree(nodeSplit, "VTReps", FRepsModel);
+  connect(VTReps->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex &AIndex) {
+            if (AIndex.isValid())
+              SelectReport(ReportOfObject(FRepsModel->Member(AIndex.row())));
+          });
+  connect(VTRules->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex &AIndex) {
+            if (AIndex.isValid())
+              SelectRule(RuleOfAttribute(FNodeRulesModel->Member(AIndex.row())));
+          });
+  DPNode = dock("DPNode", "Node objects and attributes", Qt::LeftDockWidgetArea, nodeSplit);
+
+  InspEdit = new TPropertyInspector(this);
+  InspEdit->setObjectName("InspEdit");
+  for (const char *item : {"ID", "X Coord", "Y Coord"})
+    InspEdit->AddText(nullptr, item)->SetReadOnly(true);
+  DPNodeProps = dock("DPNodeProps", "Node properties", Qt::LeftDockWidgetArea, InspEdit);
+  for (QDockWidget *panel : {DPLattice, DPNode, DPNodeProps})
+    panel->hide();
+
+  auto *report = new QWidget(this);
+  auto *reportLayout = new QVBoxLayout(report);
+  reportLayout->setContentsMargins(0, 0, 0, 0);
+  auto *reportBar = new QToolBar(report);
+  reportBar->setObjectName("TBReport");
+  reportBar->addAction(Action("ActRepBack"));
+  reportBar->addAction(Action("ActRepForward"));
+  EditCurrentReport = new QLineEdit(reportBar);
+  EditCurrentReport->setObjectName("EditCurrentReport");
+  EditCurrentReport->setReadOnly(true);
+  EditCurrentReport->setToolTip("Current Report");
+  EditCurrentReport->setMaximumWidth(120);
+  reportBar->addWidget(EditCurrentReport);
+  reportBar->addAction(Action("ActRepFind"));
+  reportBar->addAction(Action("ActRepFindPrev"));
+  reportBar->addAction(Action("ActRepFindNext"));
+  reportLayout->addWidget(reportBar);
+  auto *reportSplit = new QSplitter(Qt::Vertical, report);
+  InspRep = new TPropertyInspector(reportSplit);
+  InspRep->setObjectName("InspRep");
+  TInspectorItem *meta = InspRep->AddCategory("Meta Data");
+  for (const char *item : {"Id", "Title"})
+    InspRep->AddText(meta, item)->SetName(item);
+  FIIPersons = InspRep->AddCategory("Persons", meta);
+  for (const char *item : {"Location", "Date", "Time", "Lang", "File Name", "File URL"})
+    InspRep->AddText(meta, item)->SetName(item);
+  for (const char *item : {"Id", "Title", "Location", "Date", "Time", "Lang", "File Name", "File URL"})
+    InspRep->ItemByName(item)->SetReadOnly(true);
+  MemoReport = NewMemo(reportSplit, "MemoReport");
+  MemoReport->setReadOnly(true);
+  reportSplit->addWidget(InspRep);
+  reportSplit->addWidget(MemoReport);
+  reportLayout->addWidget(reportSplit, 1);
+  DPReport = dock("DPReport", "Report Viewer", Qt::RightDockWidgetArea, report);
+
+  auto *rule = new QWidget(this);
+  auto *ruleLayout = new QVBoxLayout(rule);
+  ruleLayout->setContentsMargins(0, 0, 0, 0);
+  cbRulesEditorList = new QComboBox(rule);
+  cbRulesEditorList->setObjectName("cbRulesEditorList");
+  connect(cbRulesEditorList, &QComboBox::activated, this, &TMDIQuandelQuery::SelectRule);
+  ruleLayout->addWidget(cbRulesEditorList);
+  auto *ruleBar = new QToolBar(rule);
+  ruleBar->setObjectName("TBRule");
+  for (QStyle::StandardPixmap icon :
+       {QStyle::SP_FileIcon, QStyle::SP_FileDialogNewFolder, QStyle::SP_TrashIcon,
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogListView})
+    ruleBar->addAction(style()->standardIcon(icon), {})->setEnabled(false);
+  ruleLayout->addWidget(ruleBar);
+  InspRule = new TPropertyInspector(rule);
+  InspRule->setObjectName("InspRule");
+  TInspectorItem *belonging = InspRule->AddCategory("Belonging");
+  InspRule->AddText(belonging, "Author", "Admin")->SetReadOnly(true);
+  InspRule->AddText(belonging, "Ontology", "Default")->SetReadOnly(true);
+  TInspectorItem *common = InspRule->AddCategory("Common properties");
+  InspRule->AddText(common, "id")->SetName("id");
+  InspRule->AddText(common, "Name")->SetName("Name");
+  InspRule->AddChoice(common, "Type", {"Term", "Term Cluster", "Temporal", "Compound", "Segmentation"})
+      ->SetName("Type");
+  InspRule->AddCheck(common, "In Query")->SetName("In Query");
+  InspRule->AddMemo(common, "Content")->SetName("Content");
+  InspRule->AddCategory("Compound properties")->SetVisible(false);
+  InspRule->AddCategory("Term properties")->SetVisible(false);
+  ruleLayout->addWidget(InspRule, 1);
+  LabelRuleChanged = new QLabel("Rule changed", rule);
+  LabelRuleChanged->setObjectName("LabelRuleChanged");
+  LabelRuleChanged->hide();
+  ruleLayout->addWidget(LabelRuleChanged);
+  DPRule = dock("DPRule", "Rule Viewer/Editor", Qt::RightDockWidgetArea, rule);
+}
+
+void TMDIQuandelQuery::CreateToolbars()
+{
+  TBFile = addToolBar("File");
+  TBFile->setObjectName("TBFile");
+  for (const char *name : {"ActBaseLogin", "ActBaseOpen", "ActBaseReindex", "ActShowOntology"})
+    TBFile->addAction(Action(name));
+  if (auto *main = dynamic_cast<QWidget *>(MainHost()))
+    if (auto *profile = main->findChild<QAction *>("ActProfileEditor"))
+      TBFile->addAction(profile);
+  TBView = addToolBar("View");
+  TBView->setObjectName("TBView");
+  TBView->addAction(Action("ActFileOpen"));
+  TBView->addAction(Action("ActFileSave"));
+  TBView->addAction(Action("ActSaveAll"));
+  TBView->addSeparator();
+  for (const char *name : {"ActBack", "ActForward", "ActNextStep"})
+    TBView->addAction(Action(name));
+  TBView->addSeparator();
+  TBView->addAction(Action("ActLatNewWin"));
+  TBView->addAction(Action("ActStop"));
+
+  SubMToolbars = new QMenu("Toolbars", this);
+  SubMToolbars->setObjectName("SubMToolbars");
+  for (QToolBar *bar : {TBFile, TBView})
+    SubMToolbars->addAction(bar->toggleViewAction());
+  SubMTaskPanes = new QMenu("TaskPanes", this);
+  SubMTaskPanes->setObjectName("SubMTaskPanes");
+  for (QDockWidget *panel : {DPLattice, DPNode, DPNodeProps, DPReport, DPRule})
+    SubMTaskPanes->addAction(panel->toggleViewAction());
+}
+
+QMenu *TMDIQuandelQuery::MenuTaskPanes()
+{
+  return SubMTaskPanes;
+}
+
+QMenu *TMDIQuandelQuery::MenuToolbars()
+{
+  return SubMToolbars;
+}
+
+bool TMDIQuandelQuery::IsSupportClipboard()
+{
+  return true;
+}
+
+bool TMDIQuandelQuery::CheckCanClose()
+{
+  return !FRunning && TMDIChildBase::CheckCanClose();
+}
+
+QString TMDIQuandelQuery::StatusText() const
+{
+  return QStringLiteral("Reports - %1, Rules - %2 (In query - %3, Selected - %4)")
+      .arg(FReports->Count())
+      .arg(FRules->Count())
+      .arg(FRules->CountInQuery())
+      .arg(FRules->SubInds().size());
+}
+
+void TMDIQuandelQuery::UpdateSB()
+{
+  if (IMainHost *host = MainHost())
+    host->SetItemCountText(StatusText());
+}
+
+void TMDIQuandelQuery::SetSheet(int AIndex)
+{
+  TabCon1->setCurrentIndex(AIndex);
+  FCurSheet = AIndex;
+  UpdateStepActions();
+}
+
+void TMDIQuandelQuery::UpdateStepActions()
+{
+  Action("ActNextStep")->setEnabled(FCurSheet < SheetHasse);
+  Action("ActForward")->setEnabled(FCurSheet < SheetHasse);
+  Action("ActBack")->setEnabled(FCurSheet > SheetRules);
+  QAction *open = Action("ActFileOpen");
+  QAction *save = Action("ActFileSave");
+  const char *const texts[3][4] = {
+      {"Open Rules ...", "Open Rules Editor Dialog ...", "Save Rules ...",
+       "Save Rules as Query XML File ..."},
+      {"Open Context ...", "Open Context from File ...", "Save Context ...", "Save Context as CXT File ..."},
+      {"", "", "Save Lattice ...", "Save Lattice as Graph or Picture ..."}};
+  const auto &t = texts[std::clamp(FCurSheet, 0, 2)];
+  open->setEnabled(FCurSheet < SheetHasse);
+  open->setText(t[0]);
+  open->setToolTip(t[1]);
+  save->setText(t[2]);
+  save->setToolTip(t[3]);
+}
+
+void TMDIQuandelQuery::ActForwardExecute()
+{
+  if (FCurSheet < SheetHasse)
+    SetSheet(FCurSheet + 1);
+}
+
+void TMDIQuandelQuery::ActBackExecute()
+{
+  if (FCurSheet > SheetRules)
+    SetSheet(FCurSheet - 1);
+}
+
+void TMDIQuandelQuery::LogEvent(const QString &AText) const
+{
+  if (TLogManager *log = Services().LogManager)
+    log->AddEvent(AText);
+}
+
+void TMDIQuandelQuery::GenerateContext()
+{
+  TRun run(*this);
+  if (!run.Started())
+    return;
+  FRules->SetFolders(QueryFolders());
+  QString error;
+  if (!FRules->GenContext(run.Progress(), run.Stopped())) {
+    error = FRules->LastError();
+  } else {
+    // Read into a context of our own first: the lattice changes only when the result fits.
+    try {
+      const QString path = FRules->ContextPath();
+      TKXContext con;
+      ParseCXT(DecodeText(ReadFileBytes(path.toStdString())), con);
+      if (con.AttrsCount() != FRules->CountInQuery())
+        throw std::runtime_error("The indexer's context has " + std::to_string(con.AttrsCount()) +
+                                 " attributes but the query has " + std::to_string(FRules->CountInQuery()) +
+                                 " entries");
+      for (int i = 0; i < con.AttrsCount(); ++i)
+        con.Attributes()[size_t(i)]->SetName(FRules->GetRuleInQuery(i)->Name.toStdString());
+      FLattice->LoadAsContext(con, run.Progress());
+      FQueryChanged = false;
+      LogEvent("Query \"" + windowTitle() + "\" generates context from " + QDir::toNativeSeparators(path));
+    } catch (const std::exception &e) {
+      error = QString::fromStdString(e.what());
+    }
+  }
+  if (!error.isEmpty())
+    ShowErrorMsg(error, "Error");
+}
+
+void TMDIQuandelQuery::ActNextStepExecute()
+{
+  if (FRunning)
+    return;
+  if (FCurSheet == SheetRules) {
+    if (!FLattice->ReadyInitCon() || FQueryChanged)
+      GenerateContext();
+    ApplyRulesSelection();
+    UpdateContextGrid();
+    SetSheet(SheetGrid);
+  } else if (FCurSheet == SheetGrid) {
+    if (FLattice->ReadyCon()) {
+      TBusyScope busy;
+      if (MainHost() && !busy.Started())
+        return;
+      try {
+        FLattice->Generate([&busy](int32_t ACur, int32_t AMax) { busy.Progress(ACur, AMax); });
+      } catch (const std::exception &e) {
+        ShowErrorMsg(QString::fromStdString(e.what()), "Error");
+      }
+    }
+    SetSheet(SheetHasse);
+    ActRedrawExecute();
+  }
+}
+
+void TMDIQuandelQuery::ActFileOpenExecute()
+{
+  if (FRunning)
+    return;
+  if (FCurSheet == SheetRules) {
+    try {
+      FRules->SetFolders(QueryFolders());
+      FRules->PrepareForEdit();
+      RunSilverlightAppAndWait(QDir(QCoreApplication::applicationDirPath()).filePath("Rules_Editor.xap"));
+      FQueryChanged = true;
+      UpdateContextGrid();
+      UpdateSB();
+      FRules->LoadCommon();
+    } catch (const std::exception &e) {
+      ShowErrorMsg(QString::fromStdString(e.what()), "Error");
+    }
+    UpdateRulesViews();
+  } else if (FCurSheet == SheetGrid && Services().damDialogs) {
+    TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
+    if (!dialog.Execute())
+      return;
+    try {
+      FLattice->LoadConFromFile(dialog.FileName.toStdString(), TContextFileType(dialog.FilterIndex - 1));
+    } catch (const std::exception &e) {
+      ShowErrorMsg(QString::fromStdString(e.what()), "Error");
+      return;
+    }
+    FReports->Clear();
+    UpdateContextGrid();
+    SetSheet(SheetGrid);
+  }
+}
+
+void TMDIQuandelQuery::ActFileSaveExecute()
+{
+  if (FRunning || !Services().damDialogs)
+    return;
+  try {
+    if (FCurSheet == SheetRules && Services().damDialogs->SaveDRules.Execute())
+      FRules->SaveQuery(Services().damDialogs->SaveDRules.FileName);
+    else if (FCurSheet == SheetGrid && FLattice->ReadyInitCon() &&
+             Services().damDialogs->SaveDMatrix.Execute())
+      FLattice->SaveConToFile(Services().damDialogs->SaveDMatrix.FileName.toStdString());
+  } catch (const std::exception &e) {
+    ShowErrorMsg(QString::fromStdString(e.what()), "Error");
+  }
+}
+
+void TMDIQuandelQuery::ActBaseOpenExecute(const QString &AFolder)
+{
+  QString folder = AFolder.isEmpty() ? QueryFolders().ReportsFolder : AFolder;
+  if (folder.isEmpty()) {
+    TFolderDialog dialog;
+    dialog.Title = "Select XML reports folder:";
+    if (TIniFile *ini = Services().SettingsStorage)
+      dialog.Folder = ini->ReadString("Paths", "PathXMLDB", {});
+    if (!dialog.Execute())
+      return;
+    folder = dialog.Folder;
+  }
+  {
+    TRun run(*this);
+    if (!run.Started())
+      return;
+    BeginWaitCursor();
+    try {
+      FReports->Load(folder, run.Progress());
+    } catch (const std::exception &e) {
+      EndWaitCursor();
+      ShowErrorMsg(QString::fromStdString(e.what()), "Error");
+    }
+    EndWaitCursor();
+  }
+  SelectReport(0);
+  FRepsModel->Refresh();
+  UpdateSB();
+}
+
+void TMDIQuandelQuery::ActBaseReindexExecute()
+{
+  TRun run(*this);
+  if (!run.Started())
+    return;
+  FRules->SetFolders(QueryFolders());
+  if (!FRules->Reindex(run.Progress(), run.Stopped()))
+    ShowErrorMsg(FRules->LastError(), "Error");
+}
+
+void TMDIQuandelQuery::ActBaseLoginExecute()
+{
+  if (Services().damDialogs && Services().damDialogs->OpenDMatrix.Execute())
+    img1->setPixmap(QPixmap(Services().damDialogs->OpenDMatrix.FileName));
+}
+
+void TMDIQuandelQuery::ActShowOntologyExecute()
+{
+  RunSilverlightApp(QDir(QCoreApplication::applicationDirPath()).filePath("GraphEditor.xap"));
+}
+
+TMDIIndepFCALattice *TMDIQuandelQuery::ActLatNewWinExecute()
+{
+  if (FRunning || !FLattice->ReadyInitCon())
+    return nullptr;
+  auto *window = CreateChild<TMDIIndepFCALattice>();
+  window->Rename("Lattice for query \"" + windowTitle() + "\"");
+  window->SetContext(FLattice->InitialContext());
+  return window;
+}
