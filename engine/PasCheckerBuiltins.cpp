@@ -115,16 +115,27 @@ TExpr *TChecker::BuiltinBounds(TBuiltinCall &AC)
 
 TExpr *TChecker::BuiltinSetLength(TBuiltinCall &AC)
 {
-  if (!ArgCount(AC, 2, 2))
+  if (AC.Args.size() < 2) {
+    Error(AC.Pos, QStringLiteral("More arguments expected"));
     return Bad(AC.Pos);
-  TAst *a0 = AC.Args[0], *a1 = AC.Args[1];
+  }
+  TAst *a0 = AC.Args[0];
   TExpr *e = Expr(a0);
   if ((e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Str) || !e->IsLValue()) {
     Error(a0->Pos, QStringLiteral("Dynamic array or string variable expected"));
     return Bad(AC.Pos);
   }
-  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::SetLength,
-                           {e, Convert(OrdinalExpr(a1), FInt, a1->Pos)}, e->Type);
+  std::vector<TExpr *> args{e};
+  const TPasType *level = e->Type; // SetLength(a, n, m) sizes an array of arrays
+  for (size_t i = 1; i < AC.Args.size(); ++i) {
+    if (!level || level->Kind != (i == 1 ? e->Type->Kind : TTypeKind::DynArray)) {
+      Error(AC.Args[i]->Pos, QStringLiteral("Too many arguments"));
+      return Bad(AC.Pos);
+    }
+    args.push_back(Convert(OrdinalExpr(AC.Args[i]), FInt, AC.Args[i]->Pos));
+    level = level->Elem;
+  }
+  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::SetLength, std::move(args), e->Type);
 }
 
 TExpr *TChecker::BuiltinIncDec(TBuiltinCall &AC)
@@ -392,6 +403,55 @@ TExpr *TChecker::ArrSortReverse(TBuiltinCall &AC)
     return Bad(AC.Pos);
   }
   return PasNodes::Builtin(P, AC.Pos, FVoid, sort ? TBuiltin::ArrSort : TBuiltin::ArrReverse, {AC.Arr}, t);
+}
+
+TExpr *TChecker::SimpleHelper(TExpr *AObj, const QString &AName, TAst *ACall, const TSourcePos &APos)
+{
+  struct THelper {
+    const char *Routine; // in the System unit; the object is its first argument
+    bool Str, Char, Int, Float;
+  };
+  static const QHash<QString, THelper> helpers = {
+      {QStringLiteral("toupper"), {"UpperCase", true, true, false, false}},
+      {QStringLiteral("tolower"), {"LowerCase", true, true, false, false}},
+      {QStringLiteral("trim"), {"Trim", true, false, false, false}},
+      {QStringLiteral("trimleft"), {"TrimLeft", true, false, false, false}},
+      {QStringLiteral("trimright"), {"TrimRight", true, false, false, false}},
+      {QStringLiteral("tointeger"), {"StrToInt", true, false, false, false}},
+      {QStringLiteral("todouble"), {"StrToFloat", true, false, false, false}},
+      {QStringLiteral("replace"), {"StringReplace", true, false, false, false}},
+      {QStringLiteral("contains"), {"Pos", true, false, false, false}},
+      {QStringLiteral("indexof"), {"Pos", true, false, false, false}},
+      {QStringLiteral("tostring"), {"IntToStr", false, false, true, true}},
+      {QStringLiteral("tohexstring"), {"IntToHex", false, false, true, false}},
+  };
+  const QString n = Key(AName);
+  const auto it = helpers.constFind(n);
+  const TTypeKind k = AObj->Type->Kind;
+  if (it == helpers.constEnd() || !((it->Str && k == TTypeKind::Str) || (it->Char && k == TTypeKind::Char) ||
+                                    (it->Int && k == TTypeKind::Int) || (it->Float && k == TTypeKind::Float)))
+    return nullptr;
+  TScope *root = FScope;
+  while (root->Parent)
+    root = root->Parent;
+  const QString routine = k == TTypeKind::Float && n == u"tostring" ? QStringLiteral("FloatToStr")
+                                                                    : QString::fromLatin1(it->Routine);
+  TSym *s = root->Names.value(Key(routine));
+  if (!s || s->Kind != TSym::SymRoutines)
+    return nullptr;
+  if (n == u"contains" || n == u"indexof") { // Pos(x, s) > 0, and the 0-based Pos(x, s) - 1
+    std::vector<TAst *> args = CallArgs(ACall);
+    if (args.size() != 1) {
+      Error(APos, QStringLiteral("Wrong number of arguments for \"%1\"").arg(AName));
+      return Bad(APos);
+    }
+    TExpr *pos = CallRoutines(s->Routines, routine, nullptr, false, nullptr, nullptr,
+                              {Convert(Expr(args[0]), FStr, args[0]->Pos), AObj}, APos);
+    if (n == u"contains")
+      return PasNodes::Binary(P, APos, FBool, TBinOp::Gt, TOperand::Int, pos, ConstOf(FInt, APos, 0));
+    return PasNodes::Binary(P, APos, FInt, TBinOp::Sub, TOperand::Int, pos, ConstOf(FInt, APos, 1));
+  }
+  return CallRoutines(s->Routines, routine, nullptr, false, nullptr, ACall, {AObj}, APos);
 }
 
 } // namespace PasCheckerImpl

@@ -183,6 +183,11 @@ TRes TChecker::Resolve(TAst *A)
       r.E = PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {obj}, obj->Type);
       return r;
     }
+    if (TExpr *h = SimpleHelper(obj, A->Name, nullptr, A->Pos)) {
+      r.Kind = TRes::Value;
+      r.E = h;
+      return r;
+    }
     Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
                       .arg(A->Name, TypeName(obj->Type)));
     return r;
@@ -419,6 +424,8 @@ TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst
     return Bad(APos);
   }
   std::vector<TExpr *> prefix;
+  if (AProp->IndexValue)
+    prefix.push_back(AProp->IndexValue);
   for (TAst *a : AIndex)
     prefix.push_back(Expr(a));
   return CallRoutines(AProp->Read, AProp->Name, AObj, true, nullptr, nullptr, prefix, APos);
@@ -441,6 +448,8 @@ TStmt *TChecker::PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAs
     return nullptr;
   }
   std::vector<TExpr *> prefix;
+  if (AProp->IndexValue)
+    prefix.push_back(AProp->IndexValue);
   for (TAst *a : AIndex)
     prefix.push_back(Expr(a));
   prefix.push_back(AValue);

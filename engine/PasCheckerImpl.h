@@ -356,6 +356,9 @@ private:
   TExpr *ArrInsert(TBuiltinCall &AC);
   TExpr *ArrClear(TBuiltinCall &AC);
   TExpr *ArrSortReverse(TBuiltinCall &AC);
+  // Methods of strings, characters and numbers ("s.ToUpper", "i.ToString") through the System
+  // unit's routines; null when AName is none of them.
+  TExpr *SimpleHelper(TExpr *AObj, const QString &AName, TAst *ACall, const TSourcePos &APos);
   TExpr *BinaryExpr(TAst *A);
   TExpr *InExpr(TAst *A);
   TExpr *BracketExpr(TAst *A, TPasType *AExpect);

@@ -57,16 +57,23 @@ struct TBuiltinNode : TExpr {
       AEx.Fail(Pos, QStringLiteral("Invalid array length %1").arg(ALen), QStringLiteral("ERangeError"));
     return ALen;
   }
-  void Resize(TExec &AEx, TValue &AArr, int64_t ALen)
+  void Resize(TExec &AEx, TValue &AArr, int64_t ALen, const TPasType *AType)
   {
     CheckLength(AEx, ALen);
     TArrayObj *a = EnsureArray(AArr);
     const size_t old = a->Items.size();
     a->Items.resize(size_t(ALen));
-    TPasType *elem = ArgType->Elem;
+    TPasType *elem = AType->Elem;
     if (elem->IsValueAggregate())
       for (size_t i = old; i < a->Items.size(); ++i)
         AEx.InitAggregate(a->Items[i], elem);
+  }
+  void ResizeDims(TExec &AEx, TValue &AArr, const TPasType *AType, const int64_t *ADims, size_t ACount)
+  {
+    Resize(AEx, AArr, ADims[0], AType);
+    if (ACount > 1)
+      for (TValue &item : ArrayOf(AArr)->Items)
+        ResizeDims(AEx, item, AType->Elem, ADims + 1, ACount - 1);
   }
   TValue *ArrRef(TExec &AEx)
   {
@@ -223,13 +230,15 @@ struct TBuiltinNode : TExpr {
     }
     case TBuiltin::SetLength:
     case TBuiltin::ArrSetLength: {
-      const int64_t n = Args[1]->EvalInt(AEx);
+      std::vector<int64_t> dims; // SetLength(a, n, m): every element of a gets length m
+      for (size_t i = 1; i < Args.size(); ++i)
+        dims.push_back(Args[i]->EvalInt(AEx));
       TValue *p = ArrRef(AEx);
       if (ArgType->IsString()) {
-        p->S.resize(qsizetype(CheckLength(AEx, n)), QChar(u' '));
+        p->S.resize(qsizetype(CheckLength(AEx, dims[0])), QChar(u' '));
         return;
       }
-      Resize(AEx, *p, n);
+      ResizeDims(AEx, *p, ArgType, dims.data(), dims.size());
       return;
     }
     case TBuiltin::ArrClear: {

@@ -8,6 +8,7 @@
 #include "platform/PropertyInspector.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/KXDWSLattice.h"
+#include "windows/FormEditBinCon.h"
 #include "scripting/KXDWSLatticeProps.h"
 #include "scripting/ScriptTextEdit.h"
 #include "services/FormReport.h"
@@ -18,6 +19,7 @@
 #include "services/SideBar.h"
 #include "windows/FormSolverParams.h"
 #include "diagram/KXFCALatDraw.h"
+#include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"
@@ -177,17 +179,6 @@ TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
   CreateMenus();
   CreateInspector();
 
-  // The drawer takes its pixels per millimetre from its destination, which lives as long as PB's
-  // buffer; every paint goes there.
-  FPBCanvas = std::make_unique<TKXPainterCanvas>(&PB->Buffer());
-  FLatDrawer->SetDestinationCanvas(FPBCanvas.get());
-  // The buffer has no pixels before the first paint; an image of the same kind gives its density.
-  const QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-  FLatDrawer->DrawOptions.FScalingFactor = {float(25.4 / probe.logicalDpiX()),
-                                            float(25.4 / probe.logicalDpiY())};
-  FLatDrawer->DrawOptions.RecalcScale();
-  FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
-  PB->SetSize(QSize(FLatDrawer->DrawOptions.FMaxPixels.X, FLatDrawer->DrawOptions.FMaxPixels.Y));
   InitLineDiagramParams();
   ViewCurrentConcept();
   PagesConMain->setCurrentIndex(TabConcepts);
@@ -199,19 +190,14 @@ TMDIIndepFCALattice::~TMDIIndepFCALattice()
 {
   // The views and the control may still paint while Qt frees them: they must find neither the
   // models nor the drawer nor the lattice.
-  PB->OnBufferUpdate = nullptr;
-  PB->OnMouseDown = nullptr;
-  PB->OnMouseMove = nullptr;
-  PB->OnMouseUp = nullptr;
-  PB->OnResize = nullptr;
-  PB->OnScroll = nullptr;
-  PBTimer->stop();
+  delete FDiagram;
+  FDiagram = nullptr;
+  PBTimer = nullptr;
   for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{
            VTAttrs, VTObjs, VTConcepts, VTNodeAttrs, VTNodeObjs, GridTable})
     view->setModel(nullptr);
   delete FModels;
   FLatDrawer.reset();
-  FPBCanvas.reset();
   FLattice.reset();
 }
 
@@ -347,6 +333,8 @@ void TMDIIndepFCALattice::ActNewContextExecute()
   const int32_t objsCount = std::max(0, objs->Value());
   const int32_t attrsCount = std::max(0, attrs->Value());
   const double dens = filled->Value() ? density->Value() : 0;
+  if (!CheckNewContextSize({objsCount, attrsCount, filled->Value(), density->Value()}))
+    return;
   TBuild build(*this);
   if (!build.Started())
     return;
@@ -420,8 +408,8 @@ void TMDIIndepFCALattice::LatticeChanged()
   // Nothing below may keep a concept of the lattice that was: rows are indices looked up again,
   // the selected concept's lists are emptied and the navigator shows no concept.
   FModels->LatticeChanged();
-  NodeUnderMouse = -1;
-  FDragging = false;
+  if (FDiagram)
+    FDiagram->LatticeChanged();
   FLayoutFresh = true;
   FAppliedAttrs = FLattice->SubAttrs();
   FAppliedObjs = FLattice->SubObjs();

@@ -29,8 +29,8 @@ class TIntSet;
 class TKXConcept;
 class TKXContext;
 class TKXDrawBox;
-class TKXPainterCanvas;
 class TKXLattice;
+class TLatticeDiagram;
 class TLatticeDrawer;
 class TLatticeModels;
 class TPropertyInspector;
@@ -49,6 +49,7 @@ public:
   TKXLattice &Lattice() const { return *FLattice; }
   TLatticeDrawer &LatDrawer() const { return *FLatDrawer; }
   TLatticeModels &Models() const { return *FModels; }
+  TLatticeDiagram &Diagram() const { return *FDiagram; }
   // True while a build (load, new context, sub-context change) runs in this window.
   bool IsBuilding() const { return FBuilding; }
   // The action with this object name ("ActOpen", ...), or none.
@@ -181,11 +182,6 @@ public:
   QMenu *PopupObjs;
   QMenu *PopUpSynEd;
 
-  // Mouse state of the diagram.
-  Qt::KeyboardModifiers mstate;
-  int dx = 0, dy = 0, mx = 0, my = 0;
-  int NodeUnderMouse = -1;
-
 private:
   // The three fixed tabs; result tabs follow them.
   static constexpr int TabContext = 0;
@@ -217,10 +213,7 @@ private:
   void BuildSublattice(bool AWith);
   void SelectConceptRow(int ARow);
   void SelectNeighbour(QListWidgetItem *AItem);
-  // Sets a new zoom within sane bounds and resizes the control.
-  void ApplyScale(double AScale);
   void ShowScaleText();
-  void BufferUpdate(QImage &ABuffer, int AXShift, int AYShift);
   void TabChanged(int AIndex);
   // The close button shows on the current tab only, and only when that tab may close.
   void UpdateTabCloseButtons();
@@ -244,16 +237,14 @@ private:
 
   std::unique_ptr<TKXLattice> FLattice;
   std::unique_ptr<TLatticeDrawer> FLatDrawer;
-  std::unique_ptr<TKXPainterCanvas> FPBCanvas; // over PB's buffer
   TLatticeModels *FModels;
+  TLatticeDiagram *FDiagram = nullptr;
   QMenu *FSubMenuForMM;
   QMenu *FSubMTaskPanes;
   QMenu *FSubMToolbars;
   bool FBuilding = false;
   bool FRestoringChecks = false;
   bool FLayoutFresh = false;
-  bool FUpdatePending = false;
-  bool FDragging = false;               // a left press without Shift took a node; until the release
   QPointer<QsciScintilla> FSynEdTarget; // the result editor PopUpSynEd was opened on
   // The sub-context lists of the lattice as it stands, restored when a check change cannot be
   // applied.

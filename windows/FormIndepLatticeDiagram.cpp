@@ -6,6 +6,7 @@
 #include "platform/KXCanvas.h"
 #include "platform/PropertyInspector.h"
 #include "diagram/KXFCALatDraw.h"
+#include "windows/LatticeDiagram.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,11 +19,6 @@
 
 namespace {
 
-// Zoom limits of the buttons and fit to window: the scale box takes 1 % to 400 %, the buttons
-// may go further but never to a page whose pixel size overflows the scrolling arithmetic.
-constexpr double MinScale = 0.01;
-constexpr double MaxScale = 20.0;
-constexpr double MaxPagePixels = 200000.0;
 TColor ColorFromQColor(const QColor &AColor)
 {
   return TColor(AColor.red()) | (TColor(AColor.green()) << 8) | (TColor(AColor.blue()) << 16);
@@ -36,41 +32,18 @@ QColor QColorFromColor(TColor AColor)
 
 void TMDIIndepFCALattice::UpdateView()
 {
-  PB->ManualUpdateBuffer();
+  FDiagram->UpdateView();
 }
 
 void TMDIIndepFCALattice::ScheduleUpdateView()
 {
-  // A large diagram takes long to paint: the moves and clicks that queue up meanwhile share the
-  // next paint instead of each asking for one.
-  if (FUpdatePending)
-    return;
-  FUpdatePending = true;
-  QTimer::singleShot(0, this, [this] {
-    FUpdatePending = false;
-    UpdateView();
-  });
+  FDiagram->ScheduleUpdateView();
 }
 
 void TMDIIndepFCALattice::RePaintPB()
 {
   if (FLattice->ReadyLat())
     UpdateView();
-}
-
-void TMDIIndepFCALattice::BufferUpdate(QImage &ABuffer, int AXShift, int AYShift)
-{
-  if (FBuilding || FLatDrawer->IsDisabled()) {
-    ABuffer.fill(Qt::white);
-    return;
-  }
-  if (&ABuffer == &PB->Buffer()) {
-    FLatDrawer->DrawToCanvas(FPBCanvas.get(), AXShift, AYShift);
-    return;
-  }
-  TKXPainterCanvas canvas(&ABuffer);
-  FLatDrawer->DrawToCanvas(&canvas, AXShift, AYShift);
-  FLatDrawer->SetDestinationCanvas(FPBCanvas.get());
 }
 
 void TMDIIndepFCALattice::TabChanged(int AIndex)
@@ -86,106 +59,35 @@ void TMDIIndepFCALattice::TabChanged(int AIndex)
 
 void TMDIIndepFCALattice::PBMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X, int Y)
 {
-  if (FBuilding)
-    return;
-  mstate = AShift;
-  PBTimer->start();
-  if (AButton != Qt::LeftButton)
-    return;
-  if (AShift & Qt::ShiftModifier) {
-    const int reper = FLatDrawer->VertexUnderMouse(X, Y);
-    if (reper != FLatDrawer->ReperVertex()) {
-      FLatDrawer->SetReperVertex(reper);
-      ScheduleUpdateView();
-    }
-    return;
-  }
-  const int previous = FLatDrawer->SelectedVertex();
-  FLatDrawer->DeSelectAllVertices();
-  const int hit = FLatDrawer->VertexUnderMouseWithOffset(X, Y, mx, my, dx, dy);
-  FLatDrawer->SetSelectedVertex(hit);
-  FDragging = hit >= 0;
-  if (FLatDrawer->SelectedVertex() != previous)
-    ScheduleUpdateView();
-  ViewCurrentConcept();
+  FDiagram->MouseDown(AButton, AShift, X, Y);
 }
 
 void TMDIIndepFCALattice::PBMouseMove(Qt::KeyboardModifiers AShift, int X, int Y)
 {
-  if (FBuilding || !FLattice->ReadyLat())
-    return;
-  const int selected = FLatDrawer->SelectedVertex();
-  if (FDragging && !(AShift & Qt::ShiftModifier) && selected >= 0) {
-    const int nx = std::clamp(X - dx, 1, std::max(1, FLatDrawer->Width() - 1));
-    const int ny = std::clamp(Y - dy, 1, std::max(1, FLatDrawer->Height() - 1));
-    if (nx == mx && ny == my)
-      return;
-    mx = nx;
-    my = ny;
-    const TLatticeDrawOpts &o = FLatDrawer->DrawOptions;
-    FLatDrawer->SetVXcoords(selected, float(nx) * o.FScalingFactor.X / o.FScale - o.FOrigin.X);
-    FLatDrawer->SetVYcoords(selected, float(ny) * o.FScalingFactor.Y / o.FScale - o.FOrigin.Y);
-    ScheduleUpdateView();
-    return;
-  }
-  mx = X;
-  my = Y;
-  if (!FLatDrawer->DrawOptions.FIsShowHints)
-    return;
-  QString hint;
-  if (const TKXConcept *c = FLatDrawer->ConceptUnderMouse(X, Y))
-    hint = "Attrs: " + QString::fromStdString(c->AttrsNamesToString()) +
-           "\r\n\r\nObjs: " + QString::fromStdString(c->ObjsNamesToString());
-  PB->viewport()->setToolTip(hint);
+  FDiagram->MouseMove(AShift, X, Y);
 }
 
 void TMDIIndepFCALattice::PBMouseUp()
 {
-  PBTimer->stop();
-  FDragging = false;
-  if (!FBuilding)
-    ScheduleUpdateView();
+  FDiagram->MouseUp();
 }
 
 void TMDIIndepFCALattice::PBTimerTimer()
 {
-  if (FBuilding)
-    return;
-  QPoint offset = PB->OffsetXY();
-  bool moved = false;
-  if (PB->ClientWidth() < PB->HSize()) {
-    if (mx < 7) {
-      offset.rx() += PB->HSize() / 64;
-      moved = true;
-    } else if (mx > PB->ClientWidth() - 7) {
-      offset.rx() -= PB->HSize() / 64;
-      moved = true;
-    }
-  }
-  if (PB->ClientHeight() < PB->VSize()) {
-    if (my < 7) {
-      offset.ry() += PB->VSize() / 64;
-      moved = true;
-    } else if (my > PB->ClientHeight() - 7) {
-      offset.ry() -= PB->VSize() / 64;
-      moved = true;
-    }
-  }
-  if (moved)
-    PB->SetOffsetXY(offset);
+  FDiagram->EdgeScroll();
 }
 
 void TMDIIndepFCALattice::PopupDiagPopup()
 {
-  NodeUnderMouse = FBuilding ? -1 : FLatDrawer->VertexUnderMouse(mx, my);
-  Action("ActSetFilter")->setText(NodeUnderMouse >= 0 ? "Set Filter & Ideal" : "Remove Filter & Ideal");
+  const int node = FDiagram->PickNodeUnderMouse();
+  Action("ActSetFilter")->setText(node >= 0 ? "Set Filter && Ideal" : "Remove Filter && Ideal");
 }
 
 void TMDIIndepFCALattice::ActSetFilterExecute()
 {
   if (FBuilding)
     return;
-  FLatDrawer->SetReperVertex(NodeUnderMouse);
+  FLatDrawer->SetReperVertex(FDiagram->NodeUnderMouse());
   UpdateView();
 }
 
@@ -197,19 +99,6 @@ void TMDIIndepFCALattice::ActRedrawExecute()
   UpdateView();
 }
 
-void TMDIIndepFCALattice::ApplyScale(double AScale)
-{
-  TLatticeDrawOpts &o = FLatDrawer->DrawOptions;
-  const double page = std::max(
-      {double(o.FMaxCoords.X) / o.FScalingFactor.X, double(o.FMaxCoords.Y) / o.FScalingFactor.Y, 1.0});
-  double scale = std::clamp(AScale, MinScale, std::min(MaxScale, MaxPagePixels / page));
-  if (!std::isfinite(scale))
-    scale = o.FScale;
-  o.SetScale(float(scale));
-  PB->SetSize(QSize(o.FMaxPixels.X, o.FMaxPixels.Y));
-  UpdateView();
-}
-
 void TMDIIndepFCALattice::ShowScaleText()
 {
   CBScale->setEditText(QLocale().toString(double(FLatDrawer->DrawOptions.FScale) * 100, 'f', 3) + "%");
@@ -217,21 +106,16 @@ void TMDIIndepFCALattice::ShowScaleText()
 
 void TMDIIndepFCALattice::ActCoordsPlusExecute()
 {
-  ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 1.25);
+  FDiagram->ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 1.25);
 }
 void TMDIIndepFCALattice::ActCoordsMinusExecute()
 {
-  ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 0.85);
+  FDiagram->ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 0.85);
 }
 
 void TMDIIndepFCALattice::ActCoordsWindowExecute()
 {
-  const TLatticeDrawOpts &o = FLatDrawer->DrawOptions;
-  const double w = std::max(1, PB->ClientWidth());
-  const double h = std::max(1, PB->ClientHeight());
-  const double W = std::max(1, o.FMaxPixels.X);
-  const double H = std::max(1, o.FMaxPixels.Y);
-  ApplyScale((w / h > W / H ? h / H : w / W) * double(o.FScale));
+  FDiagram->ApplyScale(FDiagram->FitScale());
   ShowScaleText();
 }
 
@@ -250,7 +134,7 @@ void TMDIIndepFCALattice::CBScaleChange()
     value = -1;
   value = double(float(value));
   const double scale = value < 1 || value > 400 ? double(FLatDrawer->DrawOptions.FScale) : value / 100;
-  ApplyScale(scale);
+  FDiagram->ApplyScale(scale);
   ShowScaleText();
 }
 

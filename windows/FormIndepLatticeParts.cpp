@@ -5,6 +5,7 @@
 #include "services/AppServices.h"
 #include "services/PaintedIcon.h"
 #include "diagram/KXFCALatDraw.h"
+#include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
 #include "windows/damArt.h"
 
@@ -123,6 +124,13 @@ QTreeView *NewList(QWidget *AParent, const QString &AName, QAbstractItemModel *A
   view->header()->setStretchLastSection(true);
   view->header()->setMinimumSectionSize(28);
   view->setColumnWidth(0, 58);
+  // The first column holds numbers up to the row count: wide enough for the widest, never cut.
+  QObject::connect(AModel, &QAbstractItemModel::modelReset, view, [view] {
+    const int rows = view->model()->rowCount();
+    const int wanted = view->fontMetrics().horizontalAdvance(QString::number(rows)) + 32;
+    if (view->columnWidth(0) < wanted)
+      view->setColumnWidth(0, wanted);
+  });
   return view;
 }
 
@@ -212,7 +220,7 @@ void TMDIIndepFCALattice::CreateActions()
                          &TMDIIndepFCALattice::ActCoordsWindowExecute);
   window->setIcon(Glyph(GFit));
   window->setToolTip("Fit to window");
-  bind(NewAction("ActSetFilter", "Filter & Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
+  bind(NewAction("ActSetFilter", "Filter && Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
   bind(NewAction("ActLatRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActLatRepAsXMLExecute);
   bind(NewAction("ActLatRepAsPictVector", "As vector image", "Report"),
        &TMDIIndepFCALattice::ActLatRepAsPictVectorExecute);
@@ -262,23 +270,6 @@ void TMDIIndepFCALattice::CreateParts()
   PB->setObjectName("PB");
   PB->SetMargin(0);
   PB->setContextMenuPolicy(Qt::CustomContextMenu);
-  PB->OnBufferUpdate = [this](TKXCustomDrawBox *, QImage &ABuffer, int AX, int AY) {
-    BufferUpdate(ABuffer, AX, AY);
-  };
-  PB->OnResize = [this](TKXCustomDrawBox *) {
-    FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
-  };
-  PB->OnScroll = [this](TKXCustomDrawBox *, int, int) {
-    FLatDrawer->DrawOptions.SetOriginFromPixels({PB->HPos(), PB->VPos()});
-  };
-  PB->OnMouseDown = [this](TKXCustomDrawBox *, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X,
-                           int Y) { PBMouseDown(AButton, AShift, X, Y); };
-  PB->OnMouseMove = [this](TKXCustomDrawBox *, Qt::KeyboardModifiers AShift, int X, int Y) {
-    PBMouseMove(AShift, X, Y);
-  };
-  PB->OnMouseUp = [this](TKXCustomDrawBox *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-    PBMouseUp();
-  };
   PagesConMain->addTab(PB, Glyph(GDiagram), "Line Diagram");
 
   auto *concepts = new QWidget(PagesConMain);
@@ -312,10 +303,9 @@ void TMDIIndepFCALattice::CreateParts()
   connect(PagesConMain, &QTabWidget::currentChanged, this, [this](int AIndex) { TabChanged(AIndex); });
   setCentralWidget(PagesConMain);
 
-  PBTimer = new QTimer(this);
-  PBTimer->setObjectName("PBTimer");
-  PBTimer->setInterval(100);
-  connect(PBTimer, &QTimer::timeout, this, &TMDIIndepFCALattice::PBTimerTimer);
+  FDiagram = new TLatticeDiagram(*FLattice, *FLatDrawer, *PB, FBuilding, this);
+  FDiagram->OnNodeClicked = [this] { ViewCurrentConcept(); };
+  PBTimer = FDiagram->EdgeTimer();
 }
 
 void TMDIIndepFCALattice::CreateDocks()
@@ -504,6 +494,8 @@ void TMDIIndepFCALattice::CreateMenus()
   latReport->addAction(Action("ActLatRepAsPictVector"));
   latReport->addAction(Action("ActLatRepAsXML"));
   connect(PB, &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
+    // The menu takes the button's release: the press ends here, with its edge scrolling.
+    PBMouseUp();
     PopupDiagPopup();
     PopupDiag->popup(PB->viewport()->mapToGlobal(APos));
   });

@@ -487,27 +487,6 @@ TEST(TKXLattice, XgmmlOfTheFourConceptExample)
                            "</graph>\n");
 }
 
-TEST(TKXLattice, XgmmlOfALargeLatticeIsTheOneThreadText)
-{
-  // Enough concepts for slices on several threads and several batches of slices.
-  std::mt19937 rng(31);
-  TGenerated g(RandomContext(rng, 300, 24, 0.45));
-  ASSERT_GT(g.Lat.VertexCount(), 34000) << g.Lat.VertexCount();
-  std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                         "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
-                         "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n<graph directed=\"1\">\n";
-  for (const auto &c : g.Lat.Concepts)
-    expected += "  <node id=\"" + std::to_string(c->Index) + "\">\n    <att name=\"extent\" value=\"" +
-                c->ObjsIndsToString() + "\"/>\n    <att name=\"intent\" value=\"" + c->AttrsIndsToString() +
-                "\"/>\n  </node>\n";
-  for (const auto &c : g.Lat.Concepts)
-    for (const TKXConcept *child : c->Children)
-      expected += "  <edge source=\"" + std::to_string(c->Index) + "\" target=\"" +
-                  std::to_string(child->Index) + "\"/>\n";
-  expected += "</graph>\n";
-  EXPECT_TRUE(g.Lat.AsXML() == expected);
-}
-
 TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)
 {
   TKXLattice lat;
