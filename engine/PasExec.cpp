@@ -77,6 +77,8 @@ public:
     return out;
   }
 
+  const TExec &Exec() const override { return FEx; }
+
 private:
   const TExec &FEx;
   const TStmt *FStmt;

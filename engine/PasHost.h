@@ -97,6 +97,7 @@ public:
   virtual ~TPasDebugContext() = default;
   virtual TSourcePos Pos() const = 0;
   virtual std::vector<TPasFrameView> Frames() const = 0; // innermost first
+  virtual const TExec &Exec() const = 0;                 // for the engine's own debugger
 };
 
 using TPasDebugHook = std::function<void(TPasDebugEvent, const TPasDebugContext &)>;
@@ -121,6 +122,7 @@ public:
   TPasDebugHook Hook;
   unsigned HookMask = 0;
   std::function<void()> Poll;
+  std::function<void(const QString &)> DebugMessage; // OutputDebugString, on the run's thread
   int PollIntervalMs = 0;
 };
 
@@ -146,6 +148,7 @@ public:
   TPasRunResult Run(TPasRunControl *AControl = nullptr, const TPasOutputSink &ASink = {}) const;
   // Names of the program's own top-level routines, in declaration order.
   QStringList RoutineNames() const;
+  const TProgramData &Data() const { return *FData; } // for the engine's own services
 
 private:
   std::unique_ptr<TProgramData> FData;

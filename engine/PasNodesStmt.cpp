@@ -218,7 +218,7 @@ struct TForNode : TStmt {
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
-        Body->Exec(AEx);
+        AEx.Step(Body);
         if (LoopExit(AEx))
           return;
       }
@@ -258,7 +258,7 @@ struct TForInNode : TStmt {
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
-        Body->Exec(AEx);
+        AEx.Step(Body);
         if (LoopExit(AEx))
           return;
       }

@@ -14,6 +14,7 @@ type TReplaceFlag = (rfReplaceAll, rfIgnoreCase);
 
 procedure Print(const Value: Variant = ''); external;
 procedure PrintLn(const Value: Variant = ''); external;
+procedure OutputDebugString(const Msg: String); external;
 function IntToStr(Value: Integer): String; external;
 function StrToInt(const S: String): Integer; external;
 function StrToIntDef(const S: String; Default: Integer): Integer; external;
@@ -363,6 +364,10 @@ TUnitSource SystemUnit()
     };
     add("Print", [](TNativeCall &C) { C.Ex.Print(VariantToStr(C.Args[0])); });
     add("PrintLn", [](TNativeCall &C) { C.Ex.Print(VariantToStr(C.Args[0]) + u'\n'); });
+    add("OutputDebugString", [](TNativeCall &C) {
+      if (C.Ex.Control.DebugMessage)
+        C.Ex.Control.DebugMessage(C.Args[0].S);
+    });
     add("VarToStr", [](TNativeCall &C) { C.Result.S = VariantToStr(C.Args[0]); });
     add("IntToStr", [](TNativeCall &C) { C.Result.S = QString::number(C.Args[0].I); });
     add("StrToInt", [](TNativeCall &C) {

@@ -162,15 +162,10 @@ TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
   setObjectName("MDIIndepFCALattice");
   setWindowTitle("FCA Lattice");
   resize(1100, 700);
+  // The drawer, the lists and then the window's panels follow the lattice, in that order.
   FLatDrawer = std::make_unique<TLatticeDrawer>(FLattice.get());
-  // The drawer owns the lattice's change event; the window's lists follow it afterwards.
-  TKXLattice::TNotifyEvent drawerChange = FLattice->OnChange();
-  FLattice->SetOnChange([this, drawerChange](TKXLattice *ASender) {
-    if (drawerChange)
-      drawerChange(ASender);
-    LatticeChanged();
-  });
   FModels = new TLatticeModels(*FLattice, this);
+  FLattice->AddListener(this);
 
   CreateActions();
   CreateParts();
@@ -190,6 +185,7 @@ TMDIIndepFCALattice::~TMDIIndepFCALattice()
 {
   // The views and the control may still paint while Qt frees them: they must find neither the
   // models nor the drawer nor the lattice.
+  FLattice->RemoveListener(this);
   delete FDiagram;
   FDiagram = nullptr;
   PBTimer = nullptr;
@@ -406,8 +402,8 @@ void TMDIIndepFCALattice::ActSimpleAttrsNonQueryExecute()
 void TMDIIndepFCALattice::LatticeChanged()
 {
   // Nothing below may keep a concept of the lattice that was: rows are indices looked up again,
-  // the selected concept's lists are emptied and the navigator shows no concept.
-  FModels->LatticeChanged();
+  // the selected concept's lists are emptied (by the models, told first) and the navigator
+  // shows no concept.
   if (FDiagram)
     FDiagram->LatticeChanged();
   FLayoutFresh = true;
