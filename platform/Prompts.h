@@ -7,7 +7,7 @@
 #include <vector>
 
 // Modal results of the prompts, with the values the rest of the program compares against.
-enum TModalResult : int { MR_None = 0, MR_OK = 1, MR_Cancel = 2, MR_Yes = 6, MR_No = 7 };
+enum TModalResult : int { MR_None = 0, MR_OK = 1, MR_Cancel = 2, MR_Yes = 6, MR_No = 7, MR_All = 12 };
 
 enum class TPromptIcon { Question, Error, Information, Warning };
 

@@ -32,6 +32,7 @@ QMessageBox::StandardButton ButtonOf(TModalResult AResult)
   case MR_Cancel: return QMessageBox::Cancel;
   case MR_Yes: return QMessageBox::Yes;
   case MR_No: return QMessageBox::No;
+  case MR_All: return QMessageBox::YesToAll;
   default: return QMessageBox::NoButton;
   }
 }
@@ -88,6 +89,7 @@ TModalResult TWidgetPrompts::Message(const TMessagePrompt &APrompt)
   case QMessageBox::Ok: return MR_OK;
   case QMessageBox::Yes: return MR_Yes;
   case QMessageBox::No: return MR_No;
+  case QMessageBox::YesToAll: return MR_All;
   default: return MR_Cancel;
   }
 }

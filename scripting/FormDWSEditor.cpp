@@ -2,6 +2,8 @@
 
 #include "platform/PropertyInspector.h"
 #include "scripting/KXDWSBase.h"
+#include "scripting/KXSynEditSearchTools.h"
+#include "services/AppServices.h"
 #include "scripting/ScriptTextEdit.h"
 #include "services/KXUtilsUI.h"
 #include "platform/Prompts.h"
@@ -15,6 +17,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -67,6 +70,24 @@ TFrmDWSScript::TFrmDWSScript(TScriptBase *AScriptDB, QWidget *AParent)
   FArea->setCentralWidget(FSynEditScript);
   connect(FSynEditScript, &QsciScintilla::cursorPositionChanged, this, [this] { UpdateCaret(); });
   connect(FSynEditScript, &QsciScintilla::selectionChanged, this, [this] { UpdateCaret(); });
+
+  // The shared search: Ctrl+F asks, F3 and Shift+F3 repeat it forward and backward.
+  const auto searchKey = [this](QKeySequence AKey, auto AAction) {
+    auto *shortcut = new QShortcut(AKey, FSynEditScript, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, AAction);
+  };
+  searchKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+    if (TDMSynSearch *search = Services().DMSynSearch)
+      search->ShowSearchReplaceDialog(FSynEditScript, false);
+  });
+  searchKey(QKeySequence(Qt::Key_F3), [this] {
+    if (TDMSynSearch *search = Services().DMSynSearch)
+      search->DoSearchReplaceText(FSynEditScript, false, false);
+  });
+  searchKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] {
+    if (TDMSynSearch *search = Services().DMSynSearch)
+      search->DoSearchReplaceText(FSynEditScript, false, true);
+  });
 
   BuildToolbar();
   BuildDocks();

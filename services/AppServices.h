@@ -7,6 +7,7 @@ class IScriptRunMonitor;
 class TCategoryButtons;
 class TdamArt;
 class TdamDialogs;
+class TDMSynSearch;
 class TFolderSettings;
 class TFrmDWSScript;
 class TFrmOptions;
@@ -29,6 +30,8 @@ struct TAppServices {
   QPointer<TCategoryButtons> SideBar;
   TLogManager *LogManager = nullptr;
   TScriptBase *ScriptDB = nullptr;
+  // The search and replace shared by every text editor.
+  TDMSynSearch *DMSynSearch = nullptr;
   TFrmDWSScript *FrmDWSScript = nullptr;
   // Told about every script run; none runs scripts unwatched.
   IScriptRunMonitor *ScriptRunMonitor = nullptr;

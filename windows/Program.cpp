@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/FormScriptSelect.h"
+#include "scripting/KXSynEditSearchTools.h"
 #include "scripting/KXScriptBase.h"
 #include "scripting/ScriptRunMonitor.h"
 #include "services/FOptions.h"
@@ -32,6 +33,8 @@ TProgram::TProgram()
   FOptions = std::make_unique<TFrmOptions>(*FSettings, FMain.get());
   FOptions->setWindowModality(Qt::ApplicationModal);
   FServices.FrmOptions = FOptions.get();
+  FSearch = std::make_unique<TDMSynSearch>();
+  FServices.DMSynSearch = FSearch.get();
   TScriptBase *store = FServices.ScriptDB;
   FScriptEditor = std::make_unique<TFrmDWSScript>(store, FMain.get());
   FServices.FrmDWSScript = FScriptEditor.get();
@@ -51,6 +54,8 @@ TProgram::~TProgram()
   FScriptChooser.reset();
   FServices.FrmDWSScript = nullptr;
   FScriptEditor.reset();
+  FServices.DMSynSearch = nullptr;
+  FSearch.reset();
   FServices.FrmOptions = nullptr;
   FOptions.reset();
   FMain.reset();

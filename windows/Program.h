@@ -11,14 +11,15 @@ class TdamDialogs;
 class TFrmMain;
 class TFrmOptions;
 class TFrmDWSScript;
+class TDMSynSearch;
 class TScriptChooser;
 class TScriptRunMonitor;
 class TFolderSettings;
 class TIniFile;
 
 // The program's long-lived objects, made in start order (image lists, shared dialogs,
-// "Settings.ini", main window, options dialog, script editor window with the store's chooser and
-// the script run monitor) and freed in reverse. Its services are in use for its lifetime: each
+// "Settings.ini", main window, options dialog, the shared text search, script editor window with the store's
+// chooser and the script run monitor) and freed in reverse. Its services are in use for its lifetime: each
 // object is put there once made and taken out before it goes. The client folder and
 // "Quandel.ini" (KXUtilsInitialize) must be ready before, and are written back after.
 class TProgram {
@@ -52,6 +53,7 @@ private:
   std::unique_ptr<TFolderSettings> FFolders;
   std::unique_ptr<TFrmMain> FMain;
   std::unique_ptr<TFrmOptions> FOptions;
+  std::unique_ptr<TDMSynSearch> FSearch;
   std::unique_ptr<TFrmDWSScript> FScriptEditor;
   std::unique_ptr<TScriptChooser> FScriptChooser;
   std::unique_ptr<TScriptRunMonitor> FRunMonitor;

@@ -230,7 +230,7 @@ TEST(ContextFiles, TextOrNot)
       {"plain", ";a;b\r\no;1;0\r\n", true},
       {"latin-1 names", "B\n\n2\n1\n\nM\xfcller\nG\xe4rtner\nA\xdf\nX\n.\n", true},
       {"utf-16 with mark", std::string("\xFF\xFEo\0\n\0", 6), true},
-      {"NUL bytes", std::string("B\n\n1\n1\n\0", 10), false},
+      {"NUL bytes", std::string("B\n\n1\n1\n\0", 8), false},
       {"random bytes", binary, false},
   };
   for (const auto &c : cases) {
