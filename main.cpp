@@ -1,3 +1,4 @@
+#include "BaxelVersion.h"
 #include "core/KXUtils.h"
 #include "platform/WidgetPrompts.h"
 #include "services/GuardedApplication.h"
@@ -7,7 +8,7 @@ int main(int argc, char *argv[])
 {
   TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("BAXEL");
-  QApplication::setApplicationVersion("0.9.5");
+  QApplication::setApplicationVersion(BAXEL_VERSION);
   // The application title: prompts shown before the main window carry it, and the desktop adds it
   // to window titles as Linux programs do.
   QApplication::setApplicationDisplayName(TProgram::Title());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KXLatticeListener.h"
 #include "core/KXLimits.h"
 #include "core/KXProgress.h"
 
@@ -292,8 +293,6 @@ private:
 // concepts; Children, Parents and Index link concepts without owning them.
 class TKXLattice {
 public:
-  using TNotifyEvent = std::function<void(TKXLattice *ASender)>;
-
   TKXLattice();
   ~TKXLattice();
   TKXLattice(const TKXLattice &) = delete;
@@ -328,11 +327,11 @@ public:
   void ChangeContext(const TMyProgressProc &AProgress = {});
   // Appends every initial attribute, then every initial object, to the index lists.
   void FillFullSubs();
-  // Computes every concept and its covers, then fires OnChange. The order is the top-down
+  // Computes every concept and its covers, then tells the listeners. The order is the top-down
   // breadth-first walk's: concepts by discovery, children by falling extent size and then by
   // smallest new attribute, parents in walk order. AProgress gets the concepts walked and the
   // concepts found after each round of the walk. On a failure the lattice is left empty,
-  // OnChange fires and the failure propagates: EKXStopped after RequestStop, EKXMemoryBudget
+  // the listeners are told and the failure propagates: EKXStopped after RequestStop, EKXMemoryBudget
   // before the build would hold more than MemoryBudget().
   void Generate(const TMyProgressProc &AProgress = {});
   // Asks Generate to stop at its next step; safe from the progress callback and other threads.
@@ -380,8 +379,12 @@ public:
   bool ReadyInitCon() const { return FReadyInitialCon; }
   bool ReadyCon() const { return FReadyCon; }
   bool ReadyLat() const { return FReadyLat; }
-  const TNotifyEvent &OnChange() const { return FOnChange; }
-  void SetOnChange(TNotifyEvent AEvent) { FOnChange = std::move(AEvent); }
+  // Listeners are told in the order they were added. Not owned: each removes itself before it
+  // goes; one may remove itself while it is told.
+  void AddListener(IKXLatticeListener *AListener);
+  void RemoveListener(IKXLatticeListener *AListener);
+  // Tells the listeners that concepts' places or values were written in place.
+  void NotifyConceptsChanged();
 
   std::vector<std::unique_ptr<TKXConcept>> Concepts;
   int32_t LatObjsCount = 0;
@@ -392,7 +395,7 @@ private:
   void ContextChanged(const TMyProgressProc &AProgress);
   void DoChange();
 
-  TNotifyEvent FOnChange;
+  std::vector<IKXLatticeListener *> FListeners;
   std::atomic<bool> FStopRequest{false};
   size_t FMemoryBudget = 0;
   std::unique_ptr<TKXContext> FInitialContext;

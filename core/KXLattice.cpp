@@ -2,6 +2,7 @@
 
 #include "core/KXLatticeWalk.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -139,10 +140,31 @@ void TKXLattice::Clear()
   FBottom = nullptr;
 }
 
+void TKXLattice::AddListener(IKXLatticeListener *AListener)
+{
+  if (AListener && std::find(FListeners.begin(), FListeners.end(), AListener) == FListeners.end())
+    FListeners.push_back(AListener);
+}
+
+void TKXLattice::RemoveListener(IKXLatticeListener *AListener)
+{
+  std::erase(FListeners, AListener);
+}
+
 void TKXLattice::DoChange()
 {
-  if (FOnChange)
-    FOnChange(this);
+  const std::vector<IKXLatticeListener *> told = FListeners;
+  for (IKXLatticeListener *listener : told)
+    if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
+      listener->LatticeChanged(*this);
+}
+
+void TKXLattice::NotifyConceptsChanged()
+{
+  const std::vector<IKXLatticeListener *> told = FListeners;
+  for (IKXLatticeListener *listener : told)
+    if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
+      listener->ConceptsChanged(*this);
 }
 
 void TKXLattice::InstallInitialContext(TKXContext &&ACon, const TMyProgressProc &AProgress)

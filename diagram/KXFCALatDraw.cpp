@@ -59,14 +59,14 @@ double RoundHalfEven(double AValue)
 
 TLatticeDrawer::TLatticeDrawer(TKXLattice *ALattice) : FLattice(ALattice)
 {
-  FLattice->SetOnChange([this](TKXLattice *ASender) { LatticeChanged(ASender); });
+  FLattice->AddListener(this);
   AttachLattice();
   InitDraw();
 }
 
 TLatticeDrawer::~TLatticeDrawer()
 {
-  FLattice->SetOnChange({});
+  FLattice->RemoveListener(this);
 }
 
 void TLatticeDrawer::InitDraw()

@@ -142,18 +142,21 @@ public:
 
 // Binds one lattice: lays it out, paints its line diagram on any canvas, keeps the selected and
 // the reper node, answers which node lies under a pixel and writes the diagram as a metafile.
-// Replaces the lattice's OnChange handler while it lives.
-class TLatticeDrawer {
+// Listens to its lattice while it lives.
+class TLatticeDrawer : public IKXLatticeListener {
 public:
   explicit TLatticeDrawer(TKXLattice *ALattice);
-  ~TLatticeDrawer();
+  ~TLatticeDrawer() override;
   TLatticeDrawer(const TLatticeDrawer &) = delete;
   TLatticeDrawer &operator=(const TLatticeDrawer &) = delete;
 
   void InitDraw();
   void InitScale(int AWidthInPixels, int AHeightInPixels);
-  // The OnChange handler: re-attach (selection and reper cleared) and lay out; no painting.
+  // A rebuilt lattice: re-attach (selection and reper cleared) and lay out; no painting.
   void LatticeChanged(TKXLattice *ASender);
+  void LatticeChanged(TKXLattice &ALattice) override { LatticeChanged(&ALattice); }
+  // Concepts written in place are drawn anew at the next paint.
+  void ConceptsChanged(TKXLattice &) override { PictureChanged(); }
   void AttachLattice();
   void Enable() { FIsDisabled = false; }
   void Disable() { FIsDisabled = true; }
@@ -208,8 +211,9 @@ public:
   // The page at the present zoom as an Enhanced Metafile, drawn anti-aliased also while the
   // drawer is disabled. The destination and its shift stay as they were.
   QByteArray AsEMF();
-  // Writes AsEMF to APath; false when the file cannot be written.
-  bool SaveToEMF(const QString &APath);
+  // Writes AsEMF to APath, replacing the file in one step; false when it cannot be written, with
+  // AError (when given) naming the file and the reason; the old file then stays.
+  bool SaveToEMF(const QString &APath, QString *AError = nullptr);
   // The same drawing as AsEMF as a white-backed picture at ADpi (lowered so that the picture
   // stays within AMaxPixels pixels); its dots per metre tell the resolution.
   QImage AsImage(double ADpi, qint64 AMaxPixels = 64LL * 1024 * 1024);

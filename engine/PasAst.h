@@ -23,6 +23,7 @@ enum class TAstKind {
   Unary,       // Op, [operand]
   Binary,      // Op, [left, right]
   Bracket,     // [element...]: array literal or set; an element may be a Range
+  RecordLit,   // Names (fields), [value...]: "(X: 1; Y: 2)" in a typed constant or variable
   Range,       // [low, high]
   Inherited,   // Name (may be empty), [arg...]
   AnonRoutine, // Flags AstFunction, [Params, result type or Empty, RoutineBody]
@@ -66,7 +67,7 @@ enum class TAstKind {
   SetType,     // [element type]
   ProcType,    // Flags AstFunction, [Params, result type or Empty]
   Visibility,  // Name
-  Property,    // Name, Owner = read, Aux = write, Flags AstDefault, [Params, type]
+  Property,    // Name, Owner = read, Aux = write, Flags AstDefault, [Params, type, index value?]
   // modules
   Program, // Name, [Block of the top level]
   Unit,    // Name, [Block interface, Block implementation, Block initialization, Block finalization]

@@ -424,6 +424,8 @@ TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst
     return Bad(APos);
   }
   std::vector<TExpr *> prefix;
+  if (AProp->IndexValue)
+    prefix.push_back(AProp->IndexValue);
   for (TAst *a : AIndex)
     prefix.push_back(Expr(a));
   return CallRoutines(AProp->Read, AProp->Name, AObj, true, nullptr, nullptr, prefix, APos);
@@ -446,6 +448,8 @@ TStmt *TChecker::PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAs
     return nullptr;
   }
   std::vector<TExpr *> prefix;
+  if (AProp->IndexValue)
+    prefix.push_back(AProp->IndexValue);
   for (TAst *a : AIndex)
     prefix.push_back(Expr(a));
   prefix.push_back(AValue);

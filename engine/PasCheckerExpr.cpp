@@ -152,6 +152,28 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     return e;
   }
   case TAstKind::AnonRoutine: return AnonMethod(A, AExpect);
+  case TAstKind::RecordLit: {
+    if (!AExpect || AExpect->Kind != TTypeKind::Record) {
+      Error(A->Pos, QStringLiteral("Record type expected"));
+      return Bad(A->Pos);
+    }
+    std::vector<std::pair<int, TExpr *>> fields;
+    for (qsizetype i = 0; i < A->Names.size(); ++i) {
+      TAst *v = A->Kid(size_t(i));
+      int f = -1;
+      for (size_t k = 0; k < AExpect->Fields.size(); ++k)
+        if (AExpect->Fields[k].Name.compare(A->Names[i], Qt::CaseInsensitive) == 0)
+          f = int(k);
+      if (f < 0) {
+        Error(v->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
+                          .arg(A->Names[i], TypeName(AExpect)));
+        continue;
+      }
+      TPasType *ft = AExpect->Fields[size_t(f)].Type;
+      fields.emplace_back(f, Convert(Expr(v, ft), ft, v->Pos));
+    }
+    return PasNodes::RecordLit(P, A->Pos, AExpect, std::move(fields));
+  }
   case TAstKind::Unary: {
     if (A->Op == u"@") {
       if (!AExpect || AExpect->Kind != TTypeKind::Proc) {

@@ -323,10 +323,15 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
           p.Index.push_back(d);
         }
       }
+      if (TAst *ix = m->Kid(2)) {
+        p.IndexValue = Convert(Expr(ix, FInt), FInt, ix->Pos);
+        if (!p.IndexValue->IsConst())
+          Error(ix->Pos, QStringLiteral("Constant expression expected"));
+      }
       auto accessor = [&](const QString &AAcc, bool ARead, int &AField, std::vector<TRoutine *> &ARs) {
         if (AAcc.isEmpty())
           return;
-        if (p.Index.empty())
+        if (p.Index.empty() && !p.IndexValue)
           AField = FindField(cls, AAcc);
         if (AField >= 0) {
           if (!SameType(cls->Fields[size_t(AField)].Type, p.Type))
@@ -335,7 +340,7 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
           return;
         }
         ARs = FindMethods(cls, AAcc);
-        const size_t want = p.Index.size() + (ARead ? 0 : 1);
+        const size_t want = p.Index.size() + (ARead ? 0 : 1) + (p.IndexValue ? 1 : 0);
         std::erase_if(ARs, [&](TRoutine *r) { return r->Params.size() != want; });
         if (ARs.empty())
           Error(m->Pos,

@@ -242,6 +242,23 @@ struct TArrayLitNode : TExpr {
   }
 };
 
+struct TRecordLitNode : TExpr {
+  std::vector<std::pair<int, TExpr *>> Fields;
+  explicit TRecordLitNode(std::vector<std::pair<int, TExpr *>> AFields) : Fields(std::move(AFields)) {}
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    TValue rec;
+    AEx.InitAggregate(rec, Type);
+    auto *r = rec.R.As<TRecordObj>();
+    for (auto &[i, e] : Fields) {
+      TValue v;
+      e->Eval(AEx, v);
+      StoreValue(r->Fields[size_t(i)], std::move(v), Type->Fields[size_t(i)].Type);
+    }
+    AOut.R = std::move(rec.R);
+  }
+};
+
 struct TInSetNode : TExpr {
   TOperand Kind;
   TExpr *Value;
@@ -423,6 +440,12 @@ TExpr *As(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj
 TExpr *ArrayLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType, std::vector<TExpr *> AItems)
 {
   return New<TArrayLitNode>(AP, APos, AType, std::move(AItems));
+}
+
+TExpr *RecordLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType,
+                 std::vector<std::pair<int, TExpr *>> AFields)
+{
+  return New<TRecordLitNode>(AP, APos, AType, std::move(AFields));
 }
 
 TExpr *InSet(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TOperand AKind, TExpr *AValue,

@@ -95,6 +95,9 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
 TExpr *Is(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TExpr *AObj, TClassInfo *AClass);
 TExpr *As(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, TClassInfo *AClass);
 TExpr *ArrayLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType, std::vector<TExpr *> AItems);
+// A new record of AType with the given fields (by index) set; the others keep their zero values.
+TExpr *RecordLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType,
+                 std::vector<std::pair<int, TExpr *>> AFields);
 // Membership of a value in a list of inclusive ranges (AHigh null: a single element).
 TExpr *InSet(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TOperand AKind, TExpr *AValue,
              std::vector<std::pair<TExpr *, TExpr *>> ARanges);

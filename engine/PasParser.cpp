@@ -316,7 +316,7 @@ TAstPtr TPasParser::ParseVarDecl(bool AInline)
   else
     decl->Kids.push_back(Node(TAstKind::Empty));
   if (AcceptSym(":=") || AcceptSym("="))
-    decl->Kids.push_back(ParseExpr());
+    decl->Kids.push_back(decl->Kids[0]->Kind == TAstKind::Empty ? ParseExpr() : ParseInitializer());
   else if (decl->Kids[0]->Kind == TAstKind::Empty)
     Fail(QStringLiteral("\":\" expected"));
   return decl;
@@ -342,7 +342,7 @@ void TPasParser::ParseConstSection(TAst &AOut)
       decl->Kids.push_back(Node(TAstKind::Empty));
     if (!AcceptSym("="))
       ExpectSym(":=");
-    decl->Kids.push_back(ParseExpr());
+    decl->Kids.push_back(decl->Kids[0]->Kind == TAstKind::Empty ? ParseExpr() : ParseInitializer());
     ExpectSym(";");
     AOut.Kids.push_back(std::move(decl));
   } while (Cur().Kind == TTokKind::Ident && !IsReserved(Cur().Lower) &&
@@ -359,6 +359,52 @@ void TPasParser::ParseTypeSection(TAst &AOut)
     ExpectSym(";");
     AOut.Kids.push_back(std::move(decl));
   } while (Cur().Kind == TTokKind::Ident && !IsReserved(Cur().Lower) && Peek().Text == u"=");
+}
+
+bool TPasParser::AtAggregate() const
+{
+  if (!IsSym("("))
+    return false;
+  int depth = 0;
+  for (size_t i = FPos; i < FToks.size() && FToks[i].Kind != TTokKind::Eof; ++i) {
+    const TToken &t = FToks[i];
+    if (t.Kind == TTokKind::Sym && (t.Text == u"(" || t.Text == u"["))
+      ++depth;
+    else if (t.Kind == TTokKind::Sym && (t.Text == u")" || t.Text == u"]")) {
+      if (--depth == 0)
+        return false;
+    } else if (depth == 1 && t.Kind == TTokKind::Sym && (t.Text == u"," || t.Text == u";"))
+      return true;
+    else if (depth == 1 && i == FPos + 1 && t.Kind == TTokKind::Ident && i + 1 < FToks.size() &&
+             FToks[i + 1].Text == u":")
+      return true;
+  }
+  return false;
+}
+
+TAstPtr TPasParser::ParseInitializer()
+{
+  if (!AtAggregate())
+    return ParseExpr();
+  TDepthGuard guard{FDepth};
+  Deeper();
+  ExpectSym("(");
+  if (Cur().Kind == TTokKind::Ident && Peek().Text == u":") {
+    auto r = Node(TAstKind::RecordLit);
+    do {
+      r->Names << ExpectIdent();
+      ExpectSym(":");
+      r->Kids.push_back(ParseInitializer());
+    } while (AcceptSym(";") && !IsSym(")"));
+    ExpectSym(")");
+    return r;
+  }
+  auto b = Node(TAstKind::Bracket);
+  do
+    b->Kids.push_back(ParseInitializer());
+  while (AcceptSym(","));
+  ExpectSym(")");
+  return b;
 }
 
 TAstPtr TPasParser::ParseParams()
@@ -666,7 +712,9 @@ TAstPtr TPasParser::ParseProperty()
   ExpectSym(":");
   p->Kids.push_back(ParseType());
   for (;;) {
-    if (AcceptKw("read"))
+    if (AcceptKw("index") && p->Kids.size() == 2)
+      p->Kids.push_back(ParseExpr());
+    else if (AcceptKw("read"))
       p->Owner = ExpectIdent();
     else if (AcceptKw("write"))
       p->Aux = ExpectIdent();

@@ -68,6 +68,10 @@ private:
   void ParseArgs(TAst &ACall, const char *ACloser);
   // "a, b..c, d": values and ranges separated by commas, each added to AList's kids.
   void ParseValueList(TAst &AList);
+  // The value of a typed constant or variable: "(1, 2)" or "(X: 1; Y: 2)" give an array or a
+  // record, anything else is an expression.
+  TAstPtr ParseInitializer();
+  bool AtAggregate() const; // "(" opens a list with "," or ";" or "Name:" at its top level
 
   std::vector<TToken> FToks;
   size_t FPos = 0;

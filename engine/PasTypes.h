@@ -114,6 +114,7 @@ struct TPropertyDef {
   QString Name;
   TPasType *Type = nullptr;
   std::vector<TParamDef> Index; // indexed properties
+  TExpr *IndexValue = nullptr;  // the "index" specifier: passed to the accessors first
   int ReadField = -1, WriteField = -1;
   std::vector<TRoutine *> Read, Write; // overload sets of the accessors
   bool IsDefault = false;

@@ -81,6 +81,9 @@ void TDMDWSLatticeBase::PrepareForExecution()
 
 void TDMDWSLatticeBase::FinalizeAfterExecution()
 {
+  // Scripts write concepts' places and values directly, also when they fail.
+  if (Lat)
+    Lat->NotifyConceptsChanged();
   Lat = nullptr;
   LatConcepts = nullptr;
   FocusedConcept = nullptr;

@@ -1,5 +1,7 @@
 #include "windows/FormAbout.h"
 
+#include "BaxelVersion.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +33,7 @@ TFrmAbout::TFrmAbout(QWidget *AParent) : QDialog(AParent)
   addLine("BAXEL", 8, true)->setObjectName("LProduct");
   addLine("Workbench for formal concept analysis:\ncontexts, concept lattices, line diagrams and rules", 0,
           false);
-  addLine("Version 0.9.5", 0, false)->setObjectName("LVersion");
+  addLine("Version " BAXEL_VERSION, 0, false)->setObjectName("LVersion");
   layout->addSpacing(6);
   addLine("Free for research and teaching; no warranty.", -1, false);
 

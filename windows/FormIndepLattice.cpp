@@ -8,6 +8,7 @@
 #include "platform/PropertyInspector.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/KXDWSLattice.h"
+#include "windows/FormEditBinCon.h"
 #include "scripting/KXDWSLatticeProps.h"
 #include "scripting/ScriptTextEdit.h"
 #include "services/FormReport.h"
@@ -161,15 +162,10 @@ TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
   setObjectName("MDIIndepFCALattice");
   setWindowTitle("FCA Lattice");
   resize(1100, 700);
+  // The drawer, the lists and then the window's panels follow the lattice, in that order.
   FLatDrawer = std::make_unique<TLatticeDrawer>(FLattice.get());
-  // The drawer owns the lattice's change event; the window's lists follow it afterwards.
-  TKXLattice::TNotifyEvent drawerChange = FLattice->OnChange();
-  FLattice->SetOnChange([this, drawerChange](TKXLattice *ASender) {
-    if (drawerChange)
-      drawerChange(ASender);
-    LatticeChanged();
-  });
   FModels = new TLatticeModels(*FLattice, this);
+  FLattice->AddListener(this);
 
   CreateActions();
   CreateParts();
@@ -189,6 +185,7 @@ TMDIIndepFCALattice::~TMDIIndepFCALattice()
 {
   // The views and the control may still paint while Qt frees them: they must find neither the
   // models nor the drawer nor the lattice.
+  FLattice->RemoveListener(this);
   delete FDiagram;
   FDiagram = nullptr;
   PBTimer = nullptr;
@@ -332,6 +329,8 @@ void TMDIIndepFCALattice::ActNewContextExecute()
   const int32_t objsCount = std::max(0, objs->Value());
   const int32_t attrsCount = std::max(0, attrs->Value());
   const double dens = filled->Value() ? density->Value() : 0;
+  if (!CheckNewContextSize({objsCount, attrsCount, filled->Value(), density->Value()}))
+    return;
   TBuild build(*this);
   if (!build.Started())
     return;
@@ -403,8 +402,8 @@ void TMDIIndepFCALattice::ActSimpleAttrsNonQueryExecute()
 void TMDIIndepFCALattice::LatticeChanged()
 {
   // Nothing below may keep a concept of the lattice that was: rows are indices looked up again,
-  // the selected concept's lists are emptied and the navigator shows no concept.
-  FModels->LatticeChanged();
+  // the selected concept's lists are emptied (by the models, told first) and the navigator
+  // shows no concept.
   if (FDiagram)
     FDiagram->LatticeChanged();
   FLayoutFresh = true;

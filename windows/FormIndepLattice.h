@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KXLatticeListener.h"
 #include "scripting/KXScriptBase.h"
 #include "services/FormBaseChild.h"
 
@@ -39,7 +40,7 @@ class TPropertyInspector;
 // the context grid, the diagram and the concept list on three tabs and four panels around them.
 // Owns its lattice and the drawer bound to it. While a lattice is being built the window takes
 // no user input, refuses to close (the host is busy) and starts no second build.
-class TMDIIndepFCALattice : public TMDIChildBase {
+class TMDIIndepFCALattice : public TMDIChildBase, private IKXLatticeListener {
   Q_OBJECT
 
 public:
@@ -205,6 +206,7 @@ private:
   // of a large context would only cost time and give the same lattice.
   void BuildSequence(const TBuild &ABuild, bool AGenerate);
   void LatticeChanged();
+  void LatticeChanged(TKXLattice &) override { LatticeChanged(); }
   void ChecksChanged(bool AAttrs);
   void RestoreChecks(bool AAttrs);
   void ApplyCheckAction(bool AAttrs, int AOp);

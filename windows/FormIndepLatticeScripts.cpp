@@ -75,8 +75,6 @@ bool TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
       return false;
     done = Guarded(ARun);
   }
-  // Scripts write concepts' places and properties directly, also when they fail.
-  FLatDrawer->PictureChanged();
   if (!done)
     return true;
   if (Services().ScriptDB && Services().ScriptDB->IsAutoLoadScriptViewer() && Services().FrmDWSScript) {
@@ -127,7 +125,6 @@ void TMDIIndepFCALattice::ActConceptsPropExecute()
   if (!ran)
     return;
   UpdateView();
-  FModels->Concepts->PropertiesChanged();
   PagesConMain->setCurrentIndex(TabConcepts);
 }
 

@@ -480,8 +480,21 @@ TLatticeModels::TLatticeModels(TKXLattice &ALattice, QObject *AParent)
   : QObject(AParent), Attrs(new TInitialElementsModel(ALattice, EK_Attribute, this)),
     Objs(new TInitialElementsModel(ALattice, EK_Object, this)), Concepts(new TConceptsModel(ALattice, this)),
     NodeAttrs(new TConceptMembersModel(ALattice, EK_Attribute, this)),
-    NodeObjs(new TConceptMembersModel(ALattice, EK_Object, this)), Grid(new TContextGridModel(ALattice, this))
-{}
+    NodeObjs(new TConceptMembersModel(ALattice, EK_Object, this)),
+    Grid(new TContextGridModel(ALattice, this)), FLattice(ALattice)
+{
+  FLattice.AddListener(this);
+}
+
+TLatticeModels::~TLatticeModels()
+{
+  FLattice.RemoveListener(this);
+}
+
+void TLatticeModels::ConceptsChanged(TKXLattice &)
+{
+  Concepts->PropertiesChanged();
+}
 
 void TLatticeModels::FillVTs()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KXLatticeListener.h"
 #include "core/mksetint.h"
 
 #include <QAbstractTableModel>
@@ -187,18 +188,22 @@ TNavigatorView NavigatorView(const TKXConcept *AC);
 // ALattice.
 int32_t NeighbourConcept(const TKXLattice &ALattice, const QString &ALabel);
 
-// The six models of one lattice window.
-class TLatticeModels : public QObject {
+// The six models of one lattice window; they listen to the lattice while they live.
+class TLatticeModels : public QObject, public IKXLatticeListener {
   Q_OBJECT
 
 public:
   explicit TLatticeModels(TKXLattice &ALattice, QObject *AParent = nullptr);
+  ~TLatticeModels() override;
 
   // After a context was loaded: both element lists refilled, every check set.
   void FillVTs();
   // On the lattice's change: the concept list, the grid and the element lists follow it and
   // the selected concept's lists are emptied.
   void LatticeChanged();
+  void LatticeChanged(TKXLattice &) override { LatticeChanged(); }
+  // Concepts' values written in place show in the concept list.
+  void ConceptsChanged(TKXLattice &) override;
 
   TInitialElementsModel *Attrs;
   TInitialElementsModel *Objs;
@@ -206,4 +211,7 @@ public:
   TConceptMembersModel *NodeAttrs;
   TConceptMembersModel *NodeObjs;
   TContextGridModel *Grid;
+
+private:
+  TKXLattice &FLattice;
 };

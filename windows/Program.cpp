@@ -1,5 +1,6 @@
 #include "windows/Program.h"
 
+#include "BaxelVersion.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "scripting/FormDWSEditor.h"
@@ -65,7 +66,7 @@ TProgram::~TProgram()
 
 QString TProgram::Title()
 {
-  return QStringLiteral("BAXEL 0.9.5");
+  return QStringLiteral("BAXEL " BAXEL_VERSION);
 }
 
 QString TProgram::SettingsFileName()

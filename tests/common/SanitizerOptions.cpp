@@ -15,4 +15,11 @@ const char *__lsan_default_suppressions()
 {
   return "leak:QTextDocumentWriter::write\n";
 }
+#ifdef BAXEL_TSAN_SUPPRESSIONS
+// Qt is not built with ThreadSanitizer: its own synchronisation is invisible to it.
+const char *__tsan_default_options()
+{
+  return "second_deadlock_stack=1:suppressions=" BAXEL_TSAN_SUPPRESSIONS;
+}
+#endif
 }

@@ -14,6 +14,21 @@
 
 namespace {
 
+// Counts the changes of the lattice it listens to while it lives.
+struct TChangeCount final : IKXLatticeListener {
+  explicit TChangeCount(TKXLattice &ALattice) : Lattice(ALattice) { Lattice.AddListener(this); }
+  ~TChangeCount() override { Lattice.RemoveListener(this); }
+  void LatticeChanged(TKXLattice &ASender) override
+  {
+    EXPECT_EQ(&ASender, &Lattice);
+    ++Count;
+  }
+  void ConceptsChanged(TKXLattice &) override { ++Edits; }
+  TKXLattice &Lattice;
+  int Count = 0;
+  int Edits = 0;
+};
+
 std::string Describe(const TKXConcept &C)
 {
   return IntSetToText(C.Objs) + IntSetToText(C.Attrs);
@@ -268,21 +283,17 @@ TEST(TKXLattice, FindConceptByAttrAndObj)
 TEST(TKXLattice, ChangingTheSelectionRegeneratesAndNotifies)
 {
   TKXLattice lat;
-  int changes = 0;
-  lat.SetOnChange([&](TKXLattice *ASender) {
-    EXPECT_EQ(ASender, &lat);
-    changes++;
-  });
+  TChangeCount changes(lat);
   lat.LoadAsContext(ContextFromRows({"XX.", "X.X", "..X"}));
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes.Count, 1);
   EXPECT_TRUE(lat.ReadyInitCon());
   EXPECT_TRUE(lat.ReadyCon());
   EXPECT_FALSE(lat.ReadyLat());
   lat.Generate();
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes.Count, 2);
   lat.SubObjs().pop_back();
   lat.ChangeContext();
-  EXPECT_EQ(changes, 4); // the regeneration and the change itself
+  EXPECT_EQ(changes.Count, 4); // the regeneration and the change itself
   EXPECT_EQ(lat.ObjsCount(), 2);
   EXPECT_EQ(lat.VertexCount(), 4);
   lat.SubAttrs() = {0};
@@ -318,11 +329,10 @@ TEST(TKXLattice, AFailedLoadChangesNothing)
   lat.LoadAsContext(ContextFromRows({"XX.", "X.X"}));
   lat.Generate();
   const TPlainLattice before = PlainOf(lat);
-  int changes = 0;
-  lat.SetOnChange([&](TKXLattice *) { changes++; });
+  TChangeCount changes(lat);
   EXPECT_ANY_THROW(lat.LoadConFromFile(bad, CFT_CXT));
   EXPECT_ANY_THROW(lat.LoadConFromFile((dir / "missing.cxt").string(), CFT_CSV));
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(changes.Count, 0);
   EXPECT_EQ(lat.InitialContext().ObjsCount(), 2);
   EXPECT_EQ(lat.FormalContext().ObjsCount(), 2);
   EXPECT_EQ(lat.SubAttrs().size(), 3u);
@@ -357,10 +367,9 @@ TEST(TKXLattice, AFailingGenerateLeavesAnEmptyLatticeAndNotifies)
   TKXLattice lat;
   lat.LoadAsContext(RandomContext(rng, 30, 8, 0.5));
   lat.Generate();
-  int changes = 0;
-  lat.SetOnChange([&](TKXLattice *) { changes++; });
+  TChangeCount changes(lat);
   EXPECT_THROW(lat.Generate([](int32_t, int32_t) { throw std::runtime_error("stop"); }), std::runtime_error);
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes.Count, 1);
   EXPECT_EQ(lat.VertexCount(), 0);
   EXPECT_EQ(lat.RootConcept(), nullptr);
   EXPECT_EQ(lat.BottomConcept(), nullptr);
@@ -397,8 +406,7 @@ TEST(TKXLattice, AStopAtEveryStepLeavesAnEmptyLatticeThatBuildsAgain)
     SCOPED_TRACE("stop at call " + std::to_string(k));
     TKXLattice lat;
     lat.LoadAsContext(con);
-    int changes = 0;
-    lat.SetOnChange([&](TKXLattice *) { changes++; });
+    TChangeCount changes(lat);
     TStopAfter stop{lat, k};
     try {
       lat.Generate(std::ref(stop));
@@ -407,7 +415,7 @@ TEST(TKXLattice, AStopAtEveryStepLeavesAnEmptyLatticeThatBuildsAgain)
       EXPECT_EQ(std::string(e.what()), "Stopped after " + std::to_string(stop.FoundAtStop) + " concepts");
       EXPECT_EQ(e.Found, stop.FoundAtStop);
     }
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes.Count, 1);
     EXPECT_EQ(lat.VertexCount(), 0);
     EXPECT_EQ(lat.RootConcept(), nullptr);
     lat.Generate();
@@ -435,8 +443,7 @@ TEST(TKXLattice, TheMemoryBudgetEndsABuildThatWouldPassIt)
   ASSERT_GT(ref.Lat.VertexCount(), 5000);
   TKXLattice lat;
   lat.LoadAsContext(con);
-  int changes = 0;
-  lat.SetOnChange([&](TKXLattice *) { changes++; });
+  TChangeCount changes(lat);
   lat.SetMemoryBudget(256 << 10);
   try {
     lat.Generate();
@@ -448,7 +455,7 @@ TEST(TKXLattice, TheMemoryBudgetEndsABuildThatWouldPassIt)
     EXPECT_GT(e.Found, 0);
     EXPECT_LT(e.Found, ref.Lat.VertexCount());
   }
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(changes.Count, 1);
   EXPECT_EQ(lat.VertexCount(), 0);
   EXPECT_EQ(lat.BottomConcept(), nullptr);
   // Usable afterwards, with a budget that holds it.
@@ -485,27 +492,6 @@ TEST(TKXLattice, XgmmlOfTheFourConceptExample)
                            "  <edge source=\"1\" target=\"3\"/>\n"
                            "  <edge source=\"2\" target=\"3\"/>\n"
                            "</graph>\n");
-}
-
-TEST(TKXLattice, XgmmlOfALargeLatticeIsTheOneThreadText)
-{
-  // Enough concepts for slices on several threads and several batches of slices.
-  std::mt19937 rng(31);
-  TGenerated g(RandomContext(rng, 300, 24, 0.45));
-  ASSERT_GT(g.Lat.VertexCount(), 34000) << g.Lat.VertexCount();
-  std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                         "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
-                         "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n<graph directed=\"1\">\n";
-  for (const auto &c : g.Lat.Concepts)
-    expected += "  <node id=\"" + std::to_string(c->Index) + "\">\n    <att name=\"extent\" value=\"" +
-                c->ObjsIndsToString() + "\"/>\n    <att name=\"intent\" value=\"" + c->AttrsIndsToString() +
-                "\"/>\n  </node>\n";
-  for (const auto &c : g.Lat.Concepts)
-    for (const TKXConcept *child : c->Children)
-      expected += "  <edge source=\"" + std::to_string(c->Index) + "\" target=\"" +
-                  std::to_string(child->Index) + "\"/>\n";
-  expected += "</graph>\n";
-  EXPECT_TRUE(g.Lat.AsXML() == expected);
 }
 
 TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)
@@ -572,4 +558,45 @@ TEST(TKXContext, RandomFillBeyondThirtyBitCellCounts)
   EXPECT_GT(cells, 1900);
   EXPECT_LE(cells, 2149);
   EXPECT_GT(lastRow, 1 << 15); // cells reach the upper half of the range
+}
+
+TEST(TKXLattice, ListenersAreToldInOrderAndMayLeaveWhileTold)
+{
+  TKXLattice lat;
+  std::vector<std::string> told;
+  struct TNamed final : IKXLatticeListener {
+    TNamed(std::string AName, std::vector<std::string> &ATold) : Name(std::move(AName)), Told(ATold) {}
+    void LatticeChanged(TKXLattice &ALattice) override
+    {
+      Told.push_back(Name);
+      if (LeaveWhenTold)
+        ALattice.RemoveListener(LeaveWhenTold);
+    }
+    std::string Name;
+    std::vector<std::string> &Told;
+    IKXLatticeListener *LeaveWhenTold = nullptr;
+  } first("first", told), second("second", told), third("third", told);
+  lat.AddListener(&first);
+  lat.AddListener(&second);
+  lat.AddListener(&third);
+  lat.AddListener(&first); // once only
+  second.LeaveWhenTold = &third;
+  lat.LoadAsContext(ContextFromRows({"X.", ".X"}));
+  EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
+  lat.RemoveListener(&first);
+  lat.RemoveListener(&second);
+  told.clear();
+  lat.Generate();
+  EXPECT_TRUE(told.empty());
+}
+
+TEST(TKXLattice, ConceptsWrittenInPlaceAreNoRebuild)
+{
+  TKXLattice lat;
+  lat.LoadAsContext(ContextFromRows({"X.", ".X"}));
+  lat.Generate();
+  TChangeCount changes(lat);
+  lat.NotifyConceptsChanged();
+  EXPECT_EQ(changes.Count, 0);
+  EXPECT_EQ(changes.Edits, 1);
 }

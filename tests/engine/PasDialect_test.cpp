@@ -375,6 +375,36 @@ const TOutputCase ArrayAndMethodCases[] = {
      "begin SetLength(a, 3, 4); a[2][3] := 7; PrintLn(Length(a)); PrintLn(Length(a[1])); "
      "PrintLn(a[2][3] + a[0][0]); end.",
      "3\n4\n7\n"},
+    {"typed constants and initialised variables in parentheses",
+     "type TPoint = record X, Y: Integer; end;\n"
+     "const\n"
+     "  Primes: array[0..4] of Integer = (2, 3, 5, 7, 11);\n"
+     "  Origin: TPoint = (X: 0; Y: 0);\n"
+     "  Corners: array[1..2] of TPoint = ((X: 1; Y: 2), (X: 3; Y: 4));\n"
+     "  Grid: array[0..1, 0..2] of Integer = ((1, 2, 3), (4, 5, 6));\n"
+     "  K: Integer = (2 + 3) * 2;\n"
+     "var P: TPoint = (X: 5; Y: 6); i: Integer;\n"
+     "begin\n"
+     "  for i := 0 to 4 do Print(Primes[i]); PrintLn('');\n"
+     "  PrintLn(Origin.X + P.Y); PrintLn(Corners[2].X); PrintLn(Grid[1, 2]); PrintLn(K);\n"
+     "end.",
+     "235711\n6\n3\n6\n10\n"},
+    {"the index specifier of properties",
+     "type TRect2 = class\n"
+     "  private\n"
+     "    FC: array[0..3] of Integer;\n"
+     "    function GetC(i: Integer): Integer;\n"
+     "    procedure SetC(i: Integer; v: Integer);\n"
+     "  public\n"
+     "    property Left: Integer index 0 read GetC write SetC;\n"
+     "    property Top: Integer index 1 read GetC write SetC;\n"
+     "  end;\n"
+     "function TRect2.GetC(i: Integer): Integer; begin Result := FC[i]; end;\n"
+     "procedure TRect2.SetC(i: Integer; v: Integer); begin FC[i] := v * 10; end;\n"
+     "var r: TRect2;\n"
+     "begin r := TRect2.Create; r.Left := 1; r.Top := 2; PrintLn(r.Left + r.Top); PrintLn(r.Top); r.Free; "
+     "end.",
+     "30\n20\n"},
     {"dynamic methods dispatch like virtual ones",
      "type TA = class function Name: String; dynamic; end; TB = class(TA) function Name: String; override; "
      "end;\n"
@@ -410,6 +440,11 @@ TEST(PasDialect, HelpersOnSimpleTypes)
   const TErrorCase errors[] = {
       {"unknown helper", "var i := 1;\nPrintLn(i.ToUpper);",
        "There is no accessible member with name \"ToUpper\" for type Integer", 2, 11},
+      {"record constant with an unknown field",
+       "type R = record A: Integer; end;\nconst C: R = (A: 1; B: 2);",
+       "There is no accessible member with name \"B\" for type R", 2, 24},
+      {"too few elements", "const C: array[1..3] of Integer = (1, 2);", "3 elements expected, found 2", 1,
+       36},
       {"SetLength past the array's depth", "var a: array of Integer;\nSetLength(a, 2, 3);",
        "Too many arguments", 2, 17},
   };

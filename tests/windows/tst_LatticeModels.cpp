@@ -44,7 +44,6 @@ struct TFixture {
              Models.Attrs, Models.Objs, Models.Concepts, Models.NodeAttrs, Models.NodeObjs, Models.Grid})
       Testers.push_back(std::make_unique<QAbstractItemModelTester>(
           model, QAbstractItemModelTester::FailureReportingMode::QtTest));
-    Lattice.SetOnChange([this](TKXLattice *) { Models.LatticeChanged(); });
     Lattice.LoadAsContext(ACon);
     Lattice.Generate();
     Models.FillVTs();
