@@ -1,5 +1,7 @@
-// Runs one script file and prints its output and messages (a developer's tool).
-#include "engine/PasHost.h"
+// Runs one script file and prints its output and messages (a developer's tool). With --break
+// LINE it runs to the first hit of a breakpoint on LINE and prints the position, the call stack
+// and the locals instead.
+#include "engine/PasDebugger.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,22 +12,52 @@
 int main(int argc, char **argv)
 {
   QCoreApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: pasrun FILE.pas\n");
+  int breakLine = 0;
+  int arg = 1;
+  if (argc >= 4 && QByteArray(argv[1]) == "--break") {
+    breakLine = QByteArray(argv[2]).toInt();
+    arg = 3;
+  }
+  if (argc <= arg || (arg > 1 && breakLine <= 0)) {
+    std::fprintf(stderr, "usage: pasrun [--break LINE] FILE.pas\n");
     return 2;
   }
-  QFile file(QString::fromLocal8Bit(argv[1]));
+  QFile file(QString::fromLocal8Bit(argv[arg]));
   if (!file.open(QIODevice::ReadOnly)) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "cannot read %s\n", argv[arg]);
     return 2;
   }
   TPasEngine engine;
   engine.FileSystem().AddPath(QFileInfo(file).absolutePath());
-  auto program = engine.Compile(QString::fromUtf8(file.readAll()));
+  const QString unit = QFileInfo(file).fileName();
+  auto program = engine.Compile(QString::fromUtf8(file.readAll()), breakLine ? unit : QString());
   if (!program->Messages().empty())
     std::fprintf(stderr, "%s\n", qPrintable(program->MessagesText()));
   if (program->HasErrors())
     return 1;
+  if (breakLine) {
+    TPasDebugger dbg(program);
+    dbg.AddBreakpoint(unit, breakLine);
+    bool hit = false;
+    dbg.OnStateChanged = [&](TPasDebugState AState) {
+      if (AState != TPasDebugState::Paused)
+        return;
+      hit = true;
+      const TSourcePos pos = dbg.CurrentPos();
+      std::printf("%s:%d:%d\n", qPrintable(pos.File), pos.Line, pos.Col);
+      for (const QString &name : dbg.CallStack())
+        std::printf("  at %s\n", qPrintable(name));
+      for (const TPasVariable &v : dbg.Locals())
+        std::printf("%s: %s = %s\n", qPrintable(v.Name), qPrintable(v.Type), qPrintable(v.Value));
+      dbg.EndDebug();
+    };
+    dbg.BeginDebug();
+    if (!hit) {
+      std::fprintf(stderr, "line %d was not reached\n", breakLine);
+      return 1;
+    }
+    return 0;
+  }
   const TPasRunResult result =
       program->Run(nullptr, [](const QString &AText) { std::fputs(AText.toUtf8().constData(), stdout); });
   std::fflush(stdout);
