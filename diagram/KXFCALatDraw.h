@@ -208,8 +208,9 @@ public:
   // The page at the present zoom as an Enhanced Metafile, drawn anti-aliased also while the
   // drawer is disabled. The destination and its shift stay as they were.
   QByteArray AsEMF();
-  // Writes AsEMF to APath; false when the file cannot be written.
-  bool SaveToEMF(const QString &APath);
+  // Writes AsEMF to APath, replacing the file in one step; false when it cannot be written, with
+  // AError (when given) naming the file and the reason; the old file then stays.
+  bool SaveToEMF(const QString &APath, QString *AError = nullptr);
   // The same drawing as AsEMF as a white-backed picture at ADpi (lowered so that the picture
   // stays within AMaxPixels pixels); its dots per metre tell the resolution.
   QImage AsImage(double ADpi, qint64 AMaxPixels = 64LL * 1024 * 1024);

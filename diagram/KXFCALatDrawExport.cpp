@@ -2,8 +2,8 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 #include "platform/EmfWriter.h"
+#include "platform/SafeSave.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -77,11 +77,10 @@ QImage TLatticeDrawer::AsImage(double ADpi, qint64 AMaxPixels)
   return image;
 }
 
-bool TLatticeDrawer::SaveToEMF(const QString &APath)
+bool TLatticeDrawer::SaveToEMF(const QString &APath, QString *AError)
 {
-  const QByteArray data = AsEMF();
-  QFile file(APath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return false;
-  return file.write(data) == data.size() && file.flush();
+  const QString error = SaveFileAtomically(APath, AsEMF());
+  if (AError)
+    *AError = error;
+  return error.isEmpty();
 }

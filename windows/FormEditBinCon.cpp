@@ -638,22 +638,29 @@ bool TFrmEditBinCon::AskNewContext(TNewContextParams &AParams)
   return true;
 }
 
+bool CheckNewContextSize(const TNewContextParams &AParams)
+{
+  const int objs = AParams.ObjsCount, attrs = AParams.AttrsCount;
+  const double cells = double(objs) * double(attrs);
+  const double filled =
+      AParams.IsFilled && AParams.Density > 0 ? std::min(cells, cells * AParams.Density + 1) : 0;
+  if (objs >= 0 && attrs >= 0 && objs <= MaxNewCount && attrs <= MaxNewCount && filled <= MaxNewFilledCells)
+    return true;
+  ShowWarningMsg("The context is too large or has a negative size", {},
+                 QString("Counts from 0 to %1, at most %2 filled cells.")
+                     .arg(MaxNewCount)
+                     .arg(qint64(MaxNewFilledCells)));
+  return false;
+}
+
 void TFrmEditBinCon::ActNewContextExecute()
 {
   TNewContextParams params;
   if (!AskNewContext(params))
     return;
   const int objs = params.ObjsCount, attrs = params.AttrsCount;
-  const double cells = double(objs) * double(attrs);
-  const double filled =
-      params.IsFilled && params.Density > 0 ? std::min(cells, cells * params.Density + 1) : 0;
-  if (objs < 0 || attrs < 0 || objs > MaxNewCount || attrs > MaxNewCount || filled > MaxNewFilledCells) {
-    ShowWarningMsg("The context is too large or has a negative size", {},
-                   QString("Counts from 0 to %1, at most %2 filled cells.")
-                       .arg(MaxNewCount)
-                       .arg(qint64(MaxNewFilledCells)));
+  if (!CheckNewContextSize(params))
     return;
-  }
   // Edits are replaced only once the user has said what becomes of them, as on closing.
   if (!CheckCanClose())
     return;

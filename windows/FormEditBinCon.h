@@ -28,6 +28,10 @@ struct TNewContextParams {
   double Density = 0.15;
 };
 
+// Whether a new context of AParams may be made: counts from 0 to a million, at most 5e7 filled
+// cells; otherwise a warning says so and the result is false.
+bool CheckNewContextSize(const TNewContextParams &AParams);
+
 // The binary context editor: a grid of objects by attributes over the window's own context,
 // with lists of the objects and attributes beside it. Grid coordinates below are those the user
 // sees: row 0 holds the attribute headers, column 0 the object headers, cell (c, r) with c, r >= 1

@@ -8,6 +8,7 @@
 #include "platform/PropertyInspector.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/KXDWSLattice.h"
+#include "windows/FormEditBinCon.h"
 #include "scripting/KXDWSLatticeProps.h"
 #include "scripting/ScriptTextEdit.h"
 #include "services/FormReport.h"
@@ -332,6 +333,8 @@ void TMDIIndepFCALattice::ActNewContextExecute()
   const int32_t objsCount = std::max(0, objs->Value());
   const int32_t attrsCount = std::max(0, attrs->Value());
   const double dens = filled->Value() ? density->Value() : 0;
+  if (!CheckNewContextSize({objsCount, attrsCount, filled->Value(), density->Value()}))
+    return;
   TBuild build(*this);
   if (!build.Started())
     return;

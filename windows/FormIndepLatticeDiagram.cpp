@@ -80,7 +80,7 @@ void TMDIIndepFCALattice::PBTimerTimer()
 void TMDIIndepFCALattice::PopupDiagPopup()
 {
   const int node = FDiagram->PickNodeUnderMouse();
-  Action("ActSetFilter")->setText(node >= 0 ? "Set Filter & Ideal" : "Remove Filter & Ideal");
+  Action("ActSetFilter")->setText(node >= 0 ? "Set Filter && Ideal" : "Remove Filter && Ideal");
 }
 
 void TMDIIndepFCALattice::ActSetFilterExecute()

@@ -124,6 +124,13 @@ QTreeView *NewList(QWidget *AParent, const QString &AName, QAbstractItemModel *A
   view->header()->setStretchLastSection(true);
   view->header()->setMinimumSectionSize(28);
   view->setColumnWidth(0, 58);
+  // The first column holds numbers up to the row count: wide enough for the widest, never cut.
+  QObject::connect(AModel, &QAbstractItemModel::modelReset, view, [view] {
+    const int rows = view->model()->rowCount();
+    const int wanted = view->fontMetrics().horizontalAdvance(QString::number(rows)) + 32;
+    if (view->columnWidth(0) < wanted)
+      view->setColumnWidth(0, wanted);
+  });
   return view;
 }
 
@@ -213,7 +220,7 @@ void TMDIIndepFCALattice::CreateActions()
                          &TMDIIndepFCALattice::ActCoordsWindowExecute);
   window->setIcon(Glyph(GFit));
   window->setToolTip("Fit to window");
-  bind(NewAction("ActSetFilter", "Filter & Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
+  bind(NewAction("ActSetFilter", "Filter && Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
   bind(NewAction("ActLatRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActLatRepAsXMLExecute);
   bind(NewAction("ActLatRepAsPictVector", "As vector image", "Report"),
        &TMDIIndepFCALattice::ActLatRepAsPictVectorExecute);
@@ -487,6 +494,8 @@ void TMDIIndepFCALattice::CreateMenus()
   latReport->addAction(Action("ActLatRepAsPictVector"));
   latReport->addAction(Action("ActLatRepAsXML"));
   connect(PB, &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
+    // The menu takes the button's release: the press ends here, with its edge scrolling.
+    PBMouseUp();
     PopupDiagPopup();
     PopupDiag->popup(PB->viewport()->mapToGlobal(APos));
   });

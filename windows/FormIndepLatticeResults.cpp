@@ -163,8 +163,8 @@ void TMDIIndepFCALattice::ActSaveLatExecute()
   if (!dialog.Execute())
     return;
   if (dialog.FilterIndex - 1 == LFT_EMF) {
-    if (!FLatDrawer->SaveToEMF(dialog.FileName))
-      ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(dialog.FileName), "Error");
+    if (QString error; !FLatDrawer->SaveToEMF(dialog.FileName, &error))
+      ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(dialog.FileName), "Error", error);
     return;
   }
   Guarded([&] { FLattice->SaveLatToFile(dialog.FileName.toStdString(), LFT_XGMML); });

@@ -107,7 +107,9 @@ void TLatticeDiagram::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers A
 {
   if (FBusy)
     return;
-  FEdgeTimer->start();
+  // The middle button pans the control, which keeps its release to itself.
+  if (AButton != Qt::MiddleButton)
+    FEdgeTimer->start();
   if (AButton != Qt::LeftButton)
     return;
   if (AShift & Qt::ShiftModifier) {

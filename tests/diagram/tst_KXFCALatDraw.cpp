@@ -1,4 +1,5 @@
 #include "KXFCALatDraw_support.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestHome.h"
 #include "platform/KXRecordingCanvas.h"
 #include "diagram/KXFCALatDraw.h"
@@ -621,7 +622,17 @@ void TLatticeDrawerTest::MetafileIsDrawnAlsoWhenDisabled()
   QTemporaryDir dir;
   QVERIFY(drawer->SaveToEMF(dir.filePath("diagram.emf")));
   QCOMPARE(QFileInfo(dir.filePath("diagram.emf")).size(), qint64(emf.size()));
-  QVERIFY(!drawer->SaveToEMF(dir.filePath("missing/diagram.emf")));
+  QString error;
+  QVERIFY(!drawer->SaveToEMF(dir.filePath("missing/diagram.emf"), &error));
+  QVERIFY2(error.startsWith("Cannot write file \"" + dir.filePath("missing/diagram.emf") + "\". "),
+           qPrintable(error));
+  // A disk that fills midway keeps the file saved before.
+  {
+    TFileSizeLimit limit(100);
+    QVERIFY(!drawer->SaveToEMF(dir.filePath("diagram.emf"), &error));
+  }
+  QVERIFY2(error.contains("File too large"), qPrintable(error));
+  QCOMPARE(QFileInfo(dir.filePath("diagram.emf")).size(), qint64(emf.size()));
 }
 
 void TLatticeDrawerTest::MetafileReadsBack()

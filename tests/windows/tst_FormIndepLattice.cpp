@@ -560,6 +560,25 @@ private slots:
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("Empty set of objects with attributes {1,2,3}"));
   }
 
+  void conceptNumbersAreNeverCut()
+  {
+    TMDIIndepFCALattice *window = NewWindow();
+    QVERIFY(window);
+    QFont large = window->VTConcepts->font();
+    large.setPixelSize(60);
+    window->VTConcepts->setFont(large);
+    TKXContext con;
+    con.GenerateStdObjsAttrs(6, 6);
+    for (int32_t i = 0; i < 6; ++i)
+      for (int32_t j = 0; j < 6; ++j)
+        con.SetElem(i, j, i != j);
+    window->SetContext(con);
+    const int concepts = window->VTConcepts->model()->rowCount();
+    QCOMPARE(concepts, 64);
+    QVERIFY(window->VTConcepts->columnWidth(0) >
+            window->VTConcepts->fontMetrics().horizontalAdvance(QString::number(concepts)));
+  }
+
   void newContextThroughTheParametersDialog()
   {
     TMDIIndepFCALattice *window = NewWindow();
@@ -567,6 +586,15 @@ private slots:
     FDialogs->PushResult(QDialog::Rejected);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice"));
+    // The editor's limits hold here too: too large a context is refused before anything is made.
+    FDialogs->PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      dynamic_cast<TFrmSolverParams &>(ADialog).GetParams<TSPIntParam>(0).SetValue(50000000);
+    });
+    window->Action("ActNewContext")->trigger();
+    QCOMPARE(window->windowTitle(), QString("FCA Lattice"));
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked().back().Instruction,
+             QString("The context is too large or has a negative size"));
     FDialogs->PushResult(QDialog::Accepted);
     window->Action("ActNewContext")->trigger();
     QCOMPARE(window->windowTitle(), QString("FCA Lattice from handmade context(10 x 10)"));
@@ -684,6 +712,13 @@ private slots:
     QCOMPARE(drawer.SelectedVertex(), -1);
     window->PBMouseUp();
     QVERIFY(!window->PBTimer->isActive());
+    // Its context menu takes the release; the timer stops all the same. A middle press pans instead.
+    window->PBMouseDown(Qt::RightButton, Qt::NoModifier, top.x(), top.y());
+    emit window->PB->customContextMenuRequested(top);
+    window->PopupDiag->close();
+    QVERIFY(!window->PBTimer->isActive());
+    window->PBMouseDown(Qt::MiddleButton, Qt::NoModifier, top.x(), top.y());
+    QVERIFY(!window->PBTimer->isActive());
 
     // A click selects and the panels follow.
     const QPoint bottom = NodeCentre(*window, 7);
@@ -697,12 +732,12 @@ private slots:
     // The context menu names the action after what lies under the mouse.
     window->PBMouseMove(Qt::NoModifier, bottom.x(), bottom.y());
     window->PopupDiagPopup();
-    QCOMPARE(window->Action("ActSetFilter")->text(), QString("Set Filter & Ideal"));
+    QCOMPARE(window->Action("ActSetFilter")->iconText(), QString("Set Filter & Ideal"));
     window->Action("ActSetFilter")->trigger();
     QCOMPARE(drawer.ReperVertex(), 7);
     window->PBMouseMove(Qt::NoModifier, 1, 1);
     window->PopupDiagPopup();
-    QCOMPARE(window->Action("ActSetFilter")->text(), QString("Remove Filter & Ideal"));
+    QCOMPARE(window->Action("ActSetFilter")->iconText(), QString("Remove Filter & Ideal"));
 
     // With hints on, the hint names the intent, an empty line, then the extent.
     window->InspLattice->ItemByName("IILat_CheckShowHints")->SetChecked(true);
