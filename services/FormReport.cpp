@@ -5,6 +5,7 @@
 #include "platform/SafeSave.h"
 #include "services/FormLogs.h"
 #include "services/KXUtilsUI.h"
+#include "services/ReportDocument.h"
 #include "services/SideBar.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -33,6 +35,7 @@
 namespace {
 
 constexpr int ReportTextWidth = 784;
+const QString ReportFileFilter = QStringLiteral("Report Files (*.html *.htm)");
 
 QIcon Glyph(const std::function<void(QPainter &)> &ADraw)
 {
@@ -185,6 +188,7 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   setCentralWidget(FEditor);
   BuildEditActions();
   BuildToolbars();
+  BuildMenuBar();
 
   connect(FEditor->document(), &QTextDocument::modificationChanged, this,
           [this](bool AModified) { SetIsModified(AModified); });
@@ -548,6 +552,17 @@ void TMDIReport::UpdateLinkedControls()
 
 bool TMDIReport::SaveToFile(const QString &AFileName)
 {
+  FSaveError = SaveFileAtomically(AFileName, ReportToHtml(*FEditor->document()));
+  if (!FSaveError.isEmpty())
+    return false;
+  FFileName = AFileName;
+  FEditor->document()->setModified(false);
+  AddReportRecentFile(AFileName);
+  return true;
+}
+
+bool TMDIReport::ExportToOdt(const QString &AFileName)
+{
   // Made in memory, then written beside the target and renamed over it: a failed save leaves the
   // old file whole. (The ODF writer closes its device, which a QSaveFile does not allow.)
   QBuffer content;
@@ -559,11 +574,47 @@ bool TMDIReport::SaveToFile(const QString &AFileName)
     return false;
   }
   FSaveError = SaveFileAtomically(AFileName, content.data());
-  if (!FSaveError.isEmpty())
+  return FSaveError.isEmpty();
+}
+
+bool TMDIReport::OpenFile(const QString &AFileName)
+{
+  if (!LoadReportFile(AFileName, *FEditor->document(), FSaveError))
     return false;
   FFileName = AFileName;
-  FEditor->document()->setModified(false);
+  setWindowTitle(QFileInfo(AFileName).completeBaseName());
+  SideBarUpdateWindow(this);
+  AddReportRecentFile(AFileName);
+  UpdateReport();
   return true;
+}
+
+bool TMDIReport::AskDiscard()
+{
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  return canClose;
+}
+
+bool TMDIReport::ActOpenExecute()
+{
+  if (!AskDiscard())
+    return false;
+  TFileRequest request;
+  request.Title = "Open report";
+  request.Filter = ReportFileFilter;
+  request.FileName = FFileName;
+  if (!ModalDialogs().ChooseFileName(request) || request.FileName.isEmpty())
+    return false;
+  return OpenReportFile(request.FileName);
+}
+
+bool TMDIReport::OpenReportFile(const QString &AFileName)
+{
+  if (OpenFile(AFileName))
+    return true;
+  ShowErrorMsg("Cannot open the report.", QString(), FSaveError);
+  return false;
 }
 
 bool TMDIReport::ActSaveExecute()
@@ -576,14 +627,16 @@ bool TMDIReport::ActSaveExecute()
   return false;
 }
 
-bool TMDIReport::ActSaveAsExecute()
+QString TMDIReport::AskFileName(const QString &ATitle, const QString &AFilter, const QString &ASuffix)
 {
   TFileRequest request;
   request.Save = true;
-  request.Title = "Save report";
-  request.Filter = "OpenDocument Text (*.odt)";
-  request.DefaultSuffix = "odt";
-  request.FileName = FFileName;
+  request.Title = ATitle;
+  request.Filter = AFilter;
+  request.DefaultSuffix = ASuffix;
+  request.FileName = FFileName.isEmpty() ? QString()
+                                         : QFileInfo(FFileName).path() + '/' +
+                                               QFileInfo(FFileName).completeBaseName() + '.' + ASuffix;
   if (request.FileName.isEmpty()) {
     // A first save starts in the documents folder, as the program's other files do.
     QString folder;
@@ -591,17 +644,66 @@ bool TMDIReport::ActSaveAsExecute()
       folder = GetMyDocumentsFolder() + '/';
     } catch (const std::exception &) {
     }
-    request.FileName = folder + windowTitle() + ".odt";
+    request.FileName = folder + windowTitle() + '.' + ASuffix;
   }
   if (!ModalDialogs().ChooseFileName(request) || request.FileName.isEmpty())
-    return false;
+    return QString();
   QString file = request.FileName;
   if (QFileInfo(file).suffix().isEmpty())
-    file += ".odt";
+    file += '.' + ASuffix;
+  return file;
+}
+
+bool TMDIReport::ActSaveAsExecute()
+{
+  const QString file = AskFileName("Save report", ReportFileFilter, "html");
+  if (file.isEmpty())
+    return false;
   if (SaveToFile(file))
     return true;
   ShowErrorMsg("Cannot save the report.", QString(), FSaveError);
   return false;
+}
+
+bool TMDIReport::ActExportOdtExecute()
+{
+  const QString file = AskFileName("Export report", "OpenDocument Text (*.odt)", "odt");
+  if (file.isEmpty())
+    return false;
+  if (ExportToOdt(file))
+    return true;
+  ShowErrorMsg("Cannot export the report.", QString(), FSaveError);
+  return false;
+}
+
+void TMDIReport::BuildMenuBar()
+{
+  auto *bar = new QMenuBar(this);
+  bar->setObjectName("SPTBMenu");
+  setMenuBar(bar);
+  QMenu *file = bar->addMenu("File");
+  file->setObjectName("SPTBMFile");
+  QAction *open = AddAction("RVEFilervActionOpen1", "&Open...", QIcon());
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, [this] { ActOpenExecute(); });
+  file->addAction(open);
+  file->addAction(EditorAction("RVEFilervActionSave1"));
+  file->addAction(EditorAction("RVEFilervActionSaveAs1"));
+  QAction *exportOdt = AddAction("RVEFilervActionExport1", "&Export OpenDocument Text...", QIcon());
+  connect(exportOdt, &QAction::triggered, this, [this] { ActExportOdtExecute(); });
+  file->addAction(exportOdt);
+  QMenu *recent = file->addMenu("Recent...");
+  recent->setObjectName("SPTBMRecent");
+  connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+    recent->clear();
+    for (const QString &name : ReportRecentFiles())
+      recent->addAction(name, this, [this, name] {
+        if (AskDiscard())
+          OpenReportFile(name);
+      });
+    recent->setEnabled(true);
+  });
+  FFileMenu = file;
 }
 
 void TMDIReport::ActSetTitleExecute()

@@ -5,6 +5,7 @@
 class QAction;
 class QComboBox;
 class QFontComboBox;
+class QMenu;
 class QTextCharFormat;
 class QTextEdit;
 
@@ -23,9 +24,13 @@ public:
   void UpdateLinkedControls();
   // The file the report was last saved to; empty before the first save.
   QString FileName() const { return FFileName; }
-  // Writes the document as OpenDocument Text to AFileName; false (document and old file unchanged)
-  // on failure, with SaveError() naming the file and the reason.
+  // Writes the document to AFileName; false (document and old file unchanged) on failure, with
+  // SaveError() naming the file and the reason.
   bool SaveToFile(const QString &AFileName);
+  // Writes the document as OpenDocument Text; the report's own file name stays as it is.
+  bool ExportToOdt(const QString &AFileName);
+  // Replaces the document with the report in AFileName; false (document unchanged) on failure.
+  bool OpenFile(const QString &AFileName);
   QString SaveError() const { return FSaveError; }
 
   // "Title...": asks for a new caption; a cancelled box leaves it as it is.
@@ -34,6 +39,10 @@ public:
   bool ActSaveExecute();
   // Asks for a file name and saves; false when cancelled or failed.
   bool ActSaveAsExecute();
+  // Asks about unsaved changes, then for a report to open; false when cancelled or failed.
+  bool ActOpenExecute();
+  bool ActExportOdtExecute();
+  QMenu *FileMenu() const { return FFileMenu; }
 
   // The editor action with this object name ("RVEEditrvActionCopy1", ...), or none.
   QAction *EditorAction(const QString &AName) const;
@@ -61,6 +70,10 @@ private:
                      bool ACheckable = false);
   void BuildEditActions();
   void BuildToolbars();
+  void BuildMenuBar();
+  bool AskDiscard();
+  bool OpenReportFile(const QString &AFileName);
+  QString AskFileName(const QString &ATitle, const QString &AFilter, const QString &ASuffix);
   void MergeFormat(const QTextCharFormat &AFormat);
   void SetAlignment(Qt::Alignment AAlign);
   void SetList(int AStyle);
@@ -73,6 +86,7 @@ private:
   QTextEdit *FEditor;
   QFontComboBox *FFontBox = nullptr;
   QComboBox *FSizeBox = nullptr;
+  QMenu *FFileMenu = nullptr;
   QString FFileName;
   QString FSaveError;
 };

@@ -4,10 +4,13 @@
 #include "platform/QueuedPrompts.h"
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
+#include "services/ReportDocument.h"
 
 #include <QAction>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextTable>
 #include <QtTest>
 
 class TFormReportTest : public QObject {
@@ -62,7 +65,9 @@ private slots:
     TMDIReport report;
     report.GetEditor()->setHtml("<b>bold</b> and <i>italic</i>");
     const QString path = FHome.Path() + "/report.odt";
+    QVERIFY(report.ExportToOdt(path));
     QVERIFY(report.SaveToFile(path));
+    QVERIFY(report.ExportToOdt(path));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray content = saved.readAll();
@@ -88,6 +93,94 @@ private slots:
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), before);
     QVERIFY(report.IsModified());
+  }
+
+  void roundTripKeepsEveryKindOfContent()
+  {
+    TMDIReport report;
+    QTextDocument *doc = report.GetEditor()->document();
+    QTextCursor cursor(doc);
+    cursor.insertText("12:00:01", LogTextStyle(2));
+    cursor.insertText(" Lattice built", LogTextStyle(0));
+    cursor.insertBlock(LogParaStyle(1), LogTextStyle(1));
+    cursor.insertText("Rules");
+    QTextCharFormat link = LogTextStyle(4);
+    link.setAnchorHref("https://example.org/c1");
+    cursor.insertBlock(LogParaStyle(0), LogTextStyle(3));
+    cursor.insertText("{a, b} ==> {c}");
+    cursor.insertText(" concept 1", link);
+    cursor.insertBlock();
+    QTextTableFormat tableFormat;
+    tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    QTextTable *table = cursor.insertTable(2, 3, tableFormat);
+    const char *cells[] = {"", "m1", "m2", "g1", "X", ""};
+    for (int i = 0; i < 6; ++i)
+      table->cellAt(i / 3, i % 3).firstCursorPosition().insertText(cells[i]);
+    cursor.movePosition(QTextCursor::End);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(5, 7, qRgb(200, 10, 20));
+    doc->addResource(QTextDocument::ImageResource, QUrl("Line diagram"), picture);
+    QTextImageFormat image;
+    image.setName("Line diagram");
+    image.setWidth(40);
+    image.setHeight(30);
+    cursor.insertImage(image);
+
+    const QString path = FHome.Path() + "/findings.html";
+    QVERIFY(report.SaveToFile(path));
+    TMDIReport reopened;
+    QVERIFY(reopened.OpenFile(path));
+    QCOMPARE(reopened.windowTitle(), QString("findings"));
+    QCOMPARE(reopened.FileName(), path);
+    QVERIFY(!reopened.IsModified());
+    QCOMPARE(ReportRecentFiles().value(0), path);
+    QTextDocument *back = reopened.GetEditor()->document();
+    QCOMPARE(back->toPlainText(), doc->toPlainText());
+
+    const struct {
+      const char *Text;
+      QTextCharFormat Style;
+    } runs[] = {{"12:00:01", LogTextStyle(2)},
+                {"Lattice", LogTextStyle(0)},
+                {"Rules", LogTextStyle(1)},
+                {"==>", LogTextStyle(3)},
+                {"concept", link}};
+    for (const auto &run : runs) {
+      QTextCursor probe = back->find(run.Text);
+      QVERIFY2(!probe.isNull(), run.Text);
+      const QTextCharFormat got = probe.charFormat();
+      QCOMPARE(got.fontWeight(), run.Style.fontWeight());
+      QCOMPARE(got.fontItalic(), run.Style.fontItalic());
+      QCOMPARE(got.fontUnderline(), run.Style.fontUnderline());
+      QCOMPARE(got.foreground().color(), run.Style.foreground().color());
+      QCOMPARE(got.fontPointSize(), 10.0);
+      QCOMPARE(got.anchorHref(), run.Style.anchorHref());
+    }
+    QVERIFY(back->find("Rules").blockFormat().alignment() & Qt::AlignHCenter);
+
+    QTextCursor inTable = back->find("m2");
+    QTextTable *tableBack = inTable.currentTable();
+    QVERIFY(tableBack);
+    QCOMPARE(tableBack->rows(), 2);
+    QCOMPARE(tableBack->columns(), 3);
+    QCOMPARE(tableBack->cellAt(1, 1).firstCursorPosition().block().text(), QString("X"));
+
+    QImage found;
+    for (QTextBlock block = back->begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) {
+          const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+          QCOMPARE(f.width(), 40.0);
+          found = back->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+        }
+    QCOMPARE(found.size(), picture.size());
+    QCOMPARE(found.pixel(5, 7), picture.pixel(5, 7));
+
+    // A file that cannot be read leaves the open report as it was.
+    QVERIFY(!reopened.OpenFile(FHome.Path() + "/none.html"));
+    QVERIFY(reopened.SaveError().contains("none.html"));
+    QCOMPARE(back->toPlainText(), doc->toPlainText());
   }
 
   void titleAndClipboardAnswers()
@@ -124,7 +217,7 @@ private slots:
     files.Files.push_back(QString());
     QVERIFY(!report.ActSaveAsExecute());
     QCOMPARE(files.Requests.size(), 1);
-    QCOMPARE(files.Requests.front().FileName, FHome.DocumentsPath() + "/Report.odt");
+    QCOMPARE(files.Requests.front().FileName, FHome.DocumentsPath() + "/Report.html");
   }
 
   void formattingActsOnTheSelection()

@@ -1,0 +1,129 @@
+#include "services/ReportDocument.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qint64 MaxReportFileSize = 512LL * 1024 * 1024;
+constexpr int MaxRecentFiles = 10;
+const QString DataUrlPrefix = QStringLiteral("data:image/png;base64,");
+
+// Calls AVisit(cursor selecting the fragment, its image format) for every picture of ADocument,
+// inside tables too.
+template <typename F>
+void ForEachImage(QTextDocument &ADocument, F AVisit)
+{
+  std::vector<std::pair<int, int>> spans;
+  for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid() && fragment.charFormat().isImageFormat())
+        spans.emplace_back(fragment.position(), fragment.length());
+    }
+  for (const auto &[position, length] : spans) {
+    QTextCursor cursor(&ADocument);
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    AVisit(cursor, cursor.charFormat().toImageFormat());
+  }
+}
+
+QImage ImageOf(const QTextDocument &ADocument, const QString &AName)
+{
+  const QVariant resource = ADocument.resource(QTextDocument::ImageResource, QUrl(AName));
+  if (resource.canConvert<QImage>())
+    return resource.value<QImage>();
+  return QImage();
+}
+
+} // namespace
+
+QByteArray ReportToHtml(const QTextDocument &ADocument)
+{
+  std::unique_ptr<QTextDocument> copy(ADocument.clone());
+  ForEachImage(*copy, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
+    const QImage image = ImageOf(ADocument, AFormat.name());
+    if (image.isNull())
+      return;
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    AFormat.setName(DataUrlPrefix + QString::fromLatin1(png.data().toBase64()));
+    ACursor.setCharFormat(AFormat);
+  });
+  return copy->toHtml().toUtf8();
+}
+
+void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument)
+{
+  ADocument.setHtml(QString::fromUtf8(AHtml));
+  int count = 0;
+  ForEachImage(ADocument, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
+    const QString name = AFormat.name();
+    if (!name.startsWith(DataUrlPrefix))
+      return;
+    QImage image;
+    image.loadFromData(QByteArray::fromBase64(name.mid(DataUrlPrefix.size()).toLatin1()), "PNG");
+    // Short names keep the document light; the picture itself becomes a resource.
+    const QString shortName = QStringLiteral("picture %1").arg(++count);
+    ADocument.addResource(QTextDocument::ImageResource, QUrl(shortName), image);
+    AFormat.setName(shortName);
+    ACursor.setCharFormat(AFormat);
+  });
+  ADocument.setModified(false);
+}
+
+bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString &AError)
+{
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    AError = QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString());
+    return false;
+  }
+  if (file.size() > MaxReportFileSize) {
+    AError = QStringLiteral("Cannot open file \"%1\". The file is too large").arg(AFileName);
+    return false;
+  }
+  const QByteArray content = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    AError = QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString());
+    return false;
+  }
+  ReportFromHtml(content, ADocument);
+  return true;
+}
+
+namespace {
+QStringList &RecentList()
+{
+  static QStringList list;
+  return list;
+}
+} // namespace
+
+QStringList ReportRecentFiles()
+{
+  return RecentList();
+}
+
+void AddReportRecentFile(const QString &AFileName)
+{
+  QStringList &list = RecentList();
+  const QString path = QFileInfo(AFileName).absoluteFilePath();
+  list.removeAll(path);
+  list.prepend(path);
+  while (list.size() > MaxRecentFiles)
+    list.removeLast();
+}
