@@ -78,6 +78,8 @@ public:
   void ActRedrawExecute();
   void ActRepFindExecute();
   void ActRepFindNextExecute(bool AForward = true);
+  // The memo the Find actions search: the query memo when it has the focus, else the report.
+  QsciScintilla *FindEditor() const;
 
   void SelectReport(int AIndex);
   void SelectRule(int AIndex);
@@ -161,7 +163,6 @@ private:
   bool FDragging = false;
   // The query changed since the indexer made the context: the next step runs it again.
   bool FQueryChanged = false;
-  QString FFindText;
   TInspectorItem *FIIDirEdges = nullptr;
   TInspectorItem *FIIStyles[4] = {};
   TInspectorItem *FIIColours[4] = {};

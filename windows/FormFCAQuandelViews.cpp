@@ -1,5 +1,8 @@
 #include "windows/FormFCAQuandel.h"
 
+#include "scripting/KXSynEditSearchTools.h"
+#include "services/AppServices.h"
+
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
 #include "platform/PropertyInspector.h"
@@ -300,28 +303,19 @@ void TMDIQuandelQuery::PBMouseMove(Qt::KeyboardModifiers, int X, int Y)
   UpdateView();
 }
 
+QsciScintilla *TMDIQuandelQuery::FindEditor() const
+{
+  return MemoXML->hasFocus() ? MemoXML : MemoReport;
+}
+
 void TMDIQuandelQuery::ActRepFindExecute()
 {
-  QString text = FFindText;
-  if (InputTextQuery("Find Text", "Text to find in the report or the query:", text) && !text.isEmpty()) {
-    FFindText = text;
-    ActRepFindNextExecute(true);
-  }
+  if (TDMSynSearch *search = Services().DMSynSearch)
+    search->ShowSearchReplaceDialog(FindEditor(), false);
 }
 
 void TMDIQuandelQuery::ActRepFindNextExecute(bool AForward)
 {
-  if (FFindText.isEmpty())
-    return;
-  QsciScintilla *memo = MemoXML->hasFocus() ? MemoXML : MemoReport;
-  int line = 0, index = 0;
-  memo->getCursorPosition(&line, &index);
-  if (!AForward && memo->hasSelectedText()) {
-    int l1 = 0, i1 = 0, l2 = 0, i2 = 0;
-    memo->getSelection(&l1, &i1, &l2, &i2);
-    line = l1;
-    index = i1;
-  }
-  if (!memo->findFirst(FFindText, false, false, false, true, AForward, line, index))
-    ShowInfoMsg("\"" + FFindText + "\" not found", "Info");
+  if (TDMSynSearch *search = Services().DMSynSearch)
+    search->DoSearchReplaceText(FindEditor(), false, !AForward);
 }

@@ -1,5 +1,7 @@
 #include "windows/FormLDSReq.h"
 
+#include "scripting/KXSynEditSearchTools.h"
+
 #include "core/KXBigFCA.h"
 #include "services/AppServices.h"
 #include "services/KXHttp.h"
@@ -501,21 +503,13 @@ QsciScintilla *TFrmMDILDSQuery::ActiveEditor() const
 void TFrmMDILDSQuery::Find(bool AForward, bool AAsk)
 {
   QsciScintilla *editor = ActiveEditor();
-  if (!editor)
+  TDMSynSearch *search = Services().DMSynSearch;
+  if (!editor || !search)
     return;
-  if (AAsk || FFindText.isEmpty()) {
-    QString text = editor->hasSelectedText() ? editor->selectedText() : FFindText;
-    if (!InputTextQuery("Find text", "Text to find:", text) || text.isEmpty())
-      return;
-    FFindText = text;
-  }
-  int lineFrom = -1, indexFrom = -1, lineTo = -1, indexTo = -1;
-  editor->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
-  // Backwards from the start of the current match, so that it is not found again.
-  if (!AForward && lineFrom >= 0)
-    editor->findFirst(FFindText, false, false, false, true, false, lineFrom, indexFrom);
+  if (AAsk)
+    search->ShowSearchReplaceDialog(editor, false);
   else
-    editor->findFirst(FFindText, false, false, false, true, AForward);
+    search->DoSearchReplaceText(editor, false, !AForward);
 }
 
 void TFrmMDILDSQuery::ActFindTextExecute()

@@ -86,5 +86,4 @@ private:
   QsciScintilla *ActiveEditor() const;
 
   QsciLexerJSON *FJSONLexer;
-  QString FFindText;
 };

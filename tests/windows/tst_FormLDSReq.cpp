@@ -19,6 +19,8 @@
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
+#include "scripting/dlgSearchText.h"
+
 #include <QtTest>
 #include <Qsci/qsciscintilla.h>
 
@@ -408,12 +410,16 @@ private slots:
   {
     Window().EditQuery->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(&FFixture->Main()) || Window().focusWidget() == Window().EditQuery);
-    Prompts().Push(TQueuedPrompts::Text("helpfulness"));
+    FFixture->Dialogs().PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      auto &dialog = dynamic_cast<TTextSearchDialog &>(ADialog);
+      dialog.SetSearchText("helpfulness");
+      dialog.accept();
+    });
     Window().Action("ActFindText")->trigger();
     QCOMPARE(Window().EditQuery->selectedText(), QString("helpfulness"));
     Window().ListBoxDB->setFocus();
     Window().Action("ActFindText")->trigger();
-    QCOMPARE(Prompts().Asked().size(), size_t(1));
+    QCOMPARE(FFixture->Dialogs().Shown, QStringList{"TextSearchDialog"});
   }
 };
 
