@@ -81,7 +81,7 @@ int TDMSynSearch::DoSearchReplaceText(ISearchEditor &AEditor, bool AReplace, boo
   }
   int found = 0;
   if (AReplace && !AEditor.IsReadOnly()) {
-    found = Replace(AEditor, ABackwards);
+    found = Replace(AEditor, search, ABackwards);
   } else {
     const QString text = AEditor.Text();
     const qsizetype selStart = AEditor.SelStart(), selEnd = AEditor.SelEnd();
@@ -110,9 +110,8 @@ int TDMSynSearch::DoSearchReplaceText(ISearchEditor &AEditor, bool AReplace, boo
 }
 
 // Every match from the caret (or the whole text) on, each confirmed unless "All" was answered.
-int TDMSynSearch::Replace(ISearchEditor &AEditor, bool ABackwards)
+int TDMSynSearch::Replace(ISearchEditor &AEditor, const TTextSearch &ASearch, bool ABackwards)
 {
-  const TTextSearch search(gsSearchText, {gbSearchCaseSensitive, gbSearchWholeWords, gbSearchRegex});
   const qsizetype selStart = AEditor.SelStart(), selEnd = AEditor.SelEnd();
   const bool inSelection = gbSearchSelectionOnly && selStart < selEnd;
   const bool fromCaret = fSearchFromCaret && !inSelection;
@@ -124,7 +123,7 @@ int TDMSynSearch::Replace(ISearchEditor &AEditor, bool ABackwards)
   for (;;) {
     const QString text = AEditor.Text();
     const TTextMatch match =
-        ABackwards ? search.Backward(text, pos, low) : search.Forward(text, pos, low, high);
+        ABackwards ? ASearch.Backward(text, pos, low) : ASearch.Forward(text, pos, low, high);
     if (!match.Found())
       break;
     AEditor.Select(match.Start, match.End());
@@ -143,7 +142,7 @@ int TDMSynSearch::Replace(ISearchEditor &AEditor, bool ABackwards)
     }
     qsizetype after = match.End();
     if (answer != MR_No) {
-      const QString replacement = search.Expand(text, match, gsReplaceText);
+      const QString replacement = ASearch.Expand(text, match, gsReplaceText);
       AEditor.Replace(match.Start, match.End(), replacement);
       ++replaced;
       high += replacement.size() - match.Length;

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ISearchEditor;
+class TTextSearch;
 class QWidget;
 
 // The program's one search and replace, shared by every text editor: the options and texts of
@@ -38,7 +39,7 @@ public:
   bool SearchFromCaret() const { return fSearchFromCaret; }
 
 private:
-  int Replace(ISearchEditor &AEditor, bool ABackwards);
+  int Replace(ISearchEditor &AEditor, const TTextSearch &ASearch, bool ABackwards);
 
   bool fSearchFromCaret = false;
 };

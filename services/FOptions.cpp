@@ -15,19 +15,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-const QString PathsSection = QStringLiteral("Paths");
-
-QString WithoutTrailingSlash(QString AFolder)
-{
-  while (AFolder.size() > 1 && AFolder.endsWith(QLatin1Char('/')))
-    AFolder.chop(1);
-  return AFolder;
-}
-
-} // namespace
-
 TFrmOptions::TFrmOptions(TIniFile &ASettings, QWidget *AParent)
   : QDialog(AParent), FSettings(ASettings), FFolders(ASettings)
 {

@@ -2,18 +2,12 @@
 
 #include "platform/IniFile.h"
 
-namespace {
-
-const QString PathsSection = QStringLiteral("Paths");
-
 QString WithoutTrailingSlash(QString AFolder)
 {
   while (AFolder.size() > 1 && AFolder.endsWith(QLatin1Char('/')))
     AFolder.chop(1);
   return AFolder;
 }
-
-} // namespace
 
 QString TFolderSettings::ReadFolder(const QString &AKey, const QString &ADefault) const
 {

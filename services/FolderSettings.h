@@ -4,6 +4,11 @@
 
 class TIniFile;
 
+// The section of "Settings.ini" that holds the folders.
+inline const QString PathsSection = QStringLiteral("Paths");
+// AFolder without trailing '/' (the root stays "/").
+QString WithoutTrailingSlash(QString AFolder);
+
 // The program's data folders, kept in "Settings.ini" section Paths; read from the storage at
 // every call, so a save by the options dialog shows at once.
 class TFolderSettings {

@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
@@ -359,6 +360,11 @@ void TMDIQuandelQuery::CreateSheets()
   };
   hasseLayout->addWidget(PB, 1);
   TabCon1->addTab(hasse, "Line Diagram");
+  // The browser sheet is part of the window but never shown.
+  auto *web = new QTextBrowser(this);
+  web->setObjectName("WEB");
+  web->setOpenExternalLinks(false);
+  TabCon1->setTabVisible(TabCon1->addTab(web, "WEB"), false);
   for (int i = 0; i < TabCon1->count(); ++i)
     TabCon1->widget(i)->setProperty("Tag", i);
   connect(TabCon1, &QTabWidget::currentChanged, this, [this](int AIndex) {

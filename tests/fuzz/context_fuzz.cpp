@@ -2,26 +2,12 @@
 // consistent context whose CXT text reads back to the same incidence.
 #include "core/KXBigFCA.h"
 #include "core/KXContextFiles.h"
+#include "ContextCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-
-namespace {
-
-void CheckConsistent(const TKXContext &con)
-{
-  if (int32_t(con.Objects().size()) != con.ObjsCount() ||
-      int32_t(con.Attributes().size()) != con.AttrsCount() || int32_t(con.Mat().size()) != con.ObjsCount())
-    std::abort();
-  for (const TIntSet &row : con.Mat())
-    for (int32_t a : row)
-      if (a < 0 || a >= con.AttrsCount())
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
