@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -147,6 +148,21 @@ QListWidget *NewNeighbourList(QWidget *AParent, const QString &AName)
   list->setMaximumHeight(60);
   return list;
 }
+// Context grid cells: the focused cell keeps its own colours (and the model's bold), only the
+// other selected cells take the highlight colours.
+class TGridCellDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override
+  {
+    QStyledItemDelegate::initStyleOption(AOption, AIndex);
+    if (AOption->state.testFlag(QStyle::State_HasFocus))
+      AOption->state &= ~QStyle::State_Selected;
+  }
+};
+
 } // namespace
 
 QAction *TMDIIndepFCALattice::NewAction(const QString &AName, const QString &ACaption,
@@ -259,6 +275,7 @@ void TMDIIndepFCALattice::CreateParts()
   GridTable->setModel(FModels->Grid);
   connect(GridTable->selectionModel(), &QItemSelectionModel::currentChanged, FModels->Grid,
           &TContextGridModel::SetFocusedCell);
+  GridTable->setItemDelegate(new TGridCellDelegate(GridTable));
   GridTable->horizontalHeader()->setDefaultSectionSize(40);
   GridTable->verticalHeader()->setDefaultSectionSize(22);
   GridTable->verticalHeader()->setMinimumWidth(110);

@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QCursor>
+#include <QPainter>
 #include <QtTest>
 #include <Qsci/qsciscintilla.h>
 
@@ -816,6 +817,29 @@ private slots:
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
     QTest::mouseMove(view, QPoint(-50, 20));
     QCOMPARE(view->mapFromGlobal(QCursor::pos()), QPoint(-50, 20));
+  }
+
+  void focusedGridCellKeepsItsColours()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    QVERIFY(window);
+    const QModelIndex cell = window->GridTable->model()->index(0, 0);
+    const auto colourAt = [&](QStyle::State AState) {
+      QStyleOptionViewItem option;
+      option.initFrom(window->GridTable->viewport());
+      option.rect = QRect(0, 0, 40, 22);
+      option.state |= AState;
+      option.showDecorationSelected = true;
+      QImage image(40, 22, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      window->GridTable->itemDelegate()->paint(&painter, option, cell);
+      painter.end();
+      return QColor(image.pixel(8, 11));
+    };
+    const QColor highlight = window->GridTable->palette().color(QPalette::Highlight);
+    QCOMPARE(colourAt(QStyle::State_Selected), highlight);
+    QCOMPARE(colourAt(QStyle::State_Selected | QStyle::State_HasFocus), colourAt(QStyle::State_HasFocus));
   }
 
   void nodesOutsideThePageCanBeScrolledTo()
