@@ -131,7 +131,8 @@ private slots:
     QVERIFY(report.SaveToFile(path));
     TMDIReport reopened;
     QVERIFY(reopened.OpenFile(path));
-    QCOMPARE(reopened.windowTitle(), QString("findings"));
+    QCOMPARE(reopened.Title(), QString("findings"));
+    QCOMPARE(reopened.windowTitle(), QString("findings - findings.html"));
     QCOMPARE(reopened.FileName(), path);
     QVERIFY(!reopened.IsModified());
     QCOMPARE(ReportRecentFiles().value(0), path);
