@@ -95,15 +95,27 @@ double TReportRuler::HandleX(THandle AHandle) const
 
 TReportRuler::THandle TReportRuler::HandleAt(const QPointF &APos) const
 {
+  // The first-line indent is dragged in the upper half, the left and right ones in the lower;
+  // margins in either. The nearest handle wins, an indent before a margin at equal distance.
   const bool upper = APos.y() < height() / 2.0;
-  const THandle indents[] = {upper ? RH_FirstIndent : RH_LeftIndent, RH_RightIndent};
-  for (THandle handle : indents)
-    if (std::abs(APos.x() - HandleX(handle)) <= HandleReach)
-      return handle;
-  for (THandle handle : {RH_LeftMargin, RH_RightMargin})
-    if (std::abs(APos.x() - HandleX(handle)) <= HandleReach)
-      return handle;
-  return RH_None;
+  const THandle upperHandles[] = {RH_FirstIndent, RH_LeftMargin, RH_RightMargin};
+  const THandle lowerHandles[] = {RH_LeftIndent, RH_RightIndent, RH_LeftMargin, RH_RightMargin};
+  THandle found = RH_None;
+  double nearest = HandleReach;
+  auto consider = [&](THandle AHandle) {
+    const double distance = std::abs(APos.x() - HandleX(AHandle));
+    if (distance < nearest || (distance == nearest && found == RH_None)) {
+      nearest = distance;
+      found = AHandle;
+    }
+  };
+  if (upper)
+    for (THandle handle : upperHandles)
+      consider(handle);
+  else
+    for (THandle handle : lowerHandles)
+      consider(handle);
+  return found;
 }
 
 void TReportRuler::mousePressEvent(QMouseEvent *AEvent)

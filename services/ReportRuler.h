@@ -26,7 +26,7 @@ public:
   double TabWidth() const;
   // Where AHandle is drawn, in the ruler's own coordinates.
   double HandleX(THandle AHandle) const;
-  // The handle under APos (indents before margins), or RH_None.
+  // The handle nearest to APos within reach, or RH_None.
   THandle HandleAt(const QPointF &APos) const;
   QSize sizeHint() const override;
 

@@ -129,7 +129,8 @@ private slots:
     panel.Apply("Keywords");
     editor.setTextCursor(At(editor, 13));
     panel.Apply("Centered Paragraph");
-    QCOMPARE(panel.Names(), QStringList({"Normal Paragraph", "Centered Paragraph", "Normal text", "Keywords"}));
+    QCOMPARE(panel.Names(),
+             QStringList({"Normal Paragraph", "Centered Paragraph", "Normal text", "Keywords"}));
     showAll.trigger();
     QStringList all;
     for (int i = 0; i < ReportParaStyleCount; ++i)
