@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
+#include <QTextTable>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -460,7 +461,8 @@ void TMDIReport::ActInsertTableExecute()
   if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
     return;
   QTextCursor cursor = FEditor->textCursor();
-  InsertReportTable(cursor, dialog.Rows->value(), dialog.Columns->value());
+  if (QTextTable *table = InsertReportTable(cursor, dialog.Rows->value(), dialog.Columns->value()))
+    FEditor->setTextCursor(table->firstCursorPosition());
 }
 
 void TMDIReport::ActListStyleExecute()
