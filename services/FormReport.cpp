@@ -487,7 +487,10 @@ void TMDIReport::Rename(const QString &ANewName)
 
 void TMDIReport::Rename_UI()
 {
-  ActSetTitleExecute();
+  // As every window's rename, on the title alone: the caption adds the file and the mark itself.
+  QString title = FTitle;
+  if (Prompts().InputText("New window title", "Title:", QString(), title))
+    Rename(title);
 }
 
 int TMDIReport::SideBarIInd()

@@ -354,8 +354,7 @@ void TMDIReport::BuildFormatActions()
       UpdateLinkedControls();
     });
   }
-  QAction *showAll = AddAction("ActShowAllStyles", "Show All Styles", QIcon(), true);
-  showAll->setProperty("category", "Report");
+  AddAction("ActShowAllStyles", "Show All Styles", QIcon(), true);
 }
 
 void TMDIReport::BuildTableActions()

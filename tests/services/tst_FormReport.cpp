@@ -267,7 +267,11 @@ private slots:
     const QString path = FHome.Path() + "/notes.html";
     QVERIFY(report.SaveToFile(path));
     QCOMPARE(report.windowTitle(), QString("Report - notes.html"));
-    report.Rename("Findings");
+    TQueuedPrompts prompts;
+    TPromptsOverride usePrompts(prompts);
+    prompts.Push(TQueuedPrompts::Text("Findings"));
+    report.Rename_UI();
+    QCOMPARE(prompts.Asked().back().Text, QString("Report"));
     QCOMPARE(report.windowTitle(), QString("Findings - notes.html"));
     report.GetEditor()->undo();
     QCOMPARE(report.windowTitle(), QString("Findings - notes.html *"));
