@@ -254,7 +254,7 @@ TPasRunResult TPasDebugger::BeginDebug()
   FStepMode = CmdNone;
   FSuspend = false;
   if (QCoreApplication::instance())
-    FControl.SetPoll([] { QCoreApplication::processEvents(); }, 20);
+    FControl.SetPoll([] { QCoreApplication::processEvents(); }, PollIntervalMs);
   else
     FControl.SetPoll({}, 0);
   SetState(TPasDebugState::Running);

@@ -42,6 +42,7 @@ public:
   std::function<void(TPasDebugState)> OnStateChanged;
   std::function<void(const QString &)> OnDebugMessage; // OutputDebugString
   TPasOutputSink OnOutput;                             // printed text as it comes
+  int PollIntervalMs = 20;                             // between event processing while running
 
   void AddBreakpoint(const QString &AUnit, int ALine);
   void RemoveBreakpoint(const QString &AUnit, int ALine);

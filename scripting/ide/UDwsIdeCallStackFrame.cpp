@@ -2,7 +2,7 @@
 
 #include "UDwsIdeDefs.h"
 #include "UDwsIdeFrameParts.h"
-#include "engine/PasDebugger.h"
+#include "UDwsIdeDebugger.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,9 +29,9 @@ TDwsIdeCallStackFrame::TDwsIdeCallStackFrame(IDwsIde &ADwsIde, QWidget *AParent)
 void TDwsIdeCallStackFrame::Redraw()
 {
   QStringList lines;
-  const TPasDebugger *debugger = FDwsIde.DwsDebugger();
-  if (debugger && debugger->State() == TPasDebugState::Paused)
-    for (const QString &name : debugger->CallStack())
+  const TDwsIdeDebugger &debugger = FDwsIde.DwsIde_GetDebugger();
+  if (debugger.IsPaused())
+    for (const QString &name : debugger.CallStack())
       if (!name.isEmpty())
         lines << name;
   FMemo->setPlainText(lines.join(u'\n'));

@@ -1,6 +1,25 @@
-#include "UDwsIdeDefs.h"
+#include "scripting/ide/UDwsIdeDefs.h"
 
-#include "engine/PasDebugger.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
+
+TSynDWSSynIdeLook::TSynDWSSynIdeLook(QObject *AOwner) : QsciLexerPascal(AOwner)
+{}
+
+TDwsIdeOptions DefaultIdeOptions(int AMajorVersion)
+{
+  TDwsIdeOptions options;
+  options.EditorHighlighterClass = [](QObject *AOwner) -> QsciLexer * {
+    return new TSynDWSSynIdeLook(AOwner);
+  };
+  options.EditorFontName = AMajorVersion < 6 ? QStringLiteral("Courier New") : QStringLiteral("Consolas");
+  options.EditorFontSize = AMajorVersion < 6 ? 10 : 11;
+  return options;
+}
+
+QString DebuggerEvaluate(const TDwsIdeDebugger &ADebugger, const QString &AExpression)
+{
+  return ADebugger.Evaluate(AExpression);
+}
 
 const std::array<const char *, SuggestionCategoryCount> SuggestionCategoryNames = {
     "Unknown",  "Unit",      "Type",     "Class",       "Record",       "Interface",      "Delegate",
@@ -12,11 +31,4 @@ QString SuggestionCategoryName(int ACategory)
   if (ACategory < 0 || ACategory >= SuggestionCategoryCount)
     return QString::fromLatin1(SuggestionCategoryNames[0]);
   return QString::fromLatin1(SuggestionCategoryNames[static_cast<size_t>(ACategory)]);
-}
-
-QString DebuggerEvaluate(const TPasDebugger *ADebugger, const QString &AExpression)
-{
-  if (!ADebugger || ADebugger->State() != TPasDebugState::Paused)
-    return QStringLiteral("(no result)");
-  return ADebugger->Evaluate(AExpression);
 }

@@ -2,7 +2,7 @@
 
 #include "UDwsIdeDefs.h"
 #include "UDwsIdeFrameParts.h"
-#include "engine/PasDebugger.h"
+#include "UDwsIdeDebugger.h"
 
 #include <QLabel>
 #include <QTreeWidget>
@@ -26,9 +26,9 @@ void TDwsIdeLocalVariablesFrame::Redraw()
 {
   FListView->setUpdatesEnabled(false);
   FListView->clear();
-  const TPasDebugger *debugger = FDwsIde.DwsDebugger();
-  if (debugger && debugger->State() == TPasDebugState::Paused) {
-    for (const TPasVariable &v : debugger->Locals()) {
+  const TDwsIdeDebugger &debugger = FDwsIde.DwsIde_GetDebugger();
+  if (debugger.IsPaused()) {
+    for (const TPasVariable &v : debugger.Locals()) {
       auto *row = new QTreeWidgetItem(FListView, QStringList{v.Name, v.Value});
       row->setToolTip(0, v.Name + QStringLiteral(": ") + v.Type);
       row->setToolTip(1, v.Value);

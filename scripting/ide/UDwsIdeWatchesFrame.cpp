@@ -1,5 +1,6 @@
 #include "UDwsIdeWatchesFrame.h"
 
+#include "UDwsIdeDebugger.h"
 #include "UDwsIdeDefs.h"
 #include "UDwsIdeFrameParts.h"
 #include "platform/Prompts.h"
@@ -63,10 +64,13 @@ void TDwsIdeWatchesFrame::Redraw()
   const int focused = FocusedIndex();
   FList->setUpdatesEnabled(false);
   FList->clear();
-  const TPasDebugger *debugger = FDwsIde.DwsDebugger();
-  for (int i = 0; i < FWatches.Count(); ++i)
-    new QTreeWidgetItem(FList, QStringList{FWatches.Expression(i), FWatches.ValueText(debugger, i)});
-  Focus(std::min(focused, FWatches.Count() - 1));
+  TDwsIdeDebugger &debugger = FDwsIde.DwsIde_GetDebugger();
+  debugger.UpdateWatches();
+  for (const TIdeWatch &w : debugger.Watches())
+    new QTreeWidgetItem(
+        FList, QStringList{w.Expression, w.HasValue ? w.Value : QStringLiteral("[Process not accessible]")});
+  debugger.ClearWatchValues();
+  Focus(std::min(focused, FList->topLevelItemCount() - 1));
   FList->setUpdatesEnabled(true);
   UpdateActions();
 }
@@ -76,7 +80,7 @@ void TDwsIdeWatchesFrame::actAddWatchExecute()
   QString text;
   if (!Prompts().InputText(QStringLiteral("Add Watch"), QStringLiteral("Enter watch expression"), {}, text))
     return;
-  const int index = FWatches.Add(text);
+  const int index = FDwsIde.DwsIde_GetDebugger().AddWatch(text);
   Redraw();
   Focus(index);
   emit WatchesChanged();
@@ -87,20 +91,22 @@ void TDwsIdeWatchesFrame::actEditWatchExecute()
   const int index = FocusedIndex();
   if (index < 0)
     return;
-  QString text = FWatches.Expression(index);
+  TDwsIdeDebugger &debugger = FDwsIde.DwsIde_GetDebugger();
+  QString text = debugger.Watches().at(static_cast<size_t>(index)).Expression;
   if (!Prompts().InputText(QStringLiteral("Edit watch"), QStringLiteral("Edit Expression"), {}, text))
     return;
-  const int moved = FWatches.SetExpression(index, text);
+  debugger.SetWatchExpression(index, text);
   Redraw();
-  Focus(moved);
+  Focus(FindRow(text));
   emit WatchesChanged();
 }
 
 void TDwsIdeWatchesFrame::actDeleteWatchExecute()
 {
   const int index = FocusedIndex();
-  if (index < 0 || !FWatches.Delete(index))
+  if (index < 0)
     return;
+  FDwsIde.DwsIde_GetDebugger().RemoveWatch(index);
   Redraw();
   emit WatchesChanged();
 }
@@ -109,6 +115,14 @@ int TDwsIdeWatchesFrame::FocusedIndex() const
 {
   QTreeWidgetItem *item = FList->currentItem();
   return item ? FList->indexOfTopLevelItem(item) : -1;
+}
+
+int TDwsIdeWatchesFrame::FindRow(const QString &AExpression) const
+{
+  for (int i = 0; i < FList->topLevelItemCount(); ++i)
+    if (FList->topLevelItem(i)->text(0) == AExpression)
+      return i;
+  return -1;
 }
 
 void TDwsIdeWatchesFrame::Focus(int AIndex)

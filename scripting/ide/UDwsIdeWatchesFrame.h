@@ -1,7 +1,5 @@
 #pragma once
 
-#include "UDwsIdeWatchList.h"
-
 #include <QWidget>
 
 class IDwsIde;
@@ -10,18 +8,15 @@ class QLabel;
 class QMenu;
 class QTreeWidget;
 
-// The user's watch expressions with their values in the paused run. The frame owns the list; the
-// IDE reads and replaces it for the project file and calls Redraw afterwards.
+// The debugger's watch expressions with their values in the paused run; "[Process not
+// accessible]" without one. Rows are in the debugger's order, so a row's index is its watch's.
 class TDwsIdeWatchesFrame : public QWidget {
   Q_OBJECT
 public:
   TDwsIdeWatchesFrame(IDwsIde &ADwsIde, QWidget *AParent = nullptr);
 
-  // Rebuilds the rows from the watch list and the debugger.
+  // Evaluates the watches afresh and rebuilds the rows; the values are dropped again after.
   void Redraw();
-
-  TDwsIdeWatchList &Watches() { return FWatches; }
-  const TDwsIdeWatchList &Watches() const { return FWatches; }
 
   // The actions of the frame and its context menu; their keys work within the frame.
   void actAddWatchExecute();
@@ -39,11 +34,11 @@ signals:
 
 private:
   int FocusedIndex() const;
+  int FindRow(const QString &AExpression) const;
   void UpdateActions();
   void Focus(int AIndex);
 
   IDwsIde &FDwsIde;
-  TDwsIdeWatchList FWatches;
   QLabel *FTitle;
   QTreeWidget *FList;
   QMenu *FMenu;

@@ -1,7 +1,7 @@
 #include "common/TestHome.h"
-#include "engine/PasDebugger.h"
 #include "platform/QueuedPrompts.h"
 #include "scripting/ide/UDwsIdeCallStackFrame.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
 #include "scripting/ide/UDwsIdeDefs.h"
 #include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
@@ -16,8 +16,8 @@ namespace {
 
 class TTestIde final : public IDwsIde {
 public:
-  const TPasDebugger *DwsDebugger() const override { return Debugger; }
-  const TPasDebugger *Debugger = nullptr;
+  TDwsIdeDebugger &DwsIde_GetDebugger() override { return Debugger; }
+  TDwsIdeDebugger Debugger;
 };
 
 // Rows of a report list as "cell|cell" lines.
@@ -120,18 +120,18 @@ private slots:
     QFETCH(QString, output);
 
     TPasEngine engine;
-    auto program = engine.Compile(source, QStringLiteral("main"));
+    auto program = engine.Compile(source);
     QVERIFY2(!program->HasErrors(), qPrintable(program->MessagesText()));
-    TPasDebugger debugger(program);
-    debugger.AddBreakpoint(QStringLiteral("main"), line);
     TFrames frames;
-    frames.Ide.Debugger = &debugger;
-    frames.Watches.Watches().Assign(watches);
+    TDwsIdeDebugger &debugger = frames.Ide.Debugger;
+    debugger.AddBreakpoint(IdeMainModule, line, true);
+    for (const QString &w : watches)
+      debugger.AddWatch(w);
 
     QStringList seenLocals, seenWatches;
     QString seenStack;
     int stops = 0;
-    debugger.OnStateChanged = [&](TPasDebugState AState) {
+    connect(&debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
       if (AState != TPasDebugState::Paused)
         return;
       if (stops++ == 0) {
@@ -141,8 +141,8 @@ private slots:
         seenStack = frames.Stack.memCallStack()->toPlainText();
       }
       debugger.Resume();
-    };
-    const TPasRunResult result = debugger.BeginDebug();
+    });
+    const TPasRunResult result = debugger.BeginDebug(program, {});
     QVERIFY(stops > 0);
     QCOMPARE(seenLocals, locals);
     // A failed evaluation shows the debugger's message; only its presence matters here.
@@ -166,7 +166,7 @@ private slots:
   void framesAreEmptyWithoutARun()
   {
     TFrames frames;
-    frames.Watches.Watches().Assign({QStringLiteral("x")});
+    frames.Ide.Debugger.AddWatch(QStringLiteral("x"));
     frames.Redraw();
     QCOMPARE(frames.Locals.ListView1()->topLevelItemCount(), 0);
     QCOMPARE(frames.Stack.memCallStack()->toPlainText(), QString());
@@ -237,7 +237,10 @@ private slots:
         }
       }
     }
-    QCOMPARE(frames.Watches.Watches().Expressions(), expressions);
+    QStringList kept;
+    for (const TIdeWatch &w : frames.Ide.Debugger.Watches())
+      kept << w.Expression;
+    QCOMPARE(kept, expressions);
     QStringList shown;
     for (int i = 0; i < list.topLevelItemCount(); ++i)
       shown << list.topLevelItem(i)->text(0);
@@ -265,10 +268,10 @@ private slots:
     w.lvWatches()->setFocus();
     prompts.Push(TQueuedPrompts::Text(QStringLiteral("k")));
     QTest::keyClick(w.lvWatches(), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(w.Watches().Expressions(), QStringList{"k"});
+    QCOMPARE(frames.Ide.Debugger.Watches().size(), size_t(1));
     w.lvWatches()->setCurrentItem(w.lvWatches()->topLevelItem(0));
     QTest::keyClick(w.lvWatches(), Qt::Key_D, Qt::ControlModifier);
-    QCOMPARE(w.Watches().Count(), 0);
+    QCOMPARE(frames.Ide.Debugger.Watches().size(), size_t(0));
   }
 
 private:

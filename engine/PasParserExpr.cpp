@@ -1,0 +1,211 @@
+#include "engine/PasParser.h"
+
+#include "engine/PasParserImpl.h"
+
+#include <iterator>
+
+using namespace PasParserImpl;
+
+void TPasParser::ParseValueList(TAst &AList)
+{
+  do {
+    auto lo = ParseExpr();
+    if (AcceptSym("..")) {
+      auto range = Node(TAstKind::Range);
+      range->Pos = lo->Pos;
+      range->Kids.push_back(std::move(lo));
+      range->Kids.push_back(ParseExpr());
+      AList.Kids.push_back(std::move(range));
+    } else {
+      AList.Kids.push_back(std::move(lo));
+    }
+  } while (AcceptSym(","));
+}
+
+TAstPtr TPasParser::ParseExpr()
+{
+  TDepthGuard guard{FDepth};
+  Deeper();
+  return ParseBinary(0);
+}
+
+namespace {
+
+// Binary operators by precedence, loosest first: relational, additive, multiplicative.
+struct TOperatorLevel {
+  const char *Syms[7];
+  const char *Words[7];
+};
+const TOperatorLevel OperatorLevels[] = {
+    {{"=", "<>", "<", ">", "<=", ">=", nullptr}, {"in", "is", nullptr}},
+    {{"+", "-", nullptr}, {"or", "xor", nullptr}},
+    {{"*", "/", nullptr}, {"div", "mod", "and", "shl", "shr", "as", nullptr}},
+};
+constexpr int OperatorLevelCount = int(std::size(OperatorLevels));
+
+} // namespace
+
+TAstPtr TPasParser::ParseOperand(int ALevel)
+{
+  return ALevel + 1 < OperatorLevelCount ? ParseBinary(ALevel + 1) : ParseFactor();
+}
+
+// One precedence level, left-associative.
+TAstPtr TPasParser::ParseBinary(int ALevel)
+{
+  const TOperatorLevel &level = OperatorLevels[ALevel];
+  auto left = ParseOperand(ALevel);
+  TChainDepth chain{FDepth};
+  for (;;) {
+    QString op;
+    for (const char *const *sym = level.Syms; *sym && op.isEmpty(); ++sym)
+      if (IsSym(*sym))
+        op = Cur().Text;
+    for (const char *const *word = level.Words; *word && op.isEmpty(); ++word)
+      if (IsKw(*word))
+        op = Cur().Lower;
+    if (op.isEmpty())
+      return left;
+    auto b = Node(TAstKind::Binary);
+    b->Op = op;
+    ++FPos;
+    Link(chain.Links);
+    b->Kids.push_back(std::move(left));
+    b->Kids.push_back(ParseOperand(ALevel));
+    left = std::move(b);
+  }
+}
+
+TAstPtr TPasParser::ParseFactor()
+{
+  TDepthGuard guard{FDepth};
+  Deeper();
+  const TToken &t = Cur();
+  if (IsKw("function") || IsKw("procedure")) { // an anonymous method
+    auto r = Node(TAstKind::AnonRoutine);
+    if (AcceptKw("function"))
+      r->Flags |= AstFunction;
+    else
+      ExpectKw("procedure");
+    r->Kids.push_back(ParseParams());
+    if (r->Has(AstFunction)) {
+      ExpectSym(":");
+      r->Kids.push_back(ParseType());
+    } else {
+      r->Kids.push_back(Node(TAstKind::Empty));
+    }
+    r->Kids.push_back(ParseRoutineBody());
+    return r;
+  }
+  if (IsKw("not") || IsSym("-") || IsSym("+") || IsSym("@")) {
+    auto u = Node(TAstKind::Unary);
+    u->Op = t.Kind == TTokKind::Ident ? t.Lower : t.Text;
+    ++FPos;
+    u->Kids.push_back(ParseFactor());
+    return u;
+  }
+  TAstPtr base;
+  switch (t.Kind) {
+  case TTokKind::Int:
+    base = Node(TAstKind::IntLit);
+    base->Int = t.Int;
+    ++FPos;
+    return ParsePostfix(std::move(base));
+  case TTokKind::Float:
+    base = Node(TAstKind::FloatLit);
+    base->Float = t.Float;
+    ++FPos;
+    return base;
+  case TTokKind::Str:
+    base = Node(TAstKind::StrLit);
+    base->Str = t.Str;
+    ++FPos;
+    return ParsePostfix(std::move(base));
+  case TTokKind::Eof: Fail(QStringLiteral("Expression expected"));
+  default: break;
+  }
+  if (AcceptSym("(")) {
+    base = ParseExpr();
+    ExpectSym(")");
+    return ParsePostfix(std::move(base));
+  }
+  if (IsSym("[")) {
+    base = Node(TAstKind::Bracket);
+    ++FPos;
+    if (!IsSym("]"))
+      ParseValueList(*base);
+    ExpectSym("]");
+    return ParsePostfix(std::move(base));
+  }
+  if (IsKw("nil")) {
+    ++FPos;
+    return Node(TAstKind::NilLit);
+  }
+  if (IsKw("inherited")) {
+    base = Node(TAstKind::Inherited);
+    ++FPos;
+    if (Cur().Kind == TTokKind::Ident && !IsReserved(Cur().Lower))
+      base->Name = ExpectIdent();
+    if (AcceptSym("(")) {
+      base->Flags |= AstParens;
+      ParseArgs(*base, ")");
+    }
+    return ParsePostfix(std::move(base));
+  }
+  if (t.Kind == TTokKind::Ident && (t.Lower == u"true" || t.Lower == u"false")) {
+    base = Node(TAstKind::BoolLit);
+    base->Int = t.Lower == u"true";
+    ++FPos;
+    return base;
+  }
+  if (t.Kind != TTokKind::Ident || IsReserved(t.Lower))
+    Fail(QStringLiteral("Expression expected"));
+  base = Node(TAstKind::Name);
+  base->Name = t.Text;
+  ++FPos;
+  return ParsePostfix(std::move(base));
+}
+
+void TPasParser::ParseArgs(TAst &ACall, const char *ACloser)
+{
+  if (AcceptSym(ACloser))
+    return;
+  do
+    ACall.Kids.push_back(ParseExpr());
+  while (AcceptSym(","));
+  ExpectSym(ACloser);
+}
+
+TAstPtr TPasParser::ParsePostfix(TAstPtr ABase)
+{
+  TChainDepth chain{FDepth};
+  for (;;) {
+    if (IsSym(".") || IsSym("[") || IsSym("("))
+      Link(chain.Links);
+    if (IsSym(".") && Peek().Kind == TTokKind::Ident) {
+      auto m = Node(TAstKind::Member);
+      ++FPos;
+      m->Pos = Cur().Pos;
+      m->Name = Cur().Text;
+      ++FPos;
+      m->Kids.push_back(std::move(ABase));
+      ABase = std::move(m);
+    } else if (IsSym("[")) {
+      auto idx = Node(TAstKind::Index);
+      ++FPos;
+      idx->Kids.push_back(std::move(ABase));
+      ParseArgs(*idx, "]");
+      ABase = std::move(idx);
+    } else if (IsSym("(")) {
+      auto call = Node(TAstKind::Call);
+      call->Pos = ABase->Pos;
+      call->Flags |= AstParens;
+      ++FPos;
+      call->Kids.push_back(std::move(ABase));
+      ParseArgs(*call, ")");
+      ABase = std::move(call);
+    } else {
+      return ABase;
+    }
+  }
+}
