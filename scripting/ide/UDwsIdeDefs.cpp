@@ -20,3 +20,15 @@ QString DebuggerEvaluate(const TDwsIdeDebugger &ADebugger, const QString &AExpre
 {
   return ADebugger.Evaluate(AExpression);
 }
+
+const std::array<const char *, SuggestionCategoryCount> SuggestionCategoryNames = {
+    "Unknown",  "Unit",      "Type",     "Class",       "Record",       "Interface",      "Delegate",
+    "Function", "Procedure", "Method",   "Constructor", "Destructor",   "Property",       "Enum",
+    "Element",  "Parameter", "Variable", "Const",       "ReservedWord", "SpecialFunction"};
+
+QString SuggestionCategoryName(int ACategory)
+{
+  if (ACategory < 0 || ACategory >= SuggestionCategoryCount)
+    return QString::fromLatin1(SuggestionCategoryNames[0]);
+  return QString::fromLatin1(SuggestionCategoryNames[static_cast<size_t>(ACategory)]);
+}

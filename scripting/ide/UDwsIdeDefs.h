@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class TDwsIdeDebugger;
@@ -49,3 +50,12 @@ struct TIDESettingsRec {
 // The value of AExpression in the debugger's paused run as display text (strings in single
 // quotes); "(no result)" when nothing is paused, the error text when it cannot be evaluated.
 QString DebuggerEvaluate(const TDwsIdeDebugger &ADebugger, const QString &AExpression);
+
+// Kinds of the engine's code suggestions, by ordinal.
+inline constexpr int SuggestionCategoryCount = 20;
+extern const std::array<const char *, SuggestionCategoryCount> SuggestionCategoryNames;
+
+// The name of a suggestion category; "Unknown" for an ordinal out of range.
+QString SuggestionCategoryName(int ACategory);
+
+enum TCodeSuggestionMode { csAutoComplete, csCodeProposal };

@@ -1,0 +1,38 @@
+#include "UDwsIdeCallStackFrame.h"
+
+#include "UDwsIdeDefs.h"
+#include "UDwsIdeFrameParts.h"
+#include "UDwsIdeDebugger.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+TDwsIdeCallStackFrame::TDwsIdeCallStackFrame(IDwsIde &ADwsIde, QWidget *AParent)
+  : QWidget(AParent), FDwsIde(ADwsIde)
+{
+  setObjectName(QStringLiteral("DwsIdeCallStackFrame"));
+  FTitle = MakeFrameTitle(QStringLiteral("Call Stack"), this);
+  FMemo = new QPlainTextEdit(this);
+  FMemo->setObjectName(QStringLiteral("memCallStack"));
+  FMemo->setReadOnly(true);
+  FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(FTitle);
+  layout->addWidget(FMemo, 1);
+}
+
+void TDwsIdeCallStackFrame::Redraw()
+{
+  QStringList lines;
+  const TDwsIdeDebugger &debugger = FDwsIde.DwsIde_GetDebugger();
+  if (debugger.IsPaused())
+    for (const QString &name : debugger.CallStack())
+      if (!name.isEmpty())
+        lines << name;
+  FMemo->setPlainText(lines.join(u'\n'));
+}
