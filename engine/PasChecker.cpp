@@ -286,6 +286,7 @@ std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QStri
   {
     PasCheckerImpl::TChecker checker(*data, AEnv);
     checker.Run(ASource, AFile);
+    checker.Keep();
   }
   std::stable_sort(
       data->Messages.begin(), data->Messages.end(), [](const TPasMessage &A, const TPasMessage &B) {

@@ -32,3 +32,9 @@ TCompileEnv EngineEnv(const TPasEngine &AEngine);
 // collected in the result's Messages. Never null.
 std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QString &AFile,
                                              const TCompileEnv &AEnv);
+
+// Checks AText as an expression where ARoutine's body runs (null: the main module) in a compiled
+// program; the nodes and types it makes go into AOut. Null when it does not check, with the first
+// error in AError.
+TExpr *CheckExpression(const TProgramData &AProgram, const TRoutine *ARoutine, const QString &AText,
+                       TProgramData &AOut, QString &AError);

@@ -161,6 +161,7 @@ TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool A
   FCtx = ctx.get();
   FCtxs.push_back(std::move(ctx));
   PushScope(AClass);
+  FCtx->Scope = FScope;
   R->Locals.clear();
   if (R->SelfSlot >= 0) {
     TSym *s = NewSym(TSym::SymVar, QStringLiteral("Self"), R->Pos);

@@ -38,10 +38,22 @@ struct TRoutineCtx {
   int NextSlot = 0;
   TSym *SelfSym = nullptr;
   TRoutineCtx *Outer = nullptr;
+  TScope *Scope = nullptr;   // the body's scope
   std::vector<TSym *> Vars;  // locals, for the unused-variable hint
   bool Anon = false;         // an anonymous method: outer variables are reached through its cells
   std::vector<TSym *> Cells; // the outer variables it captured, in cell order
   QSet<QString> Captured;    // names used inside the anonymous methods of this body
+};
+
+// What a compilation keeps so that expressions can be checked later where a routine runs.
+struct TKeptScopes {
+  std::vector<std::unique_ptr<TSym>> Syms;
+  std::vector<std::unique_ptr<TScope>> Scopes;
+  std::vector<std::unique_ptr<TRoutineCtx>> Ctxs;
+  std::vector<std::vector<TAstPtr>> Trees;
+  TScope *Top = nullptr;
+  TPasType *Int = nullptr, *Float = nullptr, *Bool = nullptr, *Str = nullptr, *Char = nullptr,
+           *Variant = nullptr, *Nil = nullptr, *Void = nullptr;
 };
 
 // What a name or member expression stands for.
@@ -66,6 +78,11 @@ public:
   TChecker(TProgramData &AP, const TCompileEnv &AEnv) : P(AP), Env(AEnv), Scratch(AP, ScratchCtl, NoSink) {}
 
   void Run(const QString &ASource, const QString &AFile);
+  // Hands the scopes over to the program, after Run.
+  void Keep();
+  // Checks an expression where ARoutine's body runs (null: the main module).
+  TExpr *CheckIn(const TKeptScopes &AKept, const TProgramData &AProgram, const TRoutine *ARoutine,
+                 TAst *AExpr);
 
 private:
   // Messages

@@ -1,9 +1,12 @@
 #include "engine/PasDebugger.h"
 
+#include "engine/PasChecker.h"
 #include "engine/PasExec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,147 +55,6 @@ QString DebugText(const TValue &AValue, const TPasType *AType)
   default: return ValueToText(AValue, AType);
   }
 }
-
-struct TEvalError {
-  QString Message, Class;
-};
-
-// Finds the value a variable path names in the innermost frame, then in the globals.
-class TPathEval {
-public:
-  explicit TPathEval(const TExec &AEx) : FEx(AEx) {}
-
-  void Eval(const QString &AText, const TValue *&AValue, const TPasType *&AType)
-  {
-    FText = AText.trimmed();
-    FPos = 0;
-    Root(Ident(), AValue, AType);
-    while (FPos < FText.size()) {
-      const QChar c = FText[FPos++];
-      if (c == u'.')
-        Member(Ident(), AValue, AType);
-      else if (c == u'[')
-        Index(AValue, AType);
-      else
-        Syntax();
-    }
-  }
-
-private:
-  [[noreturn]] void Syntax()
-  {
-    throw TEvalError{QStringLiteral("Syntax error in expression"), QStringLiteral("Exception")};
-  }
-  void SkipSpaces()
-  {
-    while (FPos < FText.size() && FText[FPos].isSpace())
-      ++FPos;
-  }
-  QString Ident()
-  {
-    SkipSpaces();
-    const qsizetype start = FPos;
-    while (FPos < FText.size() && (FText[FPos].isLetterOrNumber() || FText[FPos] == u'_'))
-      ++FPos;
-    if (FPos == start || FText[start].isDigit())
-      Syntax();
-    const QString name = FText.mid(start, FPos - start);
-    SkipSpaces();
-    return name;
-  }
-  void Root(const QString &AName, const TValue *&AValue, const TPasType *&AType)
-  {
-    if (!FEx.CallStack.empty()) {
-      const TFrameRec &f = FEx.CallStack.back();
-      for (const TLocalInfo &l : f.Routine->Locals)
-        if (l.Name.compare(AName, Qt::CaseInsensitive) == 0) {
-          AValue = &Unboxed(f.FP[l.Slot], l.Boxed);
-          AType = l.Type;
-          return;
-        }
-      if (f.Routine->SelfSlot >= 0 && f.Routine->Owner) {
-        const TClassInfo *owner = f.Routine->Owner;
-        const TValue &self = f.FP[f.Routine->SelfSlot];
-        if (AName.compare(QStringLiteral("Self"), Qt::CaseInsensitive) == 0 && !owner->IsRecord) {
-          AValue = &self;
-          AType = owner->Type;
-          return;
-        }
-        if (!owner->IsRecord && self.R.As<TInstance>()) {
-          AValue = &self;
-          AType = owner->Type;
-          if (TryMember(AName, AValue, AType))
-            return;
-        }
-      }
-    }
-    for (const TLocalInfo &l : FEx.Prog.Globals)
-      if (l.Name.compare(AName, Qt::CaseInsensitive) == 0) {
-        AValue = &FEx.Globals[l.Slot];
-        AType = l.Type;
-        return;
-      }
-    throw TEvalError{QStringLiteral("Unknown name \"%1\"").arg(AName), QStringLiteral("Exception")};
-  }
-  bool TryMember(const QString &AName, const TValue *&AValue, const TPasType *&AType)
-  {
-    if (AType->Kind == TTypeKind::Record) {
-      auto *r = AValue->R.As<TRecordObj>();
-      for (size_t i = 0; i < AType->Fields.size(); ++i)
-        if (AType->Fields[i].Name.compare(AName, Qt::CaseInsensitive) == 0 && r && i < r->Fields.size()) {
-          AValue = &r->Fields[i];
-          AType = AType->Fields[i].Type;
-          return true;
-        }
-      return false;
-    }
-    if (AType->Kind == TTypeKind::Class) {
-      auto *inst = AValue->R.As<TInstance>();
-      if (!inst)
-        throw TEvalError{QStringLiteral("Object not instantiated"), QStringLiteral("Exception")};
-      const std::vector<TFieldDef> &fields = inst->Class->Fields;
-      for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].Name.compare(AName, Qt::CaseInsensitive) == 0 && i < inst->Fields.size()) {
-          AValue = &inst->Fields[i];
-          AType = fields[i].Type;
-          return true;
-        }
-    }
-    return false;
-  }
-  void Member(const QString &AName, const TValue *&AValue, const TPasType *&AType)
-  {
-    if (!TryMember(AName, AValue, AType))
-      throw TEvalError{QStringLiteral("Unknown member \"%1\"").arg(AName), QStringLiteral("Exception")};
-  }
-  void Index(const TValue *&AValue, const TPasType *&AType)
-  {
-    SkipSpaces();
-    const qsizetype start = FPos;
-    if (FPos < FText.size() && FText[FPos] == u'-')
-      ++FPos;
-    while (FPos < FText.size() && FText[FPos].isDigit())
-      ++FPos;
-    bool ok = false;
-    const int64_t index = FText.mid(start, FPos - start).toLongLong(&ok);
-    SkipSpaces();
-    if (!ok || FPos >= FText.size() || FText[FPos] != u']')
-      Syntax();
-    ++FPos;
-    if (AType->Kind != TTypeKind::Array && AType->Kind != TTypeKind::DynArray)
-      throw TEvalError{QStringLiteral("Not an array"), QStringLiteral("Exception")};
-    auto *a = AValue->R.As<TArrayObj>();
-    const int64_t i = AType->Kind == TTypeKind::Array ? index - AType->Low : index;
-    if (!a || i < 0 || i >= int64_t(a->Items.size()))
-      throw TEvalError{QStringLiteral("Index out of range"), QStringLiteral("ERangeError")};
-    AValue = &a->Items[size_t(i)];
-    AType = AType->Elem;
-  }
-
-  const TExec &FEx;
-  QString FText;
-  qsizetype FPos = 0;
-};
 
 } // namespace
 
@@ -366,8 +228,15 @@ std::vector<TPasVariable> TPasDebugger::Locals() const
   };
   if (!ex.CallStack.empty()) {
     const TFrameRec &f = ex.CallStack.back();
-    for (const TLocalInfo &l : f.Routine->Locals)
-      add(l, f.FP[l.Slot]);
+    for (const TLocalInfo &l : f.Routine->Locals) {
+      const TValue &v = f.FP[l.Slot];
+      // a var or out parameter's slot points at the variable passed
+      const bool byRef = std::any_of(f.Routine->Params.begin(), f.Routine->Params.end(),
+                                     [&](const TParamDef &p) { return p.Slot == l.Slot && p.ByRef(); });
+      if (byRef && !v.P)
+        continue;
+      add(l, byRef ? *v.P : v);
+    }
   } else {
     for (const TLocalInfo &l : ex.Prog.Globals)
       add(l, ex.Globals[l.Slot]);
@@ -391,12 +260,38 @@ QString TPasDebugger::Evaluate(const QString &AExpression) const
 {
   if (!FPaused)
     return QStringLiteral("(no result)");
+  // The run waits in the hook, so its frames are still ours to read and to call into.
+  TExec &ex = const_cast<TExec &>(FPaused->Exec());
+  const TRoutine *routine = ex.CallStack.empty() ? nullptr : ex.CallStack.back().Routine;
+  TProgramData scratch;
+  QString error;
+  TExpr *e = CheckExpression(FProgram->Data(), routine, AExpression, scratch, error);
+  if (!e)
+    return error + QStringLiteral(" (Exception)");
+  // Routines called by the expression must not stop at breakpoints or steps.
+  constexpr int hookFlags = TPasRunControl::FlagHookStatement | TPasRunControl::FlagHookCalls;
+  const int saved = ex.Flags.fetch_and(~hookFlags, std::memory_order_relaxed) & hookFlags;
+  QString text;
   try {
-    const TValue *value = nullptr;
-    const TPasType *type = nullptr;
-    TPathEval(FPaused->Exec()).Eval(AExpression, value, type);
-    return DebugText(*value, type);
-  } catch (const TEvalError &e) {
-    return e.Message + QStringLiteral(" (") + e.Class + u')';
+    if (e->IsLValue()) {
+      text = DebugText(*e->Ref(ex), e->Type);
+    } else if (e->Type && e->Type->Kind != TTypeKind::Void) {
+      TValue v;
+      e->Eval(ex, v);
+      text = DebugText(v, e->Type);
+    } else {
+      e->Eval(ex, *std::make_unique<TValue>());
+      text = QStringLiteral("(no result)");
+    }
+  } catch (const TScriptThrow &t) {
+    auto *inst = t.Obj.As<TInstance>();
+    const QString message = inst && !inst->Fields.empty() ? inst->Fields[0].S : QString();
+    text = message + QStringLiteral(" (") + (inst ? inst->Class->Name : QStringLiteral("Exception")) + u')';
+  } catch (const TScriptAbort &a) {
+    text = a.Reason + QStringLiteral(" (Exception)");
+  } catch (const std::exception &x) {
+    text = QString::fromUtf8(x.what()) + QStringLiteral(" (Exception)");
   }
+  ex.Flags.fetch_or(saved, std::memory_order_relaxed);
+  return text;
 }

@@ -66,8 +66,9 @@ public:
   std::vector<TPasVariable> Locals() const;
   // Paused: qualified names of the routines on the call stack, innermost first; empty in the main program.
   QStringList CallStack() const;
-  // Paused: the display text of a variable path (Name, Name.Field, Name[Index] and chains of
-  // them); a failure reads "message (ExceptionClass)", and not paused "(no result)".
+  // Paused: the display text of an expression checked and evaluated in the current frame (it may
+  // call routines; breakpoints do not stop them); a failure reads "message (ExceptionClass)", a
+  // procedure call and not paused "(no result)".
   QString Evaluate(const QString &AExpression) const;
 
 private:

@@ -42,8 +42,9 @@ enum TCmd { Into, Over, Out, Go, Reset };
 struct TStop {
   TCmd Then; // command given at this stop
   int Line;
-  const char *Stack;  // call stack joined with "/"
-  const char *Locals; // "name: type = value" joined with "; "
+  const char *Stack;                                               // call stack joined with "/"
+  const char *Locals;                                              // "name: type = value" joined with "; "
+  std::vector<std::pair<const char *, const char *>> Watches = {}; // expression and value text
 };
 
 std::shared_ptr<TPasProgram> CompileMain(const QString &ASource)
@@ -86,6 +87,8 @@ TPasRunResult RunSession(const QString &ASource, int ABreak, const std::vector<T
     EXPECT_EQ(dbg.CurrentPos().Line, s.Line);
     EXPECT_EQ(dbg.CallStack().join(u'/').toStdString(), s.Stack);
     EXPECT_EQ(LocalsText(dbg).toStdString(), s.Locals);
+    for (const auto &w : s.Watches)
+      EXPECT_EQ(dbg.Evaluate(QString::fromUtf8(w.first)).toStdString(), w.second) << w.first;
     switch (s.Then) {
     case Into: dbg.StepInto(); break;
     case Over: dbg.StepOver(); break;
@@ -126,6 +129,52 @@ TEST(PasDebugger, StepsThroughCallsAndMethods)
   EXPECT_EQ(messages, QStringList{QStringLiteral("done 5")});
 }
 
+TEST(PasDebugger, RecordMethodsNestedRoutinesAndVarParameters)
+{
+  const char *source = R"(type TVec = record
+  X, Y: Integer;
+  function Len2: Integer;
+end;
+function TVec.Len2: Integer;
+begin
+  Result := X * X + Y * Y;
+end;
+procedure Grow(var v: TVec; by: Integer);
+  procedure Add;
+  begin
+    v.X := v.X + by;
+  end;
+begin
+  Add;
+  by := by * 10;
+end;
+var p: TVec;
+begin
+  p.X := 3; p.Y := 4;
+  Grow(p, 2);
+  PrintLn(p.Len2);
+end.
+)";
+  const TPasRunResult r =
+      RunSession(source, 7,
+                 {
+                     {Go,
+                      7,
+                      "TVec.Len2",
+                      "Result: Integer = 0",
+                      {{"X", "5"}, {"Y * 10", "40"}, {"Self.X + Result", "5"}, {"p.X", "5"}}},
+                 });
+  EXPECT_TRUE(r.Ok()) << r.MessagesText().toStdString();
+  EXPECT_EQ(r.Output, QStringLiteral("41\n"));
+  RunSession(
+      source, 12,
+      {
+          {Out, 12, "Add/Grow", "", {{"v.X + by", "5"}, {"by", "2"}}},
+          {Out, 16, "Grow", "v: TVec = (X: 5; Y: 4); by: Integer = 2", {{"v.X", "5"}, {"v.Len2", "41"}}},
+          {Go, 22, "", "p: TVec = (X: 5; Y: 4)", {{"p.Len2", "41"}, {"v", "Unknown name \"v\" (Exception)"}}},
+      });
+}
+
 TEST(PasDebugger, StepOverSkipsCallsAndResetStopsTheRun)
 {
   const TPasRunResult r = RunSession(Session, 19,
@@ -144,11 +193,27 @@ TEST(PasDebugger, StepOverSkipsCallsAndResetStopsTheRun)
 TEST(PasDebugger, EvaluatesInThePausedFrame)
 {
   const char *source = R"(type TRec = record A: Integer; S: String; end;
-type TBox = class V: array of Integer; end;
+type TBox = class V: array of Integer; function Sum: Integer; end;
 var r: TRec;
 procedure Look(const s: String; b: TBox);
 begin
   PrintLn(s);
+end;
+function TBox.Sum: Integer;
+var x: Integer;
+begin
+  for x in V do
+    Result := Result + x;
+end;
+function Boom(n: Integer): Integer;
+begin
+  if n > 0 then
+    raise Exception.Create('bad ' + IntToStr(n));
+  Result := n;
+end;
+procedure Note;
+begin
+  OutputDebugString('note');
 end;
 var b: TBox;
 begin
@@ -161,6 +226,7 @@ end.
 )";
   TPasDebugger dbg(CompileMain(source));
   dbg.AddBreakpoint(QStringLiteral("MAIN"), 6);
+  dbg.AddBreakpoint(QStringLiteral("MAIN"), 12); // inside TBox.Sum: evaluations do not stop there
   struct TWatch {
     const char *Expr, *Text;
   } watches[] = {
@@ -171,8 +237,19 @@ end.
       {"r", "(A: 7; S: 'it's')"},
       {"r.S", "'it's'"},
       {"nope", "Unknown name \"nope\" (Exception)"},
-      {"b.V[3]", "Index out of range (ERangeError)"},
+      {"b.V[3]", "Index 3 out of range (ERangeError)"},
       {"b.", "Syntax error in expression (Exception)"},
+      {"b.V[1] * 2 + Length(b.V)", "87"},
+      {"s + '!'", "'x!'"},
+      {"(r.A > 5) and (s = 'x')", "True"},
+      {"b.Sum", "42"},
+      {"b.Sum + Boom(0)", "42"},
+      {"Boom(2)", "bad 2 (Exception)"},
+      {"IntToStr(r.A) + r.S", "'7it's'"},
+      {"Note", "(no result)"},
+      {"TBox.Create", "(TBox)"},
+      {"r.A := 1", "Expression expected (Exception)"},
+      {"", "Expression expected (Exception)"},
   };
   int stops = 0;
   dbg.OnStateChanged = [&](TPasDebugState AState) {
@@ -181,11 +258,16 @@ end.
     ++stops;
     for (const TWatch &w : watches)
       EXPECT_EQ(dbg.Evaluate(QString::fromUtf8(w.Expr)).toStdString(), w.Text) << w.Expr;
+    EXPECT_EQ(dbg.CurrentPos().Line, 6);
+    EXPECT_EQ(dbg.CallStack(), QStringList{QStringLiteral("Look")});
     dbg.Resume();
   };
+  QStringList messages;
+  dbg.OnDebugMessage = [&](const QString &AText) { messages << AText; };
   EXPECT_EQ(dbg.Evaluate(QStringLiteral("r")), QStringLiteral("(no result)"));
   EXPECT_TRUE(dbg.BeginDebug().Ok());
   EXPECT_EQ(stops, 1);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("note")});
 }
 
 TEST(PasDebugger, BreakpointableLinesAreTheHookStops)
@@ -243,19 +325,24 @@ end.
 TEST(PasDebugger, HugeArrayLocalsAreCut)
 {
   const char *source = R"(var a: array of Integer;
+var s: array [1..1000000] of Integer;
 begin
   SetLength(a, 1000000);
   a[99] := 5;
+  s[100] := 5;
   PrintLn(Length(a));
 end.
 )";
   TPasDebugger dbg(CompileMain(source));
-  dbg.AddBreakpoint(QStringLiteral("main"), 5);
+  dbg.AddBreakpoint(QStringLiteral("main"), 7);
   QString text;
   dbg.OnStateChanged = [&](TPasDebugState AState) {
     if (AState != TPasDebugState::Paused)
       return;
     text = dbg.Locals().at(0).Value;
+    EXPECT_EQ(dbg.Locals().at(1).Value, text);
+    EXPECT_EQ(dbg.Evaluate(QStringLiteral("a")), text);
+    EXPECT_EQ(dbg.Evaluate(QStringLiteral("s")), text);
     dbg.Resume();
   };
   EXPECT_TRUE(dbg.BeginDebug().Ok());
