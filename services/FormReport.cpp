@@ -453,7 +453,9 @@ bool TMDIReport::ActPrintExecute()
   dialog.setObjectName("PrintDialog");
   if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
     return false;
-  if (PrintTo(printer) > 0)
+  const bool range = printer.printRange() == QPrinter::PageRange;
+  if (PrintReport(*FEditor->document(), printer, PageMargins(), range ? printer.fromPage() : 0,
+                  range ? printer.toPage() : 0) > 0)
     return true;
   ShowErrorMsg("Cannot print the report.", QString(),
                printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
