@@ -151,10 +151,12 @@ private slots:
     image.setHeight(30);
     cursor.insertImage(image);
 
+    report.SetPageMargins(QMarginsF(25, 15, 30.5, 10));
     const QString path = FHome.Path() + "/findings.html";
     QVERIFY(report.SaveToFile(path));
     TMDIReport reopened;
     QVERIFY(reopened.OpenFile(path));
+    QCOMPARE(reopened.PageMargins(), QMarginsF(25, 15, 30.5, 10));
     QCOMPARE(reopened.Title(), QString("findings"));
     QCOMPARE(reopened.windowTitle(), QString("findings - findings.html"));
     QCOMPARE(reopened.FileName(), path);
@@ -212,6 +214,35 @@ private slots:
     QVERIFY(!reopened.OpenFile(FHome.Path() + "/none.html"));
     QVERIFY(reopened.SaveError().contains("none.html"));
     QCOMPARE(back->toPlainText(), doc->toPlainText());
+  }
+
+  void pageMarginsInTheFile_data()
+  {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QMarginsF>("margins");
+    const QMarginsF fallback(20, 20, 20, 20);
+    QTest::newRow("given") << QByteArray("<meta name=\"page-margins\" content=\"10,12.5,0,30\" />")
+                           << QMarginsF(10, 12.5, 0, 30);
+    QTest::newRow("none") << QByteArray() << fallback;
+    QTest::newRow("three values") << QByteArray("<meta name=\"page-margins\" content=\"10,12,0\" />")
+                                  << fallback;
+    QTest::newRow("negative") << QByteArray("<meta name=\"page-margins\" content=\"-5,10,10,10\" />")
+                              << fallback;
+    QTest::newRow("not a number") << QByteArray("<meta name=\"page-margins\" content=\"nan,10,10,10\" />")
+                                  << fallback;
+    QTest::newRow("five values") << QByteArray("<meta name=\"page-margins\" content=\"1,2,3,4,5\" />")
+                                 << fallback;
+  }
+
+  void pageMarginsInTheFile()
+  {
+    QFETCH(QByteArray, head);
+    QFETCH(QMarginsF, margins);
+    QTextDocument doc;
+    QMarginsF read;
+    ReportFromHtml("<html><head>" + head + "</head><body><p>text</p></body></html>", doc, &read);
+    QCOMPARE(read, margins);
+    QCOMPARE(doc.toPlainText(), QString("text"));
   }
 
   void titleAndClipboardAnswers()
