@@ -500,7 +500,7 @@ void TExec::OnCall(const TRoutine *, bool AEnter)
     Control.Hook(AEnter ? PasDebugEnter : PasDebugLeave, TDebugContext(*this, FCurStmt));
 }
 
-TPasRunResult TExec::Run()
+TPasRunResult TExec::Run(TStmt *AEntry)
 {
   TPasRunResult result;
   Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll),
@@ -572,7 +572,10 @@ TPasRunResult TExec::Run()
     }
     return false;
   };
-  if (guarded(Prog.Inits, false) || !result.Aborted)
+  std::vector<TStmt *> inits = Prog.Inits;
+  if (AEntry && !inits.empty())
+    inits.back() = AEntry;
+  if (guarded(inits, false) || !result.Aborted)
     guarded(Prog.Finals, true);
 
   if (watchdog.joinable()) {
