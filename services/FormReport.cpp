@@ -182,7 +182,7 @@ void TMDIReport::UpdateLinkedControls()
 
 bool TMDIReport::SaveToFile(const QString &AFileName)
 {
-  FSaveError = SaveFileAtomically(AFileName, ReportToHtml(*FEditor->document()));
+  FSaveError = SaveFileAtomically(AFileName, ReportToHtml(*FEditor->document(), PageMargins()));
   if (!FSaveError.isEmpty())
     return false;
   FFileName = AFileName;
@@ -210,8 +210,10 @@ bool TMDIReport::ExportToOdt(const QString &AFileName)
 
 bool TMDIReport::OpenFile(const QString &AFileName)
 {
-  if (!LoadReportFile(AFileName, *FEditor->document(), FSaveError))
+  QMarginsF margins;
+  if (!LoadReportFile(AFileName, *FEditor->document(), FSaveError, &margins))
     return false;
+  SetPageMargins(margins);
   FFileName = AFileName;
   FTitle = QFileInfo(AFileName).completeBaseName();
   UpdateCaption();
@@ -453,7 +455,9 @@ bool TMDIReport::ActPrintExecute()
   dialog.setObjectName("PrintDialog");
   if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
     return false;
-  if (PrintTo(printer) > 0)
+  const bool range = printer.printRange() == QPrinter::PageRange;
+  if (PrintReport(*FEditor->document(), printer, PageMargins(), range ? printer.fromPage() : 0,
+                  range ? printer.toPage() : 0) > 0)
     return true;
   ShowErrorMsg("Cannot print the report.", QString(),
                printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());

@@ -19,6 +19,33 @@ namespace {
 constexpr qint64 MaxReportFileSize = 512LL * 1024 * 1024;
 constexpr int MaxRecentFiles = 10;
 const QString DataUrlPrefix = QStringLiteral("data:image/png;base64,");
+const QByteArray MarginsMeta = "<meta name=\"page-margins\" content=\"";
+constexpr double MaxMarginMm = 500;
+
+// The margins of the meta element, or 20 mm each when it is missing or malformed.
+QMarginsF MarginsIn(const QByteArray &AHtml)
+{
+  const QMarginsF fallback(20, 20, 20, 20);
+  const qsizetype head = AHtml.indexOf("</head>");
+  const qsizetype at = AHtml.indexOf(MarginsMeta);
+  if (at < 0 || (head >= 0 && at > head))
+    return fallback;
+  const qsizetype start = at + MarginsMeta.size();
+  const qsizetype end = AHtml.indexOf('"', start);
+  if (end < 0 || end - start > 100)
+    return fallback;
+  const QList<QByteArray> parts = AHtml.mid(start, end - start).split(',');
+  if (parts.size() != 4)
+    return fallback;
+  double values[4];
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    values[i] = parts[i].trimmed().toDouble(&ok);
+    if (!ok || !(values[i] >= 0 && values[i] <= MaxMarginMm))
+      return fallback;
+  }
+  return QMarginsF(values[0], values[1], values[2], values[3]);
+}
 
 // Calls AVisit(cursor selecting the fragment, its image format) for every picture of ADocument,
 // inside tables too.
@@ -50,7 +77,7 @@ QImage ImageOf(const QTextDocument &ADocument, const QString &AName)
 
 } // namespace
 
-QByteArray ReportToHtml(const QTextDocument &ADocument)
+QByteArray ReportToHtml(const QTextDocument &ADocument, const QMarginsF &AMargins)
 {
   std::unique_ptr<QTextDocument> copy(ADocument.clone());
   ForEachImage(*copy, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
@@ -63,11 +90,20 @@ QByteArray ReportToHtml(const QTextDocument &ADocument)
     AFormat.setName(DataUrlPrefix + QString::fromLatin1(png.data().toBase64()));
     ACursor.setCharFormat(AFormat);
   });
-  return copy->toHtml().toUtf8();
+  QByteArray html = copy->toHtml().toUtf8();
+  const QByteArray meta = MarginsMeta + QByteArray::number(AMargins.left()) + ',' +
+                          QByteArray::number(AMargins.top()) + ',' + QByteArray::number(AMargins.right()) +
+                          ',' + QByteArray::number(AMargins.bottom()) + "\" />";
+  const qsizetype head = html.indexOf("</head>");
+  if (head >= 0)
+    html.insert(head, meta);
+  return html;
 }
 
-void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument)
+void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument, QMarginsF *AMargins)
 {
+  if (AMargins)
+    *AMargins = MarginsIn(AHtml);
   ADocument.setHtml(QString::fromUtf8(AHtml));
   int count = 0;
   ForEachImage(ADocument, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
@@ -85,7 +121,7 @@ void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument)
   ADocument.setModified(false);
 }
 
-bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString &AError)
+bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString &AError, QMarginsF *AMargins)
 {
   QFile file(AFileName);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -101,7 +137,7 @@ bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString 
     AError = QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString());
     return false;
   }
-  ReportFromHtml(content, ADocument);
+  ReportFromHtml(content, ADocument, AMargins);
   return true;
 }
 

@@ -1,18 +1,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMarginsF>
 #include <QString>
 
 class QTextDocument;
 
 // The report's own file: HTML with every picture embedded as a data URL, so one file holds the
 // text and paragraph formats, tables, links and pictures.
-QByteArray ReportToHtml(const QTextDocument &ADocument);
+// AMargins, the page margins in millimetres, are kept in a meta element.
+QByteArray ReportToHtml(const QTextDocument &ADocument,
+                        const QMarginsF &AMargins = QMarginsF(20, 20, 20, 20));
 // Replaces ADocument's content with AHtml; embedded pictures become image resources again.
-void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument);
+// AMargins (may be null) gets the page margins the file holds, or 20 mm each when it holds none.
+void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument, QMarginsF *AMargins = nullptr);
 // Reads AFileName into ADocument; on failure the document is unchanged and AError names the file
 // and the reason.
-bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString &AError);
+bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString &AError,
+                    QMarginsF *AMargins = nullptr);
 
 // The files last opened or saved as reports, newest first, for "Recent...".
 QStringList ReportRecentFiles();

@@ -38,7 +38,8 @@ QMarginsF DefaultReportMargins()
   return QMarginsF(20, 20, 20, 20);
 }
 
-int PrintReport(const QTextDocument &ADocument, QPagedPaintDevice &ADevice, const QMarginsF &AMargins)
+int PrintReport(const QTextDocument &ADocument, QPagedPaintDevice &ADevice, const QMarginsF &AMargins,
+                int AFirst, int ALast)
 {
   ADevice.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   const double mmX = ADevice.logicalDpiX() / 25.4;
@@ -53,7 +54,10 @@ int PrintReport(const QTextDocument &ADocument, QPagedPaintDevice &ADevice, cons
   CopyImages(ADocument, *copy);
   copy->documentLayout()->setPaintDevice(&ADevice);
   copy->setPageSize(body.size());
-  const int pages = copy->pageCount();
+  const int first = std::max(AFirst, 1);
+  const int last = ALast > 0 ? std::min(ALast, copy->pageCount()) : copy->pageCount();
+  if (first > last)
+    return 0;
 
   QPainter painter;
   if (!painter.begin(&ADevice))
@@ -62,8 +66,8 @@ int PrintReport(const QTextDocument &ADocument, QPagedPaintDevice &ADevice, cons
   headerFont.setPointSizeF(10);
   const double headerTop = HeaderMm * mmY;
   const double headerHeight = std::max(body.top() - headerTop, 12 * mmY);
-  for (int page = 0; page < pages; ++page) {
-    if (page > 0)
+  for (int page = first - 1; page < last; ++page) {
+    if (page > first - 1)
       ADevice.newPage();
     painter.setFont(headerFont);
     painter.setPen(Qt::black);
@@ -80,5 +84,5 @@ int PrintReport(const QTextDocument &ADocument, QPagedPaintDevice &ADevice, cons
     painter.restore();
   }
   painter.end();
-  return pages;
+  return last - first + 1;
 }

@@ -9,7 +9,8 @@ class QTextDocument;
 QMarginsF DefaultReportMargins();
 
 // Prints ADocument on ADevice inside AMargins (millimetres), with the page number as "- N -"
-// centred 10 mm below the top edge of every page; returns the number of pages printed, 0 when the
-// margins leave no room or the device cannot be painted on.
+// centred 10 mm below the top edge of every page; only pages AFirst to ALast (1-based, 0 for no
+// bound) when given. Returns the number of pages printed, 0 when the margins leave no room, the
+// range holds no page or the device cannot be painted on.
 int PrintReport(const QTextDocument &ADocument, QPagedPaintDevice &ADevice,
-                const QMarginsF &AMargins = DefaultReportMargins());
+                const QMarginsF &AMargins = DefaultReportMargins(), int AFirst = 0, int ALast = 0);

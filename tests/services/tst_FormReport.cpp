@@ -131,7 +131,16 @@ private slots:
     const char *cells[] = {"", "m1", "m2", "g1", "X", ""};
     for (int i = 0; i < 6; ++i)
       table->cellAt(i / 3, i % 3).firstCursorPosition().insertText(cells[i]);
+    table->mergeCells(1, 1, 1, 2);
     cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock(ReportParaStyle(2));
+    cursor.insertText("begin end");
+    QTextBlockFormat indented;
+    indented.setLeftMargin(40);
+    indented.setTextIndent(-20);
+    indented.setRightMargin(15);
+    cursor.insertBlock(indented);
+    cursor.insertText("Indented ");
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::white);
     picture.setPixel(5, 7, qRgb(200, 10, 20));
@@ -142,10 +151,12 @@ private slots:
     image.setHeight(30);
     cursor.insertImage(image);
 
+    report.SetPageMargins(QMarginsF(25, 15, 30.5, 10));
     const QString path = FHome.Path() + "/findings.html";
     QVERIFY(report.SaveToFile(path));
     TMDIReport reopened;
     QVERIFY(reopened.OpenFile(path));
+    QCOMPARE(reopened.PageMargins(), QMarginsF(25, 15, 30.5, 10));
     QCOMPARE(reopened.Title(), QString("findings"));
     QCOMPARE(reopened.windowTitle(), QString("findings - findings.html"));
     QCOMPARE(reopened.FileName(), path);
@@ -181,6 +192,12 @@ private slots:
     QCOMPARE(tableBack->rows(), 2);
     QCOMPARE(tableBack->columns(), 3);
     QCOMPARE(tableBack->cellAt(1, 1).firstCursorPosition().block().text(), QString("X"));
+    QCOMPARE(tableBack->cellAt(1, 1).columnSpan(), 2);
+    QCOMPARE(ReportParaStyleOf(back->find("begin").blockFormat()), 2);
+    const QTextBlockFormat indentedBack = back->find("Indented").blockFormat();
+    QCOMPARE(indentedBack.leftMargin(), 40.0);
+    QCOMPARE(indentedBack.textIndent(), -20.0);
+    QCOMPARE(indentedBack.rightMargin(), 15.0);
 
     QImage found;
     for (QTextBlock block = back->begin(); block.isValid(); block = block.next())
@@ -197,6 +214,35 @@ private slots:
     QVERIFY(!reopened.OpenFile(FHome.Path() + "/none.html"));
     QVERIFY(reopened.SaveError().contains("none.html"));
     QCOMPARE(back->toPlainText(), doc->toPlainText());
+  }
+
+  void pageMarginsInTheFile_data()
+  {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QMarginsF>("margins");
+    const QMarginsF fallback(20, 20, 20, 20);
+    QTest::newRow("given") << QByteArray("<meta name=\"page-margins\" content=\"10,12.5,0,30\" />")
+                           << QMarginsF(10, 12.5, 0, 30);
+    QTest::newRow("none") << QByteArray() << fallback;
+    QTest::newRow("three values") << QByteArray("<meta name=\"page-margins\" content=\"10,12,0\" />")
+                                  << fallback;
+    QTest::newRow("negative") << QByteArray("<meta name=\"page-margins\" content=\"-5,10,10,10\" />")
+                              << fallback;
+    QTest::newRow("not a number") << QByteArray("<meta name=\"page-margins\" content=\"nan,10,10,10\" />")
+                                  << fallback;
+    QTest::newRow("five values") << QByteArray("<meta name=\"page-margins\" content=\"1,2,3,4,5\" />")
+                                 << fallback;
+  }
+
+  void pageMarginsInTheFile()
+  {
+    QFETCH(QByteArray, head);
+    QFETCH(QMarginsF, margins);
+    QTextDocument doc;
+    QMarginsF read;
+    ReportFromHtml("<html><head>" + head + "</head><body><p>text</p></body></html>", doc, &read);
+    QCOMPARE(read, margins);
+    QCOMPARE(doc.toPlainText(), QString("text"));
   }
 
   void titleAndClipboardAnswers()
@@ -340,8 +386,23 @@ private slots:
     QCOMPARE(dialogs.Shown, QStringList({"PrintDialog"}));
     QFile printed(pdf);
     QVERIFY(printed.open(QIODevice::ReadOnly));
-    QVERIFY(printed.readAll().startsWith("%PDF"));
+    const QByteArray whole = printed.readAll();
+    QVERIFY(whole.startsWith("%PDF"));
+    printed.close();
     QVERIFY(!report.ActPrintExecute());
+    // A page range chosen in the dialog prints those pages only.
+    dialogs.PushResult(QDialog::Accepted, [&](QDialog &ADialog) {
+      QPrinter *printer = static_cast<QPrintDialog &>(ADialog).printer();
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(pdf);
+      printer->setPrintRange(QPrinter::PageRange);
+      printer->setFromTo(2, 2);
+    });
+    QVERIFY(report.ActPrintExecute());
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QByteArray one = printed.readAll();
+    QVERIFY(whole.count("/Type /Page\n") > 1);
+    QCOMPARE(one.count("/Type /Page\n"), 1);
 
     int pages = 0;
     dialogs.PushResult(QDialog::Rejected, [&](QDialog &ADialog) {

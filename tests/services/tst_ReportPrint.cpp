@@ -109,6 +109,51 @@ private slots:
     }
   }
 
+  void pageRanges_data()
+  {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("pages");  // -1: all from first on
+    QTest::addColumn<int>("number"); // of the first page printed
+    QTest::newRow("second and third") << 2 << 3 << 2 << 2;
+    QTest::newRow("from the second on") << 2 << 0 << -1 << 2;
+    QTest::newRow("up to the first") << 0 << 1 << 1 << 1;
+    QTest::newRow("past the end") << 50 << 60 << 0 << 0;
+    QTest::newRow("reversed") << 3 << 2 << 0 << 0;
+  }
+
+  void pageRanges()
+  {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, pages);
+    QFETCH(int, number);
+    QTextDocument doc;
+    FillLines(doc, 200);
+    const int all = PrintToPdf(doc, FHome.Path() + "/all.pdf", DefaultReportMargins());
+    QVERIFY(all >= 3);
+    const QString pdf = FHome.Path() + "/range.pdf";
+    int printed = 0;
+    {
+      QPdfWriter writer(pdf);
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      writer.setResolution(300);
+      printed = PrintReport(doc, writer, DefaultReportMargins(), first, last);
+    }
+    QCOMPARE(printed, pages < 0 ? all - first + 1 : pages);
+    if (printed == 0)
+      return;
+    QCOMPARE(PdfPages(ReadAll(pdf)), printed);
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+      QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess run;
+    run.start(pdftotext, {"-layout", "-f", "1", "-l", "1", pdf, "-"});
+    QVERIFY(run.waitForFinished(30000));
+    const QString text = QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+    QCOMPARE(text.section('\n', 0, 0).simplified().remove(' '), QStringLiteral("-%1-").arg(number));
+  }
+
   void picturesArePrinted()
   {
     QTextDocument doc;
