@@ -9,9 +9,7 @@ int main(int argc, char *argv[])
   TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("BAXEL");
   QApplication::setApplicationVersion(BAXEL_VERSION);
-  // The application title: prompts shown before the main window carry it, and the desktop adds it
-  // to window titles as Linux programs do.
-  QApplication::setApplicationDisplayName(TProgram::Title());
+  // No display name: the desktop would add it to every window title, after the program's own name.
   TWidgetPrompts prompts;
   TPromptsOverride promptsInUse(prompts);
   KXUtilsInitialize();

@@ -3,6 +3,7 @@
 #include "core/KXSafeSave.h"
 
 #include "core/KXBigFCA.h"
+#include "core/KXLimits.h"
 
 #include <cerrno>
 #include <cstring>
@@ -69,6 +70,22 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
   if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
     return 0;
   return len;
+}
+
+bool IsValidUtf8(std::string_view s)
+{
+  for (size_t i = 0; i < s.size();) {
+    // ASCII runs are the common case: skip them a byte at a time without decoding.
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = Utf8SequenceLength(s, i);
+    if (len == 0)
+      return false;
+    i += len;
+  }
+  return true;
 }
 
 std::string SanitizeUtf8(std::string_view s)
@@ -243,6 +260,12 @@ std::string FormatCXTWith(const TKXContextBase &AMat, int32_t AObjs, int32_t AAt
 
 namespace {
 
+// What one object and one attribute of a context cost at least: the pointer, the element with its
+// allocation and (objects) the row of the incidence.
+constexpr uint64_t ElementBytes = sizeof(std::unique_ptr<TKXObject>) + sizeof(TKXObject) + 16;
+constexpr uint64_t ObjectBytes = ElementBytes + sizeof(TIntSet);
+constexpr uint64_t AttributeBytes = ElementBytes;
+
 // Folders, devices and pipes "read" as empty or endless files.
 void RefuseIrregularFile(const std::string &APath)
 {
@@ -288,9 +311,17 @@ std::string ReadTextFile(const std::string &APath)
     if (!LooksLikeText(std::string_view(start, size_t(in.gcount()))))
       refuse();
   }
-  const std::string bytes = ReadFileBytes(APath);
+  std::string bytes = ReadFileBytes(APath);
   if (!LooksLikeText(bytes))
     refuse();
+  // Valid UTF-8 is kept as read: a second copy of a large file would double what it costs.
+  const size_t mark = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const bool otherMark = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                         bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
+  if (!otherMark && IsValidUtf8(std::string_view(bytes).substr(mark))) {
+    bytes.erase(0, mark);
+    return bytes;
+  }
   return DecodeText(bytes);
 }
 
@@ -440,6 +471,11 @@ void LoadContextFile(const std::string &APath, TKXContext &ACon,
 
 void ParseCXT(std::string_view AText, TKXContext &ACon)
 {
+  ParseCXT(AText, ACon, DefaultMemoryBudget());
+}
+
+void ParseCXT(std::string_view AText, TKXContext &ACon, size_t AMemoryBudget)
+{
   TTextLineReader reader(AText);
   reader.ReadLine();
   reader.ReadLine();
@@ -465,6 +501,12 @@ void ParseCXT(std::string_view AText, TKXContext &ACon)
     throw std::runtime_error("Invalid context file: it declares " + std::to_string(objs) + " objects and " +
                              std::to_string(attrs) + " attributes but holds only " + std::to_string(left) +
                              " more lines");
+  // An element costs far more than its line: a file of empty lines may declare tens of millions.
+  const uint64_t need = uint64_t(objs) * ObjectBytes + uint64_t(attrs) * AttributeBytes;
+  if (need > AMemoryBudget)
+    throw std::runtime_error("its " + std::to_string(objs) + " objects and " + std::to_string(attrs) +
+                             " attributes need about " + MemoryText(size_t(need)) + ", more than the " +
+                             MemoryText(AMemoryBudget) + " there is room for");
   ACon.SetObjsCount(objs);
   ACon.SetAttrsCount(attrs);
   ACon.Objects().reserve(size_t(objs));

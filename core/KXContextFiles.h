@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,8 +46,10 @@ private:
 // the file (and the line, where there is one).
 void LoadContextFile(const std::string &APath, TKXContext &ACon,
                      void (*AParse)(std::string_view, TKXContext &));
-// Burmeister CXT into an empty context.
+// Burmeister CXT into an empty context. Declared counts whose elements would need more than
+// AMemoryBudget bytes (DefaultMemoryBudget for the first form) are refused before anything is made.
 void ParseCXT(std::string_view AText, TKXContext &ACon);
+void ParseCXT(std::string_view AText, TKXContext &ACon, size_t AMemoryBudget);
 // The semicolon form into an empty context.
 void ParseCSV(std::string_view AText, TKXContext &ACon);
 

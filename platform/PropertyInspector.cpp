@@ -1,5 +1,6 @@
 #include "PropertyInspector.h"
 
+#include "PathEdit.h"
 #include "Prompts.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ struct TBrowseEditor : QWidget {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Edit = new QLineEdit(this);
+    Edit = new TPathEdit(this);
     Edit->setFrame(false);
     // A long path does not fit the row: the tool tip shows it whole.
     QObject::connect(Edit, &QLineEdit::textChanged, Edit,

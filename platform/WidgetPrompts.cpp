@@ -22,7 +22,9 @@ QString DialogTitle(const QString &ATitle)
   for (QWidget *widget : QApplication::topLevelWidgets())
     if (qobject_cast<QMainWindow *>(widget))
       return widget->windowTitle();
-  return QGuiApplication::applicationDisplayName();
+  // Before the main window: the application's title, its name and version.
+  const QString version = QCoreApplication::applicationVersion();
+  return QCoreApplication::applicationName() + (version.isEmpty() ? QString() : ' ' + version);
 }
 
 QMessageBox::StandardButton ButtonOf(TModalResult AResult)

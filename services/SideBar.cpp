@@ -7,6 +7,9 @@
 
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -24,7 +27,38 @@ const TCategoryLook CategoryLooks[SBCatCount] = {
 
 constexpr int ButtonHeight = 28;
 
+// Buttons are filled with a top-to-bottom gradient from their colour (white, the selected one
+// 230, 230, 230) to a slightly darker shade; category headers keep their flat colour.
+class TButtonDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+             const QModelIndex &AIndex) const override
+  {
+    if (!AIndex.parent().isValid()) {
+      QStyledItemDelegate::paint(APainter, AOption, AIndex);
+      return;
+    }
+    APainter->fillRect(AOption.rect, TCategoryButtons::ButtonGradient(
+                                         AOption.rect, AOption.state.testFlag(QStyle::State_Selected)));
+    QStyleOptionViewItem option(AOption);
+    option.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
+    option.palette.setColor(QPalette::Text, Qt::black);
+    QStyledItemDelegate::paint(APainter, option, AIndex);
+  }
+};
+
 } // namespace
+
+QBrush TCategoryButtons::ButtonGradient(const QRect &ARect, bool ASelected)
+{
+  const QColor top = ASelected ? QColor(230, 230, 230) : QColor(Qt::white);
+  QLinearGradient gradient(ARect.topLeft(), ARect.bottomLeft());
+  gradient.setColorAt(0, top);
+  gradient.setColorAt(1, top.darker(112));
+  return QBrush(gradient);
+}
 
 TCategoryButtons::TCategoryButtons(QWidget *AParent) : QTreeWidget(AParent)
 {
@@ -40,6 +74,7 @@ TCategoryButtons::TCategoryButtons(QWidget *AParent) : QTreeWidget(AParent)
   setDragDropMode(QAbstractItemView::InternalMove);
   setDefaultDropAction(Qt::MoveAction);
   setStyleSheet("QTreeWidget::item:selected { background: rgb(230,230,230); color: black; }");
+  setItemDelegate(new TButtonDelegate(this));
   QFont bold = font();
   bold.setBold(true);
   for (const TCategoryLook &look : CategoryLooks) {

@@ -30,6 +30,8 @@ public:
   // The window images, indexed by a child's SideBarIInd; an index out of range shows no image.
   void SetImages(const QList<QIcon> &AImages);
   QIcon Image(int AIndex) const;
+  // The fill of a button occupying ARect: white, or 230, 230, 230 when selected, shading down.
+  static QBrush ButtonGradient(const QRect &ARect, bool ASelected);
   enum class TDropPlace { Above, On, Below };
   // Whether ADragged may be dropped at APlace of ATarget: only among the buttons of its own
   // category, or onto its category's header.

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -256,6 +257,8 @@ void TMDIIndepFCALattice::CreateParts()
   GridTable = new QTableView(PagesConMain);
   GridTable->setObjectName("GridTable");
   GridTable->setModel(FModels->Grid);
+  connect(GridTable->selectionModel(), &QItemSelectionModel::currentChanged, FModels->Grid,
+          &TContextGridModel::SetFocusedCell);
   GridTable->horizontalHeader()->setDefaultSectionSize(40);
   GridTable->verticalHeader()->setDefaultSectionSize(22);
   GridTable->verticalHeader()->setMinimumWidth(110);

@@ -23,6 +23,7 @@
 #include "windows/FormIndepLattice.h"
 #include "windows/FormLDSReq.h"
 #include "windows/FormRestReq.h"
+#include "windows/FormTestEXE.h"
 #include "windows/FormXMLFilter.h"
 #include "windows/damArt.h"
 
@@ -250,7 +251,8 @@ void TFrmMain::CreateActions()
   ids->setToolTip("Query data from IDS");
   ids->setStatusTip(ids->toolTip());
   connect(ids, &QAction::triggered, this, [] { CreateChild<TFrmMDILDSQuery>(); });
-  NewAction("ActTestEXE", "Test EXE", "Tests", -1, false);
+  connect(NewAction("ActTestEXE", "Test EXE", "Tests"), &QAction::triggered, this,
+          [] { CreateChild<TFrmTestEXE>(); });
   QAction *binCon = NewAction("ActNewArtBinCon", "Binary context...", "File", A::TIBinCon);
   connect(binCon, &QAction::triggered, this, [this, binCon] {
     FLastArtAct = binCon;

@@ -49,6 +49,17 @@ bool ParseStringArray(const std::string &AJSON, QStringList &AList)
 
 } // namespace
 
+std::string SolverParamToJSON(const TRSolverParam &ARecord)
+{
+  const json record = {{"ParamIndex", ARecord.ParamIndex},
+                       {"ParamType", ARecord.ParamType},
+                       {"Caption", ARecord.Caption},
+                       {"Hint", ARecord.Hint},
+                       {"Info", ARecord.Info},
+                       {"DefValue", ARecord.DefValue}};
+  return record.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
 TSPItemParam::TSPItemParam(TSPParamList *AParamsList, TInspectorItem *AItem)
   : FParamsList(AParamsList), FEditorItem(AItem)
 {}

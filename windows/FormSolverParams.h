@@ -152,6 +152,18 @@ private:
 // The modal "Parameters" dialog: a caller declares typed parameters in named groups, shows it
 // and, on Apply (an accepted dialog), reads the values back by position. Escape, Cancel and
 // closing leave every parameter as declared.
+// The stored description of one parameter; fields in their stored order, texts UTF-8.
+struct TRSolverParam {
+  int ParamIndex = 0;
+  std::string ParamType;
+  std::string Caption;
+  std::string Hint;
+  std::string Info;
+  std::string DefValue;
+};
+// ARecord as one indented JSON object, members in field order.
+std::string SolverParamToJSON(const TRSolverParam &ARecord);
+
 class TFrmSolverParams : public QDialog {
   Q_OBJECT
 

@@ -5,6 +5,8 @@
 #include "platform/KXCanvas.h"
 #include "diagram/KXFCALatDraw.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
 
@@ -36,7 +38,7 @@ TLatticeDiagram::TLatticeDiagram(TKXLattice &ALattice, TLatticeDrawer &ADrawer, 
     FDrawer.SetCanvasSize(FBox.ClientWidth(), FBox.ClientHeight());
   };
   FBox.OnScroll = [this](TKXCustomDrawBox *, int, int) {
-    FDrawer.DrawOptions.SetOriginFromPixels({FBox.HPos(), FBox.VPos()});
+    FDrawer.DrawOptions.SetOriginFromPixels({FBox.HPos() + FOutside.x(), FBox.VPos() + FOutside.y()});
   };
   FBox.OnMouseDown = [this](TKXCustomDrawBox *, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X,
                             int Y) { MouseDown(AButton, AShift, X, Y); };
@@ -72,7 +74,46 @@ TLatticeDiagram::~TLatticeDiagram()
 
 void TLatticeDiagram::UpdateView()
 {
+  // A paint measures the node boxes; when they reach past the scroll range it changes and the
+  // view is painted once more.
   FBox.ManualUpdateBuffer();
+  if (UpdateScrollRange())
+    FBox.ManualUpdateBuffer();
+}
+
+bool TLatticeDiagram::UpdateScrollRange()
+{
+  const TLatticeDrawOpts &o = FDrawer.DrawOptions;
+  const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
+  double left = 0, top = 0, right = o.FMaxPixels.X, bottom = o.FMaxPixels.Y;
+  if (!FBusy && !FDrawer.IsDisabled() && FLattice.ReadyLat() && std::isfinite(sx) && std::isfinite(sy)) {
+    for (int i = 0; i < FDrawer.ConceptCount(); ++i) {
+      const double x = FDrawer.VXcoords(i), y = FDrawer.VYcoords(i);
+      if (!std::isfinite(x) || !std::isfinite(y))
+        continue;
+      // The boxes are drawn up to 2 mm beyond the node's extents.
+      const double w = FDrawer.NodeWOffset(i) + 2.0;
+      left = std::min(left, (x - w) * sx);
+      right = std::max(right, (x + w) * sx);
+      top = std::min(top, (y - FDrawer.NodeUHOffset(i) - 2.0) * sy);
+      bottom = std::max(bottom, (y + FDrawer.NodeLHOffset(i) + 2.0) * sy);
+    }
+  }
+  // A node placed absurdly far away (by a script) must not make the range overflow.
+  const auto pixels = [](double AValue) { return int(std::ceil(std::clamp(AValue, 0.0, MaxPagePixels))); };
+  const int margin = left < 0 || top < 0 ? 4 : 0;
+  const QPoint outside(left < 0 ? pixels(-left) + margin : 0, top < 0 ? pixels(-top) + margin : 0);
+  const QSize size(outside.x() + std::max(o.FMaxPixels.X, pixels(right)),
+                   outside.y() + std::max(o.FMaxPixels.Y, pixels(bottom)));
+  if (outside == FOutside && size == FBox.Size())
+    return false;
+  // What is in view stays in view.
+  const QPoint offset = FBox.OffsetXY() + FOutside - outside;
+  FOutside = outside;
+  FBox.SetSize(size);
+  FBox.SetOffsetXY(offset);
+  FDrawer.DrawOptions.SetOriginFromPixels({FBox.HPos() + FOutside.x(), FBox.VPos() + FOutside.y()});
+  return true;
 }
 
 void TLatticeDiagram::ScheduleUpdateView()
@@ -94,6 +135,8 @@ void TLatticeDiagram::BufferUpdate(QImage &ABuffer, int AXShift, int AYShift)
     ABuffer.fill(Qt::white);
     return;
   }
+  AXShift += FOutside.x();
+  AYShift += FOutside.y();
   if (&ABuffer == &FBox.Buffer()) {
     FDrawer.DrawToCanvas(FCanvas.get(), AXShift, AYShift);
     return;
@@ -112,6 +155,7 @@ void TLatticeDiagram::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers A
     FEdgeTimer->start();
   if (AButton != Qt::LeftButton)
     return;
+  FConfined = true;
   if (AShift & Qt::ShiftModifier) {
     const int reper = FDrawer.VertexUnderMouse(X, Y);
     if (reper != FDrawer.ReperVertex()) {
@@ -135,6 +179,7 @@ void TLatticeDiagram::MouseMove(Qt::KeyboardModifiers AShift, int X, int Y)
 {
   if (FBusy || !FLattice.ReadyLat())
     return;
+  ConfinePointer(X, Y);
   const int selected = FDrawer.SelectedVertex();
   if (FDragging && !(AShift & Qt::ShiftModifier) && selected >= 0) {
     const int nx = std::clamp(X - FDx, 1, std::max(1, FDrawer.Width() - 1));
@@ -160,10 +205,24 @@ void TLatticeDiagram::MouseMove(Qt::KeyboardModifiers AShift, int X, int Y)
   FBox.viewport()->setToolTip(hint);
 }
 
+void TLatticeDiagram::ConfinePointer(int &X, int &Y) const
+{
+  if (!FConfined || !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+    return;
+  const int x = std::clamp(X, 0, std::max(0, FBox.ClientWidth() - 1));
+  const int y = std::clamp(Y, 0, std::max(0, FBox.ClientHeight() - 1));
+  if (x == X && y == Y)
+    return;
+  X = x;
+  Y = y;
+  QCursor::setPos(FBox.viewport()->mapToGlobal(QPoint(x, y)));
+}
+
 void TLatticeDiagram::MouseUp()
 {
   FEdgeTimer->stop();
   FDragging = false;
+  FConfined = false;
   if (!FBusy)
     ScheduleUpdateView();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
@@ -25,7 +26,7 @@ public:
   // Unwires the control, which may still paint while Qt frees it.
   ~TLatticeDiagram() override;
 
-  // Repaints the control's buffer now.
+  // Repaints the control's buffer now; the scroll range then covers everything drawn.
   void UpdateView();
   // UpdateView once the events waiting now are handled; requests until then share it.
   void ScheduleUpdateView();
@@ -51,10 +52,20 @@ public:
   // The zoom that shows the whole page in the control.
   double FitScale() const;
 
+  // Pixels of the drawing left of and above the page, which the scroll range includes.
+  QPoint DrawnOutside() const { return FOutside; }
+
   // Called after every left click without Shift, the selection changed or not.
   std::function<void()> OnNodeClicked;
 
 private:
+  // Grows or shrinks the control's scroll range to the page and every node box drawn; false
+  // when it was right already.
+  bool UpdateScrollRange();
+  // While the left button is held the pointer stays within the control's client area: a pointer
+  // outside is moved back to the nearest client pixel, which X and Y then give.
+  void ConfinePointer(int &X, int &Y) const;
+
   TKXLattice &FLattice;
   TLatticeDrawer &FDrawer;
   TKXDrawBox &FBox;
@@ -65,4 +76,6 @@ private:
   int FNodeUnderMouse = -1;
   bool FDragging = false; // a left press without Shift took a node; until the release
   bool FUpdatePending = false;
+  bool FConfined = false; // the left button is held
+  QPoint FOutside;        // see DrawnOutside
 };

@@ -393,6 +393,18 @@ void TContextGridModel::SetAttrMinus(int AAttr)
   MarksChanged();
 }
 
+void TContextGridModel::SetFocusedCell(const QModelIndex &AIndex)
+{
+  if (AIndex == FFocused)
+    return;
+  const QModelIndex previous = FFocused;
+  FFocused =
+      AIndex.isValid() && AIndex.model() == this ? QPersistentModelIndex(AIndex) : QPersistentModelIndex();
+  for (const QModelIndex &cell : {previous, QModelIndex(FFocused)})
+    if (cell.isValid())
+      emit dataChanged(cell, cell, {Qt::FontRole});
+}
+
 void TContextGridModel::MarksChanged()
 {
   if (FRows > 0 && FColumns > 0)
@@ -420,6 +432,7 @@ QVariant TContextGridModel::data(const QModelIndex &AIndex, int ARole) const
   switch (ARole) {
   case Qt::DisplayRole: return Holds(obj, attr) ? QStringLiteral("X") : QString();
   case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
+  case Qt::FontRole: return AIndex == FFocused ? BoldFont() : QVariant();
   case Qt::BackgroundRole:
     if (FAttrPlus >= 0 && Holds(obj, FAttrPlus))
       return clMoneyGreen;

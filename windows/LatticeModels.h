@@ -154,6 +154,9 @@ public:
   void SetAttrPlus(int AAttr);
   int AttrMinus() const { return FAttrMinus; }
   void SetAttrMinus(int AAttr);
+  // The cell the view's focus is on, drawn bold; an invalid index for none.
+  QModelIndex FocusedCell() const { return FFocused; }
+  void SetFocusedCell(const QModelIndex &AIndex);
 
   int rowCount(const QModelIndex &AParent = {}) const override;
   int columnCount(const QModelIndex &AParent = {}) const override;
@@ -169,6 +172,7 @@ private:
   int FColumns = 0;
   int FAttrPlus = -1;
   int FAttrMinus = -1;
+  QPersistentModelIndex FFocused;
 };
 
 // What the navigator shows for a concept.

@@ -11,6 +11,7 @@
 #include "services/FOptions.h"
 #include "services/FolderSettings.h"
 #include "services/KXUtilsUI.h"
+#include "windows/FormLogin.h"
 #include "windows/FormMain.h"
 #include "windows/damArt.h"
 #include "windows/damDialogs.h"
@@ -33,6 +34,7 @@ TProgram::TProgram()
   FOptions = std::make_unique<TFrmOptions>(*FSettings, FMain.get());
   FOptions->setWindowModality(Qt::ApplicationModal);
   FServices.FrmOptions = FOptions.get();
+  FLogin = std::make_unique<TFrmLogin>(FMain.get());
   FSearch = std::make_unique<TDMSynSearch>();
   FServices.DMSynSearch = FSearch.get();
   TScriptBase *store = FServices.ScriptDB;
@@ -56,6 +58,7 @@ TProgram::~TProgram()
   FScriptEditor.reset();
   FServices.DMSynSearch = nullptr;
   FSearch.reset();
+  FLogin.reset();
   FServices.FrmOptions = nullptr;
   FOptions.reset();
   FMain.reset();

@@ -10,6 +10,7 @@ class TdamArt;
 class TdamDialogs;
 class TFrmMain;
 class TFrmOptions;
+class TFrmLogin;
 class TFrmDWSScript;
 class TDMSynSearch;
 class TScriptChooser;
@@ -18,9 +19,9 @@ class TFolderSettings;
 class TIniFile;
 
 // The program's long-lived objects, made in start order (image lists, shared dialogs,
-// "Settings.ini", main window, options dialog, the shared text search, script editor window with the store's
-// chooser and the script run monitor) and freed in reverse. Its services are in use for its lifetime: each
-// object is put there once made and taken out before it goes. The client folder and
+// "Settings.ini", main window, options dialog, login form, the shared text search, script editor window with
+// the store's chooser and the script run monitor) and freed in reverse. Its services are in use for its
+// lifetime: each object is put there once made and taken out before it goes. The client folder and
 // "Quandel.ini" (KXUtilsInitialize) must be ready before, and are written back after.
 class TProgram {
 public:
@@ -38,6 +39,7 @@ public:
 
   TFrmMain &Main() const { return *FMain; }
   TFrmOptions &Options() const { return *FOptions; }
+  TFrmLogin &Login() const { return *FLogin; }
   TAppServices &ProgramServices() { return FServices; }
   // Whether Start showed the options dialog.
   bool OptionsShownAtStart() const { return FOptionsShown; }
@@ -53,6 +55,7 @@ private:
   std::unique_ptr<TFolderSettings> FFolders;
   std::unique_ptr<TFrmMain> FMain;
   std::unique_ptr<TFrmOptions> FOptions;
+  std::unique_ptr<TFrmLogin> FLogin;
   std::unique_ptr<TDMSynSearch> FSearch;
   std::unique_ptr<TFrmDWSScript> FScriptEditor;
   std::unique_ptr<TScriptChooser> FScriptChooser;

@@ -217,6 +217,65 @@ TEST(ContextFiles, FailuresKeepTheContext)
   EXPECT_THROW(con.SaveToFile(TempPath("no/folder/x.cxt")), std::runtime_error);
 }
 
+TEST(ContextFiles, DeclaredElementsMustFitTheMemoryBudget)
+{
+  // A file of empty lines costs two bytes a line, each object declared on it far more.
+  std::string text = "B\r\n\r\n20000\r\n3\r\n\r\n";
+  for (int i = 0; i < 20003; ++i)
+    text += "\r\n";
+  const struct {
+    const char *Name;
+    size_t Budget;
+    int32_t Objects;
+  } cases[] = {
+      {"room for them", size_t(64) << 20, 20000},
+      {"no room", 100000, -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKXContext con;
+    try {
+      ParseCXT(text, con, c.Budget);
+      EXPECT_EQ(con.ObjsCount(), c.Objects);
+      EXPECT_EQ(con.Objects().size(), size_t(c.Objects));
+    } catch (const std::runtime_error &e) {
+      EXPECT_EQ(c.Objects, -1) << e.what();
+      EXPECT_NE(std::string(e.what()).find("its 20000 objects and 3 attributes need about"),
+                std::string::npos)
+          << e.what();
+      EXPECT_EQ(con.ObjsCount(), 0);
+      EXPECT_TRUE(con.Objects().empty());
+    }
+  }
+}
+
+TEST(ContextFiles, TextFilesAreDecodedOnce)
+{
+  const struct {
+    const char *Name;
+    std::string Bytes;
+    std::string Text;
+  } cases[] = {
+      {"plain UTF-8", "B\n\xC3\xA4\n", "B\n\xC3\xA4\n"},
+      {"UTF-8 with mark",
+       "\xEF\xBB\xBF"
+       "B\n",
+       "B\n"},
+      {"invalid byte replaced", "B\n\xE4x\n", "B\n\xEF\xBF\xBDx\n"},
+      {"UTF-16 with mark",
+       std::string("\xFF\xFE"
+                   "B\0\n\0",
+                   6),
+       "B\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = TempPath("decoded.cxt");
+    WriteText(path, c.Bytes);
+    EXPECT_EQ(ReadTextFile(path), c.Text);
+  }
+}
+
 TEST(ContextFiles, TextOrNot)
 {
   std::string binary;

@@ -1,4 +1,5 @@
 #include "platform/PropertyInspector.h"
+#include "platform/PathEdit.h"
 #include "platform/QueuedPrompts.h"
 
 #include "common/TestHome.h"
@@ -260,6 +261,32 @@ private slots:
     TypeInto(id->Editor(), "x");
     QCOMPARE(id->Text(), QString("r-17"));
     QCOMPARE(changed.count(), 0);
+  }
+
+  void longPathsShowStartAndEnd()
+  {
+    TPropertyInspector inspector;
+    inspector.resize(400, 200);
+    TInspectorItem *paths = inspector.AddCategory("Paths");
+    const QString deep = "/home/someone/a/rather/deep/folder/that/does/not/fit/QuandelScripts";
+    TInspectorItem *folder = inspector.AddFolder(paths, "Scripts", deep);
+    TInspectorItem *near = inspector.AddFolder(paths, "Plugins", "/tmp/p");
+    inspector.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    auto *edit = folder->Editor()->findChild<TPathEdit *>();
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), deep);
+    QCOMPARE(edit->toolTip(), deep);
+    const QStringList parts = edit->ShownText().split(QChar(0x2026));
+    QVERIFY2(parts.size() == 2, qPrintable(edit->ShownText()));
+    QVERIFY2(parts[0].size() > 2 && deep.startsWith(parts[0]), qPrintable(parts[0]));
+    QVERIFY2(parts[1].size() > 2 && deep.endsWith(parts[1]), qPrintable(parts[1]));
+    QCOMPARE(near->Editor()->findChild<TPathEdit *>()->ShownText(), QString("/tmp/p"));
+    // Edited, the whole path is there to change.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "/x");
+    QCOMPARE(folder->Text(), deep + "/x");
   }
 
   void rowsCanBeFoundAndDeleted()

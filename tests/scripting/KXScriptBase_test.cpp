@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 static void PrintTo(const QString &AText, std::ostream *AStream)
@@ -311,6 +315,74 @@ TEST_F(ScriptBaseTest, AFileThatIsNoDatabaseRaisesAnErrorNamingIt)
       EXPECT_NE(std::string(error.what()).find(name.toStdString()), std::string::npos) << error.what();
     }
   }
+}
+
+// SQLite's default file system with a hook in its sleep: a connection waiting for a lock sleeps
+// there between its tries, so the hook sees that the wait began.
+class TSleepWatch {
+public:
+  TSleepWatch()
+  {
+    FBase = sqlite3_vfs_find(nullptr);
+    FVfs = *FBase;
+    FVfs.zName = "sleep-watch";
+    FVfs.xSleep = &Sleep;
+    FInstance = this;
+    sqlite3_vfs_register(&FVfs, 1);
+  }
+  ~TSleepWatch()
+  {
+    sqlite3_vfs_register(FBase, 1);
+    sqlite3_vfs_unregister(&FVfs);
+    FInstance = nullptr;
+  }
+  TSleepWatch(const TSleepWatch &) = delete;
+  TSleepWatch &operator=(const TSleepWatch &) = delete;
+
+  std::atomic<int> Sleeps{0};
+  std::promise<void> FirstSleep;
+
+private:
+  static int Sleep(sqlite3_vfs *, int AMicroseconds)
+  {
+    if (FInstance->Sleeps.fetch_add(1) == 0)
+      FInstance->FirstSleep.set_value();
+    return FInstance->FBase->xSleep(FInstance->FBase, AMicroseconds);
+  }
+  static inline TSleepWatch *FInstance = nullptr;
+  sqlite3_vfs *FBase;
+  sqlite3_vfs FVfs;
+};
+
+TEST_F(ScriptBaseTest, AStoreLockedByAnotherProgramIsOpenedOnceItIsFree)
+{
+  {
+    TScriptBase made(FileName());
+  }
+  TSleepWatch watch;
+  std::promise<void> locked;
+  std::future<void> waiting = watch.FirstSleep.get_future();
+  // Another copy of the program holds the store until this one waits for it.
+  std::thread other([&] {
+    sqlite3 *db = nullptr;
+    sqlite3_open(FileName().toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    locked.set_value();
+    waiting.wait();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  });
+  locked.get_future().wait();
+  try {
+    TScriptBase store(FileName());
+    EXPECT_EQ(store.ScriptsCount(), 0);
+  } catch (const ESqliteError &error) {
+    ADD_FAILURE() << "not waited for: " << error.what();
+    if (watch.Sleeps.load() == 0)
+      watch.FirstSleep.set_value();
+  }
+  other.join();
+  EXPECT_GT(watch.Sleeps.load(), 0);
 }
 
 class TFakeChooser : public IScriptChooser {

@@ -37,6 +37,40 @@ private slots:
                                          : reports->child(target);
     QCOMPARE(TCategoryButtons::DropAllowed(first, at, TPlace(position)), allowed);
   }
+
+  void buttonsAreFilledWithAGradient_data()
+  {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("top");
+    QTest::newRow("plain button") << false << 255;
+    QTest::newRow("selected button") << true << 230;
+  }
+
+  void buttonsAreFilledWithAGradient()
+  {
+    QFETCH(bool, selected);
+    QFETCH(int, top);
+    TCategoryButtons bar;
+    bar.resize(220, 300);
+    QTreeWidgetItem *reports = bar.Category(SBCatReports);
+    auto *button = new QTreeWidgetItem(reports, QStringList("Report 1"));
+    button->setSizeHint(0, QSize(0, 28));
+    button->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    button->setSelected(selected);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const QImage picture = bar.viewport()->grab().toImage();
+    const auto shade = [&picture](const QRect &ARect, int AY) {
+      return qGray(picture.pixel(ARect.right() - 3, AY));
+    };
+    const QRect rect = bar.visualItemRect(button);
+    QVERIFY(rect.height() >= 20);
+    QVERIFY2(qAbs(shade(rect, rect.top()) - top) <= 2, qPrintable(QString::number(shade(rect, rect.top()))));
+    QVERIFY(shade(rect, rect.bottom()) < shade(rect, rect.top()) - 10);
+    // Category headers keep their flat colour.
+    const QRect header = bar.visualItemRect(reports);
+    QCOMPARE(shade(header, header.top() + 1), shade(header, header.bottom() - 1));
+  }
 };
 
 QTEST_MAIN(TSideBarTest)

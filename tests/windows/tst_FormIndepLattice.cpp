@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <QCursor>
 #include <QtTest>
 #include <Qsci/qsciscintilla.h>
 
@@ -781,6 +782,75 @@ private slots:
     QVERIFY(clamped.x() >= 0 && clamped.y() >= 0 && clamped.x() <= 1 && clamped.y() <= 1);
     QTest::mouseRelease(window->PB->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(-200, -200));
     QVERIFY(!window->PBTimer->isActive());
+  }
+
+  void leftDragKeepsThePointerInTheView()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    QVERIFY(window);
+    Main().resize(1600, 1000);
+    window->SubWindow()->showMaximized();
+    window->PagesConMain->setCurrentIndex(1);
+    QApplication::processEvents();
+    QWidget *view = window->PB->viewport();
+    const QPoint last(window->PB->ClientWidth() - 1, window->PB->ClientHeight() - 1);
+    const QPoint top = NodeCentre(*window, 0);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, top);
+    // Moves past an edge put the pointer back on the nearest pixel of the view.
+    const struct {
+      QPoint To, Kept;
+    } moves[] = {
+        {QPoint(-50, 20), QPoint(0, 20)},
+        {last + QPoint(80, 90), last},
+        {QPoint(30, -10), QPoint(30, 0)},
+    };
+    for (const auto &move : moves) {
+      QTest::mouseMove(view, move.To);
+      QCOMPARE(view->mapFromGlobal(QCursor::pos()), move.Kept);
+    }
+    // Inside the view the pointer goes where the user takes it.
+    const QPoint kept = QCursor::pos();
+    QTest::mouseMove(view, QPoint(40, 50));
+    QCOMPARE(QCursor::pos(), kept);
+    // Released, the pointer is free again.
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
+    QTest::mouseMove(view, QPoint(-50, 20));
+    QCOMPARE(view->mapFromGlobal(QCursor::pos()), QPoint(-50, 20));
+  }
+
+  void nodesOutsideThePageCanBeScrolledTo()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    QVERIFY(window);
+    window->resize(600, 500);
+    window->PagesConMain->setCurrentIndex(1);
+    QApplication::processEvents();
+    TLatticeDrawer &drawer = window->LatDrawer();
+    const TLatticeDrawOpts &o = drawer.DrawOptions;
+    QCOMPARE(window->Diagram().DrawnOutside(), QPoint());
+    // A node left of and above the page, as a script or a wide level may put it.
+    drawer.SetVXcoords(0, -40);
+    drawer.SetVYcoords(0, -30);
+    window->UpdateView();
+    const QPoint outside = window->Diagram().DrawnOutside();
+    QVERIFY(outside.x() > 40 * o.FScale / o.FScalingFactor.X &&
+            outside.y() > 30 * o.FScale / o.FScalingFactor.Y);
+    QVERIFY(window->PB->HSize() >= o.FMaxPixels.X + outside.x());
+    QVERIFY(window->PB->VSize() >= o.FMaxPixels.Y + outside.y());
+    // Scrolled to the top left, the node is in view and can be picked.
+    window->PB->SetOffsetXY(QPoint(0, 0));
+    const QPoint centre = NodeCentre(*window, 0);
+    QVERIFY(centre.x() > 0 && centre.y() > 0);
+    QCOMPARE(drawer.VertexUnderMouse(centre.x(), centre.y()), 0);
+    // The page's own top left is still where the view can reach it, beyond what sticks out.
+    window->PB->SetOffsetXY(QPoint(-outside.x(), -outside.y()));
+    QCOMPARE(o.PixelXFromCoordXF(0), 0.0f);
+    // Back on the page, the range is the page again.
+    drawer.SetVXcoords(0, 20);
+    drawer.SetVYcoords(0, 20);
+    window->UpdateView();
+    QCOMPARE(window->Diagram().DrawnOutside(), QPoint());
+    QCOMPARE(window->PB->HPos() <= 0 && window->PB->VPos() <= 0, true);
   }
 
   void conceptListAndFind()

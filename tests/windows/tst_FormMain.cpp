@@ -15,7 +15,10 @@
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
 #include "windows/FormLDSReq.h"
+#include "windows/FormLogin.h"
 #include "windows/FormRestReq.h"
+#include "windows/FormSolverParams.h"
+#include "windows/FormTestEXE.h"
 #include "windows/Program.h"
 #include "windows/damDialogs.h"
 
@@ -28,7 +31,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
@@ -674,6 +679,81 @@ private slots:
     Main().ActOptionsExecute();
     QCOMPARE(FDialogs->Shown, QStringList{"FrmOptions"});
     QCOMPARE(order, (QList<TProbeChild *>{b, a}));
+  }
+
+  void loginFormIsMadeButNeverShown()
+  {
+    StartProgram();
+    TFrmLogin &login = Program().Login();
+    QCOMPARE(login.objectName(), QString("FrmLogin"));
+    QCOMPARE(login.windowTitle(), QString("Login"));
+    QCOMPARE(login.size(), QSize(343, 291));
+    QVERIFY(!login.isVisible());
+    QVERIFY(login.findChildren<QWidget *>().isEmpty());
+    QPointer<TFrmLogin> gone(&login);
+    FFixture->StopProgram();
+    QVERIFY(gone.isNull());
+  }
+
+  void testWindowBehindTheHiddenAction()
+  {
+    StartProgram();
+    QAction *action = Main().Action("ActTestEXE");
+    QCOMPARE(action->text(), QString("Test EXE"));
+    QCOMPARE(action->property("Category").toString(), QString("Tests"));
+    QVERIFY(!action->isVisible());
+    action->trigger();
+    auto *test = qobject_cast<TFrmTestEXE *>(Main().ActiveChild());
+    QVERIFY(test);
+    QCOMPARE(test->windowTitle(), QString("Test"));
+    QStringList captions;
+    for (QPushButton *button :
+         {test->But1, test->ButSolverParams, test->ButSessionTest, test->ButGraph1, test->ButSets})
+      captions << button->text();
+    QCOMPARE(captions, (QStringList{"But1", "Solver Params Editor", "Session test", "Graph1", "Sets"}));
+
+    // "Sets": 8899 is in {2, 8899}, said as the number of true.
+    FPrompts->Push(TQueuedPrompts::Button(MR_OK));
+    test->ButSets->click();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QCOMPARE(FPrompts->Asked()[0].Instruction, QString("-1"));
+
+    // "But1": the parameter record in the client folder, members in their stored order.
+    QFile::remove(TFrmTestEXE::RecordFileName());
+    test->But1->click();
+    QVERIFY(TFrmTestEXE::RecordFileName().startsWith(AppDataFolder()));
+    QFile record(TFrmTestEXE::RecordFileName());
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray json = record.readAll();
+    QCOMPARE(json,
+             QByteArray("{\n  \"ParamIndex\": 0,\n  \"ParamType\": \"Alt\",\n  \"Caption\": \"Title\",\n"
+                        "  \"Hint\": \"Hint - long\",\n  \"Info\": \"one|two|three\",\n"
+                        "  \"DefValue\": \"two\"\n}"));
+
+    // "Solver Params Editor": every kind of parameter in two groups; the answer is ignored.
+    QStringList rows;
+    FDialogs->PushResult(QDialog::Accepted, [&rows](QDialog &ADialog) {
+      auto &params = dynamic_cast<TFrmSolverParams &>(ADialog);
+      QVERIFY(params.ParamCount() == 7);
+      for (int i = 0; i < params.ParamCount(); ++i)
+        rows << QString::fromStdString(params.GetParams(i)->ParamName()) + "=" +
+                    params.GetParams(i)->ValueAsString();
+      params.SetCurrentGroup("general");
+      rows << params.CurrentGroup();
+    });
+    test->ButSolverParams->click();
+    QCOMPARE(FDialogs->Shown.last(), QString("FrmSolverParams"));
+    QCOMPARE(rows, (QStringList{"StringId=str", "IntId=10", "FloatId=" + QLocale().toString(10.1),
+                                "OptId=True", "AltId=choice 1", "PathId=", "FolderId=", "General"}));
+
+    // Session test and Graph1 do nothing; the window closes without a question.
+    test->ButSessionTest->click();
+    test->ButGraph1->click();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    QPointer<TFrmTestEXE> closing(test);
+    QVERIFY(test->CloseWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(closing.isNull());
   }
 
   void aboutBox()

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 #include <cmath>
@@ -382,6 +383,34 @@ private slots:
       }
     }
     QCOMPARE(out, picture);
+  }
+
+  void gridFocusedCellIsBold()
+  {
+    TFixture f(Rows({"XX", ".X", "X."}));
+    TContextGridModel &grid = *f.Models.Grid;
+    QTableView view;
+    view.setModel(&grid);
+    QObject::connect(view.selectionModel(), &QItemSelectionModel::currentChanged, &grid,
+                     &TContextGridModel::SetFocusedCell);
+    const auto boldCells = [&grid] {
+      QString out;
+      for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 0; c < grid.columnCount(); ++c)
+          if (grid.data(grid.index(r, c), Qt::FontRole).value<QFont>().bold())
+            out += QString("%1,%2 ").arg(r).arg(c);
+      return out.trimmed();
+    };
+    QCOMPARE(boldCells(), QString());
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+    view.setCurrentIndex(grid.index(1, 0));
+    QCOMPARE(boldCells(), QString("1,0"));
+    view.setCurrentIndex(grid.index(2, 1));
+    QCOMPARE(boldCells(), QString("2,1"));
+    // Both the cell left and the cell entered are repainted.
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(1).at(0).value<QModelIndex>(), grid.index(1, 0));
+    QCOMPARE(changed.at(2).at(0).value<QModelIndex>(), grid.index(2, 1));
   }
 
   void gridHeaders()
