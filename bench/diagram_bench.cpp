@@ -1,7 +1,8 @@
-// Line diagram speed: a random lattice of about 10,000 concepts drawn anti-aliased into a view
+// Line diagram speed: a random lattice of over 10,000 concepts drawn anti-aliased into a view
 // of 1280 x 800 pixels that scrolls as the drawing control does (a buffer drawn by the drawer,
 // then copied to the screen). Prints one "name value" pair a line.
-// Arguments (all optional): objects attributes density zoom, or a context file (.cxt) and zoom;
+// Arguments (all optional): objects attributes density zoom seed, or a context file (.cxt) and zoom;
+// the random context is the same for the same seed.
 // BAXEL_BENCH_PICTURE=file.png keeps the first picture.
 #include "core/KXBigFCA.h"
 #include "diagram/KXFCALatDraw.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <random>
 #include <vector>
 
 namespace {
@@ -83,6 +85,24 @@ private:
   QPoint FPos;
 };
 
+// round(cells * ADensity) + 1 distinct cells drawn from a generator seeded with ASeed.
+TKXContext RandomContext(int32_t AObjs, int32_t AAttrs, double ADensity, uint64_t ASeed)
+{
+  TKXContext con;
+  con.GenerateStdObjsAttrs(AObjs, AAttrs);
+  const int64_t cells = int64_t(AObjs) * AAttrs;
+  const int64_t crosses = std::min<int64_t>(cells, int64_t(double(cells) * ADensity + 0.5) + 1);
+  std::mt19937_64 rng(ASeed);
+  for (int64_t placed = 0; placed < crosses;) {
+    const auto o = int32_t(rng() % uint64_t(AObjs)), a = int32_t(rng() % uint64_t(AAttrs));
+    if (!con.GetElem(o, a)) {
+      con.SetElem(o, a, true);
+      placed++;
+    }
+  }
+  return con;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,7 +126,8 @@ int main(int argc, char **argv)
     const int objs = argc > 1 ? std::atoi(argv[1]) : 230;
     const int attrs = argc > 2 ? std::atoi(argv[2]) : 52;
     const double density = argc > 3 ? std::atof(argv[3]) : 0.2;
-    lattice.GenerateRandomContext(objs, attrs, density);
+    const uint64_t seed = argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1;
+    lattice.LoadAsContext(RandomContext(objs, attrs, density, seed));
   }
   lattice.Generate();
   size_t edges = 0;

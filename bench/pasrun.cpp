@@ -1,7 +1,9 @@
 // Runs one script file and prints its output and messages (a developer's tool). With --break
 // LINE it runs to the first hit of a breakpoint on LINE and prints the position, the call stack
-// and the locals instead.
+// and the locals instead; with --suggest LINE:COL it prints the code suggestions there, one per
+// line as category, a tab and caption.
 #include "engine/PasDebugger.h"
+#include "engine/PasSymbols.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,14 +14,21 @@
 int main(int argc, char **argv)
 {
   QCoreApplication app(argc, argv);
-  int breakLine = 0;
+  int breakLine = 0, suggestLine = 0, suggestCol = 0;
   int arg = 1;
   if (argc >= 4 && QByteArray(argv[1]) == "--break") {
     breakLine = QByteArray(argv[2]).toInt();
     arg = 3;
+  } else if (argc >= 4 && QByteArray(argv[1]) == "--suggest") {
+    const QList<QByteArray> at = QByteArray(argv[2]).split(':');
+    if (at.size() == 2) {
+      suggestLine = at[0].toInt();
+      suggestCol = at[1].toInt();
+    }
+    arg = 3;
   }
-  if (argc <= arg || (arg > 1 && breakLine <= 0)) {
-    std::fprintf(stderr, "usage: pasrun [--break LINE] FILE.pas\n");
+  if (argc <= arg || (arg > 1 && breakLine <= 0 && (suggestLine <= 0 || suggestCol <= 0))) {
+    std::fprintf(stderr, "usage: pasrun [--break LINE | --suggest LINE:COL] FILE.pas\n");
     return 2;
   }
   QFile file(QString::fromLocal8Bit(argv[arg]));
@@ -30,7 +39,13 @@ int main(int argc, char **argv)
   TPasEngine engine;
   engine.FileSystem().AddPath(QFileInfo(file).absolutePath());
   const QString unit = QFileInfo(file).fileName();
-  auto program = engine.Compile(QString::fromUtf8(file.readAll()), breakLine ? unit : QString());
+  const QString source = QString::fromUtf8(file.readAll());
+  if (suggestLine > 0) {
+    for (const TPasSuggestion &s : Suggestions(engine, source, suggestLine, suggestCol))
+      std::printf("%s\t%s\n", qPrintable(SymbolCategoryName(s.Category)), qPrintable(s.Caption));
+    return 0;
+  }
+  auto program = engine.Compile(source, breakLine ? unit : QString());
   if (!program->Messages().empty())
     std::fprintf(stderr, "%s\n", qPrintable(program->MessagesText()));
   if (program->HasErrors())

@@ -199,17 +199,6 @@ private:
   std::vector<int32_t> FSubAttrsInds;
 };
 
-// Calls AFn(member) for every member in ascending order, a word at a time (faster than the
-// set's iterator in hot loops).
-template <typename TFn>
-void ForEachMember(const TIntSet &ASet, TFn &&AFn)
-{
-  for (const TIntSetBlock &block : ASet.Blocks())
-    for (int w = 0; w < 4; w++)
-      for (uint64_t bits = block.Bits[w]; bits; bits &= bits - 1)
-        AFn(int32_t(int64_t(block.Node) * 256 + w * 64 + std::countr_zero(bits)));
-}
-
 // "{}" or "{m1,m2,...}" with every member plus 1.
 std::string IntSetToText(const TIntSet &ASet);
 // As IntSetToText, cut after a whole member once longer than 252 characters, ending "...}".

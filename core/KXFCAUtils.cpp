@@ -246,7 +246,7 @@ void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &
     if (AGuard && i % 256 == 0) {
       size_t bytes = impls.capacity() * sizeof(TImplication);
       for (const TImplication &impl : impls)
-        bytes += size_t(impl.Left.BlockCount() + impl.Right.BlockCount()) * sizeof(TIntSetBlock);
+        bytes += impl.Left.HeapBytes() + impl.Right.HeapBytes();
       AGuard->Check(bytes, int64_t(impls.size()));
     }
     const TIntSet x = RandomClosedSet(impls, ACon.AttrsCount());

@@ -12,13 +12,15 @@ namespace {
 int32_t MemberCount(const TIntSet &ASet)
 {
   int32_t count = 0;
-  for (const TIntSetBlock &block : ASet.Blocks())
-    for (uint64_t x : block.Bits) {
+  ASet.ForEachBlock([&](int32_t, const uint64_t *ABits) {
+    for (int k = 0; k < 4; k++) {
+      uint64_t x = ABits[k];
       x -= (x >> 1) & 0x5555555555555555ull;
       x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
       x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
       count += int32_t((x * 0x0101010101010101ull) >> 56);
     }
+  });
   return count;
 }
 

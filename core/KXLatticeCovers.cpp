@@ -221,7 +221,9 @@ void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, const TW
 // a cover unless it lies inside a cover of larger rank accepted before.
 void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
 {
-  const std::span<const int32_t> ext = FExtents[size_t(AIndex)];
+  S.Ext.clear();
+  ForEachMember(FConcepts[size_t(AIndex)]->Objs, [&](int32_t o) { S.Ext.push_back(o); });
+  const std::span<const int32_t> ext = S.Ext;
   const TWord *intent = IntentOf(AIndex);
   const int32_t W = R.W;
   AItem.Cands.clear();

@@ -91,30 +91,24 @@ void TLatticeBuilder::Place(uint64_t AEntry, uint64_t AHash)
 
 int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount)
 {
-  const int32_t idx = int32_t(FExtents.size());
-  auto objs = std::make_unique_for_overwrite<int32_t[]>(ACount);
-  std::copy(AObjs, AObjs + ACount, objs.get());
-  FExtents.emplace_back(objs.get(), ACount);
-  FExtentBuffers.push_back({std::move(objs), FExtents.size(), ACount});
-  FExtentBytes += ACount * sizeof(int32_t);
+  const int32_t idx = int32_t(FConcepts.size());
   FIntents.insert(FIntents.end(), AIntent, AIntent + R.W);
   FConcepts.emplace_back();
-  Reserve(FExtents.size());
+  MakeConcept(idx, std::span<const int32_t>(AObjs, ACount));
+  Reserve(FConcepts.size());
   Store(idx, HashWords(AIntent, R.W));
   return idx;
 }
 
-size_t TLatticeBuilder::MakeConcept(int32_t AIndex)
+void TLatticeBuilder::MakeConcept(int32_t AIndex, std::span<const int32_t> AObjs)
 {
-  TIntSet objs = TIntSet::FromSorted(FExtents[size_t(AIndex)]);
-  FExtents[size_t(AIndex)] = {};
+  TIntSet objs = TIntSet::FromSorted(AObjs);
   TIntSet attrs = TIntSet::FromBits(std::span<const uint64_t>(IntentOf(AIndex), size_t(R.W)));
   // Each allocation counted with a malloc header.
-  const size_t bytes = sizeof(TKXConcept) + 16 +
-                       (size_t(objs.BlockCount()) + size_t(attrs.BlockCount())) * sizeof(TIntSetBlock) + 32;
+  const size_t bytes = sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32;
   FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
   FConcepts[size_t(AIndex)]->Index = AIndex;
-  return bytes;
+  FConceptBytes.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 // An estimate of what the walk holds now and of the cover links it will make from FChildList
@@ -123,11 +117,11 @@ size_t TLatticeBuilder::Footprint(const std::vector<TScratch> &AScratch,
                                   const std::vector<TItem> &AItems) const
 {
   auto bytesOf = [](const auto &AVector) { return AVector.capacity() * sizeof(AVector[0]); };
-  size_t bytes = FExtentBytes + bytesOf(FExtents) + bytesOf(FIntents) + bytesOf(FTable) + bytesOf(FConcepts) +
+  size_t bytes = FConceptBytes.load() + bytesOf(FIntents) + bytesOf(FTable) + bytesOf(FConcepts) +
                  bytesOf(FChildStart) + bytesOf(FChildList) + FChildList.size() * 2 * sizeof(TKXConcept *) +
                  bytesOf(FRoundTable) + bytesOf(FCandSlot) + bytesOf(FFreshRank);
   for (const TScratch &s : AScratch)
-    bytes += s.ConceptBytes + bytesOf(s.Cols) + bytesOf(s.Member);
+    bytes += bytesOf(s.Ext) + bytesOf(s.Cols) + bytesOf(s.Member);
   for (const TItem &item : AItems)
     bytes += bytesOf(item.Cands) + bytesOf(item.Intents) + bytesOf(item.Objs);
   return bytes;
@@ -183,37 +177,26 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
       }
     }
   });
-  // New concepts in walk order: counted per item, numbered by prefix sums; their extents go
-  // into one buffer for the round.
+  // New concepts in walk order: counted per item, numbered by prefix sums.
   auto isFresh = [&](uint32_t AOrd) {
     return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1;
   };
   FFreshAt.assign(ACount, 0);
-  FFreshObjsAt.assign(ACount, 0);
   FFreshRank.resize(pending);
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     uint32_t count = 0;
-    size_t objs = 0;
     for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
-      if (isFresh(ord)) {
+      if (isFresh(ord))
         FFreshRank[ord] = count++;
-        objs += AItems[i].Cands[ord - FFirstOrd[i]].ObjsCount;
-      }
     FFreshAt[i] = count;
-    FFreshObjsAt[i] = objs;
   });
   uint32_t fresh = 0;
-  size_t freshObjs = 0;
-  for (size_t i = 0; i < ACount; i++) {
+  for (size_t i = 0; i < ACount; i++)
     fresh += std::exchange(FFreshAt[i], fresh);
-    freshObjs += std::exchange(FFreshObjsAt[i], freshObjs);
-  }
-  const size_t base = FExtents.size();
-  FExtents.resize(base + fresh);
+  const size_t base = FConcepts.size();
   FIntents.resize((base + fresh) * size_t(W));
   FConcepts.resize(base + fresh);
   Reserve(base + fresh);
-  auto objs = std::make_unique_for_overwrite<int32_t[]>(freshObjs);
   const size_t listed = FChildList.size();
   for (size_t i = 0; i < ACount; i++)
     FChildStart.push_back(uint32_t(listed + FFirstOrd[i]));
@@ -233,22 +216,17 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
       children[c] = int32_t(base + FFreshAt[j] + FFreshRank[first]);
     }
     size_t f = base + FFreshAt[i];
-    int32_t *out = objs.get() + FFreshObjsAt[i];
     for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
       if (isFresh(ord)) {
         const size_t c = ord - FFirstOrd[i];
         const TCand &cand = item.Cands[c];
-        std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, out);
-        FExtents[f] = {out, cand.ObjsCount};
-        out += cand.ObjsCount;
         std::memcpy(FIntents.data() + f * size_t(W), item.Intents.data() + c * size_t(W),
                     size_t(W) * sizeof(TWord));
+        MakeConcept(int32_t(f), std::span<const int32_t>(item.Objs.data() + cand.ObjsAt, cand.ObjsCount));
         Store(int32_t(f), cand.Hash);
         f++;
       }
   });
-  FExtentBuffers.push_back({std::move(objs), base + fresh, freshObjs});
-  FExtentBytes += freshObjs * sizeof(int32_t);
 }
 
 // Parents are filled by ranges of the child while every thread scans the index lists in list
@@ -331,41 +309,42 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   }
   std::vector<TItem> items;
   const size_t maxRound = 8192;
-  for (size_t k = 0; k < FExtents.size();) {
-    FGuard.Check(Footprint(scratch, items), int64_t(FExtents.size()));
-    const size_t count = std::min(FExtents.size() - k, maxRound);
+  // Rounds of large extents are cut short: the extents of a round's new covers are held raw
+  // until the round is linked.
+  const size_t maxRoundObjs = std::max<size_t>(size_t(1) << 20, size_t(R.N) * 4);
+  for (size_t k = 0; k < FConcepts.size();) {
+    FGuard.Check(Footprint(scratch, items), int64_t(FConcepts.size()));
+    size_t count = 0;
+    for (size_t objs = 0; k + count < FConcepts.size() && count < maxRound && objs < maxRoundObjs; count++)
+      objs += size_t(FConcepts[k + count]->ObjsCount());
     if (items.size() < count)
       items.resize(count);
     // Small batches: the cost of a concept varies with its extent by orders of magnitude.
     FPool->For(
-        count, 1,
-        [&](size_t i, unsigned t) {
-          Covers(int32_t(k + i), scratch[t], items[i]);
-          scratch[t].ConceptBytes += MakeConcept(int32_t(k + i));
-        },
-        8);
+        count, 1, [&](size_t i, unsigned t) { Covers(int32_t(k + i), scratch[t], items[i]); }, 8);
     LinkRound(k, count, items);
     // Item buffers are reused from round to round; large ones from the top levels are not
     // kept for the rest of the walk.
     for (size_t i = 0; i < count; i++)
-      if (items[i].Objs.capacity() > 4096)
+      if (items[i].Objs.capacity() > 256)
         std::vector<int32_t>().swap(items[i].Objs);
     k += count;
-    while (!FExtentBuffers.empty() && FExtentBuffers.front().End <= k) {
-      FExtentBytes -= FExtentBuffers.front().Count * sizeof(int32_t);
-      FExtentBuffers.pop_front();
-    }
     if (AProgress)
-      AProgress(int32_t(k), int32_t(FExtents.size()));
+      AProgress(int32_t(k), int32_t(FConcepts.size()));
   }
-  FGuard.Check(Footprint(scratch, items), int64_t(FExtents.size()));
+  FGuard.Check(Footprint(scratch, items), int64_t(FConcepts.size()));
   // The bottom with an empty extent is reached only from one-object concepts; when the walk
   // never met it, it comes last.
   ABottom = Find(full.data(), HashWords(full.data(), W));
-  if (ABottom < 0) {
+  if (ABottom < 0)
     ABottom = Add(full.data(), bottomObjs.data(), bottomObjs.size());
-    MakeConcept(ABottom);
-  }
+  // Only the child lists are needed from here on: the cover links are the largest part left.
+  std::vector<TItem>().swap(items);
+  std::vector<TScratch>().swap(scratch);
+  for (auto *buffer : {&FIntents, &FTable, &FRoundTable})
+    std::vector<uint64_t>().swap(*buffer);
+  for (auto *buffer : {&FFirstOrd, &FCandSlot, &FFreshAt, &FFreshRank})
+    std::vector<uint32_t>().swap(*buffer);
   LinkPointers(ABottom);
   return std::move(FConcepts);
 }

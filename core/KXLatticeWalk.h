@@ -7,7 +7,7 @@
 #include "core/KXWorkPool.h"
 
 #include <cstdint>
-#include <deque>
+#include <atomic>
 #include <memory>
 #include <span>
 #include <vector>
@@ -79,7 +79,7 @@ struct TScratch {
   // Column bit path: the extent over all objects (zero between concepts), the candidate's
   // extent and the accepted ones over the extent's words.
   std::vector<TWord> ExtBits, CandBits, AccBits;
-  size_t ConceptBytes = 0; // held by the concepts this thread made
+  std::vector<int32_t> Ext; // the extent of the concept walked
 };
 
 // The top-down breadth-first walk with the same result as computing each concept's lower
@@ -108,8 +108,8 @@ private:
                           TItem &AItem) const;
   template <class TFill>
   void Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const;
-  // Returns the bytes the concept holds.
-  size_t MakeConcept(int32_t AIndex);
+  // Makes concept AIndex, whose intent is stored, with the sorted extent AObjs.
+  void MakeConcept(int32_t AIndex, std::span<const int32_t> AObjs);
   size_t Footprint(const std::vector<TScratch> &AScratch, const std::vector<TItem> &AItems) const;
   void LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems);
   void LinkPointers(int32_t ABottom);
@@ -120,16 +120,8 @@ private:
   const TKXWorkGuard &FGuard;
   TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
-  // Extents of the concepts, in one buffer per round (or per added concept) that is freed once
-  // its concepts are walked: concepts are walked in list order.
-  std::vector<std::span<const int32_t>> FExtents;
-  struct TExtentBuffer {
-    std::unique_ptr<int32_t[]> Objs;
-    size_t End; // freed once every concept below End is walked
-    size_t Count;
-  };
-  std::deque<TExtentBuffer> FExtentBuffers;
-  size_t FExtentBytes = 0; // objects held by FExtentBuffers
+  // Concepts are made when found; their packed extents are all the walk keeps of them.
+  std::atomic<size_t> FConceptBytes{0};
   // Children of walked concept i: FChildList[FChildStart[i] .. FChildStart[i + 1]).
   std::vector<uint32_t> FChildStart;
   std::vector<int32_t> FChildList;
@@ -140,7 +132,6 @@ private:
   std::vector<std::unique_ptr<TKXConcept>> FConcepts;
   // Round linking state, kept to reuse its storage.
   std::vector<uint32_t> FFirstOrd, FCandSlot, FFreshAt, FFreshRank;
-  std::vector<size_t> FFreshObjsAt;
   std::vector<uint64_t> FRoundTable;
 };
 

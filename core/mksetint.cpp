@@ -23,6 +23,38 @@ inline int BitOf(int32_t v)
   return int(uint32_t(v) & 255u);
 }
 
+// Packed form: a byte count, then per block its key, a tag, and its members' low bytes (tag =
+// count - 1) or its 32-byte mask (MaskTag). A list is used while it is shorter than the mask.
+constexpr size_t SizeBytes = sizeof(uint32_t);
+constexpr size_t HeaderBytes = sizeof(int32_t) + 1;
+constexpr int ListLimit = 32;
+constexpr uint8_t MaskTag = 255;
+
+inline size_t PackedSize(const uint8_t *APacked)
+{
+  uint32_t size;
+  std::memcpy(&size, APacked, SizeBytes);
+  return size;
+}
+
+inline size_t PackedBlockBytes(int ACount)
+{
+  return HeaderBytes + (ACount < ListLimit ? size_t(ACount) : 32);
+}
+
+inline uint8_t *PutHeader(uint8_t *AOut, int32_t ANode, uint8_t ATag)
+{
+  std::memcpy(AOut, &ANode, sizeof ANode);
+  AOut[sizeof ANode] = ATag;
+  return AOut + HeaderBytes;
+}
+
+inline int BlockMembers(const TIntSetBlock &ABlock)
+{
+  return std::popcount(ABlock.Bits[0]) + std::popcount(ABlock.Bits[1]) + std::popcount(ABlock.Bits[2]) +
+         std::popcount(ABlock.Bits[3]);
+}
+
 [[noreturn]] void CrcError()
 {
   throw ESetOfInteger();
@@ -67,56 +99,195 @@ TIntSet::TIntSet(std::initializer_list<int32_t> AValues)
     Include(v);
 }
 
+TIntSet::TIntSet(const TIntSet &ASet) : FBlocks(ASet.FBlocks)
+{
+  if (ASet.FPacked) {
+    const size_t size = PackedSize(ASet.FPacked.get());
+    FPacked = std::make_unique_for_overwrite<uint8_t[]>(size);
+    std::memcpy(FPacked.get(), ASet.FPacked.get(), size);
+  }
+}
+
+TIntSet &TIntSet::operator=(const TIntSet &ASet)
+{
+  if (this != &ASet)
+    *this = TIntSet(ASet);
+  return *this;
+}
+
 TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
 {
   TIntSet result;
-  size_t blocks = 0;
-  for (size_t i = 0; i < AValues.size(); ++i) {
+  size_t bytes = SizeBytes, blocks = 0;
+  for (size_t i = 0, end; i < AValues.size(); i = end, ++blocks) {
     if (i > 0 && AValues[i - 1] >= AValues[i]) {
       result.Include(AValues);
-      return result;
+      return Pack(result.FBlocks);
     }
-    if (i == 0 || NodeOf(AValues[i - 1]) != NodeOf(AValues[i]))
-      ++blocks;
+    end = i + 1;
+    while (end < AValues.size() && NodeOf(AValues[end]) == NodeOf(AValues[i]) &&
+           AValues[end - 1] < AValues[end])
+      ++end;
+    bytes += PackedBlockBytes(int(end - i));
   }
-  result.FBlocks.reserve(blocks);
-  for (int32_t v : AValues) {
-    if (result.FBlocks.empty() || result.FBlocks.back().Node != NodeOf(v)) {
-      result.FBlocks.emplace_back();
-      result.FBlocks.back().Node = NodeOf(v);
+  if (AValues.empty())
+    return result;
+  if (bytes > blocks * sizeof(TIntSetBlock)) {
+    // Dense: the plain blocks are smaller.
+    result.FBlocks.reserve(blocks);
+    for (int32_t v : AValues) {
+      if (result.FBlocks.empty() || result.FBlocks.back().Node != NodeOf(v))
+        result.FBlocks.emplace_back().Node = NodeOf(v);
+      result.FBlocks.back().Bits[BitOf(v) >> 6] |= uint64_t(1) << (BitOf(v) & 63);
     }
-    const int bit = BitOf(v);
-    result.FBlocks.back().Bits[bit >> 6] |= uint64_t(1) << (bit & 63);
+    return result;
+  }
+  result.FPacked = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+  uint8_t *out = result.FPacked.get();
+  const uint32_t size = uint32_t(bytes);
+  std::memcpy(out, &size, SizeBytes);
+  out += SizeBytes;
+  for (size_t i = 0, end; i < AValues.size(); i = end) {
+    end = i + 1;
+    while (end < AValues.size() && NodeOf(AValues[end]) == NodeOf(AValues[i]))
+      ++end;
+    const int count = int(end - i);
+    if (count < ListLimit) {
+      out = PutHeader(out, NodeOf(AValues[i]), uint8_t(count - 1));
+      for (size_t k = i; k < end; ++k)
+        *out++ = uint8_t(BitOf(AValues[k]));
+    } else {
+      uint64_t bits[4] = {0, 0, 0, 0};
+      for (size_t k = i; k < end; ++k)
+        bits[BitOf(AValues[k]) >> 6] |= uint64_t(1) << (BitOf(AValues[k]) & 63);
+      out = PutHeader(out, NodeOf(AValues[i]), MaskTag);
+      std::memcpy(out, bits, sizeof bits);
+      out += sizeof bits;
+    }
   }
   return result;
 }
 
 TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords)
 {
-  TIntSet result;
+  std::vector<TIntSetBlock> blocks;
   const size_t nodes = (AWords.size() + 3) / 4;
-  size_t blocks = 0;
-  for (size_t n = 0; n < nodes; ++n)
-    for (size_t k = 0; k < 4 && 4 * n + k < AWords.size(); ++k)
-      if (AWords[4 * n + k]) {
-        ++blocks;
-        break;
-      }
-  result.FBlocks.reserve(blocks);
   for (size_t n = 0; n < nodes; ++n) {
     TIntSetBlock block;
     block.Node = int32_t(n);
     for (size_t k = 0; k < 4 && 4 * n + k < AWords.size(); ++k)
       block.Bits[k] = AWords[4 * n + k];
     if (!block.Empty())
-      result.FBlocks.push_back(block);
+      blocks.push_back(block);
+  }
+  return Pack(blocks);
+}
+
+TIntSet TIntSet::Pack(const std::vector<TIntSetBlock> &ABlocks)
+{
+  TIntSet result;
+  if (ABlocks.empty())
+    return result;
+  size_t bytes = SizeBytes;
+  for (const TIntSetBlock &block : ABlocks)
+    bytes += PackedBlockBytes(BlockMembers(block));
+  if (bytes > ABlocks.size() * sizeof(TIntSetBlock)) {
+    result.FBlocks.assign(ABlocks.begin(), ABlocks.end());
+    return result;
+  }
+  result.FPacked = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+  uint8_t *out = result.FPacked.get();
+  const uint32_t size = uint32_t(bytes);
+  std::memcpy(out, &size, SizeBytes);
+  out += SizeBytes;
+  for (const TIntSetBlock &block : ABlocks) {
+    const int count = BlockMembers(block);
+    if (count < ListLimit) {
+      out = PutHeader(out, block.Node, uint8_t(count - 1));
+      for (int w = 0; w < 4; ++w)
+        for (uint64_t bits = block.Bits[w]; bits; bits &= bits - 1)
+          *out++ = uint8_t(w * 64 + std::countr_zero(bits));
+    } else {
+      out = PutHeader(out, block.Node, MaskTag);
+      std::memcpy(out, block.Bits, sizeof block.Bits);
+      out += sizeof block.Bits;
+    }
   }
   return result;
+}
+
+void TIntSet::Unpack()
+{
+  if (!FPacked)
+    return;
+  std::vector<TIntSetBlock> blocks;
+  blocks.reserve(size_t(BlockCount()));
+  TIntSetCursor cursor(*this);
+  while (cursor.Next()) {
+    TIntSetBlock &block = blocks.emplace_back();
+    block.Node = cursor.Node;
+    std::memcpy(block.Bits, cursor.Bits, sizeof block.Bits);
+  }
+  FPacked.reset();
+  FBlocks.swap(blocks);
+}
+
+TIntSetCursor::TIntSetCursor(const TIntSet &ASet)
+  : FBlock(ASet.FBlocks.data()), FLast(ASet.FBlocks.data() + ASet.FBlocks.size())
+{
+  if (ASet.FPacked) {
+    FPos = ASet.FPacked.get() + SizeBytes;
+    FEnd = ASet.FPacked.get() + PackedSize(ASet.FPacked.get());
+  }
+}
+
+bool TIntSetCursor::NextPacked()
+{
+  std::memcpy(&Node, FPos, sizeof Node);
+  const uint8_t tag = FPos[sizeof Node];
+  FPos += HeaderBytes;
+  if (tag == MaskTag) {
+    std::memcpy(Bits, FPos, sizeof Bits);
+    FPos += sizeof Bits;
+    return true;
+  }
+  Bits[0] = Bits[1] = Bits[2] = Bits[3] = 0;
+  for (const uint8_t *last = FPos + tag + 1; FPos != last; ++FPos)
+    Bits[*FPos >> 6] |= uint64_t(1) << (*FPos & 63);
+  return true;
+}
+
+int32_t TIntSet::BlockCount() const
+{
+  if (!FPacked)
+    return int32_t(FBlocks.size());
+  int32_t count = 0;
+  const uint8_t *end = FPacked.get() + PackedSize(FPacked.get());
+  for (const uint8_t *pos = FPacked.get() + SizeBytes; pos != end; ++count) {
+    const uint8_t tag = pos[sizeof(int32_t)];
+    pos += HeaderBytes + (tag == MaskTag ? 32 : size_t(tag) + 1);
+  }
+  return count;
+}
+
+size_t TIntSet::HeapBytes() const
+{
+  return FBlocks.capacity() * sizeof(TIntSetBlock) + (FPacked ? PackedSize(FPacked.get()) : 0);
+}
+
+const std::vector<TIntSetBlock> &TIntSet::UnpackedBlocks(TIntSet &ACopy) const
+{
+  if (!FPacked)
+    return FBlocks;
+  ACopy = *this;
+  ACopy.Unpack();
+  return ACopy.FBlocks;
 }
 
 void TIntSet::Clear()
 {
   std::vector<TIntSetBlock>().swap(FBlocks);
+  FPacked.reset();
 }
 
 void TIntSet::Trim()
@@ -149,6 +320,7 @@ size_t TIntSet::FindBlock(int32_t node) const
 
 void TIntSet::Include(int32_t i)
 {
+  Unpack();
   const int32_t node = NodeOf(i);
   const int bit = BitOf(i);
   const size_t pos = FindBlock(node);
@@ -166,6 +338,7 @@ void TIntSet::Include(int32_t i)
 
 void TIntSet::Exclude(int32_t i)
 {
+  Unpack();
   const int32_t node = NodeOf(i);
   const size_t pos = FindBlock(node);
   if (pos >= FBlocks.size() || FBlocks[pos].Node != node)
@@ -207,7 +380,9 @@ void TIntSet::Invert(std::span<const int32_t> a)
 
 void TIntSet::Intersection(const TIntSet &setint)
 {
-  const auto &other = setint.FBlocks;
+  Unpack();
+  TIntSet copy;
+  const auto &other = setint.UnpackedBlocks(copy);
   size_t w = 0, j = 0;
   for (size_t i = 0; i < FBlocks.size(); ++i) {
     const int32_t node = FBlocks[i].Node;
@@ -230,7 +405,9 @@ void TIntSet::Intersection(const TIntSet &setint)
 
 void TIntSet::Difference(const TIntSet &setint)
 {
-  const auto &other = setint.FBlocks;
+  Unpack();
+  TIntSet copy;
+  const auto &other = setint.UnpackedBlocks(copy);
   size_t w = 0, j = 0;
   for (size_t i = 0; i < FBlocks.size(); ++i) {
     TIntSetBlock block = FBlocks[i];
@@ -250,8 +427,10 @@ void TIntSet::Difference(const TIntSet &setint)
 
 void TIntSet::Union(const TIntSet &setint)
 {
+  Unpack();
+  TIntSet copy;
   const auto &a = FBlocks;
-  const auto &b = setint.FBlocks;
+  const auto &b = setint.UnpackedBlocks(copy);
   if (b.empty())
     return;
   if (a.empty()) {
@@ -301,17 +480,17 @@ void TIntSet::Union(const TIntSet &setint)
 
 bool TIntSet::Subset(const TIntSet &setint) const
 {
-  const auto &other = setint.FBlocks;
-  if (FBlocks.size() > other.size())
+  if (!FPacked && !setint.FPacked && FBlocks.size() > setint.FBlocks.size())
     return false;
-  size_t j = 0;
-  for (const TIntSetBlock &block : FBlocks) {
-    while (j < other.size() && other[j].Node < block.Node)
-      ++j;
-    if (j == other.size() || other[j].Node != block.Node)
+  TIntSetCursor mine(*this), other(setint);
+  bool more = true;
+  while (mine.Next()) {
+    while ((more = other.Next()) && other.Node < mine.Node)
+      ;
+    if (!more || other.Node != mine.Node)
       return false;
     for (int k = 0; k < 4; ++k)
-      if (block.Bits[k] & ~other[j].Bits[k])
+      if (mine.Bits[k] & ~other.Bits[k])
         return false;
   }
   return true;
@@ -319,16 +498,14 @@ bool TIntSet::Subset(const TIntSet &setint) const
 
 bool TIntSet::Disjoint(const TIntSet &setint) const
 {
-  const auto &other = setint.FBlocks;
-  size_t j = 0;
-  for (const TIntSetBlock &block : FBlocks) {
-    while (j < other.size() && other[j].Node < block.Node)
-      ++j;
-    if (j == other.size())
-      return true;
-    if (other[j].Node == block.Node)
+  TIntSetCursor mine(*this), other(setint);
+  bool more = other.Next();
+  while (more && mine.Next()) {
+    while (more && other.Node < mine.Node)
+      more = other.Next();
+    if (more && other.Node == mine.Node)
       for (int k = 0; k < 4; ++k)
-        if (block.Bits[k] & other[j].Bits[k])
+        if (mine.Bits[k] & other.Bits[k])
           return false;
   }
   return true;
@@ -336,35 +513,51 @@ bool TIntSet::Disjoint(const TIntSet &setint) const
 
 bool operator==(const TIntSet &a, const TIntSet &b)
 {
-  if (a.FBlocks.size() != b.FBlocks.size())
+  if (!a.FPacked && !b.FPacked && a.FBlocks.size() != b.FBlocks.size())
     return false;
-  for (size_t i = 0; i < a.FBlocks.size(); ++i) {
-    const TIntSetBlock &x = a.FBlocks[i], &y = b.FBlocks[i];
+  if (a.FPacked && b.FPacked) {
+    // Both forms follow from the members alone.
+    const size_t size = PackedSize(a.FPacked.get());
+    return size == PackedSize(b.FPacked.get()) && std::memcmp(a.FPacked.get(), b.FPacked.get(), size) == 0;
+  }
+  TIntSetCursor x(a), y(b);
+  for (;;) {
+    const bool more = x.Next();
+    if (more != y.Next())
+      return false;
+    if (!more)
+      return true;
     if (x.Node != y.Node || x.Bits[0] != y.Bits[0] || x.Bits[1] != y.Bits[1] || x.Bits[2] != y.Bits[2] ||
         x.Bits[3] != y.Bits[3])
       return false;
   }
-  return true;
 }
 
 size_t TIntSet::Hash() const
 {
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ FBlocks.size();
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ uint64_t(BlockCount());
   auto mix = [&h](uint64_t v) {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     h *= 0xff51afd7ed558ccdull;
   };
-  for (const TIntSetBlock &block : FBlocks) {
-    mix(uint32_t(block.Node));
-    for (uint64_t word : block.Bits)
-      mix(word);
-  }
+  ForEachBlock([&](int32_t ANode, const uint64_t *ABits) {
+    mix(uint32_t(ANode));
+    for (int k = 0; k < 4; ++k)
+      mix(ABits[k]);
+  });
   return size_t(h ^ (h >> 33));
 }
 
 bool TIntSet::Contains(int32_t i) const
 {
   const int32_t node = NodeOf(i);
+  if (FPacked) {
+    TIntSetCursor cursor(*this);
+    while (cursor.Next())
+      if (cursor.Node >= node)
+        return cursor.Node == node && (cursor.Bits[BitOf(i) >> 6] >> (BitOf(i) & 63) & 1);
+    return false;
+  }
   const size_t pos = FindBlock(node);
   return pos < FBlocks.size() && FBlocks[pos].Node == node && FBlocks[pos].Has(BitOf(i));
 }
@@ -372,15 +565,16 @@ bool TIntSet::Contains(int32_t i) const
 int32_t TIntSet::Count() const
 {
   int32_t count = 0;
-  for (const TIntSetBlock &block : FBlocks)
-    for (uint64_t word : block.Bits)
-      count += std::popcount(word);
+  ForEachBlock([&](int32_t, const uint64_t *ABits) {
+    for (int k = 0; k < 4; ++k)
+      count += std::popcount(ABits[k]);
+  });
   return count;
 }
 
 bool TIntSet::GetFirst(int32_t &i) const
 {
-  if (FBlocks.empty())
+  if (IsEmpty())
     return false;
   i = *begin();
   return true;
@@ -421,69 +615,67 @@ TIntSetEnumerator TIntSet::GetEnumerator() const
 
 TIntSet::const_iterator TIntSet::begin() const
 {
-  return const_iterator(FBlocks.data(), FBlocks.data() + FBlocks.size());
+  return const_iterator(*this, false);
 }
 
 TIntSet::const_iterator TIntSet::end() const
 {
-  const TIntSetBlock *last = FBlocks.data() + FBlocks.size();
-  return const_iterator(last, last);
+  return const_iterator(*this, true);
 }
 
-void TIntSet::const_iterator::Seek(int from)
+void TIntSet::const_iterator::Seek(int AFrom)
 {
-  while (FBlock != FLast) {
-    for (int k = from >> 6; k < 4; ++k) {
-      uint64_t word = FBlock->Bits[k];
-      if (k == from >> 6)
-        word &= ~uint64_t(0) << (from & 63);
+  for (;;) {
+    for (int k = AFrom >> 6; k < 4; ++k) {
+      uint64_t word = FCursor.Bits[k];
+      if (k == AFrom >> 6)
+        word &= ~uint64_t(0) << (AFrom & 63);
       if (word) {
         FBit = k * 64 + std::countr_zero(word);
         return;
       }
     }
-    ++FBlock;
-    from = 0;
+    if (!FCursor.Next()) {
+      FEnd = true;
+      FBit = 0;
+      return;
+    }
+    AFrom = 0;
   }
-  FBit = 0;
 }
 
-TIntSetEnumerator::TIntSetEnumerator(const TIntSet &ASet) : FSet(&ASet)
+TIntSetEnumerator::TIntSetEnumerator(const TIntSet &ASet) : FCursor(ASet)
 {}
 
 bool TIntSetEnumerator::MoveNext()
 {
-  const auto &blocks = FSet->Blocks();
-  while (FBlock < blocks.size()) {
-    const TIntSetBlock &block = blocks[FBlock];
-    for (int k = FBit >> 6; k < 4; ++k) {
-      uint64_t word = block.Bits[k];
-      if (k == FBit >> 6)
-        word &= ~uint64_t(0) << (FBit & 63);
-      if (word) {
-        const int bit = k * 64 + std::countr_zero(word);
-        FCurrent = block.Node * 256 + bit;
-        FBit = bit + 1;
-        if (FBit == 256) {
-          FBit = 0;
-          ++FBlock;
-        }
-        return true;
-      }
+  for (;;) {
+    while (FWord < 4 && FBits[FWord] == 0)
+      ++FWord;
+    if (FWord < 4) {
+      FCurrent = FNode * 256 + FWord * 64 + std::countr_zero(FBits[FWord]);
+      FBits[FWord] &= FBits[FWord] - 1;
+      return true;
     }
-    ++FBlock;
-    FBit = 0;
+    if (!FCursor.Next())
+      return false;
+    FNode = FCursor.Node;
+    std::memcpy(FBits, FCursor.Bits, sizeof FBits);
+    FWord = 0;
   }
-  return false;
 }
 
 void TIntSet::SaveToStream(std::ostream &stream) const
 {
   stream.write("INT1", 4);
-  WriteInt32(stream, int32_t(FBlocks.size()));
+  WriteInt32(stream, BlockCount());
   uint32_t checksum = 0;
   std::string record;
-  for (const TIntSetBlock &block : FBlocks) {
+  TIntSetCursor cursor(*this);
+  while (cursor.Next()) {
+    TIntSetBlock block;
+    block.Node = cursor.Node;
+    std::memcpy(block.Bits, cursor.Bits, sizeof block.Bits);
     record.clear();
     uint32_t byteMask = 0;
     for (int k = 0; k < 32; ++k) {

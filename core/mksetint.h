@@ -1,8 +1,11 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -28,19 +31,28 @@ struct TIntSetBlock {
 };
 
 class TIntSetEnumerator;
+class TIntSetCursor;
 
 // A set of 32-bit integers kept as blocks of 256 values sorted by key, only non-empty blocks
 // stored. A value type: copies, compares with ==, hashes. Set algebra works on whole words.
+// FromSorted and FromBits pack a set when that takes less room: a block with few members keeps
+// their low bytes instead of its 32-byte mask. Changing a packed set unpacks it first; the form
+// never shows in a result.
 class TIntSet {
 public:
   class const_iterator;
 
   TIntSet() = default;
   TIntSet(std::initializer_list<int32_t> AValues);
-  // The members of a strictly ascending list, in exactly the storage they need (any other
-  // list is taken member by member).
+  TIntSet(const TIntSet &ASet);
+  TIntSet &operator=(const TIntSet &ASet);
+  TIntSet(TIntSet &&) noexcept = default;
+  TIntSet &operator=(TIntSet &&) noexcept = default;
+  // The members of a strictly ascending list (any other list is taken member by member), in
+  // the smaller form.
   static TIntSet FromSorted(std::span<const int32_t> AValues);
-  // Bit i of AWords[i / 64] set means i is a member (0 <= i < 64 * AWords.size()).
+  // Bit i of AWords[i / 64] set means i is a member (0 <= i < 64 * AWords.size()); the smaller
+  // form.
   static TIntSet FromBits(std::span<const uint64_t> AWords);
 
   void Clear();
@@ -68,7 +80,7 @@ public:
 
   bool Contains(int32_t i) const;
   int32_t Count() const;
-  bool IsEmpty() const { return FBlocks.empty(); }
+  bool IsEmpty() const { return FBlocks.empty() && !FPacked; }
   // False for an empty set (i untouched), else the smallest member.
   bool GetFirst(int32_t &i) const;
   TIntArr ExportAsArray() const;
@@ -91,17 +103,73 @@ public:
   const_iterator begin() const;
   const_iterator end() const;
 
-  int32_t BlockCount() const { return int32_t(FBlocks.size()); }
-  const std::vector<TIntSetBlock> &Blocks() const { return FBlocks; }
+  // Non-empty blocks of 256 values.
+  int32_t BlockCount() const;
+  // Bytes the set holds outside the object.
+  size_t HeapBytes() const;
+  bool IsPacked() const { return FPacked != nullptr; }
+  // Calls AFn(node, bits) for every non-empty block in ascending order; bits holds four words.
+  template <typename TFn>
+  void ForEachBlock(TFn &&AFn) const;
 
 private:
+  friend class TIntSetCursor;
   // Position of the value's block, or where it would be inserted (first/last checked first,
   // so ascending inserts find their place at once).
   size_t FindBlock(int32_t node) const;
   void Trim();
+  void Unpack();
+  // Own blocks, or those of an unpacked copy made in ACopy.
+  const std::vector<TIntSetBlock> &UnpackedBlocks(TIntSet &ACopy) const;
+  static TIntSet Pack(const std::vector<TIntSetBlock> &ABlocks);
 
   std::vector<TIntSetBlock> FBlocks;
+  // Packed form (FBlocks then empty): a 32-bit byte count, then per block its key, a tag and
+  // either the tag + 1 low bytes of its members (tag < 31) or its mask (tag 255).
+  std::unique_ptr<uint8_t[]> FPacked;
 };
+
+// Walks the non-empty blocks of a set in ascending order, whatever its form; the set must not
+// change meanwhile.
+class TIntSetCursor {
+public:
+  TIntSetCursor() = default;
+  explicit TIntSetCursor(const TIntSet &ASet);
+  // Loads the next block into Node and Bits; false after the last.
+  bool Next()
+  {
+    if (FBlock != FLast) {
+      Node = FBlock->Node;
+      std::memcpy(Bits, FBlock->Bits, sizeof Bits);
+      ++FBlock;
+      return true;
+    }
+    return FPos != FEnd && NextPacked();
+  }
+
+  int32_t Node = 0;
+  uint64_t Bits[4] = {0, 0, 0, 0};
+
+private:
+  bool NextPacked();
+  const TIntSetBlock *FBlock = nullptr;
+  const TIntSetBlock *FLast = nullptr;
+  const uint8_t *FPos = nullptr;
+  const uint8_t *FEnd = nullptr;
+};
+
+template <typename TFn>
+void TIntSet::ForEachBlock(TFn &&AFn) const
+{
+  if (!FPacked) {
+    for (const TIntSetBlock &block : FBlocks)
+      AFn(block.Node, static_cast<const uint64_t *>(block.Bits));
+    return;
+  }
+  TIntSetCursor cursor(*this);
+  while (cursor.Next())
+    AFn(cursor.Node, static_cast<const uint64_t *>(cursor.Bits));
+}
 
 // Ascending walk over the members of a set; the set must not change meanwhile.
 class TIntSetEnumerator {
@@ -111,9 +179,10 @@ public:
   int32_t Current() const { return FCurrent; }
 
 private:
-  const TIntSet *FSet;
-  size_t FBlock = 0;
-  int FBit = 0;
+  TIntSetCursor FCursor;
+  int32_t FNode = 0;
+  uint64_t FBits[4] = {0, 0, 0, 0};
+  int FWord = 4;
   int32_t FCurrent = -1;
 };
 
@@ -126,11 +195,13 @@ public:
   using reference = int32_t;
 
   const_iterator() = default;
-  const_iterator(const TIntSetBlock *block, const TIntSetBlock *last) : FBlock(block), FLast(last)
+  // At the first member of ASet, or at the end when AAtEnd.
+  const_iterator(const TIntSet &ASet, bool AAtEnd) : FCursor(ASet), FEnd(AAtEnd)
   {
-    Seek(0);
+    if (!FEnd)
+      Seek(256);
   }
-  int32_t operator*() const { return FBlock->Node * 256 + FBit; }
+  int32_t operator*() const { return FCursor.Node * 256 + FBit; }
   const_iterator &operator++()
   {
     Seek(FBit + 1);
@@ -144,15 +215,28 @@ public:
   }
   friend bool operator==(const const_iterator &a, const const_iterator &b)
   {
-    return a.FBlock == b.FBlock && a.FBit == b.FBit;
+    return a.FEnd == b.FEnd && (a.FEnd || (a.FCursor.Node == b.FCursor.Node && a.FBit == b.FBit));
   }
 
 private:
-  void Seek(int from);
-  const TIntSetBlock *FBlock = nullptr;
-  const TIntSetBlock *FLast = nullptr;
+  // Moves to the first member at or after bit AFrom of the current block (256: the next block).
+  void Seek(int AFrom);
+  TIntSetCursor FCursor;
   int FBit = 0;
+  bool FEnd = true;
 };
+
+// Calls AFn(member) for every member in ascending order, a word at a time (faster than the
+// set's iterator in hot loops).
+template <typename TFn>
+void ForEachMember(const TIntSet &ASet, TFn &&AFn)
+{
+  ASet.ForEachBlock([&](int32_t ANode, const uint64_t *ABits) {
+    for (int w = 0; w < 4; w++)
+      for (uint64_t bits = ABits[w]; bits; bits &= bits - 1)
+        AFn(int32_t(int64_t(ANode) * 256 + w * 64 + std::countr_zero(bits)));
+  });
+}
 
 template <>
 struct std::hash<TIntSet> {

@@ -265,6 +265,7 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   TAstPtr tree = ParseSource(ASource, AFile, false);
   std::vector<TStmt *> main;
   PushScope();
+  FTopScope = FScope;
   Items(tree->Kid(0), main);
   PopScope();
   P.Inits.push_back(PasNodes::Block(P, tree->Pos, std::move(main)));
@@ -280,6 +281,7 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   for (auto &c : P.Classes)
     if (c->IsForward)
       Error(c->Pos, QStringLiteral("Class \"%1\" is declared forward but not defined").arg(c->Name));
+  FinishSymbols();
   FTrees.emplace_back();
   FTrees.back().push_back(std::move(tree));
 }

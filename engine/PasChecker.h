@@ -12,10 +12,21 @@ struct TUnitSource {
   std::function<std::function<void(void *)>(const QString &AClass)> Destroy; // may be empty
 };
 
+// Asks a compilation for the suggestions where the name Marker stands in the source.
+struct TSuggestProbe {
+  QString Marker;
+  bool Hit = false;
+  std::vector<TPasSuggestion> Items;
+};
+
 struct TCompileEnv {
   std::vector<TUnitSource> Units;             // built-in and host units
   const TPasFileSystem *FileSystem = nullptr; // unit files and includes; may be null
+  TSuggestProbe *Probe = nullptr;             // may be null
 };
+
+// The units and file system of an engine, for a compilation.
+TCompileEnv EngineEnv(const TPasEngine &AEngine);
 
 // Parses, resolves and type-checks a main module with the units it uses; all errors are
 // collected in the result's Messages. Never null.

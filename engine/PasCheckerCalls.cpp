@@ -95,6 +95,8 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
 
 TRes TChecker::Resolve(TAst *A)
 {
+  if (IsProbe(A))
+    return Probe(A);
   TRes r;
   if (A->Kind == TAstKind::Name) {
     r.Name = A->Name;

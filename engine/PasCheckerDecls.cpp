@@ -337,6 +337,12 @@ void TChecker::LoadUnit(const QString &AName, const TSourcePos &APos)
   const QString k = Key(AName);
   if (FLoaded.contains(k))
     return;
+  FDeclared.push_back({nullptr, FUnitStack.isEmpty() ? QString() : FUnitStack.last(), AName});
+  FUnitStack.push_back(AName);
+  struct TPop {
+    QStringList &Stack;
+    ~TPop() { Stack.pop_back(); }
+  } pop{FUnitStack};
   for (const TUnitSource &u : Env.Units)
     if (Key(u.Name) == k) {
       FLoaded.insert(k);

@@ -163,6 +163,7 @@ private:
       return false;
     }
     FScope->Names.insert(k, ASym);
+    RecordSym(ASym);
     return true;
   }
   TSym *DeclareVar(const QString &AName, TPasType *AType, const TSourcePos &APos);
@@ -397,6 +398,18 @@ private:
   TStmt *PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex, TExpr *AValue,
                        const TSourcePos &APos);
 
+  // Symbol table and suggestions
+  void RecordSym(TSym *ASym);
+  void FinishSymbols();
+  bool IsProbe(const TAst *A) const
+  {
+    return Env.Probe && !Env.Probe->Hit && (A->Kind == TAstKind::Name || A->Kind == TAstKind::Member) &&
+           A->Name == Env.Probe->Marker;
+  }
+  TRes Probe(TAst *A);
+  void SuggestVisible();
+  void SuggestMembers(TAst *AObj);
+
   TProgramData &P;
   const TCompileEnv &Env;
   TPasRunControl ScratchCtl;
@@ -414,6 +427,14 @@ private:
   QHash<TPasType *, TPasType *> FDynArrays;
   std::vector<std::vector<TAstPtr>> FTrees; // keeps unit trees alive (default values refer to them)
   int FUnitDepth = 0;
+  TScope *FTopScope = nullptr; // the main module's scope
+  QStringList FUnitStack;      // units being loaded, innermost last
+  struct TDeclared {
+    TSym *Sym = nullptr; // null: the unit Unit starts here
+    QString Owner;       // the unit that declares it; empty for the main module
+    QString Unit;
+  };
+  std::vector<TDeclared> FDeclared;
 
 public:
   TPasType *FInt = nullptr, *FFloat = nullptr, *FBool = nullptr, *FStr = nullptr, *FChar = nullptr,

@@ -138,8 +138,11 @@ TStmt *TChecker::AssignStmt(TAst *A)
   std::vector<TAst *> index;
   if (target->Kind == TAstKind::Member || target->Kind == TAstKind::Name) {
     r = Resolve(target);
-    if (r.Kind == TRes::None)
+    if (r.Kind == TRes::None) {
+      if (Env.Probe) // the caret may stand in the value
+        Expr(value);
       return nullptr;
+    }
     if (r.Kind != TRes::Property)
       t = ResToValue(std::move(r), target->Pos);
   } else if (target->Kind == TAstKind::Index) {

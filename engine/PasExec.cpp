@@ -507,7 +507,7 @@ void TExec::OnCall(const TRoutine *, bool AEnter)
     Control.Hook(AEnter ? PasDebugEnter : PasDebugLeave, TDebugContext(*this, FCurStmt));
 }
 
-TPasRunResult TExec::Run()
+TPasRunResult TExec::Run(TStmt *AEntry)
 {
   TPasRunResult result;
   Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll),
@@ -581,8 +581,11 @@ TPasRunResult TExec::Run()
     }
     return false;
   };
+  std::vector<TStmt *> inits = Prog.Inits;
+  if (AEntry && !inits.empty())
+    inits.back() = AEntry;
   Running = true;
-  if (guarded(Prog.Inits, false) || !result.Aborted)
+  if (guarded(inits, false) || !result.Aborted)
     guarded(Prog.Finals, true);
   if (!result.Aborted) {
     // counted objects held by global interface variables are destroyed at the end, in order

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PasHost.h"
+#include "engine/PasSymbols.h"
 #include "engine/PasTypes.h"
 
 #include <memory>
@@ -56,6 +57,7 @@ struct TProgramData {
   TClassInfo *ObjectClass = nullptr;
   TClassInfo *ExceptionClass = nullptr;
   QStringList TopRoutines;
+  std::vector<TPasSymbol> Symbols; // the main module's symbol table
   bool HasErrors() const;
 };
 
@@ -93,7 +95,8 @@ public:
 
   TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink);
   ~TExec();
-  TPasRunResult Run();
+  // AEntry, when given, runs in place of the main module's block.
+  TPasRunResult Run(TStmt *AEntry = nullptr);
 
   // The per-statement test: one relaxed load; the slow path handles abort, time-out and the hook.
   void Step(TStmt *AStmt)

@@ -315,10 +315,11 @@ TPasUnit &TPasEngine::AddUnit(const QString &AName, const QString &ADeclarations
   return *FUnits.back();
 }
 
-std::shared_ptr<TPasProgram> TPasEngine::Compile(const QString &ASource, const QString &AFile) const
+TCompileEnv EngineEnv(const TPasEngine &AEngine)
 {
+  const auto &FUnits = AEngine.FUnits;
   TCompileEnv env;
-  env.FileSystem = &FFileSystem;
+  env.FileSystem = &AEngine.FFileSystem;
   env.Units.push_back(SystemUnit());
   env.Units.push_back(ClassesUnit());
   for (const auto &u : FUnits) {
@@ -345,5 +346,10 @@ std::shared_ptr<TPasProgram> TPasEngine::Compile(const QString &ASource, const Q
     };
     env.Units.push_back(std::move(src));
   }
-  return std::make_shared<TPasProgram>(CompileProgram(ASource, AFile, env));
+  return env;
+}
+
+std::shared_ptr<TPasProgram> TPasEngine::Compile(const QString &ASource, const QString &AFile) const
+{
+  return std::make_shared<TPasProgram>(CompileProgram(ASource, AFile, EngineEnv(*this)));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TExec;
+struct TCompileEnv;
 struct TNativeCall;
 struct TProgramData;
 
@@ -172,6 +173,7 @@ public:
   std::shared_ptr<TPasProgram> Compile(const QString &ASource, const QString &AFile = {}) const;
 
 private:
+  friend TCompileEnv EngineEnv(const TPasEngine &AEngine);
   std::vector<std::unique_ptr<TPasUnit>> FUnits;
   TPasFileSystem FFileSystem;
 };

@@ -148,12 +148,7 @@ void TFrmLogs::ActLogCopyToRepExecute()
   if (!report)
     return;
   // Character and paragraph formats travel with the fragment, so the entries keep their styles.
-  const QTextDocumentFragment fragment = selection.selection();
-  QTextCursor at = report->GetEditor()->textCursor();
-  at.beginEditBlock();
-  at.insertFragment(fragment);
-  at.endEditBlock();
-  report->GetEditor()->setTextCursor(at);
+  report->InsertParagraphs(selection.selection());
   report->UpdateReport();
 }
 

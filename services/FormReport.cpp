@@ -5,179 +5,49 @@
 #include "platform/SafeSave.h"
 #include "services/FormLogs.h"
 #include "services/KXUtilsUI.h"
+#include "services/ModalDialogs.h"
 #include "services/ReportDocument.h"
+#include "services/ReportGlyphs.h"
+#include "services/ReportPrint.h"
+#include "services/ReportRuler.h"
+#include "services/ReportStyles.h"
 #include "services/SideBar.h"
 
 #include <QAction>
 #include <QBuffer>
-#include <QActionGroup>
+#include <QDockWidget>
 #include <QFileInfo>
-#include <QComboBox>
 #include <QFontComboBox>
-#include <QFontDatabase>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextDocumentWriter>
 #include <QTextEdit>
 #include <QTextList>
-#include <QTextTable>
+#include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
-
-#include <algorithm>
-#include <cmath>
-#include <functional>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr int ReportTextWidth = 784;
 const QString ReportFileFilter = QStringLiteral("Report Files (*.html *.htm)");
 
-QIcon Glyph(const std::function<void(QPainter &)> &ADraw)
-{
-  return PaintedIcon(16, ADraw);
-}
-
-QIcon LetterGlyph(const QString &AText, std::function<void(QFont &)> AStyle, const QColor &ABar = QColor())
-{
-  return Glyph([=](QPainter &p) {
-    QFont font("Liberation Serif");
-    font.setPixelSize(ABar.isValid() ? 12 : 14);
-    font.setBold(true);
-    if (AStyle)
-      AStyle(font);
-    p.setFont(font);
-    p.setPen(QColor(30, 30, 30));
-    p.drawText(QRectF(0, ABar.isValid() ? -1 : 0, 16, ABar.isValid() ? 13 : 16), Qt::AlignCenter, AText);
-    if (ABar.isValid())
-      p.fillRect(QRectF(1, 12.5, 14, 3), ABar);
-  });
-}
-
-// Text lines of a paragraph glyph, one (indent, width) pair per line.
-QIcon LinesGlyph(std::initializer_list<std::pair<double, double>> ALines)
-{
-  std::vector<std::pair<double, double>> lines(ALines);
-  return Glyph([lines](QPainter &p) {
-    double y = 2.5;
-    for (const auto &[x, w] : lines) {
-      p.fillRect(QRectF(x, y, w, 1.6), QColor(40, 40, 60));
-      y += 3;
-    }
-  });
-}
-
-QIcon ListGlyph(bool ANumbered)
-{
-  return Glyph([ANumbered](QPainter &p) {
-    QFont font("Liberation Sans");
-    font.setPixelSize(5);
-    p.setFont(font);
-    for (int i = 0; i < 3; ++i) {
-      const double y = 2.5 + i * 4.5;
-      if (ANumbered) {
-        p.setPen(QColor(40, 40, 60));
-        p.drawText(QRectF(0, y - 2, 5, 6), Qt::AlignCenter, QString::number(i + 1));
-      } else {
-        p.setBrush(QColor(40, 40, 60));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(1, y - 0.2, 2.4, 2.4));
-      }
-      p.fillRect(QRectF(6, y, 9, 1.6), QColor(40, 40, 60));
-    }
-  });
-}
-
-QIcon IndentGlyph(bool AIncrease)
-{
-  return Glyph([AIncrease](QPainter &p) {
-    for (int i = 0; i < 4; ++i)
-      p.fillRect(QRectF(i == 0 || i == 3 ? 1 : 7, 2.5 + i * 3.5, i == 0 || i == 3 ? 14 : 8, 1.6),
-                 QColor(40, 40, 60));
-    QPainterPath arrow;
-    if (AIncrease) {
-      arrow.moveTo(1, 5.5);
-      arrow.lineTo(5, 8);
-      arrow.lineTo(1, 10.5);
-    } else {
-      arrow.moveTo(5, 5.5);
-      arrow.lineTo(1, 8);
-      arrow.lineTo(5, 10.5);
-    }
-    p.fillPath(arrow, QColor(30, 90, 200));
-  });
-}
-
-QIcon TableGlyph()
-{
-  return Glyph([](QPainter &p) {
-    p.fillRect(QRectF(1.5, 2.5, 13, 3), QColor(120, 150, 210));
-    p.setPen(QPen(QColor(40, 60, 110), 1));
-    p.drawRect(QRectF(1.5, 2.5, 13, 11));
-    p.drawLine(QPointF(1.5, 6.2), QPointF(14.5, 6.2));
-    p.drawLine(QPointF(1.5, 9.9), QPointF(14.5, 9.9));
-    p.drawLine(QPointF(5.8, 2.5), QPointF(5.8, 13.5));
-    p.drawLine(QPointF(10.2, 2.5), QPointF(10.2, 13.5));
-  });
-}
-
-QIcon PictureGlyph()
-{
-  return Glyph([](QPainter &p) {
-    p.fillRect(QRectF(1.5, 2.5, 13, 11), QColor(200, 225, 250));
-    QPainterPath hill;
-    hill.moveTo(1.5, 13.5);
-    hill.lineTo(6, 7);
-    hill.lineTo(9, 10.5);
-    hill.lineTo(11, 8.5);
-    hill.lineTo(14.5, 13.5);
-    p.fillPath(hill, QColor(60, 140, 70));
-    p.setBrush(QColor(250, 200, 40));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(10, 3.5, 3, 3));
-    p.setPen(QPen(QColor(60, 70, 90), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(1.5, 2.5, 13, 11));
-  });
-}
-
-QIcon SaveGlyph()
-{
-  return Glyph([](QPainter &p) {
-    p.setPen(QPen(QColor(30, 50, 100), 1));
-    p.setBrush(QColor(70, 110, 190));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
-    p.fillRect(QRectF(4, 2, 8, 5), QColor(235, 240, 250));
-    p.fillRect(QRectF(4.5, 9.5, 7, 5), QColor(40, 60, 110));
-  });
-}
-
-QIcon TitleGlyph()
-{
-  return Glyph([](QPainter &p) {
-    p.fillRect(QRectF(1, 1.5, 14, 4), QColor(70, 110, 190));
-    p.setPen(QPen(QColor(60, 70, 90), 1));
-    p.drawRect(QRectF(1.5, 1.5, 13, 13));
-    QFont font("Liberation Sans");
-    font.setPixelSize(8);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRectF(1.5, 5.5, 13, 9), Qt::AlignCenter, "T");
-  });
-}
-
 } // namespace
 
 TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
 {
   setObjectName("MDIReport");
-  setWindowTitle("Report");
   resize(832, 469);
-  FEditor = new QTextEdit(this);
+  auto *client = new QWidget(this);
+  auto *layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  FEditor = new QTextEdit(client);
   FEditor->setObjectName("RVEReport");
   FEditor->setAcceptRichText(true);
   FEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
@@ -185,19 +55,34 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   FEditor->document()->setDefaultFont(LogTextStyle(0).font());
   FEditor->setCurrentCharFormat(LogTextStyle(0));
   FEditor->setStyleSheet("QTextEdit#RVEReport { background: white; color: black; }");
-  setCentralWidget(FEditor);
+  FRuler = new TReportRuler(FEditor, DefaultReportMargins(), client);
+  layout->addWidget(FRuler);
+  layout->addWidget(FEditor, 1);
+  setCentralWidget(client);
   BuildEditActions();
   BuildToolbars();
+  BuildFormatActions();
+  BuildTableActions();
+  BuildStylesDock();
   BuildMenuBar();
+  UpdateCaption();
 
-  connect(FEditor->document(), &QTextDocument::modificationChanged, this,
-          [this](bool AModified) { SetIsModified(AModified); });
+  connect(FEditor->document(), &QTextDocument::modificationChanged, this, [this](bool AModified) {
+    SetIsModified(AModified);
+    UpdateCaption();
+  });
   connect(FEditor, &QTextEdit::cursorPositionChanged, this, &TMDIReport::UpdateLinkedControls);
   connect(FEditor, &QTextEdit::currentCharFormatChanged, this, &TMDIReport::UpdateLinkedControls);
   connect(FEditor, &QTextEdit::copyAvailable, this, [](bool) {
     if (MainHost())
       MainHost()->UpdateCopyPaste();
   });
+  // The style list follows the document once the current edit is over, not on every keystroke.
+  auto *restyle = new QTimer(this);
+  restyle->setSingleShot(true);
+  restyle->setInterval(300);
+  connect(restyle, &QTimer::timeout, FStyles, &TReportStylesPanel::Refresh);
+  connect(FEditor->document(), &QTextDocument::contentsChanged, restyle, qOverload<>(&QTimer::start));
   UpdateLinkedControls();
 }
 
@@ -232,280 +117,24 @@ void TMDIReport::BuildEditActions()
   QAction *selectAll = AddAction("RVEEditrvActionSelectAll1", "Select &All", QIcon());
   selectAll->setShortcut(QKeySequence::SelectAll);
   connect(selectAll, &QAction::triggered, FEditor, &QTextEdit::selectAll);
+  QAction *undo = AddAction("RVEEditrvActionUndo1", "&Undo", QIcon());
+  undo->setShortcut(QKeySequence::Undo);
+  undo->setEnabled(false);
+  connect(undo, &QAction::triggered, FEditor, &QTextEdit::undo);
+  connect(FEditor, &QTextEdit::undoAvailable, undo, &QAction::setEnabled);
+  QAction *redo = AddAction("RVEEditrvActionRedo1", "&Redo", QIcon());
+  redo->setShortcut(QKeySequence::Redo);
+  redo->setEnabled(false);
+  connect(redo, &QAction::triggered, FEditor, &QTextEdit::redo);
+  connect(FEditor, &QTextEdit::redoAvailable, redo, &QAction::setEnabled);
   QAction *save = AddAction("RVEFilervActionSave1", "&Save", SaveGlyph());
   save->setShortcut(QKeySequence::Save);
   connect(save, &QAction::triggered, this, [this] { ActSaveExecute(); });
-}
-
-void TMDIReport::BuildToolbars()
-{
-  auto makeBar = [this](const QString &AName, const QString &ATitle) {
-    QToolBar *bar = addToolBar(ATitle);
-    bar->setObjectName(AName);
-    bar->setIconSize(QSize(16, 16));
-    return bar;
-  };
-
-  QToolBar *edit = makeBar("SPTBEdit", "Edit");
-  QAction *saveAs = AddAction("RVEFilervActionSaveAs1", "Save As", SaveGlyph());
-  saveAs->setToolTip("Save As");
-  connect(saveAs, &QAction::triggered, this, [this] { ActSaveAsExecute(); });
-  edit->addAction(saveAs);
-  QAction *title = AddAction("ActSetTitle", "Title...", TitleGlyph());
-  title->setToolTip("Change report title");
-  connect(title, &QAction::triggered, this, &TMDIReport::ActSetTitleExecute);
-  edit->addAction(title);
-
-  QToolBar *insert = makeBar("TBInsert", "Insert");
-  QAction *table = AddAction("RVEInsertTable", "Insert Table", TableGlyph());
-  connect(table, &QAction::triggered, this, &TMDIReport::InsertTable);
-  insert->addAction(table);
-  QAction *picture = AddAction("RVEInsertPicture", "Picture...", PictureGlyph());
-  connect(picture, &QAction::triggered, this, &TMDIReport::InsertPicture);
-  auto *insertMenu = new QMenu(this);
-  insertMenu->addAction(picture);
-  insertMenu->addAction(table);
-  auto *insertButton = new QToolButton(insert);
-  insertButton->setText("Insert...");
-  insertButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  insertButton->setPopupMode(QToolButton::InstantPopup);
-  insertButton->setMenu(insertMenu);
-  insert->addWidget(insertButton);
-
-  QToolBar *font = makeBar("TBFont", "Font");
-  FFontBox = new QFontComboBox(font);
-  FFontBox->setObjectName("RVCBFont");
-  FFontBox->setMaximumWidth(160);
-  font->addWidget(FFontBox);
-  connect(FFontBox, &QFontComboBox::textActivated, this, [this](const QString &AFamily) {
-    QTextCharFormat format;
-    format.setFontFamilies({AFamily});
-    MergeFormat(format);
-  });
-  FSizeBox = new QComboBox(font);
-  FSizeBox->setObjectName("RVCBFontSize");
-  FSizeBox->setEditable(true);
-  FSizeBox->setMinimumContentsLength(3);
-  for (int size : QFontDatabase::standardSizes())
-    FSizeBox->addItem(QString::number(size));
-  font->addWidget(FSizeBox);
-  connect(FSizeBox, &QComboBox::textActivated, this, [this](const QString &AText) {
-    bool ok = false;
-    const double size = AText.toDouble(&ok);
-    if (!ok || size <= 0)
-      return;
-    QTextCharFormat format;
-    format.setFontPointSize(size);
-    MergeFormat(format);
-  });
-
-  struct TStyleAction {
-    const char *Name;
-    const char *Caption;
-    QIcon Icon;
-    std::function<void(QTextCharFormat &, bool)> Apply;
-    QKeySequence Keys = {};
-  };
-  const TStyleAction styles[] = {
-      {"RVEBold", "Bold", LetterGlyph("B", nullptr),
-       [](QTextCharFormat &f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); },
-       QKeySequence::Bold},
-      {"RVEItalic", "Italic", LetterGlyph("I", [](QFont &f) { f.setItalic(true); }),
-       [](QTextCharFormat &f, bool on) { f.setFontItalic(on); }, QKeySequence::Italic},
-      {"RVEUnderline", "Underline", LetterGlyph("U", [](QFont &f) { f.setUnderline(true); }),
-       [](QTextCharFormat &f, bool on) { f.setFontUnderline(on); }, QKeySequence::Underline},
-      {"RVEStrikeOut", "Strike Out", LetterGlyph("S", [](QFont &f) { f.setStrikeOut(true); }),
-       [](QTextCharFormat &f, bool on) { f.setFontStrikeOut(on); }},
-      {"RVESubscript", "Subscript", LetterGlyph("x\u2082", [](QFont &f) { f.setBold(false); }),
-       [](QTextCharFormat &f, bool on) {
-         f.setVerticalAlignment(on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal);
-       }},
-      {"RVESuperscript", "Superscript", LetterGlyph("x\u00b2", [](QFont &f) { f.setBold(false); }),
-       [](QTextCharFormat &f, bool on) {
-         f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
-       }},
-  };
-  for (const TStyleAction &style : styles) {
-    QAction *action = AddAction(style.Name, style.Caption, style.Icon, true);
-    action->setShortcut(style.Keys);
-    auto apply = style.Apply;
-    connect(action, &QAction::triggered, this, [this, apply](bool AOn) {
-      QTextCharFormat format;
-      apply(format, AOn);
-      MergeFormat(format);
-    });
-    font->addAction(action);
-  }
-  QAction *grow =
-      AddAction("RVEFontGrow", "Grow Font", LetterGlyph("A+", [](QFont &f) { f.setPixelSize(10); }));
-  connect(grow, &QAction::triggered, this, [this] { ChangeFontSize(1.2); });
-  font->addAction(grow);
-  QAction *shrink =
-      AddAction("RVEFontShrink", "Shrink Font", LetterGlyph("A-", [](QFont &f) { f.setPixelSize(10); }));
-  connect(shrink, &QAction::triggered, this, [this] { ChangeFontSize(1 / 1.2); });
-  font->addAction(shrink);
-  QAction *colour =
-      AddAction("RVEFontColor", "Font Color...", LetterGlyph("A", nullptr, QColor(200, 30, 30)));
-  connect(colour, &QAction::triggered, this, [this] { PickColour(false); });
-  font->addAction(colour);
-  QAction *background = AddAction("RVEFontBackColor", "Text Background Color...",
-                                  LetterGlyph(
-                                      "ab", [](QFont &f) { f.setPixelSize(9); }, QColor(250, 230, 40)));
-  connect(background, &QAction::triggered, this, [this] { PickColour(true); });
-  font->addAction(background);
-
-  QToolBar *paragraph = makeBar("TBParagraph", "Paragraph");
-  paragraph->setObjectName("TBParagraph");
-  struct TAlignAction {
-    const char *Name;
-    const char *Caption;
-    QIcon Icon;
-    Qt::Alignment Align;
-  };
-  const TAlignAction aligns[] = {
-      {"RVEAlignLeft", "Align Left", LinesGlyph({{1, 14}, {1, 9}, {1, 12}, {1, 7}}),
-       Qt::AlignLeft | Qt::AlignAbsolute},
-      {"RVEAlignCenter", "Center", LinesGlyph({{1, 14}, {3.5, 9}, {2, 12}, {4.5, 7}}), Qt::AlignHCenter},
-      {"RVEAlignRight", "Align Right", LinesGlyph({{1, 14}, {6, 9}, {3, 12}, {8, 7}}),
-       Qt::AlignRight | Qt::AlignAbsolute},
-      {"RVEAlignJustify", "Justify", LinesGlyph({{1, 14}, {1, 14}, {1, 14}, {1, 9}}), Qt::AlignJustify},
-  };
-  auto *alignGroup = new QActionGroup(this);
-  for (const TAlignAction &align : aligns) {
-    QAction *action = AddAction(align.Name, align.Caption, align.Icon, true);
-    alignGroup->addAction(action);
-    const Qt::Alignment flags = align.Align;
-    connect(action, &QAction::triggered, this, [this, flags] { SetAlignment(flags); });
-    paragraph->addAction(action);
-  }
-  paragraph->addSeparator();
-  QAction *bullets = AddAction("RVEBullets", "Bullets", ListGlyph(false), true);
-  connect(bullets, &QAction::triggered, this, [this](bool AOn) {
-    SetList(AOn ? QTextListFormat::ListDisc : QTextListFormat::ListStyleUndefined);
-  });
-  paragraph->addAction(bullets);
-  QAction *numbering = AddAction("RVENumbering", "Numbering", ListGlyph(true), true);
-  connect(numbering, &QAction::triggered, this, [this](bool AOn) {
-    SetList(AOn ? QTextListFormat::ListDecimal : QTextListFormat::ListStyleUndefined);
-  });
-  paragraph->addAction(numbering);
-  QAction *outdent = AddAction("RVEIndentDec", "Decrease Indent", IndentGlyph(false));
-  connect(outdent, &QAction::triggered, this, [this] { ChangeIndent(-1); });
-  paragraph->addAction(outdent);
-  QAction *indent = AddAction("RVEIndentInc", "Increase Indent", IndentGlyph(true));
-  connect(indent, &QAction::triggered, this, [this] { ChangeIndent(1); });
-  paragraph->addAction(indent);
-
-  // The font toolbar is the widest: it gets a row of its own below the others.
-  removeToolBar(font);
-  addToolBarBreak();
-  addToolBar(font);
-  font->show();
-}
-
-void TMDIReport::MergeFormat(const QTextCharFormat &AFormat)
-{
-  QTextCursor cursor = FEditor->textCursor();
-  if (!cursor.hasSelection())
-    cursor.select(QTextCursor::WordUnderCursor);
-  cursor.mergeCharFormat(AFormat);
-  FEditor->mergeCurrentCharFormat(AFormat);
-  FEditor->setFocus();
-}
-
-void TMDIReport::SetAlignment(Qt::Alignment AAlign)
-{
-  FEditor->setAlignment(AAlign);
-  UpdateLinkedControls();
-}
-
-void TMDIReport::SetList(int AStyle)
-{
-  QTextCursor cursor = FEditor->textCursor();
-  cursor.beginEditBlock();
-  if (AStyle == QTextListFormat::ListStyleUndefined) {
-    if (QTextList *list = cursor.currentList()) {
-      list->remove(cursor.block());
-      QTextBlockFormat block = cursor.blockFormat();
-      block.setIndent(0);
-      cursor.setBlockFormat(block);
-    }
-  } else {
-    QTextListFormat format;
-    if (QTextList *list = cursor.currentList())
-      format = list->format();
-    else
-      format.setIndent(cursor.blockFormat().indent() + 1);
-    format.setStyle(static_cast<QTextListFormat::Style>(AStyle));
-    cursor.createList(format);
-  }
-  cursor.endEditBlock();
-  UpdateLinkedControls();
-}
-
-void TMDIReport::ChangeIndent(int ADelta)
-{
-  QTextCursor cursor = FEditor->textCursor();
-  cursor.beginEditBlock();
-  if (QTextList *list = cursor.currentList()) {
-    QTextListFormat format = list->format();
-    format.setIndent(std::max(1, format.indent() + ADelta));
-    list->setFormat(format);
-  } else {
-    QTextBlockFormat block = cursor.blockFormat();
-    block.setIndent(std::max(0, block.indent() + ADelta));
-    cursor.setBlockFormat(block);
-  }
-  cursor.endEditBlock();
-}
-
-void TMDIReport::ChangeFontSize(double AFactor)
-{
-  const double current = FEditor->currentCharFormat().fontPointSize();
-  const double size = std::clamp((current > 0 ? current : 10.0) * AFactor, 4.0, 400.0);
-  QTextCharFormat format;
-  format.setFontPointSize(std::round(size));
-  MergeFormat(format);
-}
-
-void TMDIReport::InsertTable()
-{
-  QTextTableFormat format;
-  format.setCellPadding(3);
-  format.setCellSpacing(0);
-  format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-  format.setBorderCollapse(true);
-  FEditor->textCursor().insertTable(3, 3, format);
-}
-
-void TMDIReport::InsertPicture()
-{
-  QString file;
-  if (!Prompts().ChooseFile("Open picture", "Pictures (*.png *.jpg *.jpeg *.bmp *.gif)", file) ||
-      file.isEmpty())
-    return;
-  const QImage image(file);
-  if (image.isNull()) {
-    ShowErrorMsg("Cannot read the picture.", QString(), file);
-    return;
-  }
-  FEditor->textCursor().insertImage(image);
-}
-
-void TMDIReport::PickColour(bool ABackground)
-{
-  const QTextCharFormat current = FEditor->currentCharFormat();
-  const QColor initial = ABackground ? current.background().color() : current.foreground().color();
-  QColor chosen = initial.isValid() ? initial : QColor(Qt::black);
-  if (!Prompts().ChooseColour(ABackground ? "Text Background Color" : "Font Color", chosen) ||
-      !chosen.isValid())
-    return;
-  QTextCharFormat format;
-  if (ABackground)
-    format.setBackground(chosen);
-  else
-    format.setForeground(chosen);
-  MergeFormat(format);
+  QAction *print = AddAction("RVEFilervActionPrint1", "&Print...", PrintGlyph());
+  print->setShortcut(QKeySequence::Print);
+  connect(print, &QAction::triggered, this, [this] { ActPrintExecute(); });
+  QAction *preview = AddAction("RVEFilervActionPrintPreview1", "P&rint Preview...", QIcon());
+  connect(preview, &QAction::triggered, this, &TMDIReport::ActPrintPreviewExecute);
 }
 
 void TMDIReport::UpdateReport()
@@ -519,6 +148,7 @@ void TMDIReport::UpdateLinkedControls()
 {
   if (!FFontBox || !FSizeBox)
     return;
+  FRuler->update();
   const QTextCharFormat format = FEditor->currentCharFormat();
   const QFont font = format.font();
   {
@@ -558,6 +188,7 @@ bool TMDIReport::SaveToFile(const QString &AFileName)
   FFileName = AFileName;
   FEditor->document()->setModified(false);
   AddReportRecentFile(AFileName);
+  UpdateCaption();
   return true;
 }
 
@@ -582,8 +213,8 @@ bool TMDIReport::OpenFile(const QString &AFileName)
   if (!LoadReportFile(AFileName, *FEditor->document(), FSaveError))
     return false;
   FFileName = AFileName;
-  setWindowTitle(QFileInfo(AFileName).completeBaseName());
-  SideBarUpdateWindow(this);
+  FTitle = QFileInfo(AFileName).completeBaseName();
+  UpdateCaption();
   AddReportRecentFile(AFileName);
   UpdateReport();
   return true;
@@ -644,7 +275,7 @@ QString TMDIReport::AskFileName(const QString &ATitle, const QString &AFilter, c
       folder = GetMyDocumentsFolder() + '/';
     } catch (const std::exception &) {
     }
-    request.FileName = folder + windowTitle() + '.' + ASuffix;
+    request.FileName = folder + FTitle + '.' + ASuffix;
   }
   if (!ModalDialogs().ChooseFileName(request) || request.FileName.isEmpty())
     return QString();
@@ -681,17 +312,24 @@ void TMDIReport::BuildMenuBar()
   auto *bar = new QMenuBar(this);
   bar->setObjectName("SPTBMenu");
   setMenuBar(bar);
+  auto add = [this](QMenu *AMenu, std::initializer_list<const char *> ANames) {
+    for (const char *name : ANames) {
+      if (!*name)
+        AMenu->addSeparator();
+      else if (QAction *action = EditorAction(name))
+        AMenu->addAction(action);
+    }
+  };
+
   QMenu *file = bar->addMenu("File");
   file->setObjectName("SPTBMFile");
   QAction *open = AddAction("RVEFilervActionOpen1", "&Open...", QIcon());
   open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] { ActOpenExecute(); });
-  file->addAction(open);
-  file->addAction(EditorAction("RVEFilervActionSave1"));
-  file->addAction(EditorAction("RVEFilervActionSaveAs1"));
   QAction *exportOdt = AddAction("RVEFilervActionExport1", "&Export OpenDocument Text...", QIcon());
   connect(exportOdt, &QAction::triggered, this, [this] { ActExportOdtExecute(); });
-  file->addAction(exportOdt);
+  add(file,
+      {"RVEFilervActionOpen1", "RVEFilervActionSave1", "RVEFilervActionSaveAs1", "RVEFilervActionExport1"});
   QMenu *recent = file->addMenu("Recent...");
   recent->setObjectName("SPTBMRecent");
   connect(recent, &QMenu::aboutToShow, this, [this, recent] {
@@ -703,16 +341,156 @@ void TMDIReport::BuildMenuBar()
       });
     recent->setEnabled(true);
   });
+  add(file, {"", "RVEFilervActionPrintPreview1", "RVEFilervActionPrint1"});
   FFileMenu = file;
+
+  QMenu *edit = bar->addMenu("Edit");
+  edit->setObjectName("SPTBMEdit");
+  add(edit, {"RVEEditrvActionUndo1", "RVEEditrvActionRedo1", "", "RVEEditrvActionCut1",
+             "RVEEditrvActionCopy1", "RVEEditrvActionPaste1", "", "RVEEditrvActionSelectAll1"});
+
+  QMenu *format = bar->addMenu("Format");
+  format->setObjectName("SPTBMFormat");
+  add(format, {"RVEFont", "RVEParagraph", "", "RVEBold", "RVEItalic", "RVEUnderline", "RVEStrikeOut",
+               "RVESubscript", "RVESuperscript", ""});
+  QMenu *styles = format->addMenu("Styles");
+  styles->setObjectName("SPTBMStyles");
+  for (int i = 0; i < ReportParaStyleCount; ++i)
+    styles->addAction(EditorAction(QStringLiteral("RVEParaStyle%1").arg(i)));
+  styles->addSeparator();
+  for (int i = 0; i < ReportTextStyleCount; ++i)
+    styles->addAction(EditorAction(QStringLiteral("RVETextStyle%1").arg(i)));
+  add(format, {"RVEClearFormat", "RVEClearTextFormat", "", "RVEBullets", "RVENumbering", "RVEListStyle",
+               "RVEIndentDec", "RVEIndentInc", ""});
+  format->addAction(FStylesDock->toggleViewAction());
+  add(format, {"ActShowAllStyles", "ActSetTitle"});
+
+  QMenu *table = bar->addMenu("Table");
+  table->setObjectName("SPTBMTable");
+  add(table, {"RVEInsertTable", "", "RVETableInsertRowsAbove", "RVETableInsertRowsBelow",
+              "RVETableInsertColLeft", "RVETableInsertColRight", "", "RVETableDeleteRows",
+              "RVETableDeleteCols", "RVETableDeleteTable", "", "RVETableCellMerge", "RVETableCellSplit"});
+
+  QMenu *insert = bar->addMenu("Insert");
+  insert->setObjectName("SPTBMInsert");
+  add(insert, {"RVEInsertPicture", "RVEInsertTable", "RVEInsertSymbol", "RVEInsertHyperlink", ""});
+  QMenu *artifacts = insert->addMenu("Artifacts");
+  artifacts->setObjectName("SPTBMArtifacts");
+  artifacts->setEnabled(false);
+}
+
+void TMDIReport::BuildStylesDock()
+{
+  FStyles = new TReportStylesPanel(FEditor, EditorAction("ActShowAllStyles"), this);
+  for (const char *name : {"RVEClearFormat", "RVEClearTextFormat"})
+    FStyles->Bar()->addAction(EditorAction(name));
+  FStylesDock = new QDockWidget("Styles", this);
+  FStylesDock->setObjectName("DPStyles");
+  FStylesDock->setWidget(FStyles);
+  addDockWidget(Qt::RightDockWidgetArea, FStylesDock);
+}
+
+QMenu *TMDIReport::MenuNamed(const QString &ATitle) const
+{
+  for (QAction *action : menuBar()->actions())
+    if (action->menu() && action->text() == ATitle)
+      return action->menu();
+  return nullptr;
+}
+
+void TMDIReport::UpdateCaption()
+{
+  QString caption = FTitle;
+  if (!FFileName.isEmpty())
+    caption += " - " + QFileInfo(FFileName).fileName();
+  if (FEditor->document()->isModified())
+    caption += " *";
+  if (caption == windowTitle())
+    return;
+  setWindowTitle(caption);
+  SideBarUpdateWindow(this);
+}
+
+void TMDIReport::InsertParagraphs(const QTextDocumentFragment &AFragment)
+{
+  QTextCursor at = FEditor->textCursor();
+  at.beginEditBlock();
+  if (at.hasSelection())
+    at.removeSelectedText();
+  if (!at.atBlockStart())
+    at.insertBlock();
+  at.insertFragment(AFragment);
+  // The entries end their paragraph: text after the insertion point moves to the next one.
+  if (!at.atBlockEnd()) {
+    at.insertBlock();
+    at.movePosition(QTextCursor::PreviousBlock);
+    at.movePosition(QTextCursor::EndOfBlock);
+  }
+  at.endEditBlock();
+  FEditor->setTextCursor(at);
+}
+
+QMarginsF TMDIReport::PageMargins() const
+{
+  return FRuler->Margins();
+}
+
+void TMDIReport::SetPageMargins(const QMarginsF &AMargins)
+{
+  FRuler->SetMargins(AMargins);
+}
+
+int TMDIReport::PrintTo(QPagedPaintDevice &ADevice) const
+{
+  return PrintReport(*FEditor->document(), ADevice, PageMargins());
+}
+
+bool TMDIReport::ActPrintExecute()
+{
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(FTitle);
+  QPrintDialog dialog(&printer, this);
+  dialog.setObjectName("PrintDialog");
+  if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
+    return false;
+  if (PrintTo(printer) > 0)
+    return true;
+  ShowErrorMsg("Cannot print the report.", QString(),
+               printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
+  return false;
+}
+
+void TMDIReport::ActPrintPreviewExecute()
+{
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(FTitle);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setObjectName("PrintPreviewDialog");
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [this](QPrinter *APrinter) { PrintTo(*APrinter); });
+  ModalDialogs().Exec(preview);
 }
 
 void TMDIReport::ActSetTitleExecute()
 {
-  QString title = windowTitle();
+  QString title = FTitle;
   if (!Prompts().InputText("New report title", "Title:", QString(), title))
     return;
-  setWindowTitle(title);
-  SideBarUpdateWindow(this);
+  Rename(title);
+}
+
+void TMDIReport::Rename(const QString &ANewName)
+{
+  FTitle = ANewName;
+  UpdateCaption();
+}
+
+void TMDIReport::Rename_UI()
+{
+  // As every window's rename, on the title alone: the caption adds the file and the mark itself.
+  QString title = FTitle;
+  if (Prompts().InputText("New window title", "Title:", QString(), title))
+    Rename(title);
 }
 
 int TMDIReport::SideBarIInd()
@@ -775,6 +553,7 @@ void TMDIReport::FormActivate()
 {
   TMDIChildBase::FormActivate();
   UpdateLinkedControls();
+  FStyles->Refresh();
 }
 
 void TMDIReport::FormCloseQuery(bool &ACanClose)
@@ -782,7 +561,7 @@ void TMDIReport::FormCloseQuery(bool &ACanClose)
   ACanClose = true;
   if (!FEditor->document()->isModified())
     return;
-  const QString name = FFileName.isEmpty() ? windowTitle() : QFileInfo(FFileName).fileName();
+  const QString name = FFileName.isEmpty() ? FTitle : QFileInfo(FFileName).fileName();
   switch (AskQuestion("Save changes to " + name + "?", "Closing", QString(), true)) {
   case MR_Yes: ACanClose = ActSaveExecute(); break;
   case MR_Cancel: ACanClose = false; break;

@@ -2,15 +2,23 @@
 
 #include "services/FormBaseChild.h"
 
+#include <QMarginsF>
+
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QFontComboBox;
 class QMenu;
+class QPagedPaintDevice;
 class QTextCharFormat;
+class QTextDocumentFragment;
 class QTextEdit;
+class TReportRuler;
+class TReportStylesPanel;
 
-// The rich-text report child window: an editor with font, paragraph and insert toolbars into
-// which the log and the lattice windows write. Saved as OpenDocument Text.
+// The rich-text report child window: an editor with a ruler, font, paragraph and insert toolbars,
+// a menu bar and the "Styles" panel, into which the log and the lattice windows write. Saved as
+// HTML with the pictures embedded, exported as OpenDocument Text, printed with a page number.
 class TMDIReport : public TMDIChildBase {
   Q_OBJECT
 public:
@@ -20,8 +28,13 @@ public:
   QTextEdit *GetEditor() const { return FEditor; }
   // Shows what writers inserted and refreshes the formatting controls.
   void UpdateReport();
-  // Brings the font boxes and the checked states of the format actions in line with the cursor.
+  // Brings the font boxes, the checked states of the format actions and the ruler in line with
+  // the cursor.
   void UpdateLinkedControls();
+  // Inserts AFragment at the cursor as paragraphs of its own, as one undoable step.
+  void InsertParagraphs(const QTextDocumentFragment &AFragment);
+  // The report's title; the caption adds the file name and "*" while modified.
+  QString Title() const { return FTitle; }
   // The file the report was last saved to; empty before the first save.
   QString FileName() const { return FFileName; }
   // Writes the document to AFileName; false (document and old file unchanged) on failure, with
@@ -33,7 +46,22 @@ public:
   bool OpenFile(const QString &AFileName);
   QString SaveError() const { return FSaveError; }
 
-  // "Title...": asks for a new caption; a cancelled box leaves it as it is.
+  // Page margins in millimetres, used by printing and shown on the ruler.
+  QMarginsF PageMargins() const;
+  void SetPageMargins(const QMarginsF &AMargins);
+  // Prints the document on ADevice; the number of pages.
+  int PrintTo(QPagedPaintDevice &ADevice) const;
+
+  TReportRuler *Ruler() const { return FRuler; }
+  TReportStylesPanel *StylesPanel() const { return FStyles; }
+  QDockWidget *StylesDock() const { return FStylesDock; }
+  QMenu *FileMenu() const { return FFileMenu; }
+  // The menu bar's menu with this title ("File", "Edit", "Format", "Table", "Insert"), or none.
+  QMenu *MenuNamed(const QString &ATitle) const;
+  // The editor action with this object name ("RVEEditrvActionCopy1", ...), or none.
+  QAction *EditorAction(const QString &AName) const;
+
+  // "Title...": asks for a new title; a cancelled box leaves it as it is.
   void ActSetTitleExecute();
   // Save to the known file, or ask for one; false when nothing was saved.
   bool ActSaveExecute();
@@ -42,10 +70,18 @@ public:
   // Asks about unsaved changes, then for a report to open; false when cancelled or failed.
   bool ActOpenExecute();
   bool ActExportOdtExecute();
-  QMenu *FileMenu() const { return FFileMenu; }
-
-  // The editor action with this object name ("RVEEditrvActionCopy1", ...), or none.
-  QAction *EditorAction(const QString &AName) const;
+  // The print dialog, then printing; false when cancelled or nothing was printed.
+  bool ActPrintExecute();
+  void ActPrintPreviewExecute();
+  // The font and paragraph dialogs, applied to the selection when confirmed.
+  void ActFontExecute();
+  void ActParagraphExecute();
+  void ActInsertSymbolExecute();
+  // Makes the selection a link, or inserts a linked text; an empty address removes the link.
+  void ActInsertHyperlinkExecute();
+  void ActInsertTableExecute();
+  // Chooses the list style of the current paragraphs ("None" ends the list).
+  void ActListStyleExecute();
 
   int SideBarIInd() override;
   int SideBarCategory() override;
@@ -58,6 +94,8 @@ public:
   void SelectionCut() override;
   void DoPaste() override;
   void SelectAll() override;
+  void Rename(const QString &ANewName) override;
+  void Rename_UI() override;
   void Save() override;
   void SaveAs() override;
   void FormActivate() override;
@@ -70,7 +108,11 @@ private:
                      bool ACheckable = false);
   void BuildEditActions();
   void BuildToolbars();
+  void BuildFormatActions();
+  void BuildTableActions();
   void BuildMenuBar();
+  void BuildStylesDock();
+  void UpdateCaption();
   bool AskDiscard();
   bool OpenReportFile(const QString &AFileName);
   QString AskFileName(const QString &ATitle, const QString &AFilter, const QString &ASuffix);
@@ -79,14 +121,17 @@ private:
   void SetList(int AStyle);
   void ChangeIndent(int ADelta);
   void ChangeFontSize(double AFactor);
-  void InsertTable();
   void InsertPicture();
   void PickColour(bool ABackground);
 
   QTextEdit *FEditor;
+  TReportRuler *FRuler = nullptr;
+  TReportStylesPanel *FStyles = nullptr;
+  QDockWidget *FStylesDock = nullptr;
   QFontComboBox *FFontBox = nullptr;
   QComboBox *FSizeBox = nullptr;
   QMenu *FFileMenu = nullptr;
+  QString FTitle = "Report";
   QString FFileName;
   QString FSaveError;
 };

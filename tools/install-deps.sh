@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-liberation2 lua5.4 fp-compiler
   emf2svg librsvg2-bin
-  libreoffice-writer-nogui libreoffice-draw-nogui
+  libreoffice-writer-nogui libreoffice-draw-nogui poppler-utils
 )
 
 missing=()

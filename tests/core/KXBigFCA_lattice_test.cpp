@@ -127,6 +127,11 @@ TEST(TKXLattice, RowsOfManyBlocksAndWideIntents)
     TGenerated g(con);
     EXPECT_GT(g.Lat.VertexCount(), 100);
     EXPECT_EQ(LatticeDifference(ReferenceWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+    // The comparison above met packed extents and intents against plain ones.
+    const auto packed = std::count_if(g.Lat.Concepts.begin(), g.Lat.Concepts.end(), [](const auto &c) {
+      return c->Objs.IsPacked() && c->Attrs.IsPacked();
+    });
+    EXPECT_GT(packed, 0);
   }
 }
 

@@ -34,6 +34,20 @@ std::string Saved(const TIntSet &s)
   return out.str();
 }
 
+// The same members in the packed form.
+TIntSet Packed(const TIntSet &s)
+{
+  const TIntArr members = s.ExportAsArray();
+  return TIntSet::FromSorted(members);
+}
+
+TIntSet Unpacked(const TIntSet &s)
+{
+  TIntSet result;
+  result.Union(s);
+  return result;
+}
+
 TIntSet Loaded(const std::string &data)
 {
   std::istringstream in(data);
@@ -76,20 +90,28 @@ TEST(TIntSet, BlockBoundariesAndNegatives)
       {{5, 5, 5}, {5}, 1},
       {{63, 64, 127, 128, 191, 192}, {63, 64, 127, 128, 191, 192}, 1},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.In));
-    TIntSet s;
-    s.Include(c.In);
-    EXPECT_EQ(Members(s), c.Out);
-    EXPECT_EQ(s.BlockCount(), c.Blocks);
-    EXPECT_EQ(s.Count(), int32_t(c.Out.size()));
-    TIntArr walked;
-    TIntSetEnumerator e(s);
-    while (e.MoveNext())
-      walked.push_back(e.Current());
-    EXPECT_EQ(walked, c.Out);
-    EXPECT_FALSE(e.MoveNext());
-  }
+  for (const auto &c : cases)
+    for (bool packed : {false, true}) {
+      SCOPED_TRACE(::testing::PrintToString(c.In) + (packed ? " packed" : ""));
+      TIntSet s;
+      s.Include(c.In);
+      if (packed)
+        s = Packed(s);
+      EXPECT_EQ(s.IsPacked(), packed);
+      EXPECT_EQ(Members(s), c.Out);
+      EXPECT_EQ(s.BlockCount(), c.Blocks);
+      EXPECT_EQ(s.Count(), int32_t(c.Out.size()));
+      TIntArr walked;
+      TIntSetEnumerator e(s);
+      while (e.MoveNext())
+        walked.push_back(e.Current());
+      EXPECT_EQ(walked, c.Out);
+      EXPECT_FALSE(e.MoveNext());
+      for (int32_t v : c.Out)
+        EXPECT_TRUE(s.Contains(v));
+      EXPECT_FALSE(s.Contains(c.Out.back() == INT32_MAX ? 1 : c.Out.back() + 1));
+      EXPECT_EQ(Saved(s), Saved(Loaded(Saved(s))));
+    }
 }
 
 TEST(TIntSet, ExcludingLastMemberRemovesBlock)
@@ -167,26 +189,50 @@ TEST(TIntSet, AgreesWithStdSet)
     }
     ASSERT_EQ(Members(a), Sorted(sa));
     ASSERT_EQ(a.Count(), int32_t(sa.size()));
+    // Either operand packed or not: the form never shows in a result.
+    for (int forms = 0; forms < 4; ++forms) {
+      SCOPED_TRACE(forms);
+      a = forms & 1 ? Packed(a) : Unpacked(a);
+      // Packing always pays from two blocks on.
+      ASSERT_TRUE((forms & 1) ? a.IsPacked() || a.BlockCount() < 2 : !a.IsPacked());
+      const TIntSet &bf = forms & 2 ? Packed(b) : b;
 
-    std::set<int32_t> inter, uni = sa, diff;
-    uni.insert(sb.begin(), sb.end());
-    for (int32_t v : sa)
-      (sb.count(v) ? inter : diff).insert(v);
-    TIntSet i = a, u = a, d = a;
-    i.Intersection(b);
-    u.Union(b);
-    d.Difference(b);
-    EXPECT_EQ(Members(i), Sorted(inter));
-    EXPECT_EQ(Members(u), Sorted(uni));
-    EXPECT_EQ(Members(d), Sorted(diff));
-    EXPECT_EQ(a.Subset(b), std::includes(sb.begin(), sb.end(), sa.begin(), sa.end()));
-    EXPECT_EQ(i.Subset(b), true);
-    EXPECT_EQ(u.Superset(a) && u.Superset(b), true);
-    EXPECT_EQ(a.Disjoint(b), inter.empty());
-    EXPECT_EQ(a == b, sa == sb);
-    const int32_t probe = draw();
-    EXPECT_EQ(a.Contains(probe), sa.count(probe) == 1);
-    EXPECT_EQ(Members(Loaded(Saved(a))), Sorted(sa));
+      std::set<int32_t> inter, uni = sa, diff;
+      uni.insert(sb.begin(), sb.end());
+      for (int32_t v : sa)
+        (sb.count(v) ? inter : diff).insert(v);
+      TIntSet i = a, u = a, d = a;
+      i.Intersection(bf);
+      u.Union(bf);
+      d.Difference(bf);
+      EXPECT_EQ(Members(i), Sorted(inter));
+      EXPECT_EQ(Members(u), Sorted(uni));
+      EXPECT_EQ(Members(d), Sorted(diff));
+      EXPECT_EQ(a.Subset(bf), std::includes(sb.begin(), sb.end(), sa.begin(), sa.end()));
+      EXPECT_EQ(bf.Subset(a), std::includes(sa.begin(), sa.end(), sb.begin(), sb.end()));
+      EXPECT_EQ(i.Subset(bf), true);
+      EXPECT_EQ(u.Superset(a) && u.Superset(bf), true);
+      EXPECT_EQ(a.Disjoint(bf), inter.empty());
+      EXPECT_EQ(bf.Disjoint(a), inter.empty());
+      EXPECT_EQ(a == bf, sa == sb);
+      EXPECT_EQ(a == Packed(a) && Packed(a) == a, true);
+      EXPECT_EQ(a.Hash(), Packed(a).Hash());
+      const TIntSet copy = a;
+      EXPECT_EQ(copy.IsPacked(), a.IsPacked());
+      EXPECT_EQ(Members(copy), Sorted(sa));
+      int32_t first = 0;
+      EXPECT_EQ(a.GetFirst(first), !sa.empty());
+      if (!sa.empty()) {
+        EXPECT_EQ(first, *sa.begin());
+      }
+      const int32_t probe = draw();
+      EXPECT_EQ(a.Contains(probe), sa.count(probe) == 1);
+      EXPECT_EQ(Members(Loaded(Saved(a))), Sorted(sa));
+      TIntSet changed = a;
+      changed.Invert(probe);
+      EXPECT_EQ(changed.Contains(probe), sa.count(probe) == 0);
+      EXPECT_EQ(changed.Count(), int32_t(sa.size()) + (sa.count(probe) ? -1 : 1));
+    }
   }
 }
 
@@ -269,7 +315,8 @@ TEST(TIntSet, Files)
   EXPECT_THROW(s.SaveToFile(std::string(getenv("HOME")) + "/no/such/folder/x"), std::runtime_error);
 }
 
-// The bulk builders give the same set as adding member by member, in exact storage.
+// The bulk builders give the same set as adding member by member, in no more than exact block
+// storage.
 TEST(TIntSet, BulkBuildersAgreeWithInclude)
 {
   const TIntArr lists[] = {{},        {0},       {-300, -1, 0, 255, 256, 70000},
@@ -280,7 +327,7 @@ TEST(TIntSet, BulkBuildersAgreeWithInclude)
     expected.Include(list);
     const TIntSet built = TIntSet::FromSorted(list);
     EXPECT_EQ(built, expected);
-    EXPECT_EQ(built.Blocks().capacity(), built.Blocks().size());
+    EXPECT_LE(built.HeapBytes(), size_t(built.BlockCount()) * sizeof(TIntSetBlock));
   }
   std::mt19937 rng(3);
   for (int round = 0; round < 50; ++round) {
@@ -294,6 +341,6 @@ TEST(TIntSet, BulkBuildersAgreeWithInclude)
     }
     const TIntSet built = TIntSet::FromBits(words);
     EXPECT_EQ(built, expected);
-    EXPECT_EQ(built.Blocks().capacity(), built.Blocks().size());
+    EXPECT_LE(built.HeapBytes(), size_t(built.BlockCount()) * sizeof(TIntSetBlock));
   }
 }

@@ -18,10 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       std::abort();
     return 0;
   }
-  const auto &blocks = set.Blocks();
-  for (size_t i = 0; i < blocks.size(); ++i)
-    if (blocks[i].Empty() || (i > 0 && blocks[i - 1].Node >= blocks[i].Node))
+  bool first = true;
+  int32_t last = 0;
+  set.ForEachBlock([&](int32_t ANode, const uint64_t *ABits) {
+    if ((ABits[0] | ABits[1] | ABits[2] | ABits[3]) == 0 || (!first && last >= ANode))
       std::abort();
+    first = false;
+    last = ANode;
+  });
+  const TIntArr members = set.ExportAsArray();
+  if (!(TIntSet::FromSorted(members) == set))
+    std::abort();
   std::ostringstream out;
   set.SaveToStream(out);
   std::istringstream again(out.str());

@@ -4,10 +4,25 @@
 #include "platform/QueuedPrompts.h"
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
+#include "services/ReportDialogs.h"
 #include "services/ReportDocument.h"
+#include "services/ReportStyles.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTextDocumentFragment>
+#include <QTextList>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
@@ -131,7 +146,8 @@ private slots:
     QVERIFY(report.SaveToFile(path));
     TMDIReport reopened;
     QVERIFY(reopened.OpenFile(path));
-    QCOMPARE(reopened.windowTitle(), QString("findings"));
+    QCOMPARE(reopened.Title(), QString("findings"));
+    QCOMPARE(reopened.windowTitle(), QString("findings - findings.html"));
     QCOMPARE(reopened.FileName(), path);
     QVERIFY(!reopened.IsModified());
     QCOMPARE(ReportRecentFiles().value(0), path);
@@ -240,6 +256,258 @@ private slots:
     QVERIFY(probe.blockFormat().alignment() & Qt::AlignHCenter);
     QVERIFY(probe.currentList());
     report.EditorAction("RVEBullets")->trigger();
+    QVERIFY(!editor->textCursor().currentList());
+  }
+  void captionShowsFileAndModifiedMark()
+  {
+    TMDIReport report;
+    QCOMPARE(report.windowTitle(), QString("Report"));
+    report.GetEditor()->textCursor().insertText("x");
+    QCOMPARE(report.windowTitle(), QString("Report *"));
+    const QString path = FHome.Path() + "/notes.html";
+    QVERIFY(report.SaveToFile(path));
+    QCOMPARE(report.windowTitle(), QString("Report - notes.html"));
+    TQueuedPrompts prompts;
+    TPromptsOverride usePrompts(prompts);
+    prompts.Push(TQueuedPrompts::Text("Findings"));
+    report.Rename_UI();
+    QCOMPARE(prompts.Asked().back().Text, QString("Report"));
+    QCOMPARE(report.windowTitle(), QString("Findings - notes.html"));
+    report.GetEditor()->undo();
+    QCOMPARE(report.windowTitle(), QString("Findings - notes.html *"));
+    // A failed save keeps the mark.
+    QVERIFY(!report.SaveToFile(FHome.Path() + "/missing/notes.html"));
+    QCOMPARE(report.windowTitle(), QString("Findings - notes.html *"));
+  }
+
+  void logEntriesStartTheirOwnParagraph_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QStringList>("blocks");
+    const QString one = "2016-03-04, 09:05:07.0042 first";
+    const QString two = "2016-03-04, 09:05:08.0001 second";
+    QTest::newRow("empty report") << QString() << 0 << QStringList({one, two});
+    QTest::newRow("after text") << "Findings" << 8 << QStringList({"Findings", one, two});
+    QTest::newRow("inside text") << "Findings" << 4 << QStringList({"Find", one, two, "ings"});
+    QTest::newRow("before text") << "Findings" << 0 << QStringList({one, two, "Findings"});
+  }
+
+  void logEntriesStartTheirOwnParagraph()
+  {
+    QFETCH(QString, text);
+    QFETCH(int, at);
+    QFETCH(QStringList, blocks);
+    TFrmLogs logs;
+    logs.AppendTimeStamp("2016-03-04, 09:05:07.0042 ");
+    logs.AppendText("first");
+    logs.AppendTimeStamp("2016-03-04, 09:05:08.0001 ");
+    logs.AppendText("second");
+    logs.RVViewLog()->selectAll();
+
+    TMDIReport report;
+    QTextEdit *editor = report.GetEditor();
+    editor->setPlainText(text);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(at);
+    editor->setTextCursor(cursor);
+    report.InsertParagraphs(logs.RVViewLog()->textCursor().selection());
+    QStringList got;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+      got.append(block.text());
+    QCOMPARE(got, blocks);
+    // The stamps keep their style, and one undo takes the entries out again.
+    QCOMPARE(editor->document()->find("09:05:08").charFormat().fontWeight(), int(QFont::Bold));
+    editor->undo();
+    QCOMPARE(editor->toPlainText(), text);
+  }
+
+  void printsThroughThePrintDialog()
+  {
+    TQueuedDialogs dialogs;
+    TModalDialogsOverride useDialogs(dialogs);
+    TMDIReport report;
+    QTextCursor cursor = report.GetEditor()->textCursor();
+    for (int i = 0; i < 150; ++i)
+      cursor.insertText(QStringLiteral("Rule %1\n").arg(i));
+    const QString pdf = FHome.Path() + "/printed.pdf";
+    dialogs.PushResult(QDialog::Accepted, [&](QDialog &ADialog) {
+      auto &print = static_cast<QPrintDialog &>(ADialog);
+      print.printer()->setOutputFormat(QPrinter::PdfFormat);
+      print.printer()->setOutputFileName(pdf);
+    });
+    QVERIFY(report.ActPrintExecute());
+    QCOMPARE(dialogs.Shown, QStringList({"PrintDialog"}));
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QVERIFY(printed.readAll().startsWith("%PDF"));
+    QVERIFY(!report.ActPrintExecute());
+
+    int pages = 0;
+    dialogs.PushResult(QDialog::Rejected, [&](QDialog &ADialog) {
+      auto *view = ADialog.findChild<QPrintPreviewWidget *>();
+      QVERIFY(view);
+      view->updatePreview();
+      pages = view->pageCount();
+    });
+    report.ActPrintPreviewExecute();
+    QCOMPARE(dialogs.Shown.back(), QString("PrintPreviewDialog"));
+    QVERIFY(pages >= 2);
+  }
+
+  void menuBarHoldsTheActions_data()
+  {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("actions");
+    QTest::newRow("File") << "File"
+                          << QStringList({"RVEFilervActionOpen1", "RVEFilervActionSave1",
+                                          "RVEFilervActionSaveAs1", "RVEFilervActionPrintPreview1",
+                                          "RVEFilervActionPrint1"});
+    QTest::newRow("Edit") << "Edit"
+                          << QStringList({"RVEEditrvActionUndo1", "RVEEditrvActionCut1",
+                                          "RVEEditrvActionCopy1", "RVEEditrvActionPaste1",
+                                          "RVEEditrvActionSelectAll1"});
+    QTest::newRow("Format") << "Format"
+                            << QStringList({"RVEFont", "RVEParagraph", "RVEClearFormat", "RVEListStyle",
+                                            "ActShowAllStyles"});
+    QTest::newRow("Table") << "Table"
+                           << QStringList({"RVEInsertTable", "RVETableInsertRowsBelow", "RVETableDeleteCols",
+                                           "RVETableCellMerge", "RVETableCellSplit"});
+    QTest::newRow("Insert") << "Insert"
+                            << QStringList({"RVEInsertPicture", "RVEInsertSymbol", "RVEInsertHyperlink"});
+  }
+
+  void menuBarHoldsTheActions()
+  {
+    QFETCH(QString, menu);
+    QFETCH(QStringList, actions);
+    TMDIReport report;
+    QMenu *found = report.MenuNamed(menu);
+    QVERIFY(found);
+    QStringList names;
+    for (QAction *action : found->actions())
+      names.append(action->objectName());
+    for (const QString &name : actions)
+      QVERIFY2(names.contains(name), qPrintable(name));
+  }
+
+  void dialogsChangeTheSelection()
+  {
+    TQueuedDialogs dialogs;
+    TModalDialogsOverride useDialogs(dialogs);
+    TMDIReport report;
+    QTextEdit *editor = report.GetEditor();
+    editor->setPlainText("alpha beta");
+    QTextCursor word(editor->document());
+    word.setPosition(0);
+    word.setPosition(5, QTextCursor::KeepAnchor);
+    editor->setTextCursor(word);
+
+    dialogs.PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      QFont font("Liberation Mono");
+      font.setPointSize(14);
+      static_cast<QFontDialog &>(ADialog).setCurrentFont(font);
+    });
+    report.ActFontExecute();
+    QTextCursor probe(editor->document());
+    probe.setPosition(2);
+    QCOMPARE(probe.charFormat().fontPointSize(), 14.0);
+    probe.setPosition(8);
+    QCOMPARE(probe.charFormat().fontPointSize(), 10.0);
+
+    const double cm = editor->logicalDpiX() / 2.54;
+    dialogs.PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      auto &paragraph = static_cast<TReportParagraphDialog &>(ADialog);
+      paragraph.Alignment->setCurrentIndex(2);
+      paragraph.LeftIndent->setValue(1);
+      paragraph.FirstLine->setValue(-2);
+      paragraph.SpaceAfter->setValue(0.5);
+    });
+    report.ActParagraphExecute();
+    const QTextBlockFormat block = editor->document()->begin().blockFormat();
+    QVERIFY(block.alignment() & Qt::AlignRight);
+    QCOMPARE(block.leftMargin(), std::round(cm));
+    QCOMPARE(block.textIndent(), -std::round(cm));
+    QCOMPARE(block.bottomMargin(), std::round(0.5 * cm));
+
+    // A cancelled dialog changes nothing.
+    const QString before = editor->toHtml();
+    report.ActFontExecute();
+    report.ActParagraphExecute();
+    QCOMPARE(editor->toHtml(), before);
+    QCOMPARE(dialogs.Shown, QStringList({"FontDialog", "ParagraphDialog", "FontDialog", "ParagraphDialog"}));
+  }
+
+  void insertsSymbolsLinksAndTables()
+  {
+    TQueuedDialogs dialogs;
+    TModalDialogsOverride useDialogs(dialogs);
+    TMDIReport report;
+    QTextEdit *editor = report.GetEditor();
+    editor->setPlainText("see ");
+    editor->moveCursor(QTextCursor::End);
+
+    dialogs.PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      QVERIFY(static_cast<TReportSymbolDialog &>(ADialog).Select("\u2286"));
+    });
+    report.ActInsertSymbolExecute();
+    QCOMPARE(editor->toPlainText(), QString("see \u2286"));
+
+    dialogs.PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      auto &link = static_cast<TReportLinkDialog &>(ADialog);
+      link.Text->setText(" the lattice");
+      link.Target->setText("example.org/lattice");
+    });
+    report.ActInsertHyperlinkExecute();
+    QCOMPARE(editor->toPlainText(), QString("see \u2286 the lattice"));
+    const QTextCharFormat linked = editor->document()->find("lattice").charFormat();
+    QCOMPARE(linked.anchorHref(), QString("http://example.org/lattice"));
+    QCOMPARE(ReportTextStyleOf(linked), 4);
+    editor->textCursor().insertText(" next");
+    QVERIFY(editor->document()->find("next").charFormat().anchorHref().isEmpty());
+
+    // An empty address takes the link off the selection.
+    QTextCursor select = editor->document()->find("the lattice");
+    editor->setTextCursor(select);
+    dialogs.PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      QCOMPARE(static_cast<TReportLinkDialog &>(ADialog).Target->text(),
+               QString("http://example.org/lattice"));
+      static_cast<TReportLinkDialog &>(ADialog).Target->clear();
+    });
+    report.ActInsertHyperlinkExecute();
+    QVERIFY(editor->document()->find("lattice").charFormat().anchorHref().isEmpty());
+
+    editor->moveCursor(QTextCursor::End);
+    dialogs.PushResult(QDialog::Accepted, [](QDialog &ADialog) {
+      auto &table = static_cast<TReportTableDialog &>(ADialog);
+      table.Rows->setValue(2);
+      table.Columns->setValue(4);
+    });
+    report.ActInsertTableExecute();
+    QTextTable *table = editor->textCursor().currentTable();
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 2);
+    QCOMPARE(table->columns(), 4);
+    report.EditorAction("RVETableInsertRowsBelow")->trigger();
+    QCOMPARE(table->rows(), 3);
+  }
+
+  void listStyleChoice()
+  {
+    TQueuedPrompts prompts;
+    TPromptsOverride usePrompts(prompts);
+    TMDIReport report;
+    QTextEdit *editor = report.GetEditor();
+    editor->setPlainText("one");
+    prompts.Push(TQueuedPrompts::Index(7));
+    report.ActListStyleExecute();
+    QVERIFY(editor->textCursor().currentList());
+    QCOMPARE(editor->textCursor().currentList()->format().style(), QTextListFormat::ListLowerRoman);
+    prompts.Push(TQueuedPrompts::Cancel());
+    report.ActListStyleExecute();
+    QVERIFY(editor->textCursor().currentList());
+    prompts.Push(TQueuedPrompts::Index(0));
+    report.ActListStyleExecute();
     QVERIFY(!editor->textCursor().currentList());
   }
 };
