@@ -58,16 +58,18 @@ enum class TAstKind {
   RoutineBody, // [declaration..., Block]
   Uses,        // Names
   // types
-  TypeName,    // Name (dotted names kept whole)
-  ArrayType,   // [element type, range or type...]; dynamic when there is no range; Flags AstArrayOfConst
-  RecordType,  // [Visibility | VarDecl | Routine | Property | ConstDecl | TypeDecl ...]
-  ClassType,   // Name = parent, Flags AstForward, members as RecordType; class vars: VarDecl with AstClassVar
-  ClassOfType, // Name
-  EnumType,    // Names
-  SetType,     // [element type]
-  ProcType,    // Flags AstFunction, [Params, result type or Empty]
-  Visibility,  // Name
-  Property,    // Name, Owner = read, Aux = write, Flags AstDefault, [Params, type, index value?]
+  TypeName,      // Name (dotted names kept whole)
+  ArrayType,     // [element type, range or type...]; dynamic when there is no range; Flags AstArrayOfConst
+  RecordType,    // [Visibility | VarDecl | Routine | Property | ConstDecl | TypeDecl ...]
+  ClassType,     // Name = parent, Names = interfaces, Flags AstForward, members as RecordType; class vars:
+                 // VarDecl with AstClassVar
+  InterfaceType, // Name = parent, Flags AstForward, [Routine | Property ...]
+  ClassOfType,   // Name
+  EnumType,      // Names
+  SetType,       // [element type]
+  ProcType,      // Flags AstFunction, [Params, result type or Empty]
+  Visibility,    // Name
+  Property,      // Name, Owner = read, Aux = write, Flags AstDefault, [Params, type, index value?]
   // modules
   Program, // Name, [Block of the top level]
   Unit,    // Name, [Block interface, Block implementation, Block initialization, Block finalization]

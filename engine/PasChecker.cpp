@@ -20,7 +20,8 @@ bool TChecker::SameType(const TPasType *A, const TPasType *B)
   case TTypeKind::DynArray: return SameType(A->Elem, B->Elem);
   case TTypeKind::Array: return A->Low == B->Low && A->High == B->High && SameType(A->Elem, B->Elem);
   case TTypeKind::Class:
-  case TTypeKind::ClassRef: return A->Class == B->Class;
+  case TTypeKind::ClassRef:
+  case TTypeKind::Interface: return A->Class == B->Class;
   case TTypeKind::Enum: return A->Base ? SameType(A->Base, B) : B->Base ? SameType(A, B->Base) : false;
   case TTypeKind::Set: return SameType(A->Elem, B->Elem);
   case TTypeKind::Proc: {
@@ -48,12 +49,14 @@ int TChecker::Cost(TExpr *AE, TPasType *ATo)
     return -1;
   if (t == TTypeKind::Variant)
     return (f == TTypeKind::Record || f == TTypeKind::Array || f == TTypeKind::DynArray ||
-            f == TTypeKind::Set || f == TTypeKind::Proc || f == TTypeKind::ClassRef)
+            f == TTypeKind::Set || f == TTypeKind::Proc || f == TTypeKind::ClassRef ||
+            f == TTypeKind::Interface)
                ? -1
                : 3;
   if (f == TTypeKind::Variant)
     return (t == TTypeKind::Record || t == TTypeKind::Array || t == TTypeKind::DynArray ||
-            t == TTypeKind::Set || t == TTypeKind::Proc || t == TTypeKind::ClassRef)
+            t == TTypeKind::Set || t == TTypeKind::Proc || t == TTypeKind::ClassRef ||
+            t == TTypeKind::Interface)
                ? -1
                : 4;
   if (f == TTypeKind::Int && t == TTypeKind::Float)
@@ -62,9 +65,13 @@ int TChecker::Cost(TExpr *AE, TPasType *ATo)
     return 1;
   if (f == TTypeKind::Str && t == TTypeKind::Char)
     return AE->IsConst() && AE->EvalStr(Scratch).size() == 1 ? 1 : -1;
-  if (f == TTypeKind::Nil &&
-      (t == TTypeKind::Class || t == TTypeKind::DynArray || t == TTypeKind::ClassRef || t == TTypeKind::Proc))
+  if (f == TTypeKind::Nil && (t == TTypeKind::Class || t == TTypeKind::DynArray || t == TTypeKind::ClassRef ||
+                              t == TTypeKind::Proc || t == TTypeKind::Interface))
     return 0;
+  if (t == TTypeKind::Interface && f == TTypeKind::Class && from->Class->InterfaceTable(ATo->Class))
+    return 1;
+  if (t == TTypeKind::Interface && f == TTypeKind::Interface && from->Class->InheritsFrom(ATo->Class))
+    return 1;
   if (f == TTypeKind::Class && t == TTypeKind::Class && from->Class->InheritsFrom(ATo->Class))
     return 1;
   if (f == TTypeKind::ClassRef && t == TTypeKind::ClassRef && from->Class->InheritsFrom(ATo->Class))
@@ -95,6 +102,8 @@ TExpr *TChecker::Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos)
     return PasNodes::IntToFloat(P, AE, ATo);
   if (f == TTypeKind::Array && t == TTypeKind::DynArray)
     return PasNodes::Builtin(P, APos, ATo, TBuiltin::CopyArray, {AE}, AE->Type);
+  if (f == TTypeKind::Class && t == TTypeKind::Interface)
+    return PasNodes::ToIntf(P, APos, ATo, AE, false);
   return AE;
 }
 

@@ -28,6 +28,7 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       {QStringLiteral("delete"), &TChecker::BuiltinDelete},
       {QStringLiteral("include"), &TChecker::BuiltinInclude},
       {QStringLiteral("exclude"), &TChecker::BuiltinInclude},
+      {QStringLiteral("supports"), &TChecker::BuiltinSupports},
   };
   TBuiltinCall c{Key(AName), AName, CallArgs(ACall), APos, nullptr};
   const TBuiltinFn fn = table.value(c.Name);
@@ -230,7 +231,7 @@ TExpr *TChecker::BuiltinAssigned(TBuiltinCall &AC)
   TExpr *e = Expr(AC.Args[0]);
   const TTypeKind k = e->Type->Kind;
   if (k != TTypeKind::Class && k != TTypeKind::DynArray && k != TTypeKind::Nil && k != TTypeKind::Variant &&
-      k != TTypeKind::ClassRef && k != TTypeKind::Proc) {
+      k != TTypeKind::ClassRef && k != TTypeKind::Proc && k != TTypeKind::Interface) {
     Error(AC.Args[0]->Pos, QStringLiteral("Object expected"));
     return Bad(AC.Pos);
   }

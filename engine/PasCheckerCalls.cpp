@@ -55,6 +55,11 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
     }
     return r;
   }
+  if (C->IsInterface) {
+    Error(APos,
+          QStringLiteral("There is no accessible member with name \"%1\" for type %2").arg(AName, C->Name));
+    return r;
+  }
   const bool classRef = AObj && AObj->Type->Kind == TTypeKind::ClassRef;
   if (AName.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0 && AObj) {
     r.Kind = TRes::Value;
@@ -157,7 +162,7 @@ TRes TChecker::Resolve(TAst *A)
     }
     TExpr *obj = ResToValue(std::move(base), A->Kid(0)->Pos);
     const TTypeKind k = obj->Type->Kind;
-    if (k == TTypeKind::Class)
+    if (k == TTypeKind::Class || k == TTypeKind::Interface)
       return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
     if (k == TTypeKind::ClassRef)
       return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, true);

@@ -279,6 +279,10 @@ void TChecker::TypeDecl(TAst *A)
     RecordType(t, A->Name);
     return;
   }
+  if (t->Kind == TAstKind::InterfaceType) {
+    InterfaceType(t, A->Name);
+    return;
+  }
   TPasType *type = ResolveType(t, A->Name);
   if (type->Name.isEmpty())
     type->Name = A->Name;

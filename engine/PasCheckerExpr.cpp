@@ -82,7 +82,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
         TRes m;
         if (o->Type->Kind == TTypeKind::ClassRef) {
           m = MemberOf(o, o->Type->Class, callee->Name, callee->Pos, true);
-        } else if (o->Type->Kind == TTypeKind::Class ||
+        } else if (o->Type->Kind == TTypeKind::Class || o->Type->Kind == TTypeKind::Interface ||
                    (o->Type->Kind == TTypeKind::Record && o->Type->Class)) {
           m = MemberOf(o, o->Type->Class, callee->Name, callee->Pos, false);
         } else if (o->Type->IsString() &&
@@ -339,6 +339,9 @@ TExpr *TChecker::BinaryExpr(TAst *A)
   if (op == u"is" || op == u"as") {
     TExpr *obj = Expr(A->Kid(0));
     TSym *ts = A->Kid(1)->Kind == TAstKind::Name ? Find(A->Kid(1)->Name) : nullptr;
+    if (ts && ts->Kind == TSym::SymType)
+      if (TExpr *e = InterfaceCast(obj, ts->Type, op == u"is", A->Pos))
+        return e;
     if (!ts || ts->Kind != TSym::SymType || ts->Type->Kind != TTypeKind::Class) {
       Error(A->Kid(1)->Pos, QStringLiteral("Class type expected"));
       return Bad(A->Pos);
@@ -420,6 +423,12 @@ TExpr *TChecker::BinaryExpr(TAst *A)
              (rk == TTypeKind::ClassRef || rk == TTypeKind::Nil)) {
     result =
         PasNodes::Binary(P, A->Pos, FBool, o, TOperand::Int, l, r); // class references compare as integers
+  } else if ((o == TBinOp::Eq || o == TBinOp::Ne) &&
+             (lk == TTypeKind::Interface || rk == TTypeKind::Interface) &&
+             (lk == TTypeKind::Interface || lk == TTypeKind::Class || lk == TTypeKind::Nil) &&
+             (rk == TTypeKind::Interface || rk == TTypeKind::Class || rk == TTypeKind::Nil)) {
+    // the same object taken as an interface twice gives two references: compare the objects
+    result = PasNodes::Binary(P, A->Pos, FBool, o, TOperand::Ref, IntfObject(l), IntfObject(r));
   } else if ((o == TBinOp::Eq || o == TBinOp::Ne) &&
              (lk == TTypeKind::Class || lk == TTypeKind::Nil || lk == TTypeKind::DynArray ||
               lk == TTypeKind::ClassRef || lk == TTypeKind::Proc) &&

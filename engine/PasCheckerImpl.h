@@ -120,6 +120,14 @@ private:
   TPasType *ResolveType(TAst *A, const QString &ADeclName = {});
   TPasType *ClassType(TAst *A, const QString &AName);
   TPasType *RecordType(TAst *A, const QString &AName);
+  TPasType *InterfaceType(TAst *A, const QString &AName);
+  // Builds the method tables of the interfaces C inherits and of those it names.
+  void ImplementInterfaces(TClassInfo *C, const QStringList &ANames, const TSourcePos &APos);
+  // "X is I", "X as I" and "Supports(X, I)" for an object or interface X; null when neither
+  // side is an interface.
+  TExpr *InterfaceCast(TExpr *AObj, TPasType *ATarget, bool AIs, const TSourcePos &APos);
+  // An interface value as the object behind it, for comparisons and class casts.
+  TExpr *IntfObject(TExpr *AE);
   void Members(TClassInfo *C, TAst *A);
   // A field of an object or a record.
   TExpr *FieldOf(TExpr *AObj, TClassInfo *C, int AIndex, const TSourcePos &APos)
@@ -365,6 +373,7 @@ private:
   TExpr *BuiltinInsert(TBuiltinCall &AC);
   TExpr *BuiltinDelete(TBuiltinCall &AC);
   TExpr *BuiltinInclude(TBuiltinCall &AC);
+  TExpr *BuiltinSupports(TBuiltinCall &AC);
   bool ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax);
   bool ArrDynamicVar(const TBuiltinCall &AC);
   TExpr *ArrBounds(TBuiltinCall &AC);

@@ -79,6 +79,7 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
     return t;
   }
   case TAstKind::ClassType: return ClassType(A, ADeclName);
+  case TAstKind::InterfaceType: return InterfaceType(A, ADeclName);
   case TAstKind::ClassOfType: {
     TSym *s = Find(A->Name);
     if (!s || s->Kind != TSym::SymType || s->Type->Kind != TTypeKind::Class) {
@@ -205,10 +206,17 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
     return cls->Type;
   }
   cls->IsForward = false;
-  if (!A->Name.isEmpty()) {
-    TSym *ps = Find(A->Name);
+  QStringList intfs = A->Names;
+  QString parent = A->Name;
+  if (TSym *ps = parent.isEmpty() ? nullptr : Find(parent);
+      ps && ps->Kind == TSym::SymType && ps->Type->Kind == TTypeKind::Interface) {
+    intfs.prepend(parent); // "class(IFoo)": a plain object implementing IFoo
+    parent.clear();
+  }
+  if (!parent.isEmpty()) {
+    TSym *ps = Find(parent);
     if (!ps || ps->Kind != TSym::SymType || ps->Type->Kind != TTypeKind::Class)
-      Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(A->Name));
+      Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(parent));
     else if (ps->Type->Class == cls || ps->Type->Class->InheritsFrom(cls))
       Error(A->Pos, QStringLiteral("Class \"%1\" cannot inherit from itself").arg(AName));
     else
@@ -221,8 +229,12 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
       Error(A->Pos, QStringLiteral("Class \"%1\" is not yet defined").arg(cls->Parent->Name));
     cls->Fields = cls->Parent->Fields;
     cls->Vmt = cls->Parent->Vmt;
+    cls->RefCounted = cls->Parent->RefCounted;
   }
+  if (AName.compare(QLatin1String("TInterfacedObject"), Qt::CaseInsensitive) == 0)
+    cls->RefCounted = true;
   Members(cls, A);
+  ImplementInterfaces(cls, intfs, A->Pos);
   return cls->Type;
 }
 

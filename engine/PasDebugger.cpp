@@ -32,6 +32,10 @@ QString DebugText(const TValue &AValue, const TPasType *AType)
     if (auto *inst = AValue.R.As<TInstance>())
       return u'(' + inst->Class->Name + u')';
     return QStringLiteral("nil");
+  case TTypeKind::Interface:
+    if (auto *ref = AValue.R.As<TIntfObj>())
+      return u'(' + ref->Obj.As<TInstance>()->Class->Name + u')';
+    return QStringLiteral("nil");
   case TTypeKind::Array:
   case TTypeKind::DynArray: {
     QStringList items;

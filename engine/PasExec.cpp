@@ -146,6 +146,10 @@ QString ValueToText(const TValue &AValue, const TPasType *AType)
     if (auto *c = reinterpret_cast<const TClassInfo *>(intptr_t(AValue.I)))
       return c->Name;
     return QStringLiteral("nil");
+  case TTypeKind::Interface:
+    if (auto *ref = AValue.R.As<TIntfObj>())
+      return ref->Obj.As<TInstance>()->Class->Name;
+    return QStringLiteral("nil");
   case TTypeKind::Array:
   case TTypeKind::DynArray: {
     QStringList items;
@@ -478,6 +482,8 @@ void TExec::OnStatement(const TStmt *AStmt)
     throw TScriptAbort{QStringLiteral("Script aborted")};
   if (f & TPasRunControl::FlagTimeout)
     throw TScriptAbort{QStringLiteral("Time limit exceeded")};
+  if (f & TPasRunControl::FlagRelease)
+    DestroyReleased();
   if (f & TPasRunControl::FlagPoll) {
     Flags.fetch_and(~TPasRunControl::FlagPoll, std::memory_order_relaxed);
     if (Control.Poll)
@@ -494,7 +500,8 @@ void TExec::OnStatement(const TStmt *AStmt)
 void TExec::OnCall(const TRoutine *, bool AEnter)
 {
   const int f = Flags.load(std::memory_order_relaxed);
-  if (f & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll))
+  if (f & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll |
+           TPasRunControl::FlagRelease))
     OnStatement(nullptr);
   if ((f & TPasRunControl::FlagHookCalls) && Control.Hook)
     Control.Hook(AEnter ? PasDebugEnter : PasDebugLeave, TDebugContext(*this, FCurStmt));
@@ -547,6 +554,8 @@ TPasRunResult TExec::Run(TStmt *AEntry)
       Flow = FlowNone;
       Step(s);
     }
+    if (!Released.empty())
+      DestroyReleased();
   };
   auto guarded = [&](const std::vector<TStmt *> &AStmts, bool AReverse) {
     try {
@@ -575,8 +584,18 @@ TPasRunResult TExec::Run(TStmt *AEntry)
   std::vector<TStmt *> inits = Prog.Inits;
   if (AEntry && !inits.empty())
     inits.back() = AEntry;
+  Running = true;
   if (guarded(inits, false) || !result.Aborted)
     guarded(Prog.Finals, true);
+  if (!result.Aborted) {
+    // counted objects held by global interface variables are destroyed at the end, in order
+    std::vector<TStmt *> none;
+    for (const TLocalInfo &g : Prog.Globals)
+      if (g.Type && g.Type->Kind == TTypeKind::Interface && g.Slot < Prog.GlobalCount)
+        Globals[g.Slot].Clear();
+    guarded(none, false);
+  }
+  Running = false;
 
   if (watchdog.joinable()) {
     {

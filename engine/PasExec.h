@@ -73,6 +73,16 @@ struct TNativeCall {
   const TRoutine *Routine;
 };
 
+// An interface reference: the object and the method table of the interface it was taken as.
+// When the object's last interface reference goes, a counted object is queued for destruction
+// at the next statement, since its destructor is script code.
+struct TIntfObj : THeap {
+  TRef Obj;
+  const std::vector<TRoutine *> *Table = nullptr;
+  TExec *Ex = nullptr;
+  ~TIntfObj() override;
+};
+
 struct TFrameRec {
   const TRoutine *Routine;
   TValue *FP;
@@ -126,6 +136,8 @@ public:
   TRef NewInstance(TClassInfo *AClass);
   TRef WrapExternal(TClassInfo *AClass, void *AExternal);
   void Print(const QString &AText);
+  // Runs the destructors of counted objects whose last interface reference went.
+  void DestroyReleased();
   void CheckDepth(const TSourcePos &APos)
   {
     if (Depth >= FMaxDepth)
@@ -135,6 +147,8 @@ public:
   TClassInfo *FindClass(const QString &AName) const;
   void InitAggregate(TValue &AValue, TPasType *AType);
 
+  std::vector<TRef> Released; // first member: the others may queue into it as they go
+  bool Running = false;
   TValue *FP = nullptr;
   TValue *Globals = nullptr;
   int Flow = FlowNone;

@@ -116,7 +116,14 @@ public:
   // host that runs scripts on its user-interface thread can keep that thread alive.
   void SetPoll(std::function<void()> APoll, int AIntervalMs);
 
-  enum : int { FlagAbort = 1, FlagTimeout = 2, FlagHookStatement = 4, FlagHookCalls = 8, FlagPoll = 16 };
+  enum : int {
+    FlagAbort = 1,
+    FlagTimeout = 2,
+    FlagHookStatement = 4,
+    FlagHookCalls = 8,
+    FlagPoll = 16,
+    FlagRelease = 32
+  };
   std::atomic<int> Flags{0}; // read once per statement by the run
   int TimeLimitMs = 0;
   int MaxRecursion = 1024;

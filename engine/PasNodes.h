@@ -121,6 +121,16 @@ TExpr *ProcCall(TProgramData &AP, const TSourcePos &APos, TPasType *AResult, TEx
                 std::vector<TExpr *> AArgs);
 
 TExpr *ClassRef(TProgramData &AP, const TSourcePos &APos, TClassInfo *AClass);
+
+// An object or interface as the interface AType; with ACheck an object that does not implement
+// it raises, otherwise (the checker proved it does) nil stays nil.
+TExpr *ToIntf(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AE, bool ACheck);
+// The object behind an interface value.
+TExpr *IntfObject(TProgramData &AP, const TSourcePos &APos, TPasType *AObjType, TExpr *AIntf);
+// Whether the object or interface AE implements AIntf; when it does and AOut is given, AOut gets
+// it as that interface.
+TExpr *Supports(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TExpr *AE, TClassInfo *AIntf,
+                TExpr *AOut);
 // A of a class or class reference type; AOther for InheritsFrom.
 TExpr *ClassOp(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TClassOp AOp, TExpr *AObj,
                TExpr *AOther = nullptr);

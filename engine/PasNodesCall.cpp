@@ -114,6 +114,17 @@ struct TCallNode : TExpr {
         AEx.Fail(Pos, QStringLiteral("Class \"%1\" is not defined").arg(cls->Name));
       selfRef = AEx.NewInstance(cls);
       inst = selfRef.As<TInstance>();
+    } else if (Self && R->Owner && R->Owner->IsInterface) {
+      TValue sv;
+      Self->Eval(AEx, sv);
+      auto *ref = sv.R.As<TIntfObj>();
+      if (!ref)
+        AEx.Fail(Pos, QStringLiteral("Interface is nil"));
+      selfRef = ref->Obj;
+      TValue obj;
+      obj.R = selfRef;
+      inst = CheckedInstance(AEx, obj, Pos);
+      target = (*ref->Table)[size_t(R->VmtIndex)];
     } else if (Self && R->Owner && R->Owner->IsRecord) {
       // a record method works on the record itself: records are changed in place, never moved
       TValue sv;
@@ -374,9 +385,9 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
 {
   TPasType *type = ANewClass ? ANewClass->Type : ARoutine->Result;
   bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && ARoutine->Level == 1 &&
-              !(ARoutine->Owner && ARoutine->Owner->IsRecord) && !ARoutine->IsConstructor &&
-              !ARoutine->IsDestructor && (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) &&
-              AArgs.size() == ARoutine->Params.size();
+              !(ARoutine->Owner && (ARoutine->Owner->IsRecord || ARoutine->Owner->IsInterface)) &&
+              !ARoutine->IsConstructor && !ARoutine->IsDestructor &&
+              (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) && AArgs.size() == ARoutine->Params.size();
   for (const TParamDef &p : ARoutine->Params) {
     const TTypeKind k = p.Type->Kind;
     fast = fast && !p.ByRef() &&

@@ -50,6 +50,7 @@ private:
   TAstPtr ParseType();
   TAstPtr ParseClassType();
   TAstPtr ParseRecordType();
+  TAstPtr ParseInterfaceType();
   // Members of a class or record up to and including its "end".
   void ParseMembers(TAst &AType);
   TAstPtr ParseProperty();

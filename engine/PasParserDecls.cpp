@@ -257,6 +257,8 @@ TAstPtr TPasParser::ParseType()
   }
   if (IsKw("class"))
     return ParseClassType();
+  if (IsKw("interface"))
+    return ParseInterfaceType();
   if (IsKw("record"))
     return ParseRecordType();
   if (IsKw("procedure") || IsKw("function") || (Cur().Lower == u"reference" && Peek().Lower == u"to")) {
@@ -323,10 +325,34 @@ TAstPtr TPasParser::ParseClassType()
   }
   if (AcceptSym("(")) {
     t->Name = ExpectIdent();
+    while (AcceptSym(","))
+      t->Names << ExpectIdent();
     ExpectSym(")");
   }
   AcceptKw("abstract");
   AcceptKw("sealed");
+  ParseMembers(*t);
+  return t;
+}
+
+TAstPtr TPasParser::ParseInterfaceType()
+{
+  auto t = Node(TAstKind::InterfaceType);
+  ExpectKw("interface");
+  if (IsSym(";")) {
+    t->Flags |= AstForward;
+    return t;
+  }
+  if (AcceptSym("(")) {
+    t->Name = ExpectIdent();
+    ExpectSym(")");
+  }
+  if (AcceptSym("[")) { // the GUID
+    if (Cur().Kind != TTokKind::Str)
+      Fail(QStringLiteral("String expected"));
+    ++FPos;
+    ExpectSym("]");
+  }
   ParseMembers(*t);
   return t;
 }

@@ -84,6 +84,9 @@ type
   ERangeError = class(Exception) end;
   EDivByZero = class(Exception) end;
   EHostError = class(Exception) end;
+  IInterface = interface end;
+  IUnknown = IInterface;
+  TInterfacedObject = class(TObject, IInterface) end;
 
 constructor TObject.Create; begin end;
 destructor TObject.Destroy; begin end;

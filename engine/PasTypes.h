@@ -29,7 +29,8 @@ enum class TTypeKind {
   ClassRef,
   Nil,
   Set,
-  Proc
+  Proc,
+  Interface
 };
 
 struct TPasType;
@@ -48,7 +49,7 @@ struct TPasType {
   TPasType *Base = nullptr;   // subranges of enumerations: the enumeration
   bool Subrange = false;
   std::vector<TFieldDef> Fields; // records
-  TClassInfo *Class = nullptr;   // classes and class references
+  TClassInfo *Class = nullptr;   // classes, class references and interfaces
   QStringList EnumNames;         // enumerations
   TRoutine *Sig = nullptr;       // procedural types: parameters and result
   bool ArrayOfConst = false;
@@ -141,7 +142,11 @@ struct TClassInfo {
   std::vector<TPropertyDef> Properties;
   std::vector<TClassStatic> Statics;
   std::function<void(void *)> OnDestroy; // host clean-up of the wrapped object
-  bool IsForward = false, IsHost = false, IsRecord = false;
+  // Interfaces: Vmt lists the methods, inherited ones first. Classes: each interface they
+  // implement with the method that answers each entry of its Vmt.
+  std::vector<std::pair<TClassInfo *, std::vector<TRoutine *>>> Interfaces;
+  bool IsForward = false, IsHost = false, IsRecord = false, IsInterface = false;
+  bool RefCounted = false; // instances are destroyed when their last interface reference goes
   TSourcePos Pos;
   bool InheritsFrom(const TClassInfo *A) const
   {
@@ -149,5 +154,13 @@ struct TClassInfo {
       if (c == A)
         return true;
     return false;
+  }
+  // The method table of an interface this class implements, or null.
+  const std::vector<TRoutine *> *InterfaceTable(const TClassInfo *AIntf) const
+  {
+    for (const auto &i : Interfaces)
+      if (i.first == AIntf)
+        return &i.second;
+    return nullptr;
   }
 };

@@ -110,6 +110,7 @@ struct TInstance : THeap {
   void *External = nullptr;  // the host object wrapped, if any
   bool OwnsExternal = false; // made by a script constructor: the class's clean-up runs on release
   bool Destroyed = false;
+  int IntfRefs = 0; // interface references to this object
   struct TExecList *Owner = nullptr;
   TInstance *Prev = nullptr, *Next = nullptr;
   ~TInstance() override;
