@@ -194,7 +194,14 @@ TEditorPage::TEditorPage(IEditorPageHost &AHost, const QString &AFileName, bool 
   connect(&FHost.PageDebugger(), &TDwsIdeDebugger::StateChanged, this, &TEditorPage::RefreshMarks);
 }
 
-TEditorPage::~TEditorPage() = default;
+TEditorPage::~TEditorPage()
+{
+  // The editor goes first, while the page can still take its last signals and events: unhooked.
+  FEditor->removeEventFilter(this);
+  FEditor->viewport()->removeEventFilter(this);
+  disconnect(FEditor, nullptr, this, nullptr);
+  delete FEditor;
+}
 
 void TEditorPage::CreateEditor()
 {
