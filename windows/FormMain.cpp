@@ -18,6 +18,7 @@
 #include "services/SideBar.h"
 #include "scripting/KXDWSLattice.h"
 #include "scripting/KXScriptBase.h"
+#include "scripting/SystemData.h"
 #include "scripting/ide/UDwsIdeForm.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
@@ -192,6 +193,7 @@ QAction *TFrmMain::Action(const QString &AName) const
 void TFrmMain::ActScriptEditorRunExecute()
 {
   TDMDWSLattice module;
+  AttachSystemData(module.WScript());
   const QString scripts = Services().Folders ? Services().Folders->GetScriptsPath() : QString();
   module.WSRFS_Std().AddPath(scripts);
   if (!module.WSRFS_Std().Paths().isEmpty())
