@@ -4,11 +4,13 @@
 #include "UDwsIdeCodeProposalForm.h"
 #include "UDwsIdeConfig.h"
 #include "UDwsIdeDebugger.h"
+#include "UDwsIdeImages.h"
 #include "UDwsIdeLocalVariablesFrame.h"
 #include "UDwsIdeWatchesFrame.h"
 #include "core/KXUtils.h"
 #include "engine/PasHost.h"
 #include "platform/IniFile.h"
+#include "platform/Prompts.h"
 #include "scripting/KXSynEditSearchTools.h"
 #include "services/AppServices.h"
 #include "services/FolderSettings.h"
@@ -31,7 +33,6 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,6 +63,25 @@ int Bounded(int AValue, int AOuter)
 }
 
 } // namespace
+
+void ShowErrorBox(const QString &AText)
+{
+  TMessagePrompt prompt;
+  prompt.Icon = TPromptIcon::Error;
+  prompt.Title = QStringLiteral("Error");
+  prompt.Instruction = AText;
+  Prompts().Message(prompt);
+}
+
+bool AskYesNo(const QString &AText)
+{
+  TMessagePrompt prompt;
+  prompt.Icon = TPromptIcon::Question;
+  prompt.Title = QStringLiteral("Confirm");
+  prompt.Instruction = AText;
+  prompt.Buttons = {MR_Yes, MR_No};
+  return Prompts().Message(prompt) == MR_Yes;
+}
 
 TDwsIdeForm::TDwsIdeForm(const TDwsIdeOptions &AOptions, QWidget *AParent)
   : QDialog(AParent), FOptions(AOptions), FDebugger(new TDwsIdeDebugger(this))
@@ -131,19 +151,12 @@ void TDwsIdeForm::BuildLayout()
   auto *editorLayout = new QVBoxLayout(editorPanel);
   editorLayout->setContentsMargins(0, 0, 0, 0);
   editorLayout->setSpacing(0);
-  FTabs = new QTabBar(editorPanel);
+  FEditorPagePopupMenu = new QMenu(this);
+  FEditorPagePopupMenu->setObjectName(QStringLiteral("EditorPagePopupMenu"));
+  FPagesMenu = FEditorPagePopupMenu->addMenu(QStringLiteral("Pages..."));
+  FPagesMenu->setObjectName(QStringLiteral("miPages"));
+  FTabs = new TDwsIdeTabStripWidget(*this, editorPanel);
   FTabs->setObjectName(QStringLiteral("imgTabs"));
-  FTabs->setTabsClosable(true);
-  FTabs->setExpanding(false);
-  FTabs->setDocumentMode(true);
-  FTabs->setUsesScrollButtons(true);
-  connect(FTabs, &QTabBar::tabBarClicked, this, [this](int AIndex) { Guard([&] { ActivatePage(AIndex); }); });
-  connect(FTabs, &QTabBar::tabCloseRequested, this, [this](int AIndex) {
-    Guard([&] {
-      ActivatePage(AIndex);
-      CloseEditorPage(AIndex);
-    });
-  });
   editorLayout->addWidget(FTabs);
   FPageArea = new QStackedWidget(editorPanel);
   FPageArea->setObjectName(QStringLiteral("pnlPageControl"));
@@ -438,12 +451,12 @@ bool TDwsIdeForm::CloseQuery()
   return true;
 }
 
-TIdePage *TDwsIdeForm::OpenEditorPage(const QString &AFileName, bool ALoad)
+TEditorPage *TDwsIdeForm::OpenEditorPage(const QString &AFileName, bool ALoad)
 {
-  FPages.push_back(std::make_unique<TIdePage>(*this, AFileName, ALoad));
-  TIdePage *page = FPages.back().get();
+  FPages.push_back(std::make_unique<TEditorPage>(*this, AFileName, ALoad));
+  TEditorPage *page = FPages.back().get();
   FPageArea->addWidget(page);
-  FTabs->addTab(page->Caption());
+  connect(page, &TEditorPage::CaptionChanged, FTabs, &TDwsIdeTabStripWidget::PaintTabs);
   ActivatePage(PageCount() - 1);
   return page;
 }
@@ -458,13 +471,13 @@ void TDwsIdeForm::ActivatePage(int AIndex)
   ActivePage()->Editor()->setFocus();
 }
 
-void TDwsIdeForm::CloseEditorPage(int AIndex)
+bool TDwsIdeForm::ClosePage(int AIndex)
 {
   if (AIndex < 0 || AIndex >= PageCount())
-    return;
-  PageAt(AIndex)->SaveIfModified(true);
+    return true;
+  if (PageAt(AIndex)->SaveIfModified(true) == TSaveResult::Abandoned)
+    return false;
   FPages.erase(FPages.begin() + AIndex);
-  FTabs->removeTab(AIndex);
   if (FPages.empty())
     FActivePageIndex = -1;
   else if (FActivePageIndex > AIndex || FActivePageIndex >= PageCount())
@@ -474,23 +487,48 @@ void TDwsIdeForm::CloseEditorPage(int AIndex)
     ActivePage()->Editor()->setFocus();
   }
   RepaintTabs();
+  return true;
+}
+
+void TDwsIdeForm::CloseEditorPage(int AIndex)
+{
+  ClosePage(AIndex);
 }
 
 void TDwsIdeForm::CloseOtherPages(int AKeep)
 {
   for (int i = PageCount() - 1; i >= 0; --i)
-    if (i != AKeep)
-      CloseEditorPage(i);
+    if (i != AKeep && !ClosePage(i))
+      throw EIdeAbort{};
 }
 
 void TDwsIdeForm::RepaintTabs()
 {
-  const QSignalBlocker block(FTabs);
-  for (int i = 0; i < PageCount(); ++i) {
-    FTabs->setTabText(i, PageAt(i)->Caption());
-    FTabs->setTabToolTip(i, PageAt(i)->FileName());
-  }
-  FTabs->setCurrentIndex(FActivePageIndex);
+  FTabs->PaintTabs();
+}
+
+std::vector<TTabPage> TDwsIdeForm::TabPages() const
+{
+  std::vector<TTabPage> pages;
+  for (const auto &page : FPages)
+    pages.push_back({page->Caption(), page->FileName(), page->IsProjectSourcefile()});
+  return pages;
+}
+
+QIcon TDwsIdeForm::SmallImage(int AIndex) const
+{
+  return DwsIdeSmallImage(AIndex);
+}
+
+bool TDwsIdeForm::SaveSourceDialog(QString &AFileName)
+{
+  const QStringList names = ChooseFiles(true, false, QStringLiteral("Save File As"),
+                                        QStringLiteral("Unit Files (*.pas);;Any File (*)"), QStringLiteral("pas"),
+                                        AFileName);
+  if (names.isEmpty())
+    return false;
+  AFileName = names.constFirst();
+  return true;
 }
 
 int TDwsIdeForm::FindPageByUnitName(const QString &AName) const
@@ -535,7 +573,7 @@ void TDwsIdeForm::ClearBreakpoints()
 {
   FDebugger->ClearBreakpoints();
   for (const auto &page : FPages)
-    page->RefreshGutter();
+    page->RefreshMarks();
 }
 
 QStringList TDwsIdeForm::ChooseFiles(bool ASave, bool AMulti, const QString &ATitle, const QString &AFilter,
@@ -608,7 +646,7 @@ void TDwsIdeForm::actFileSaveExecute()
 
 void TDwsIdeForm::actFileSaveAsExecute()
 {
-  TIdePage *page = ActivePage();
+  TEditorPage *page = ActivePage();
   if (!page)
     return;
   const QStringList names = ChooseFiles(true, false, QStringLiteral("Save File As"),
@@ -623,8 +661,8 @@ void TDwsIdeForm::actFileSaveAsExecute()
 
 void TDwsIdeForm::actToggleReadOnlyExecute()
 {
-  if (TIdePage *page = ActivePage())
-    page->SetReadOnly(!page->IsReadOnly());
+  if (TEditorPage *page = ActivePage())
+    page->SetIsReadOnly(!page->IsReadOnly());
 }
 
 void TDwsIdeForm::actSearchExecute()

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "UDwsIdeDefs.h"
-#include "UDwsIdePageAdapter.h"
+#include "UDwsIdeEditorPage.h"
+#include "UDwsIdeTabStripWidget.h"
 #include "engine/PasLexer.h"
 
 #include <QDialog>
@@ -22,7 +23,6 @@ class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
-class QTabBar;
 class QTabWidget;
 class QTimer;
 class TDwsIdeCallStackFrame;
@@ -34,6 +34,13 @@ class TPasEngine;
 class TPasProgram;
 struct TProjectConfig;
 
+// Thrown when a question is answered with Cancel: the whole user command stops silently.
+struct EIdeAbort {};
+
+// The window's dialogs: "Error" with an OK button; "Confirm" with Yes and No (true for Yes).
+void ShowErrorBox(const QString &AText);
+bool AskYesNo(const QString &AText);
+
 // Errors of the IDE that reach its caller or the user as a message.
 class EDwsIde : public std::runtime_error {
 public:
@@ -43,7 +50,7 @@ public:
 
 // The script IDE ("Dws Ide"): edits, compiles, runs and debugs a project of script files with
 // the caller's engine. Shown modally by ShowScriptIde.
-class TDwsIdeForm : public QDialog, public IDwsIde, public IDwsIdePageHost {
+class TDwsIdeForm : public QDialog, public IDwsIde, public IEditorPageHost, public ITabStripHost {
   Q_OBJECT
 public:
   explicit TDwsIdeForm(const TDwsIdeOptions &AOptions, QWidget *AParent = nullptr);
@@ -62,15 +69,17 @@ public:
 
   // Pages.
   int PageCount() const { return int(FPages.size()); }
-  TIdePage *PageAt(int AIndex) const { return FPages[size_t(AIndex)].get(); }
-  int ActivePageIndex() const { return FActivePageIndex; }
+  TEditorPage *PageAt(int AIndex) const { return FPages[size_t(AIndex)].get(); }
+  int ActivePageIndex() const override { return FActivePageIndex; }
   bool HasActivePage() const { return FActivePageIndex >= 0; }
-  TIdePage *ActivePage() const { return HasActivePage() ? PageAt(FActivePageIndex) : nullptr; }
+  TEditorPage *ActivePage() const { return HasActivePage() ? PageAt(FActivePageIndex) : nullptr; }
   QsciScintilla *ActiveEditor() const;
-  TIdePage *OpenEditorPage(const QString &AFileName, bool ALoad);
-  void ActivatePage(int AIndex);
-  void CloseEditorPage(int AIndex);     // asks about a modified page; EIdeAbort on Cancel
-  void CloseOtherPages(int AKeep);      // -1 closes all
+  TEditorPage *OpenEditorPage(const QString &AFileName, bool ALoad);
+  void ActivatePage(int AIndex) override;
+  // Asks about a modified page; false when the question was cancelled (the page stays).
+  bool ClosePage(int AIndex);
+  void CloseEditorPage(int AIndex) override;
+  void CloseOtherPages(int AKeep); // -1 closes all; EIdeAbort when a question was cancelled
   int FindPageByUnitName(const QString &AName) const;
   int FindProjectSourcePage() const;
   bool IsFileOpen(const QString &AFileName) const;
@@ -112,11 +121,19 @@ public:
   // Runs the status timer's work now.
   void UpdateStatus();
 
-  // IDwsIdePageHost
+  // IEditorPageHost
   TDwsIdeDebugger &PageDebugger() override { return *FDebugger; }
   const TDwsIdeOptions &PageOptions() const override { return FOptions; }
-  void PageTextChanged() override;
-  void PageDotTyped() override;
+  QMenu *EditorPagePopupMenu() override { return FEditorPagePopupMenu; }
+  QIcon SmallImage(int AIndex) const override;
+  void EditorChange(TEditorPage &APage) override;
+  void CodeSuggestion(TEditorPage &APage) override;
+  std::vector<int> GetBreakpointableLines(const QString &AUnitName) override;
+  bool SaveSourceDialog(QString &AFileName) override;
+
+  // ITabStripHost
+  std::vector<TTabPage> TabPages() const override;
+  QMenu *PagesMenu() override { return FPagesMenu; }
 
 protected:
   void closeEvent(QCloseEvent *AEvent) override;
@@ -199,7 +216,7 @@ private:
   QString FScriptFolder;
   TDwsIdeOptions FOptions;
   TIDESettingsRec FIDESettingsRec;
-  std::vector<std::unique_ptr<TIdePage>> FPages;
+  std::vector<std::unique_ptr<TEditorPage>> FPages;
   int FActivePageIndex = -1;
   bool FRunWithoutDebugger = false; // a run without the debugger or a function run goes on
   bool FCloseAfterRun = false;      // the close was confirmed during a debug run
@@ -208,7 +225,9 @@ private:
   TDwsIdeDebugger *FDebugger;
   TDwsIdeCodeProposalForm *FCodeProposalForm = nullptr;
   QHash<QString, QAction *> FActions;
-  QTabBar *FTabs = nullptr;
+  TDwsIdeTabStripWidget *FTabs = nullptr;
+  QMenu *FEditorPagePopupMenu = nullptr;
+  QMenu *FPagesMenu = nullptr;
   QStackedWidget *FPageArea = nullptr;
   std::array<QLabel *, 4> FStatus{};
   QSplitter *FMainSplitter = nullptr;

@@ -4,6 +4,8 @@
 #include "UDwsIdeDebugger.h"
 #include "UDwsIdeWatchesFrame.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QFileInfo>
 
 void TDwsIdeForm::StartProject(const QString &AFileName)
@@ -54,7 +56,8 @@ bool TDwsIdeForm::SaveProjectConfig(const QString &AFileName)
   }
   TProjectConfig config;
   for (const auto &page : FPages) {
-    page->SaveIfModified(true);
+    if (page->SaveIfModified(true) == TSaveResult::Abandoned)
+      throw EIdeAbort{};
     config.EditorPages.push_back({BaseFileName(page->FileName()), ScriptsRelativePath(FScriptFolder, page->FileName())});
   }
   config.ActivePageIndex = FActivePageIndex;
@@ -96,7 +99,7 @@ void TDwsIdeForm::ApplyProjectConfig(const TProjectConfig &AConfig)
   FDebugger->ClearBreakpoints();
   for (const TProjectBreakpoint &bp : AConfig.Breakpoints) {
     const int page = FindPageByUnitName(bp.SourceName);
-    if (bp.LineNum <= 0 || page < 0 || bp.LineNum > PageAt(page)->LineCount())
+    if (bp.LineNum <= 0 || page < 0 || bp.LineNum > PageAt(page)->Editor()->lines())
       continue;
     FDebugger->AddBreakpoint(bp.SourceName, bp.LineNum, bp.Enabled);
   }
@@ -105,6 +108,8 @@ void TDwsIdeForm::ApplyProjectConfig(const TProjectConfig &AConfig)
     FDebugger->AddWatch(watch);
   FWatches->Redraw();
   ClearAllExecutableLines();
+  for (const auto &page : FPages)
+    page->RefreshMarks();
 }
 
 bool TDwsIdeForm::SaveProjectAsDialog()
@@ -119,7 +124,8 @@ bool TDwsIdeForm::SaveProjectAsDialog()
   if (source >= 0) {
     // The source page moves to the new name with its text, so the new project is whole.
     PageAt(source)->SetFileName(ProjectSourceName(chosen));
-    PageAt(source)->SaveToFile(false);
+    if (PageAt(source)->SaveToFile(false) == TSaveResult::Abandoned)
+      throw EIdeAbort{};
     RepaintTabs();
   }
   SaveProjectConfig(chosen);

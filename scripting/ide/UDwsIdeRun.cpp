@@ -117,12 +117,12 @@ bool TDwsIdeForm::IsRunActive() const
 QString TDwsIdeForm::ReadProjectSource()
 {
   for (const auto &page : FPages)
-    page->SaveIfModified(false);
+    if (page->SaveIfModified(false) == TSaveResult::Abandoned)
+      throw EIdeAbort{};
   const QString name = ProjectSourceFileName();
-  QString text;
-  if (name.isEmpty() || !ReadTextFile(name, text))
+  if (name.isEmpty() || !QFileInfo(name).isReadable())
     throw EDwsIde(QStringLiteral("Cannot open file \"%1\"").arg(name));
-  return text;
+  return ReadTextFile(name);
 }
 
 bool TDwsIdeForm::CompileProgram(bool AForce)
@@ -215,7 +215,7 @@ void TDwsIdeForm::SetStatusMessage(const QString &AText)
   FStatus[3]->setText(AText);
 }
 
-void TDwsIdeForm::PageTextChanged()
+void TDwsIdeForm::EditorChange(TEditorPage &)
 {
   if (IsRunActive()) {
     FProgramStale = true;
@@ -237,10 +237,22 @@ void TDwsIdeForm::ShowAllExecutableLines()
 {
   if (!FProgram)
     return;
-  for (const auto &page : FPages) {
-    const QString unit = page->UnitName() == IdeMainModule ? QString() : page->UnitName();
-    page->SetExecutableLines(BreakpointableLines(*FProgram, unit));
+  for (const auto &page : FPages)
+    page->ShowExecutableLines();
+}
+
+std::vector<int> TDwsIdeForm::GetBreakpointableLines(const QString &AUnitName)
+{
+  try {
+    if (!CompileProgram(false))
+      return {};
+  } catch (const EIdeAbort &) {
+    return {};
+  } catch (const EDwsIde &) {
+    return {};
   }
+  const QList<int> lines = BreakpointableLines(*FProgram, AUnitName == IdeMainModule ? QString() : AUnitName);
+  return {lines.begin(), lines.end()};
 }
 
 void TDwsIdeForm::ClearAllExecutableLines()
@@ -330,7 +342,7 @@ void TDwsIdeForm::DebuggerStateChanged()
     break;
   }
   for (const auto &page : FPages)
-    page->RefreshGutter();
+    page->RefreshMarks();
   UpdateActions();
 }
 
@@ -469,14 +481,14 @@ void TDwsIdeForm::actCodeProposalInvokeExecute()
   ShowCodeSuggestions(csCodeProposal);
 }
 
-void TDwsIdeForm::PageDotTyped()
+void TDwsIdeForm::CodeSuggestion(TEditorPage &)
 {
   ShowCodeSuggestions(csAutoComplete);
 }
 
 void TDwsIdeForm::ShowCodeSuggestions(TCodeSuggestionMode AMode)
 {
-  TIdePage *page = ActivePage();
+  TEditorPage *page = ActivePage();
   if (!page || !FScript)
     return;
   // Suggestions read the editors, not the files: nothing is saved for them.

@@ -132,7 +132,7 @@ private slots:
     TIdeFixture fx;
     auto form = fx.Open();
     SetSource(*form, SquareSum);
-    TIdePage *source = form->PageAt(form->FindProjectSourcePage());
+    TEditorPage *source = form->PageAt(form->FindProjectSourcePage());
     source->AddBreakpoint(3, true);
     TDwsIdeDebugger &debugger = form->DwsIde_GetDebugger();
 
@@ -323,7 +323,7 @@ private slots:
       form->Action("actSaveProjectAs")->trigger();
       QVERIFY(QFile::exists(project));
       const QByteArray written = FileBytes(project);
-      SetSource(*form, "begin PrintLn(2); end.\n");
+      SetSource(*form, "begin PrintLn(2); end.");
       fx.Prompts.Push(TQueuedPrompts::Cancel());
       QVERIFY(!form->close());
       QCOMPARE(Instructions(fx.Prompts).last(), QStringLiteral("File \"Saved.dws\" has changed. Save it now?"));
@@ -461,8 +461,8 @@ private slots:
     auto form = fx.Open();
     fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{name});
     form->Action("actOpenFile")->trigger();
-    QCOMPARE(form->ActivePage()->Editor()->text(), QString::fromUtf8("// \xc3\x84 \xe2\x82\xac\n"));
-    form->ActivePage()->Editor()->append(QString::fromUtf8("// \xce\xa9\n"));
+    QCOMPARE(form->ActivePage()->Editor()->text(), QString::fromUtf8("// \xc3\x84 \xe2\x82\xac"));
+    form->ActivePage()->Editor()->append(QString::fromUtf8("\n// \xce\xa9"));
     form->UpdateStatus();
     form->Action("actFileSave")->trigger();
     QCOMPARE(FileBytes(name), QByteArray("// \xc3\x84 \xe2\x82\xac\r\n// \xce\xa9\r\n"));
@@ -481,7 +481,7 @@ private slots:
     form->ActivatePage(form->FindProjectSourcePage());
     SetSource(*form, "uses Unit1;\nbegin\n  Unit1.\nend.\n");
     form->ActiveEditor()->setCursorPosition(2, 8);
-    form->PageDotTyped();
+    form->CodeSuggestion(*form->ActivePage());
     QStringList entries;
     QListWidget *list = form->CodeProposalForm()->ListBox1();
     for (int i = 0; i < list->count(); ++i)
