@@ -313,6 +313,21 @@ end.
   EXPECT_EQ(messages, QStringList{QStringLiteral("note")});
 }
 
+// The lines of AFile where the debug hook stops in a run of AProgram.
+std::set<int> HookLines(const TPasProgram &AProgram, const QString &AFile)
+{
+  std::set<int> seen;
+  TPasRunControl control;
+  control.SetHook(
+      [&](TPasDebugEvent, const TPasDebugContext &ACtx) {
+        if (ACtx.Pos().File == AFile)
+          seen.insert(ACtx.Pos().Line);
+      },
+      PasDebugStatement);
+  EXPECT_TRUE(AProgram.Run(&control).Ok());
+  return seen;
+}
+
 // Every statement runs at least once, so the hook and the breakpoints see each of them.
 const char *const EveryStatement = R"(var i, n: Integer;
 type TCounter = class
@@ -388,17 +403,8 @@ end.
 TEST(PasDebugger, BreakpointableLinesAreTheHookStops)
 {
   auto prog = CompileMain(EveryStatement);
-  std::set<int> seen;
-  TPasRunControl control;
-  control.SetHook(
-      [&](TPasDebugEvent, const TPasDebugContext &ACtx) {
-        if (ACtx.Pos().File == QStringLiteral("main"))
-          seen.insert(ACtx.Pos().Line);
-      },
-      PasDebugStatement);
-  EXPECT_TRUE(prog->Run(&control).Ok());
   const QList<int> lines = BreakpointableLines(*prog, QStringLiteral("Main"));
-  EXPECT_EQ(std::set<int>(lines.begin(), lines.end()), seen);
+  EXPECT_EQ(std::set<int>(lines.begin(), lines.end()), HookLines(*prog, QStringLiteral("main")));
   EXPECT_TRUE(BreakpointableLines(*prog, QStringLiteral("other")).isEmpty());
 }
 
@@ -463,17 +469,8 @@ end.
 )";
   std::shared_ptr<const TPasProgram> prog = engine.Compile(QString::fromUtf8(source), QStringLiteral("main"));
   ASSERT_FALSE(prog->HasErrors()) << prog->MessagesText().toStdString();
-  std::set<int> seen;
-  TPasRunControl control;
-  control.SetHook(
-      [&](TPasDebugEvent, const TPasDebugContext &ACtx) {
-        if (ACtx.Pos().File == QStringLiteral("UMath"))
-          seen.insert(ACtx.Pos().Line);
-      },
-      PasDebugStatement);
-  EXPECT_TRUE(prog->Run(&control).Ok());
   const QList<int> lines = BreakpointableLines(*prog, QStringLiteral("umath"));
-  EXPECT_EQ(std::set<int>(lines.begin(), lines.end()), seen);
+  EXPECT_EQ(std::set<int>(lines.begin(), lines.end()), HookLines(*prog, QStringLiteral("UMath")));
   EXPECT_EQ(lines, (QList<int>{8, 9, 10, 12, 15, 17}));
   EXPECT_EQ(BreakpointableLines(*prog, QStringLiteral("main")), (QList<int>{3, 4}));
 
