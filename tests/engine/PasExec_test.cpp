@@ -171,7 +171,7 @@ TEST(PasExec, CallResultsAndFields)
        "type TP = reference to procedure; function Make: TP; var a, b, c, d: Integer; begin a := 1; b := 2; "
        "c := 3; d := 4; Result := procedure begin a := a + d; d := d * 10; PrintLn(a + b * 10 + c * 100 + "
        "d * 1000); end; end; var p := Make; p(); p();",
-       "40325\n440345\n"},
+       "40325\n400365\n"},
       {"interface method on a variable",
        "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
        "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "
