@@ -16,7 +16,10 @@
 #include "services/PlugBase.h"
 #include "services/PlugCallBack.h"
 #include "services/SideBar.h"
+#include "scripting/KXDWSLattice.h"
 #include "scripting/KXScriptBase.h"
+#include "scripting/SystemData.h"
+#include "scripting/ide/UDwsIdeForm.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
 #include "windows/FormFCAQuandel.h"
@@ -187,6 +190,21 @@ QAction *TFrmMain::Action(const QString &AName) const
   return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
 }
 
+void TFrmMain::ActScriptEditorRunExecute()
+{
+  TDMDWSLattice module;
+  AttachSystemData(module.WScript());
+  const QString scripts = Services().Folders ? Services().Folders->GetScriptsPath() : QString();
+  module.WSRFS_Std().AddPath(scripts);
+  if (!module.WSRFS_Std().Paths().isEmpty())
+    module.WSRFS_Std().AddPath(module.WSRFS_Std().Paths().constFirst() + QStringLiteral("/DWS Script Files"));
+  try {
+    ShowScriptIde(&module.WScript());
+  } catch (const EDwsIde &e) {
+    ShowErrorMsg(e.Message());
+  }
+}
+
 void TFrmMain::CreateActions()
 {
   using A = TdamArt;
@@ -222,7 +240,8 @@ void TFrmMain::CreateActions()
   NewAction("ActGroupLattice", "Query with grouping...", "File", -1, false);
   connect(NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery), &QAction::triggered, this,
           [] { CreateChild<TMDIQuandelQuery>(); });
-  NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript, false);
+  connect(NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript), &QAction::triggered, this,
+          &TFrmMain::ActScriptEditorRunExecute);
   NewAction("ActDynAnal", "Dynamic analysis", "File", -1, false);
   connect(NewAction("ActProfileEditor", "Profile Editor...", "File"), &QAction::triggered, this, [this] {
     TFrmProfileEd dialog(this);
