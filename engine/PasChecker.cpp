@@ -248,6 +248,7 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   for (const TUnitSource &u : Env.Units)
     if (u.Implicit) {
       FLoaded.insert(Key(u.Name));
+      P.ImplicitUnits << u.Name;
       UnitSource(u);
       if (!P.ObjectClass)
         if (TSym *s = Find(QStringLiteral("TObject")); s && s->Kind == TSym::SymType)

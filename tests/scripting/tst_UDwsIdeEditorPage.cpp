@@ -1,4 +1,5 @@
 #include "common/TestHome.h"
+#include "engine/PasHost.h"
 #include "platform/QueuedPrompts.h"
 #include "scripting/ide/UDwsIdeDebugger.h"
 #include "scripting/ide/UDwsIdeDefs.h"
@@ -6,7 +7,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 #include <QPixmap>
 #include <QtTest>
 
@@ -25,7 +28,7 @@ class TTestHost final : public IEditorPageHost {
 public:
   TDwsIdeDebugger &PageDebugger() override { return Debugger; }
   const TDwsIdeOptions &PageOptions() const override { return Options; }
-  QMenu *EditorPagePopupMenu() override { return nullptr; }
+  QMenu *EditorPagePopupMenu() override { return Menu.get(); }
   QIcon SmallImage(int AIndex) const override
   {
     QPixmap square(16, 16);
@@ -47,6 +50,7 @@ public:
   TDwsIdeOptions Options;
   std::vector<int> Executable;
   QString SaveAsName;
+  std::unique_ptr<QMenu> Menu;
   int Changes = 0;
   QStringList Suggested;
 };
@@ -320,12 +324,74 @@ private slots:
     QCOMPARE(markers(2), 1u << 1); // enabled breakpoint
     QCOMPARE(markers(3), 0u);      // disabled: no colour
     QCOMPARE(markers(4), 1u << 2); // the marked line wins
+    // Coloured lines are written in black over the highlighter's colours.
+    const auto black = [&](int ALine) {
+      const long pos = page->Editor()->positionFromLineIndex(ALine - 1, 1);
+      return page->Editor()->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, 8, pos) != 0;
+    };
+    QCOMPARE((QList<bool>{black(1), black(2), black(3), black(4)}), (QList<bool>{false, true, false, true}));
     int line = 0, index = 0;
     page->Editor()->getCursorPosition(&line, &index);
     QCOMPARE(line, 3);
     page->MarkCurrentLine(-1, 1);
     QCOMPARE(markers(4), 1u << 1);
     QCOMPARE(page->CurrentLine(), -1);
+  }
+
+  void rightClickMovesCaretAndOpensTheMenu()
+  {
+    TTestHost host;
+    host.Menu = std::make_unique<QMenu>();
+    host.Menu->addAction(QStringLiteral("Pages..."));
+    auto page = NumberedPage(host, 5);
+    page->resize(400, 300);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QsciScintilla &editor = *page->Editor();
+    const int lh = int(editor.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+    const QPoint at(TEditorPage::GutterWidth + 5, 3 * lh + lh / 2); // start of line 4
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor.viewport(), &event);
+    int line = 0, index = 0;
+    editor.getCursorPosition(&line, &index);
+    QCOMPARE(line, 3);
+    QVERIFY(host.Menu->isVisible());
+    host.Menu->hide();
+  }
+
+  void pausedRunColoursTheMarkedLine()
+  {
+    const QString name = Path(QStringLiteral("Paused.dws"));
+    const QString source = QStringLiteral("var i: Integer;\nbegin\n  i := 1;\n  i := 2;\nend.");
+    WriteBytes(name, source.toUtf8());
+    TTestHost host;
+    TEditorPage page(host, name, true);
+    page.AddBreakpoint(3, true);
+    TPasEngine engine;
+    auto program = engine.Compile(source);
+    QVERIFY2(!program->HasErrors(), qPrintable(program->MessagesText()));
+    const auto markers = [&](int ALine) { return page.Editor()->markersAtLine(ALine - 1); };
+    int stops = 0;
+    QList<int> seen;
+    connect(&host.Debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
+      if (AState != TPasDebugState::Paused)
+        return;
+      if (stops++ == 0) {
+        page.MarkCurrentLine(3, 1);
+        seen << page.GutterImage(3) << int(markers(3));
+        page.MarkCurrentLine(4, 1);
+        seen << page.GutterImage(4) << int(markers(4)) << int(markers(3));
+      }
+      host.Debugger.Resume();
+    });
+    host.Debugger.BeginDebug(program, {});
+    QVERIFY(stops > 0);
+    // Marked breakpoint line; marked line while paused in its own colour; the breakpoint's
+    // colour comes back when the mark moves on.
+    QCOMPARE(seen, (QList<int>{15, 1 << 3, 16, 1 << 3, 1 << 1}));
+    // Once the run is over the marked line takes the colour of a line shown while not paused.
+    QCOMPARE(page.GutterImage(4), 13);
+    QCOMPARE(markers(4), 1u << 2);
   }
 
   void keyPressRemovesMarkAndFullStopAsksForSuggestions()
