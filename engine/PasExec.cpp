@@ -385,7 +385,13 @@ TInstance::~TInstance()
 {
   if (Owner)
     Owner->Remove(this);
-  if (!Destroyed && External && OwnsExternal && Class)
+  if (!Destroyed)
+    DestroyExternal();
+}
+
+void TInstance::DestroyExternal()
+{
+  if (External && OwnsExternal && Class)
     for (TClassInfo *c = Class; c; c = c->Parent)
       if (c->OnDestroy) {
         try {
@@ -395,6 +401,7 @@ TInstance::~TInstance()
         }
         break;
       }
+  OwnsExternal = false;
 }
 
 void TExecList::Add(TInstance *AObj)
@@ -432,6 +439,15 @@ void TExecList::ReleaseAll()
   for (TRef &r : all) {
     std::vector<TValue> fields;
     fields.swap(r.As<TInstance>()->Fields);
+  }
+  // host objects may hold script objects too (a string list's objects): drop them as well
+  for (TRef &r : all) {
+    auto *inst = r.As<TInstance>();
+    if (!inst->External || !inst->OwnsExternal || inst->Destroyed)
+      continue;
+    Wrappers.remove(inst->External);
+    inst->DestroyExternal();
+    inst->External = nullptr;
   }
   all.clear();
 }
