@@ -9,6 +9,7 @@
 #include "scripting/ide/UDwsIdeDebugger.h"
 #include "scripting/ide/UDwsIdeForm.h"
 #include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
+#include "scripting/ide/UDwsIdeScript.h"
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -491,6 +492,41 @@ private slots:
     QVERIFY(!QFile::exists(fx.Scripts + QStringLiteral("Project1.dws")));
     QVERIFY(form->PageAt(0)->IsModified());
     QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+  }
+
+  // Whatever kind of script the program runs compiles in the IDE; host routines of units that
+  // have no data here fail only when called.
+  void everyScriptUnitCompiles_data()
+  {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("layout") << "uses ULattice;\nvar L := TLattice.Create;\nPrintLn('ok');" << "ok\n";
+    QTest::newRow("report") << "uses ULatticeProp, URep, Classes;\nvar s := TStringList.Create;\n"
+                               "s.Add('a');\nPrintLn(s.Count);\nif False then TTextRep.Create.AddNL('x');"
+                            << "1\n";
+    QTest::newRow("data") << "uses System.Data;\nvar db := TDataBase.Create('SQLite', ['t.db']);\n"
+                             "db.Exec('CREATE TABLE T(a)');\nPrintLn('made');"
+                          << "made\n";
+    QTest::newRow("a report routine without its host") << "uses URep;\nTTextRep.Create('r').AddNL('x');"
+                                                        << "!";
+  }
+
+  void everyScriptUnitCompiles()
+  {
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    TTestHome home;
+    TDwsIdeScript script(home.Path());
+    QCOMPARE(script.Engine().FileSystem().Paths(), (QStringList{home.Path(), home.Path() + "/DWS Script Files"}));
+    const auto program = script.Engine().Compile(source);
+    QVERIFY2(!program->HasErrors(), qPrintable(program->MessagesText()));
+    const TPasRunResult result = program->Run();
+    if (output == QLatin1String("!")) {
+      QVERIFY(!result.Ok());
+      return;
+    }
+    QVERIFY2(result.Ok(), qPrintable(result.MessagesText()));
+    QCOMPARE(result.Output, output);
   }
 
   void scriptIsRequired()
