@@ -25,6 +25,7 @@ struct TExpr : TNode {
   virtual TValue *Ref(TExec &AEx);
   virtual bool IsConst() const { return false; }
   virtual bool IsLValue() const { return false; } // Ref never gives null
+  bool IsVar = false; // a plain variable: Ref is cheap, never null and touches nothing else
 };
 
 struct TStmt : TNode {

@@ -144,6 +144,38 @@ TEST(PasExec, Types)
   ExpectOutputs(cases, std::size(cases));
 }
 
+// Calls move their results out and read fields of variables in place; values must not leak
+// between calls nor outlive their owners.
+TEST(PasExec, CallResultsAndFields)
+{
+  const TOutputCase cases[] = {
+      {"string results of direct and procedural calls",
+       "type TF = function(s: String): String; function F(s: String): String; begin Result := s + '!'; end; "
+       "var p: TF := F; PrintLn(F('a') + F('b')); PrintLn(p('c') + p(p('d')));",
+       "a!b!\nc!d!!\n"},
+      {"closure arguments that call the closure",
+       "type TF = reference to function(a, b: String): String; var f: TF := function(a, b: String): String "
+       "begin Result := b + a; end; PrintLn(f(f('1', '2'), '3'));",
+       "321\n"},
+      {"record method changes the variable in place",
+       "type TP = record X: Integer; procedure Bump; end; procedure TP.Bump; begin X := X + 1; end; "
+       "function Make: TP; begin Result.X := 5; end; var a: TP; a.Bump; a.Bump; PrintLn(a.X); "
+       "PrintLn(Make.X); var b := a; b.Bump; PrintLn(a.X * 10 + b.X);",
+       "2\n5\n23\n"},
+      {"var argument on a field of an object the call replaces",
+       "type TC = class F: Integer; end; var o := TC.Create; var keep := o; "
+       "procedure P(var x: Integer); begin o := TC.Create; x := 7; end; "
+       "P(o.F); PrintLn(keep.F); PrintLn(o.F); keep := nil; P(o.F); PrintLn(o.F);",
+       "7\n0\n0\n"},
+      {"interface method on a variable",
+       "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
+       "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "
+       "var x: I := TC.Create; PrintLn(x.Get + x.Get * 10);",
+       "21\n"},
+  };
+  ExpectOutputs(cases, std::size(cases));
+}
+
 TEST(PasExec, Exceptions)
 {
   const TOutputCase cases[] = {
