@@ -58,6 +58,7 @@ struct TProgramData {
   TClassInfo *ObjectClass = nullptr;
   TClassInfo *ExceptionClass = nullptr;
   QStringList TopRoutines;
+  QStringList ImplicitUnits;       // units visible without a uses clause: the runtime's, not the user's
   std::vector<TPasSymbol> Symbols; // the main module's symbol table
   std::shared_ptr<void> Scopes;    // the checker's scopes, to check expressions in a paused run
   bool HasErrors() const;
