@@ -122,7 +122,8 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
       FCtx->R->InitSlots.emplace_back(s->Slot, AType);
   } else {
     s->Slot = P.GlobalCount++;
-    P.Globals.push_back({AName, AType, s->Slot});
+    if (!FUnit || !FUnit->Implicit) // the built-in units' own state (RandSeed) is no program variable
+      P.Globals.push_back({AName, AType, s->Slot});
     if (AType->IsValueAggregate())
       P.GlobalInits.emplace_back(s->Slot, AType);
   }

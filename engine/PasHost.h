@@ -151,6 +151,7 @@ public:
   unsigned HookMask = 0;
   std::function<void()> Poll;
   std::function<void(const QString &)> DebugMessage; // OutputDebugString, on the run's thread
+  std::function<bool(QString &)> ReadLine;           // ReadLn, on the run's thread; false: no more input
   int PollIntervalMs = 0;
 };
 

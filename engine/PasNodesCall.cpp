@@ -129,7 +129,8 @@ struct TCallNode : TExpr {
         target = inst->Class->Vmt[size_t(R->VmtIndex)];
     }
     if (target->IsAbstract && !target->Body && !target->Native)
-      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(target->QualifiedName()));
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(target->QualifiedName()),
+               QStringLiteral("EAbstractError"));
     const bool native = bool(target->Native);
     const int size = native ? int(Args.size()) + 1 : target->FrameSize;
     TFrameGuard frame(AEx, size);
@@ -276,7 +277,8 @@ struct TFastCallNode : TExpr {
   auto Run(TExec &AEx, const TRoutine *R, TRef &&ASelf, TGet &AGet)
   {
     if (R->IsAbstract && !R->Body)
-      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()));
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()),
+               QStringLiteral("EAbstractError"));
     TFrameGuard frame(AEx, R->FrameSize);
     TValue *f = frame.Base;
     if (R->SelfSlot >= 0)

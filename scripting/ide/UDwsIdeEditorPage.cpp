@@ -23,6 +23,9 @@ namespace {
 
 // Line backgrounds; the page sets at most one of them on a line.
 enum TLineMarker : int { lmBreakpoint = 1, lmMarked = 2, lmMarkedPaused = 3 };
+constexpr unsigned LineColourMask = 1u << lmBreakpoint | 1u << lmMarked | 1u << lmMarkedPaused;
+// Black text over the coloured lines, whatever the highlighter says.
+constexpr int BlackInkIndicator = 8;
 
 constexpr int GutterImageSize = 16;
 const QColor GutterInk(128, 128, 128);
@@ -186,7 +189,10 @@ TEditorPage::TEditorPage(IEditorPageHost &AHost, const QString &AFileName, bool 
     LoadFile();
   FEditor->setModified(false);
   // Wired after loading: the loaded text is no edit.
-  connect(FEditor, &QsciScintilla::textChanged, this, [this] { FHost.EditorChange(*this); });
+  connect(FEditor, &QsciScintilla::textChanged, this, [this] {
+    UpdateLineInk();
+    FHost.EditorChange(*this);
+  });
   connect(FEditor, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int APosition, int AType, const char *, int, int ALinesAdded, int, int, int, int, int) {
             TextModified(APosition, AType, ALinesAdded);
@@ -238,6 +244,8 @@ void TEditorPage::CreateEditor()
   FEditor->setMarkerBackgroundColor(QColor(240, 160, 160), lmMarked);
   FEditor->markerDefine(QsciScintilla::Background, lmMarkedPaused);
   FEditor->setMarkerBackgroundColor(QColor(240, 192, 160), lmMarkedPaused);
+  FEditor->indicatorDefine(QsciScintilla::TextColorIndicator, BlackInkIndicator);
+  FEditor->setIndicatorForegroundColor(Qt::black, BlackInkIndicator);
 
   FGutter = new TEditorGutter(*this, *FEditor);
   FGutter->raise();
@@ -483,6 +491,21 @@ void TEditorPage::UpdateLineColours()
       FEditor->markerAdd(bp.Line - 1, lmBreakpoint);
   if (FCurrentLine > 0 && FCurrentLine <= FEditor->lines())
     FEditor->markerAdd(FCurrentLine - 1, DebuggerPaused() ? lmMarkedPaused : lmMarked);
+  UpdateLineInk();
+}
+
+void TEditorPage::UpdateLineInk()
+{
+  FEditor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, BlackInkIndicator);
+  FEditor->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL,
+                         FEditor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  // The markers move with the text, so they tell which lines are coloured now.
+  for (int line = FEditor->markerFindNext(0, LineColourMask); line >= 0;
+       line = FEditor->markerFindNext(line + 1, LineColourMask)) {
+    const long start = FEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const long end = FEditor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+    FEditor->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+  }
 }
 
 void TEditorPage::TextModified(int APosition, int AModificationType, int ALinesAdded)

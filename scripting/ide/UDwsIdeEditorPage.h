@@ -135,6 +135,7 @@ private:
   void LinesInserted(int AFirst, int ACount);
   void LinesDeleted(int AFirst, int ACount);
   void UpdateLineColours();
+  void UpdateLineInk();
   bool DebuggerPaused() const;
 
   IEditorPageHost &FHost;

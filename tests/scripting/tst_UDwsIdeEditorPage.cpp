@@ -324,6 +324,12 @@ private slots:
     QCOMPARE(markers(2), 1u << 1); // enabled breakpoint
     QCOMPARE(markers(3), 0u);      // disabled: no colour
     QCOMPARE(markers(4), 1u << 2); // the marked line wins
+    // Coloured lines are written in black over the highlighter's colours.
+    const auto black = [&](int ALine) {
+      const long pos = page->Editor()->positionFromLineIndex(ALine - 1, 1);
+      return page->Editor()->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, 8, pos) != 0;
+    };
+    QCOMPARE((QList<bool>{black(1), black(2), black(3), black(4)}), (QList<bool>{false, true, false, true}));
     int line = 0, index = 0;
     page->Editor()->getCursorPosition(&line, &index);
     QCOMPARE(line, 3);
