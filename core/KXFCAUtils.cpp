@@ -31,22 +31,26 @@ void AppendFixedFour(std::string &AOut, double AValue, std::string_view ASeparat
   }
 }
 
+void AppendIntentText(std::string &AOut, const TKXConcept &AConcept, bool AOutputIndices)
+{
+  if (AOutputIndices)
+    AppendIndsText(AOut, AConcept.Attrs);
+  else
+    AOut += AConcept.AttrsNamesToString();
+}
+
+// AIntentText(C) appends C's intent as the line shows it.
+template <class TIntentText>
 void AppendAssocRule(std::string &AOut, const TKXLattice &ALat, const TKXConcept &AUpper, const TKXConcept &ALower,
-                     bool AOutputIndices, std::string_view ADecimalSeparator)
+                     std::string_view ADecimalSeparator, TIntentText &&AIntentText)
 {
   const double lower = ALower.ObjsCount();
   const double support = ALat.ObjsCount() > 0 ? lower / ALat.ObjsCount() : 0;
   const double confidence = AUpper.ObjsCount() > 0 ? lower / AUpper.ObjsCount() : 0;
-  auto intent = [&](const TKXConcept &C) {
-    if (AOutputIndices)
-      AppendIndsText(AOut, C.Attrs);
-    else
-      AOut += C.AttrsNamesToString();
-  };
   AOut += '{';
-  intent(AUpper);
+  AIntentText(AUpper);
   AOut += "} -> {";
-  intent(ALower);
+  AIntentText(ALower);
   AOut += "}  (supp: ";
   AppendFixedFour(AOut, support, ADecimalSeparator);
   AOut += ", conf: ";
@@ -492,20 +496,64 @@ std::string AssocRuleText(const TKXLattice &ALat, const TKXConcept &AUpper, cons
                           bool AOutputIndices, std::string_view ADecimalSeparator)
 {
   std::string text;
-  AppendAssocRule(text, ALat, AUpper, ALower, AOutputIndices, ADecimalSeparator);
+  AppendAssocRule(text, ALat, AUpper, ALower, ADecimalSeparator,
+                  [&](const TKXConcept &C) { AppendIntentText(text, C, AOutputIndices); });
   return text;
 }
+
+namespace {
+
+// Every concept's intent text, made once on several threads: a concept stands in as many lines
+// as it has covers.
+class TIntentTexts {
+public:
+  TIntentTexts(TWorkPool &APool, const TKXLattice &ALat, bool AOutputIndices)
+  {
+    const size_t n = ALat.Concepts.size(), parts = size_t(APool.Threads()) * 4;
+    FAt.resize(n + 1);
+    std::vector<std::string> texts(parts);
+    APool.For(parts, 1, [&](size_t p, unsigned) {
+      for (size_t i = n * p / parts, end = n * (p + 1) / parts; i < end; i++) {
+        FAt[i] = texts[p].size();
+        AppendIntentText(texts[p], *ALat.Concepts[i], AOutputIndices);
+      }
+    }, 1);
+    size_t total = 0;
+    for (size_t p = 0; p < parts; p++) {
+      for (size_t i = n * p / parts, end = n * (p + 1) / parts; i < end; i++)
+        FAt[i] += total;
+      total += texts[p].size();
+      FText += texts[p];
+      std::string().swap(texts[p]);
+    }
+    FAt[n] = total;
+  }
+  std::string_view Of(const TKXConcept &C) const
+  {
+    return std::string_view(FText).substr(FAt[size_t(C.Index)], FAt[size_t(C.Index) + 1] - FAt[size_t(C.Index)]);
+  }
+
+private:
+  std::string FText;
+  std::vector<size_t> FAt;
+};
+
+} // namespace
 
 void WriteAssociationRules(const TKXLattice &ALat, int32_t AMinSupport, bool AOutputIndices,
                            std::string_view ADecimalSeparator, std::string_view ALineEnd,
                            const TKXOrderedText::TWrite &AWrite, const TKXWorkGuard *AGuard)
 {
+  if (!ALat.RootConcept())
+    return;
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  const TIntentTexts intents(pool, ALat, AOutputIndices);
   TKXOrderedText text(pool, AWrite);
   std::vector<std::pair<const TKXConcept *, const TKXConcept *>> pairs;
   auto flush = [&] {
     text.Write(pairs.size(), [&](size_t i, std::string &AOut) {
-      AppendAssocRule(AOut, ALat, *pairs[i].first, *pairs[i].second, AOutputIndices, ADecimalSeparator);
+      AppendAssocRule(AOut, ALat, *pairs[i].first, *pairs[i].second, ADecimalSeparator,
+                      [&](const TKXConcept &C) { AOut += intents.Of(C); });
       AOut += ALineEnd;
     });
     pairs.clear();
