@@ -528,6 +528,7 @@ public:
     }
     FAt[n] = total;
   }
+  size_t Bytes() const { return FText.capacity() + FAt.capacity() * sizeof(size_t); }
   std::string_view Of(const TKXConcept &C) const
   {
     return std::string_view(FText).substr(FAt[size_t(C.Index)], FAt[size_t(C.Index) + 1] - FAt[size_t(C.Index)]);
@@ -548,6 +549,8 @@ void WriteAssociationRules(const TKXLattice &ALat, int32_t AMinSupport, bool AOu
     return;
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   const TIntentTexts intents(pool, ALat, AOutputIndices);
+  if (AGuard)
+    AGuard->Hold(intents.Bytes());
   TKXOrderedText text(pool, AWrite);
   std::vector<std::pair<const TKXConcept *, const TKXConcept *>> pairs;
   auto flush = [&] {
