@@ -214,19 +214,24 @@ TIntSet TImplicationCloser::Close(const TIntSet &ASet) const
   int64_t unmarked = n;
   for (uint64_t w : marked)
     unmarked -= std::popcount(w);
+  // A conclusion is marked whole before its new members count down the premises.
+  std::vector<TWordBits> added;
   while (!work.empty() && unmarked > 0) {
     const int32_t i = work.back();
     work.pop_back();
+    added.clear();
     forUnmarkedWords(size_t(i), 1, [&](int32_t AWord, uint64_t ABits) {
       marked[size_t(AWord)] |= ABits;
       unmarked -= std::popcount(ABits);
-      for (; ABits && unmarked > 0; ABits &= ABits - 1) {
-        const int32_t a = AWord * 64 + std::countr_zero(ABits);
+      added.push_back({AWord, ABits});
+    });
+    for (size_t w = 0; w < added.size() && unmarked > 0; w++)
+      for (uint64_t bits = added[w].Bits; bits; bits &= bits - 1) {
+        const int32_t a = added[w].Index * 64 + std::countr_zero(bits);
         for (int32_t k = FStart[size_t(a)]; k < FStart[size_t(a) + 1]; k++)
           if (--counter[size_t(FUses[size_t(k)])] == 0)
             work.push_back(FUses[size_t(k)]);
       }
-    });
   }
   marked.pop_back();
   TIntSet result = TIntSet::FromBits(marked);
@@ -292,12 +297,11 @@ TIntSet TClosureOperator::ClosureByLists(const TIntSet &AAttrs) const
   };
   std::vector<int32_t> ext;
   bool first = true, outside = false;
-  ForEachMember(AAttrs, [&](int32_t a) {
-    if (outside || (!first && ext.empty()))
-      return;
+  // Stops at the first empty intersection: a large X meets no object after a few columns.
+  for (int32_t a : AAttrs) {
     if (a < 0 || a >= FAttrs) {
       outside = true;
-      return;
+      break;
     }
     const int32_t *col = FColObjs.data() + FColStart[size_t(a)], *colEnd = FColObjs.data() + FColStart[size_t(a) + 1];
     if (first)
@@ -305,7 +309,9 @@ TIntSet TClosureOperator::ClosureByLists(const TIntSet &AAttrs) const
     else
       intersect(ext, col, colEnd);
     first = false;
-  });
+    if (ext.empty())
+      break;
+  }
   TIntSet result;
   if (outside || (!first && ext.empty()) || FObjs == 0) {
     result.FillFromZero(FAttrs);
