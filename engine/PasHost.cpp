@@ -266,7 +266,7 @@ void TPasCall::ResultBool(bool AValue)
 
 void TPasCall::ResultObject(const QString &AClass, void *AExternal)
 {
-  TClassInfo *cls = FCall.Ex.FindClass(AClass);
+  TClassInfo *cls = FCall.Ex.FindClass(AClass, FCall.Routine ? FCall.Routine->Unit : QString());
   if (!cls)
     throw std::invalid_argument("Unknown script class");
   FCall.Result.R = FCall.Ex.WrapExternal(cls, AExternal);
