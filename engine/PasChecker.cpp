@@ -332,6 +332,8 @@ std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QStri
                                              const TCompileEnv &AEnv)
 {
   auto data = std::make_unique<TProgramData>();
+  if (AEnv.FileSystem)
+    data->Files = *AEnv.FileSystem;
   {
     PasCheckerImpl::TChecker checker(*data, AEnv);
     checker.Run(ASource, AFile);

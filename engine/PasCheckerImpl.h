@@ -432,6 +432,7 @@ private:
   TExpr *BuiltinInclude(TBuiltinCall &AC);
   TExpr *BuiltinSupports(TBuiltinCall &AC);
   TExpr *BuiltinFreeAndNil(TBuiltinCall &AC);
+  TExpr *ObjectItems(TExpr *AObj, const TSourcePos &APos);
   TExpr *BuiltinSizeOf(TBuiltinCall &AC);
   bool ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax);
   bool ArrDynamicVar(const TBuiltinCall &AC);

@@ -271,6 +271,18 @@ TStmt *TChecker::ForStmt(TAst *A)
   return PasNodes::For(P, A->Pos, var, from, to, A->Has(AstDownto), body);
 }
 
+// An object is walked through the array its ToStringArray method returns (TStringList), taken
+// once before the loop, so the loop may change the list.
+TExpr *TChecker::ObjectItems(TExpr *AObj, const TSourcePos &APos)
+{
+  if (AObj->Type->Kind != TTypeKind::Class || !AObj->Type->Class)
+    return nullptr;
+  for (TRoutine *r : FindMethods(AObj->Type->Class, QStringLiteral("ToStringArray")))
+    if (r->Params.empty() && r->Result && r->Result->Kind == TTypeKind::DynArray && !r->IsClassMethod)
+      return CallRoutines({r}, QStringLiteral("ToStringArray"), AObj, true, nullptr, nullptr, {}, APos);
+  return nullptr;
+}
+
 TStmt *TChecker::ForInStmt(TAst *A)
 {
   PushScope();
@@ -294,7 +306,10 @@ TStmt *TChecker::ForInStmt(TAst *A)
     elem = coll->Type->Elem;
   else if (coll->Type->IsString())
     elem = FChar;
-  else {
+  else if (TExpr *items = ObjectItems(coll, A->Kid(0)->Pos)) {
+    coll = items;
+    elem = items->Type->Elem;
+  } else {
     Error(A->Kid(0)->Pos, QStringLiteral("Array or string expected"));
     PopScope();
     return nullptr;

@@ -61,6 +61,7 @@ struct TProgramData {
   QStringList ImplicitUnits;       // units visible without a uses clause: the runtime's, not the user's
   std::vector<TPasSymbol> Symbols; // the main module's symbol table
   std::shared_ptr<void> Scopes;    // the checker's scopes, to check expressions in a paused run
+  TPasFileSystem Files;            // the folders scripts may read and write, as when compiled
   bool HasErrors() const;
 };
 

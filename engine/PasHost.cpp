@@ -329,6 +329,17 @@ void TPasCall::Raise(const QString &AMessage) const
   FCall.Ex.Fail(FCall.Pos, AMessage, QStringLiteral("EHostError"));
 }
 
+bool TPasCall::StopRequested() const
+{
+  std::atomic<int> &flags = FCall.Ex.Flags;
+  if (flags.load(std::memory_order_relaxed) & TPasRunControl::FlagPoll) {
+    flags.fetch_and(~TPasRunControl::FlagPoll, std::memory_order_relaxed);
+    if (FCall.Ex.Control.Poll)
+      FCall.Ex.Control.Poll();
+  }
+  return flags.load(std::memory_order_relaxed) & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout);
+}
+
 TPasUnit &TPasUnit::Bind(const QString &AKey, THostFn AFn)
 {
   FFns.insert(AKey.toLower(), std::move(AFn));

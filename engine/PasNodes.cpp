@@ -58,6 +58,14 @@ int64_t VariantToInt(TExec &AEx, const TValue &AV, const TSourcePos &APos)
   }
 }
 
+void TLocalFieldNode::Missing(TExec &AEx)
+{
+  if (Record)
+    AEx.Fail(Pos, QStringLiteral("Record not initialized"));
+  CheckedInstance(AEx, AEx.FP[Slot], Pos);
+  AEx.Fail(Pos, QStringLiteral("Object not instantiated"));
+}
+
 } // namespace PasNodesImpl
 
 namespace {
@@ -383,6 +391,8 @@ TExpr *Var(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TVar
 
 TExpr *Field(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, int AIndex)
 {
+  if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AObj))
+    return New<TLocalFieldNode>(AP, APos, AType, lv->L.Slot, AIndex, false);
   // a variable is never a temporary: its field needs no keep-alive
   if (AObj->IsVar)
     return New<TFieldNode<true>>(AP, APos, AType, AObj, AIndex);
@@ -391,6 +401,8 @@ TExpr *Field(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *A
 
 TExpr *RecField(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *ARec, int AIndex)
 {
+  if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ARec))
+    return New<TLocalFieldNode>(AP, APos, AType, lv->L.Slot, AIndex, true);
   if (ARec->IsVar)
     return New<TRecFieldNode<true>>(AP, APos, AType, ARec, AIndex);
   return New<TRecFieldNode<false>>(AP, APos, AType, ARec, AIndex);

@@ -212,6 +212,51 @@ struct TLocOuter {
   }
 };
 
+// A field of the object or record held in a local slot (Self, a parameter, a local), reached
+// without a call through the variable's node.
+struct TLocalFieldNode final : TExpr {
+  int Slot, Idx;
+  bool Record;
+  TLocalFieldNode(int ASlot, int AIdx, bool ARecord) : Slot(ASlot), Idx(AIdx), Record(ARecord) {}
+  // The field, or null when the object is nil or destroyed, or the record is not set up.
+  TValue *Find(TExec &AEx) const
+  {
+    THeap *h = AEx.FP[Slot].R.Get();
+    if (!h)
+      return nullptr;
+    if (Record)
+      return &static_cast<TRecordObj *>(h)->Fields[size_t(Idx)];
+    auto *inst = static_cast<TInstance *>(h);
+    return inst->Destroyed ? nullptr : &inst->Fields[size_t(Idx)];
+  }
+  TValue &At(TExec &AEx)
+  {
+    if (TValue *p = Find(AEx))
+      return *p;
+    Missing(AEx);
+  }
+  [[noreturn]] void Missing(TExec &AEx);
+  void Eval(TExec &AEx, TValue &AOut) override { CopyAll(AOut, At(AEx)); }
+  int64_t EvalInt(TExec &AEx) override { return At(AEx).I; }
+  double EvalFloat(TExec &AEx) override { return At(AEx).F; }
+  bool EvalBool(TExec &AEx) override { return At(AEx).I != 0; }
+  QString EvalStr(TExec &AEx) override { return At(AEx).S; }
+  TValue *Ref(TExec &AEx) override
+  {
+    TValue &f = At(AEx);
+    if (AEx.NeedKeep) // a var argument: the call may replace the variable's object
+      AEx.KeepAlive = AEx.FP[Slot].R;
+    return &f;
+  }
+  bool IsLValue() const override { return true; }
+};
+
+// An assignment target that is a TLocalFieldNode.
+struct TLocField {
+  TLocalFieldNode *N;
+  TValue *Get(TExec &AEx) const { return &N->At(AEx); }
+};
+
 // A node that reads one stored value: TDerived::At(AEx, ATmp) finds it (ATmp may hold a
 // temporary container), and every typed evaluation reads it from there.
 template <class TDerived>

@@ -560,6 +560,30 @@ TEST(TKXLattice, XgmmlOfTheFourConceptExample)
                            "</graph>\n");
 }
 
+TEST(TKXLattice, XgmmlOfALargeLatticeIsWrittenInListOrder)
+{
+  // Thousands of concepts are rendered in runs on several threads: the text is the one written
+  // concept by concept.
+  std::mt19937 rng(61);
+  TGenerated g(RandomContext(rng, 1500, 60, 0.12));
+  ASSERT_GT(g.Lat.VertexCount(), 3 * 8192);
+  std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
+                         "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n<graph directed=\"1\">\n";
+  for (const auto &c : g.Lat.Concepts)
+    expected += "  <node id=\"" + std::to_string(c->Index) + "\">\n    <att name=\"extent\" value=\"" +
+                c->ObjsIndsToString() + "\"/>\n    <att name=\"intent\" value=\"" + c->AttrsIndsToString() +
+                "\"/>\n  </node>\n";
+  for (const auto &c : g.Lat.Concepts)
+    for (const TKXConcept *child : c->Children)
+      expected += "  <edge source=\"" + std::to_string(c->Index) + "\" target=\"" + std::to_string(child->Index) +
+                  "\"/>\n";
+  expected += "</graph>\n";
+  const std::string text = g.Lat.AsXML();
+  ASSERT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected);
+}
+
 TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)
 {
   TKXLattice lat;

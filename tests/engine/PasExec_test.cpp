@@ -167,6 +167,25 @@ TEST(PasExec, CallResultsAndFields)
        "procedure P(var x: Integer); begin o := TC.Create; x := 7; end; "
        "P(o.F); PrintLn(keep.F); PrintLn(o.F); keep := nil; P(o.F); PrintLn(o.F);",
        "7\n0\n0\n"},
+      {"closure with more captured variables than fit in the closure itself",
+       "type TP = reference to procedure; function Make: TP; var a, b, c, d: Integer; begin a := 1; b := 2; "
+       "c := 3; d := 4; Result := procedure begin a := a + d; d := d * 10; PrintLn(a + b * 10 + c * 100 + "
+       "d * 1000); end; end; var p := Make; p(); p();",
+       "40325\n400365\n"},
+      {"fields of Self and of parameters in expressions and assignments",
+       "type TV = record X: Integer; F: Float; procedure Add(const o: TV); end; TC = class N: Integer; "
+       "G: Float; procedure Step(o: TC); end; procedure TV.Add(const o: TV); begin X := X + o.X * 2; "
+       "F := F + o.F / 2; end; procedure TC.Step(o: TC); begin N := o.N * 3 + N; G := o.G - G; end; "
+       "var a, b: TV; b.X := 5; b.F := 3.0; a.Add(b); a.Add(b); PrintLn(a.X); PrintLn(a.F); "
+       "var c := TC.Create; var d := TC.Create; d.N := 2; d.G := 1.5; c.Step(d); c.Step(d); "
+       "PrintLn(c.N); PrintLn(c.G);",
+       "20\n3\n12\n0\n"},
+      {"field of a nil or freed object in an expression",
+       "type TC = class N: Integer; function Twice(o: TC): Integer; end; function TC.Twice(o: TC): Integer; "
+       "begin Result := o.N * 2; end; var c := TC.Create; try PrintLn(c.Twice(nil)); except on E: Exception "
+       "do PrintLn(E.Message); end; var d := TC.Create; d.Free; try PrintLn(c.Twice(d)); except on E: "
+       "Exception do PrintLn(E.Message); end;",
+       "Object not instantiated\nObject already destroyed\n"},
       {"interface method on a variable",
        "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
        "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "
