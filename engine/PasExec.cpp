@@ -487,12 +487,17 @@ void TExec::DepthError(const TSourcePos &APos)
   Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
 }
 
-TClassInfo *TExec::FindClass(const QString &AName) const
+TClassInfo *TExec::FindClass(const QString &AName, const QString &AUnit) const
 {
+  TClassInfo *found = nullptr;
   for (const auto &c : Prog.Classes)
-    if (!c->IsRecord && c->Name.compare(AName, Qt::CaseInsensitive) == 0)
-      return c.get();
-  return nullptr;
+    if (!c->IsRecord && c->Name.compare(AName, Qt::CaseInsensitive) == 0) {
+      if (c->Unit.compare(AUnit, Qt::CaseInsensitive) == 0)
+        return c.get();
+      if (!found)
+        found = c.get();
+    }
+  return found;
 }
 
 void TExec::InitAggregate(TValue &AValue, TPasType *AType)

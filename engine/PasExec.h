@@ -147,7 +147,8 @@ public:
       DepthError(APos);
     ++Depth;
   }
-  TClassInfo *FindClass(const QString &AName) const;
+  // A class by name, the one of unit AUnit first: two units may declare classes of one name.
+  TClassInfo *FindClass(const QString &AName, const QString &AUnit = {}) const;
   void InitAggregate(TValue &AValue, TPasType *AType);
 
   std::vector<TRef> Released; // first member: the others may queue into it as they go
