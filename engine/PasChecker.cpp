@@ -122,7 +122,8 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
       FCtx->R->InitSlots.emplace_back(s->Slot, AType);
   } else {
     s->Slot = P.GlobalCount++;
-    P.Globals.push_back({AName, AType, s->Slot});
+    if (!FUnit || !FUnit->Implicit) // the built-in units' own state (RandSeed) is no program variable
+      P.Globals.push_back({AName, AType, s->Slot});
     if (AType->IsValueAggregate())
       P.GlobalInits.emplace_back(s->Slot, AType);
   }
@@ -263,6 +264,7 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   for (const TUnitSource &u : Env.Units)
     if (u.Implicit) {
       FLoaded.insert(Key(u.Name));
+      P.ImplicitUnits << u.Name;
       UnitSource(u);
       if (!P.ObjectClass)
         if (TSym *s = Find(QStringLiteral("TObject")); s && s->Kind == TSym::SymType)

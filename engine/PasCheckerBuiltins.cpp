@@ -29,6 +29,8 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       {QStringLiteral("include"), &TChecker::BuiltinInclude},
       {QStringLiteral("exclude"), &TChecker::BuiltinInclude},
       {QStringLiteral("supports"), &TChecker::BuiltinSupports},
+      {QStringLiteral("freeandnil"), &TChecker::BuiltinFreeAndNil},
+      {QStringLiteral("sizeof"), &TChecker::BuiltinSizeOf},
   };
   TBuiltinCall c{Key(AName), AName, CallArgs(ACall), APos, nullptr};
   const TBuiltinFn fn = table.value(c.Name);
@@ -144,7 +146,8 @@ TExpr *TChecker::BuiltinIncDec(TBuiltinCall &AC)
   if (!ArgCount(AC, 1, 2))
     return Bad(AC.Pos);
   TExpr *e = Expr(AC.Args[0]);
-  if (!e->IsLValue() || (e->Type->Kind != TTypeKind::Int && e->Type->Kind != TTypeKind::Enum)) {
+  const TTypeKind k = e->Type->Kind;
+  if (!e->IsLValue() || (k != TTypeKind::Int && k != TTypeKind::Enum && k != TTypeKind::Char)) {
     Error(AC.Args[0]->Pos, QStringLiteral("Integer variable expected"));
     return Bad(AC.Pos);
   }
@@ -153,6 +156,53 @@ TExpr *TChecker::BuiltinIncDec(TBuiltinCall &AC)
     args.push_back(Convert(OrdinalExpr(AC.Args[1]), FInt, AC.Args[1]->Pos));
   return PasNodes::Builtin(P, AC.Pos, FVoid, AC.Name == u"inc" ? TBuiltin::Inc : TBuiltin::Dec, args,
                            e->Type);
+}
+
+TExpr *TChecker::BuiltinFreeAndNil(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 1, 1))
+    return Bad(AC.Pos);
+  TExpr *e = Expr(AC.Args[0]);
+  if (!e->IsLValue() || e->Type->Kind != TTypeKind::Class) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Object variable expected"));
+    return Bad(AC.Pos);
+  }
+  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::FreeAndNil, {e}, e->Type);
+}
+
+// Bytes of a value of a simple type. Integer values take 64 bits; the narrower integer and float
+// type names keep their usual sizes.
+TExpr *TChecker::BuiltinSizeOf(TBuiltinCall &AC)
+{
+  static const QHash<QString, int> named = {
+      {QStringLiteral("byte"), 1},    {QStringLiteral("word"), 2},   {QStringLiteral("cardinal"), 4},
+      {QStringLiteral("longint"), 4}, {QStringLiteral("single"), 4}, {QStringLiteral("widechar"), 2},
+  };
+  if (!ArgCount(AC, 1, 1))
+    return Bad(AC.Pos);
+  TAst *a = AC.Args[0];
+  TPasType *t = TypeArg(a);
+  if (t && a->Kind == TAstKind::Name && named.contains(Key(a->Name)))
+    return ConstOf(FInt, AC.Pos, named.value(Key(a->Name)));
+  if (!t)
+    t = Expr(a)->Type;
+  int size = 0;
+  switch (t->Kind) {
+  case TTypeKind::Int:
+  case TTypeKind::Float: size = 8; break;
+  case TTypeKind::Bool: size = 1; break;
+  case TTypeKind::Char: size = 2; break;
+  case TTypeKind::Enum: size = 1; break;
+  case TTypeKind::Str:
+  case TTypeKind::DynArray:
+  case TTypeKind::Class:
+  case TTypeKind::ClassRef:
+  case TTypeKind::Interface: size = 8; break;
+  case TTypeKind::Variant: size = 16; break;
+  case TTypeKind::Set: size = 32; break;
+  default: Error(a->Pos, QStringLiteral("Simple type expected")); return Bad(AC.Pos);
+  }
+  return ConstOf(FInt, AC.Pos, size);
 }
 
 TExpr *TChecker::BuiltinOrd(TBuiltinCall &AC)

@@ -395,6 +395,8 @@ private:
   TExpr *BuiltinDelete(TBuiltinCall &AC);
   TExpr *BuiltinInclude(TBuiltinCall &AC);
   TExpr *BuiltinSupports(TBuiltinCall &AC);
+  TExpr *BuiltinFreeAndNil(TBuiltinCall &AC);
+  TExpr *BuiltinSizeOf(TBuiltinCall &AC);
   bool ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax);
   bool ArrDynamicVar(const TBuiltinCall &AC);
   TExpr *ArrBounds(TBuiltinCall &AC);

@@ -117,8 +117,8 @@ const char *const ReservedWords[] = {"and",
                                      "xor"};
 
 const char *const SpecialFunctions[] = {
-    "Abs",    "Assigned", "Chr", "Copy", "Dec", "Delete", "Exclude", "High",      "Inc", "Include",
-    "Insert", "Length",   "Low", "Max",  "Min", "Ord",    "Pred",    "SetLength", "Sqr", "Succ"};
+    "Abs",    "Assigned", "Chr", "Copy", "Dec", "Delete", "Exclude", "FreeAndNil", "High",   "Inc", "Include",
+    "Insert", "Length",   "Low", "Max",  "Min", "Ord",    "Pred",    "SetLength",  "SizeOf", "Sqr", "Succ"};
 
 const char *const ArrayMethods[] = {"Add",    "Clear", "Count", "Delete",  "High",      "IndexOf", "Insert",
                                     "Length", "Low",   "Push",  "Reverse", "SetLength", "Sort"};

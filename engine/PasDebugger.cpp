@@ -179,7 +179,8 @@ bool TPasDebugger::AtBreakpoint(const TSourcePos &APos) const
 
 void TPasDebugger::OnHook(TPasDebugEvent AEvent, const TPasDebugContext &ACtx)
 {
-  if (AEvent != PasDebugStatement)
+  // the runtime's own script code (Exception.Create, TList) is stepped through, never shown
+  if (AEvent != PasDebugStatement || FProgram->Data().ImplicitUnits.contains(ACtx.Pos().File, Qt::CaseInsensitive))
     return;
   const int depth = int(ACtx.Exec().CallStack.size());
   bool stop = FSuspend || AtBreakpoint(ACtx.Pos());

@@ -293,6 +293,84 @@ QString TRoutine::QualifiedName() const
   return Owner ? Owner->Name + u'.' + Name : Name;
 }
 
+namespace {
+
+// Free blocks by size in steps of 16 bytes, each list bounded so a burst of frees gives its
+// memory back to the general allocator.
+class TSmallPool {
+public:
+  static constexpr size_t MaxSize = 256;
+  static constexpr size_t Classes = MaxSize / 16;
+  static constexpr int MaxFree = 512;
+
+  ~TSmallPool()
+  {
+    for (size_t c = 0; c < Classes; ++c)
+      while (FHead[c]) {
+        TBlock *b = FHead[c];
+        FHead[c] = b->Next;
+        ::operator delete(b);
+      }
+    Dead = true;
+  }
+  void *Take(size_t AClass)
+  {
+    if (TBlock *b = FHead[AClass]) {
+      FHead[AClass] = b->Next;
+      --FCount[AClass];
+      return b;
+    }
+    return ::operator new((AClass + 1) * 16);
+  }
+  void Give(void *AP, size_t AClass)
+  {
+    if (FCount[AClass] >= MaxFree) {
+      ::operator delete(AP);
+      return;
+    }
+    auto *b = static_cast<TBlock *>(AP);
+    b->Next = FHead[AClass];
+    FHead[AClass] = b;
+    ++FCount[AClass];
+  }
+  static thread_local bool Dead; // set once the thread's pool is gone: blocks go straight back
+
+private:
+  struct TBlock {
+    TBlock *Next;
+  };
+  TBlock *FHead[Classes] = {};
+  int FCount[Classes] = {};
+};
+
+thread_local bool TSmallPool::Dead = false;
+thread_local TSmallPool Pool;
+
+// Address sanitizer builds use the general allocator, which can see every use after free.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UsePool = false;
+#else
+constexpr bool UsePool = true;
+#endif
+
+} // namespace
+
+void *THeap::operator new(size_t ASize)
+{
+  if (!UsePool || ASize > TSmallPool::MaxSize || TSmallPool::Dead)
+    return ::operator new(ASize);
+  return Pool.Take((ASize - 1) / 16);
+}
+
+void THeap::operator delete(void *AP, size_t ASize)
+{
+  if (!UsePool || ASize > TSmallPool::MaxSize || TSmallPool::Dead) {
+    ::operator delete(AP);
+    return;
+  }
+  Pool.Give(AP, (ASize - 1) / 16);
+}
+
 void THeap::Free(THeap *AP)
 {
   thread_local std::vector<THeap *> pending;

@@ -26,6 +26,7 @@ struct TExpr : TNode {
   virtual TValue *Ref(TExec &AEx);
   virtual bool IsConst() const { return false; }
   virtual bool IsLValue() const { return false; } // Ref never gives null
+  bool IsVar = false; // a plain variable: Ref is cheap, never null and touches nothing else
 };
 
 struct TStmt : TNode {
@@ -62,6 +63,7 @@ struct TProgramData {
   TClassInfo *ObjectClass = nullptr;
   TClassInfo *ExceptionClass = nullptr;
   QStringList TopRoutines;
+  QStringList ImplicitUnits;       // units visible without a uses clause: the runtime's, not the user's
   std::vector<TPasSymbol> Symbols; // the main module's symbol table
   std::shared_ptr<void> Scopes;    // the checker's scopes, to check expressions in a paused run
   bool HasErrors() const;

@@ -69,6 +69,36 @@ void TPasFileSystem::ClearPaths()
 
 QString TPasFileSystem::Resolve(const QString &AName) const
 {
+  return Find(AName, false);
+}
+
+QString TPasFileSystem::ResolveNew(const QString &AName) const
+{
+  const QString existing = Find(AName, false);
+  if (!existing.isEmpty() || AName.contains(QChar(0)))
+    return existing;
+  QString name = AName;
+  name.replace(u'\\', u'/');
+  const qsizetype slash = name.lastIndexOf(u'/');
+  const QString file = name.mid(slash + 1);
+  if (file.isEmpty() || file == u"." || file == u"..")
+    return QString();
+  QString folder = slash < 0 ? QStringLiteral(".") : name.left(slash);
+  if (folder.isEmpty())
+    folder = QStringLiteral("/");
+  const QString parent = Find(folder, true);
+  if (parent.isEmpty())
+    return QString();
+  const QString path = parent + u'/' + file;
+  // whatever stands there already (a folder, a link Find refused, a dangling link) is not ours
+  const QFileInfo info(path);
+  if (info.exists() || info.isSymLink())
+    return QString();
+  return path;
+}
+
+QString TPasFileSystem::Find(const QString &AName, bool AFolder) const
+{
   if (AName.isEmpty() || AName.contains(QChar(0)))
     return QString();
   QString name = AName;
@@ -94,7 +124,7 @@ QString TPasFileSystem::Resolve(const QString &AName) const
       continue;
     // links may point anywhere: the real path must still be inside the folder
     const QString real = QFileInfo(found).canonicalFilePath();
-    if (real.isEmpty() || !real.startsWith(canonRoot) || !QFileInfo(real).isFile())
+    if (real.isEmpty() || !Inside(real, canonRoot) || !(AFolder ? QFileInfo(real).isDir() : QFileInfo(real).isFile()))
       continue;
     return real;
   }
@@ -146,6 +176,44 @@ QString TPasCall::ArgStr(int AIndex) const
 bool TPasCall::ArgBool(int AIndex) const
 {
   return Arg(FCall, AIndex).I != 0;
+}
+
+static QVariant ToVariant(const TValue &AValue, const TPasType *AType)
+{
+  TVK kind = AValue.K;
+  if (AType && AType->Kind != TTypeKind::Variant) {
+    switch (AType->Kind) {
+    case TTypeKind::Int: kind = TVK::Int; break;
+    case TTypeKind::Float: kind = TVK::Float; break;
+    case TTypeKind::Bool: kind = TVK::Bool; break;
+    case TTypeKind::Str:
+    case TTypeKind::Char: kind = TVK::Str; break;
+    default: kind = TVK::Empty; break;
+    }
+  }
+  switch (kind) {
+  case TVK::Int: return QVariant(qlonglong(AValue.I));
+  case TVK::Float: return QVariant(AValue.F);
+  case TVK::Bool: return QVariant(AValue.I != 0);
+  case TVK::Str: return QVariant(AValue.S);
+  default: return QVariant();
+  }
+}
+
+QVariant TPasCall::ArgVariant(int AIndex) const
+{
+  return ToVariant(Arg(FCall, AIndex), FCall.Routine->Params[size_t(AIndex)].Type);
+}
+
+QVariantList TPasCall::ArgVariants(int AIndex) const
+{
+  const TValue &v = Arg(FCall, AIndex);
+  const TPasType *type = FCall.Routine->Params[size_t(AIndex)].Type;
+  QVariantList out;
+  if (auto *arr = v.R.As<TArrayObj>(); arr && type && type->Elem)
+    for (const TValue &item : arr->Items)
+      out << ToVariant(item, type->Elem);
+  return out;
 }
 
 void *TPasCall::ArgObject(int AIndex) const
@@ -203,6 +271,49 @@ void TPasCall::ResultObject(const QString &AClass, void *AExternal)
   if (!cls)
     throw std::invalid_argument("Unknown script class");
   FCall.Result.R = FCall.Ex.WrapExternal(cls, AExternal);
+}
+
+void TPasCall::ResultNewObject(const QString &AClass, void *AExternal)
+{
+  TClassInfo *cls = FCall.Ex.FindClass(AClass);
+  if (!cls || !AExternal)
+    throw std::invalid_argument("Unknown script class or no host object");
+  TRef ref = FCall.Ex.NewInstance(cls);
+  auto *inst = ref.As<TInstance>();
+  inst->External = AExternal;
+  inst->OwnsExternal = true;
+  FCall.Ex.Instances.Wrappers.insert(AExternal, inst);
+  FCall.Result.R = std::move(ref);
+}
+
+void TPasCall::ResultVariant(const QVariant &AValue)
+{
+  TValue &r = FCall.Result;
+  r.Clear();
+  switch (AValue.typeId()) {
+  case QMetaType::Bool:
+    r.I = AValue.toBool();
+    r.K = TVK::Bool;
+    break;
+  case QMetaType::Int:
+  case QMetaType::LongLong:
+  case QMetaType::UInt:
+  case QMetaType::ULongLong:
+    r.I = AValue.toLongLong();
+    r.K = TVK::Int;
+    break;
+  case QMetaType::Double:
+  case QMetaType::Float:
+    r.F = AValue.toDouble();
+    r.K = TVK::Float;
+    break;
+  default:
+    if (AValue.isValid()) {
+      r.S = AValue.toString();
+      r.K = TVK::Str;
+    }
+    break;
+  }
 }
 
 void TPasCall::ResultIntArray(const std::vector<int64_t> &AValues)

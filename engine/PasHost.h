@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +20,7 @@ struct TCompileEnv;
 struct TNativeCall;
 struct TProgramData;
 
-// Folders that scripts may read; names cannot leave them through "..", links or look-alike prefixes.
+// Folders that scripts may read and write; names cannot leave them through "..", links or look-alike prefixes.
 class TPasFileSystem {
 public:
   void AddPath(const QString &AFolder); // an empty text adds nothing
@@ -28,10 +29,15 @@ public:
   // Absolute path of an existing file named relative to an allowed folder (letter case ignored
   // where no exact match exists), or empty when it is outside every allowed folder or missing.
   QString Resolve(const QString &AName) const;
+  // Absolute path for a file that may not exist yet: Resolve's answer when it exists, otherwise
+  // the name in an existing folder found as Resolve finds files. Empty when outside every allowed
+  // folder, when the name is a folder, or when it is a link that Resolve refuses.
+  QString ResolveNew(const QString &AName) const;
   // Reads a UTF-8 text through Resolve; false when not allowed or not readable.
   bool ReadText(const QString &AName, QString &AText, QString *AResolved = nullptr) const;
 
 private:
+  QString Find(const QString &AName, bool AFolder) const;
   QStringList FPaths;
 };
 
@@ -44,6 +50,11 @@ public:
   double ArgFloat(int AIndex) const;
   QString ArgStr(int AIndex) const;
   bool ArgBool(int AIndex) const;
+  // A Variant argument (or one of any simple type) as Integer (qlonglong), Float, Boolean or
+  // String; invalid when unassigned or not one of those.
+  QVariant ArgVariant(int AIndex) const;
+  // The items of an "array of const" or "array of Variant" argument, each as ArgVariant gives it.
+  QVariantList ArgVariants(int AIndex) const;
   void *ArgObject(int AIndex) const;        // the host object wrapped by an object argument, or null
   int ArgIndex(const QString &AName) const; // position of a parameter by name, or -1
   void *Self() const;                       // host object of the instance the method runs on
@@ -56,6 +67,11 @@ public:
   void ResultBool(bool AValue);
   // The result is the wrapper of AExternal as an instance of AClass; one wrapper per host object per run.
   void ResultObject(const QString &AClass, void *AExternal);
+  // The result is a new instance of AClass that owns AExternal (not null) like one made by a
+  // constructor: the unit's OnDestroy runs when the script frees or releases it.
+  void ResultNewObject(const QString &AClass, void *AExternal);
+  // A Variant result from a value as ArgVariant gives them; invalid gives Unassigned.
+  void ResultVariant(const QVariant &AValue);
   void ResultIntArray(const std::vector<int64_t> &AValues);
   [[noreturn]] void Raise(const QString &AMessage) const; // a script exception the script may catch
 
@@ -137,6 +153,7 @@ public:
   unsigned HookMask = 0;
   std::function<void()> Poll;
   std::function<void(const QString &)> DebugMessage; // OutputDebugString, on the run's thread
+  std::function<bool(QString &)> ReadLine;           // ReadLn, on the run's thread; false: no more input
   int PollIntervalMs = 0;
 };
 

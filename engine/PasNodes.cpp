@@ -58,24 +58,34 @@ int64_t VariantToInt(TExec &AEx, const TValue &AV, const TSourcePos &APos)
   }
 }
 
+void TLocalFieldNode::Missing(TExec &AEx)
+{
+  if (Record)
+    AEx.Fail(Pos, QStringLiteral("Record not initialized"));
+  CheckedInstance(AEx, AEx.FP[Slot], Pos);
+  AEx.Fail(Pos, QStringLiteral("Object not instantiated"));
+}
+
 } // namespace PasNodesImpl
 
 namespace {
 
-struct TFieldNode : TStoredValueExpr<TFieldNode> {
+// Direct: the object or record is a plain variable, read in place with no temporary.
+template <bool Direct>
+struct TFieldNode : TStoredValueExpr<TFieldNode<Direct>> {
   TExpr *Obj;
   int Idx;
   TFieldNode(TExpr *AObj, int AIdx) : Obj(AObj), Idx(AIdx) {}
   TValue &At(TExec &AEx, TValue &ATmp)
   {
-    TValue *p = Address(AEx, Obj, ATmp);
-    return CheckedInstance(AEx, *p, Pos)->Fields[size_t(Idx)];
+    TValue *p = Direct ? Obj->Ref(AEx) : Address(AEx, Obj, ATmp);
+    return CheckedInstance(AEx, *p, this->Pos)->Fields[size_t(Idx)];
   }
   TValue *Ref(TExec &AEx) override
   {
     TValue tmp;
-    TValue *p = Address(AEx, Obj, tmp);
-    TInstance *inst = CheckedInstance(AEx, *p, Pos);
+    TValue *p = Direct ? Obj->Ref(AEx) : Address(AEx, Obj, tmp);
+    TInstance *inst = CheckedInstance(AEx, *p, this->Pos);
     // an assignment stores before any script code runs, so a variable keeps the object alive
     if (AEx.NeedKeep || p == &tmp)
       AEx.KeepAlive = p->R;
@@ -84,25 +94,28 @@ struct TFieldNode : TStoredValueExpr<TFieldNode> {
   bool IsLValue() const override { return true; }
 };
 
-struct TRecFieldNode : TStoredValueExpr<TRecFieldNode> {
+template <bool Direct>
+struct TRecFieldNode : TStoredValueExpr<TRecFieldNode<Direct>> {
   TExpr *Rec;
   int Idx;
   TRecFieldNode(TExpr *ARec, int AIdx) : Rec(ARec), Idx(AIdx) {}
+  TRecordObj *Record(TExec &AEx, TValue *AP)
+  {
+    auto *r = AP->R.template As<TRecordObj>();
+    if (!r)
+      AEx.Fail(this->Pos, QStringLiteral("Record not initialized"));
+    return r;
+  }
   TValue &At(TExec &AEx, TValue &ATmp)
   {
-    TValue *p = Address(AEx, Rec, ATmp);
-    auto *r = p->R.As<TRecordObj>();
-    if (!r)
-      AEx.Fail(Pos, QStringLiteral("Record not initialized"));
-    return r->Fields[size_t(Idx)];
+    TValue *p = Direct ? Rec->Ref(AEx) : Address(AEx, Rec, ATmp);
+    return Record(AEx, p)->Fields[size_t(Idx)];
   }
   TValue *Ref(TExec &AEx) override
   {
     TValue tmp;
-    TValue *p = Address(AEx, Rec, tmp);
-    auto *r = p->R.As<TRecordObj>();
-    if (!r)
-      AEx.Fail(Pos, QStringLiteral("Record not initialized"));
+    TValue *p = Direct ? Rec->Ref(AEx) : Address(AEx, Rec, tmp);
+    TRecordObj *r = Record(AEx, p);
     if (AEx.NeedKeep || p == &tmp)
       AEx.KeepAlive = p->R;
     return &r->Fields[size_t(Idx)];
@@ -378,12 +391,21 @@ TExpr *Var(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TVar
 
 TExpr *Field(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, int AIndex)
 {
-  return New<TFieldNode>(AP, APos, AType, AObj, AIndex);
+  if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AObj))
+    return New<TLocalFieldNode>(AP, APos, AType, lv->L.Slot, AIndex, false);
+  // a variable is never a temporary: its field needs no keep-alive
+  if (AObj->IsVar)
+    return New<TFieldNode<true>>(AP, APos, AType, AObj, AIndex);
+  return New<TFieldNode<false>>(AP, APos, AType, AObj, AIndex);
 }
 
 TExpr *RecField(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *ARec, int AIndex)
 {
-  return New<TRecFieldNode>(AP, APos, AType, ARec, AIndex);
+  if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ARec))
+    return New<TLocalFieldNode>(AP, APos, AType, lv->L.Slot, AIndex, true);
+  if (ARec->IsVar)
+    return New<TRecFieldNode<true>>(AP, APos, AType, ARec, AIndex);
+  return New<TRecFieldNode<false>>(AP, APos, AType, ARec, AIndex);
 }
 
 TExpr *Index(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AArr, TExpr *AIdx,

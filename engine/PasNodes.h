@@ -48,6 +48,7 @@ enum class TBuiltin {
   StrInsert,
   StrDelete,
   Free,
+  FreeAndNil,
   ClassName
 };
 

@@ -24,6 +24,11 @@ struct TOpConst {
   int64_t I(TExec &) const { return IV; }
   double F(TExec &) const { return FV; }
 };
+struct TOpLocalField {
+  TLocalFieldNode *N;
+  int64_t I(TExec &AEx) const { return N->At(AEx).I; }
+  double F(TExec &AEx) const { return N->At(AEx).F; }
+};
 struct TOpLocalIntAsFloat {
   int Slot;
   int64_t I(TExec &AEx) const { return AEx.FP[Slot].I; }
@@ -306,7 +311,7 @@ struct TVariantBin : TExpr {
   }
 };
 
-enum class TOpKind { Any, Local, Const, LocalIntAsFloat };
+enum class TOpKind { Any, Local, Const, LocalIntAsFloat, LocalField };
 
 TOpKind Classify(TExpr *AE, bool AFloat)
 {
@@ -314,6 +319,8 @@ TOpKind Classify(TExpr *AE, bool AFloat)
     return (void)c, TOpKind::Const;
   if (dynamic_cast<TVarNode<TLocLocal> *>(AE))
     return TOpKind::Local;
+  if (dynamic_cast<TLocalFieldNode *>(AE))
+    return TOpKind::LocalField;
   if (auto *conv = dynamic_cast<TIntToFloatNode *>(AE);
       conv && AFloat && dynamic_cast<TVarNode<TLocLocal> *>(conv->E))
     return TOpKind::LocalIntAsFloat;
@@ -338,6 +345,8 @@ TExpr *MakeRight(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TA A
   }
   case TOpKind::LocalIntAsFloat:
     return New<T<OP, TA, TOpLocalIntAsFloat>>(AP, APos, AType, AL, TOpLocalIntAsFloat{LocalSlot(AR)});
+  case TOpKind::LocalField:
+    return New<T<OP, TA, TOpLocalField>>(AP, APos, AType, AL, TOpLocalField{static_cast<TLocalFieldNode *>(AR)});
   default: return New<T<OP, TA, TOpAny>>(AP, APos, AType, AL, TOpAny{AR});
   }
 }
@@ -353,6 +362,8 @@ TExpr *MakeOp(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *
   }
   case TOpKind::LocalIntAsFloat:
     return MakeRight<T, OP>(AP, APos, AType, TOpLocalIntAsFloat{LocalSlot(AL)}, AR, AFloat);
+  case TOpKind::LocalField:
+    return MakeRight<T, OP>(AP, APos, AType, TOpLocalField{static_cast<TLocalFieldNode *>(AL)}, AR, AFloat);
   default: return MakeRight<T, OP>(AP, APos, AType, TOpAny{AL}, AR, AFloat);
   }
 }

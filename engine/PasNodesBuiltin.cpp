@@ -91,6 +91,27 @@ struct TBuiltinNode : TExpr {
     return p;
   }
 
+  void FreeObject(TExec &AEx, TValue &AV)
+  {
+    auto *inst = AV.R.As<TInstance>();
+    if (!inst)
+      return;
+    if (inst->Destroyed)
+      AEx.Fail(Pos, QStringLiteral("Object already destroyed"));
+    // the destructor is virtual: call the most derived Destroy if the script declared one
+    const TRoutine *dtor = nullptr;
+    for (TRoutine *r : inst->Class->Vmt)
+      if (r->IsDestructor && r->Body) {
+        dtor = r;
+        break;
+      }
+    if (dtor) {
+      TValue res;
+      PasNodes::Invoke(AEx, dtor, nullptr, 0, inst, res, Pos);
+    }
+    ReleaseInstance(AEx, inst);
+  }
+
   int64_t EvalInt(TExec &AEx) override
   {
     switch (Which) {
@@ -233,6 +254,11 @@ struct TBuiltinNode : TExpr {
     case TBuiltin::Dec: {
       const int64_t by = Args.size() > 1 ? Args[1]->EvalInt(AEx) : 1;
       TValue *p = ArrRef(AEx);
+      if (ArgType->Kind == TTypeKind::Char) {
+        const int64_t c = p->S.isEmpty() ? 0 : p->S[0].unicode();
+        p->S = QString(QChar(char16_t((Which == TBuiltin::Inc ? WrapAdd(c, by) : WrapSub(c, by)) & 0xFFFF)));
+        return;
+      }
       p->I = Which == TBuiltin::Inc ? WrapAdd(p->I, by) : WrapSub(p->I, by);
       return;
     }
@@ -380,23 +406,15 @@ struct TBuiltinNode : TExpr {
     case TBuiltin::Free: {
       TValue v;
       Args[0]->Eval(AEx, v);
-      auto *inst = v.R.As<TInstance>();
-      if (!inst)
-        return;
-      if (inst->Destroyed)
-        AEx.Fail(Pos, QStringLiteral("Object already destroyed"));
-      // the destructor is virtual: call the most derived Destroy if the script declared one
-      const TRoutine *dtor = nullptr;
-      for (TRoutine *r : inst->Class->Vmt)
-        if (r->IsDestructor && r->Body) {
-          dtor = r;
-          break;
-        }
-      if (dtor) {
-        TValue res;
-        PasNodes::Invoke(AEx, dtor, nullptr, 0, inst, res, Pos);
-      }
-      ReleaseInstance(AEx, inst);
+      FreeObject(AEx, v);
+      return;
+    }
+    case TBuiltin::FreeAndNil: { // the variable is nil before the destructor runs
+      TValue *p = ArrRef(AEx);
+      TValue v;
+      v.R = std::move(p->R);
+      p->R.Reset();
+      FreeObject(AEx, v);
       return;
     }
     default: break;

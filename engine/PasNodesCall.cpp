@@ -7,35 +7,27 @@ using namespace PasNodesImpl;
 
 namespace {
 
-struct TFrameGuard {
-  TExec &Ex;
-  TValue *Base;
-  int Size;
-  TValue *SavedTop, *SavedEnd;
-  TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Size(ASize)
-  {
-    Base = AEx.PushFrame(ASize, SavedTop, SavedEnd);
-  }
-  ~TFrameGuard() { Ex.PopFrame(Base, Size, SavedTop, SavedEnd); }
-};
-
 struct TActivation {
   TExec &Ex;
   TValue *SavedFP;
   const TRoutine *R;
-  TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR, const TSourcePos &ACallPos)
+  [[gnu::always_inline]] TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR, const TSourcePos &ACallPos)
     : Ex(AEx), SavedFP(AEx.FP), R(AR)
   {
     AEx.CheckDepth(ACallPos);
     AEx.CallStack.push_back({AR, AFrame, &ACallPos});
     AEx.FP = AFrame;
-    if (AEx.Flags.load(std::memory_order_relaxed)) {
-      try {
-        AEx.OnCall(AR, true);
-      } catch (...) {
-        Undo();
-        throw;
-      }
+    if (AEx.Flags.load(std::memory_order_relaxed))
+      Enter();
+  }
+  // The hook and stop checks on entry; kept out of line so the common path stays small.
+  [[gnu::noinline]] void Enter()
+  {
+    try {
+      Ex.OnCall(R, true);
+    } catch (...) {
+      Undo();
+      throw;
     }
   }
   void Undo()
@@ -70,12 +62,13 @@ void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg)
   case TTypeKind::Char: ASlot.S = AArg->EvalStr(AEx); return;
   default: break;
   }
-  TValue v;
-  AArg->Eval(AEx, v);
-  if (AP.Type->IsValueAggregate() && AP.Mode == TParamMode::Value)
+  if (AP.Type->IsValueAggregate() && AP.Mode == TParamMode::Value) {
+    TValue v;
+    AArg->Eval(AEx, v);
     StoreValue(ASlot, std::move(v), AP.Type);
-  else
-    CopyAll(ASlot, v);
+    return;
+  }
+  AArg->Eval(AEx, ASlot); // the slot of a new frame is clear, like a fresh value
 }
 
 struct TCallNode : TExpr {
@@ -115,33 +108,29 @@ struct TCallNode : TExpr {
       selfRef = AEx.NewInstance(cls);
       inst = selfRef.As<TInstance>();
     } else if (Self && R->Owner && R->Owner->IsInterface) {
-      TValue sv;
-      Self->Eval(AEx, sv);
-      auto *ref = sv.R.As<TIntfObj>();
+      TValue tmp;
+      auto *ref = ValueAt(AEx, Self, tmp)->R.As<TIntfObj>();
       if (!ref)
         AEx.Fail(Pos, QStringLiteral("Interface is nil"));
       selfRef = ref->Obj;
-      TValue obj;
-      obj.R = selfRef;
-      inst = CheckedInstance(AEx, obj, Pos);
+      inst = CheckedInstance(AEx, selfRef, Pos);
       target = (*ref->Table)[size_t(R->VmtIndex)];
     } else if (Self && R->Owner && R->Owner->IsRecord) {
       // a record method works on the record itself: records are changed in place, never moved
-      TValue sv;
-      Self->Eval(AEx, sv);
-      if (!sv.R)
+      TValue tmp;
+      selfRef = ValueAt(AEx, Self, tmp)->R;
+      if (!selfRef)
         AEx.Fail(Pos, QStringLiteral("Record not initialized"));
-      selfRef = std::move(sv.R);
     } else if (Self) {
-      TValue sv;
-      Self->Eval(AEx, sv);
-      inst = CheckedInstance(AEx, sv, Pos);
-      selfRef = std::move(sv.R);
+      TValue tmp;
+      selfRef = ValueAt(AEx, Self, tmp)->R;
+      inst = CheckedInstance(AEx, selfRef, Pos);
       if (Virtual && R->VmtIndex >= 0)
         target = inst->Class->Vmt[size_t(R->VmtIndex)];
     }
     if (target->IsAbstract && !target->Body && !target->Native)
-      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(target->QualifiedName()));
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(target->QualifiedName()),
+               QStringLiteral("EAbstractError"));
     const bool native = bool(target->Native);
     const int size = native ? int(Args.size()) + 1 : target->FrameSize;
     TFrameGuard frame(AEx, size);
@@ -181,9 +170,7 @@ struct TCallNode : TExpr {
       }
       if (!writeBack.empty())
         WriteBack(f, writeBack);
-      if (NewClass)
-        return AGet(AEx, TValue{}, selfRef);
-      return AGet(AEx, f[Args.size()], selfRef);
+      return AGet(AEx, f[Args.size()], selfRef); // a constructor's result is selfRef
     }
     if (target->Level > 1) {
       TValue *link = AEx.FP;
@@ -208,8 +195,6 @@ struct TCallNode : TExpr {
       ReleaseInstance(AEx, inst);
     if (!writeBack.empty())
       WriteBack(f, writeBack);
-    if (NewClass)
-      return AGet(AEx, TValue{}, selfRef);
     return AGet(AEx, target->ResultSlot >= 0 ? f[target->ResultSlot] : f[0], selfRef);
   }
 
@@ -228,30 +213,31 @@ struct TCallNode : TExpr {
 
   void Eval(TExec &AEx, TValue &AOut) override
   {
-    Call(AEx, [&](TExec &, const TValue &ARes, TRef &ASelf) {
+    // the result slot is cleared with its frame, so the value is moved out
+    Call(AEx, [&](TExec &, TValue &ARes, TRef &ASelf) {
       if (NewClass) {
         AOut.R = ASelf;
         return 0;
       }
-      CopyAll(AOut, ARes);
+      MoveAll(AOut, ARes);
       return 0;
     });
   }
   int64_t EvalInt(TExec &AEx) override
   {
-    return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.I; });
+    return Call(AEx, [](TExec &, TValue &ARes, TRef &) { return ARes.I; });
   }
   bool EvalBool(TExec &AEx) override
   {
-    return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.I != 0; });
+    return Call(AEx, [](TExec &, TValue &ARes, TRef &) { return ARes.I != 0; });
   }
   double EvalFloat(TExec &AEx) override
   {
-    return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.F; });
+    return Call(AEx, [](TExec &, TValue &ARes, TRef &) { return ARes.F; });
   }
   QString EvalStr(TExec &AEx) override
   {
-    return Call(AEx, [](TExec &, const TValue &ARes, TRef &) { return ARes.S; });
+    return Call(AEx, [](TExec &, TValue &ARes, TRef &) { return std::move(ARes.S); });
   }
 };
 
@@ -291,7 +277,8 @@ struct TFastCallNode : TExpr {
   auto Run(TExec &AEx, const TRoutine *R, TRef &&ASelf, TGet &AGet)
   {
     if (R->IsAbstract && !R->Body)
-      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()));
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()),
+               QStringLiteral("EAbstractError"));
     TFrameGuard frame(AEx, R->FrameSize);
     TValue *f = frame.Base;
     if (R->SelfSlot >= 0)
@@ -322,35 +309,45 @@ struct TFastCallNode : TExpr {
   void Eval(TExec &AEx, TValue &AOut) override
   {
     if (R->ResultSlot < 0) {
-      Call(AEx, [](const TValue &) { return 0; });
+      Call(AEx, [](TValue &) { return 0; });
       return;
     }
-    Call(AEx, [&](const TValue &ARes) {
-      CopyAll(AOut, ARes);
+    Call(AEx, [&](TValue &ARes) {
+      MoveAll(AOut, ARes);
       return 0;
     });
   }
   int64_t EvalInt(TExec &AEx) override
   {
-    return Call(AEx, [](const TValue &ARes) { return ARes.I; });
+    return Call(AEx, [](TValue &ARes) { return ARes.I; });
   }
   bool EvalBool(TExec &AEx) override
   {
-    return Call(AEx, [](const TValue &ARes) { return ARes.I != 0; });
+    return Call(AEx, [](TValue &ARes) { return ARes.I != 0; });
   }
   double EvalFloat(TExec &AEx) override
   {
-    return Call(AEx, [](const TValue &ARes) { return ARes.F; });
+    return Call(AEx, [](TValue &ARes) { return ARes.F; });
   }
   QString EvalStr(TExec &AEx) override
   {
-    return Call(AEx, [](const TValue &ARes) { return ARes.S; });
+    return Call(AEx, [](TValue &ARes) { return std::move(ARes.S); });
   }
 };
 
 } // namespace
 
 namespace PasNodesImpl {
+
+void BoxSlotsOf(TValue *AFrame, const TRoutine *AR)
+{
+  for (int slot : AR->BoxedSlots) {
+    auto *box = new TBox;
+    CopyAll(box->V, AFrame[slot]);
+    AFrame[slot].Clear();
+    AFrame[slot].R = TRef(box);
+  }
+}
 
 void ReleaseInstance(TExec &AEx, TInstance *AInst)
 {
@@ -449,9 +446,15 @@ void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TV
     return;
   }
   TFrameGuard frame(AEx, r->FrameSize);
-  TValue *f = frame.Base;
   for (int i = 0; i < ACount; ++i)
-    CopyAll(f[r->Params[size_t(i)].Slot], AArgs[i]);
+    CopyAll(frame.Base[r->Params[size_t(i)].Slot], AArgs[i]);
+  RunProcFrame(AEx, AProc, frame.Base, AResult, APos);
+}
+
+void RunProcFrame(TExec &AEx, const TProcObj *AProc, TValue *AFrame, TValue &AResult, const TSourcePos &APos)
+{
+  const TRoutine *r = AProc->Routine;
+  TValue *f = AFrame;
   if (r->SelfSlot >= 0)
     f[r->SelfSlot].R = AProc->Self;
   if (r->EnvSlot >= 0)
@@ -465,8 +468,9 @@ void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TV
     if (AEx.Flags.load(std::memory_order_relaxed))
       AEx.OnCall(r, false);
   }
+  // the frame is cleared next, so its result can be moved out
   if (r->ResultSlot >= 0)
-    CopyAll(AResult, f[r->ResultSlot]);
+    MoveAll(AResult, f[r->ResultSlot]);
 }
 
 } // namespace PasNodesImpl

@@ -50,8 +50,20 @@ inline int64_t WrapMul(int64_t a, int64_t b)
 inline void CopyAll(TValue &ADst, const TValue &ASrc)
 {
   ADst.I = ASrc.I;
-  ADst.S = ASrc.S;
+  // most values carry no string: skip the out-of-line QString assignment then
+  if (!ASrc.S.isNull() || !ADst.S.isNull())
+    ADst.S = ASrc.S;
   ADst.R = ASrc.R;
+  ADst.K = ASrc.K;
+}
+
+// Moves a value out of a slot that is about to be cleared.
+inline void MoveAll(TValue &ADst, TValue &ASrc)
+{
+  ADst.I = ASrc.I;
+  if (!ASrc.S.isNull() || !ADst.S.isNull())
+    ADst.S = std::move(ASrc.S);
+  ADst.R = std::move(ASrc.R);
   ADst.K = ASrc.K;
 }
 
@@ -74,9 +86,9 @@ inline TVK KindOf(const TPasType *AType)
   }
 }
 
-inline TInstance *CheckedInstance(TExec &AEx, const TValue &AV, const TSourcePos &APos)
+inline TInstance *CheckedInstance(TExec &AEx, const TRef &AR, const TSourcePos &APos)
 {
-  auto *inst = AV.R.As<TInstance>();
+  auto *inst = AR.As<TInstance>();
   if (!inst)
     AEx.Fail(APos, QStringLiteral("Object not instantiated"));
   if (inst->Destroyed)
@@ -84,11 +96,26 @@ inline TInstance *CheckedInstance(TExec &AEx, const TValue &AV, const TSourcePos
   return inst;
 }
 
+inline TInstance *CheckedInstance(TExec &AEx, const TValue &AV, const TSourcePos &APos)
+{
+  return CheckedInstance(AEx, AV.R, APos);
+}
+
 // The value an expression stands for, addressed directly when it is a variable.
 inline TValue *Address(TExec &AEx, TExpr *AE, TValue &ATmp)
 {
   if (TValue *p = AE->Ref(AEx))
     return p;
+  AE->Eval(AEx, ATmp);
+  return &ATmp;
+}
+
+// Like Address, but reads anything other than a plain variable into ATmp, so that no owner of
+// a temporary is kept alive past the caller's use.
+inline TValue *ValueAt(TExec &AEx, TExpr *AE, TValue &ATmp)
+{
+  if (AE->IsVar)
+    return AE->Ref(AEx);
   AE->Eval(AEx, ATmp);
   return &ATmp;
 }
@@ -110,19 +137,28 @@ inline bool LoopExit(TExec &AEx)
 }
 
 // Moves the values of the slots an anonymous method captures into boxes of their own.
+void BoxSlotsOf(TValue *AFrame, const TRoutine *AR);
 inline void BoxSlots(TValue *AFrame, const TRoutine *AR)
 {
-  for (int slot : AR->BoxedSlots) {
-    auto *box = new TBox;
-    CopyAll(box->V, AFrame[slot]);
-    AFrame[slot].Clear();
-    AFrame[slot].R = TRef(box);
-  }
+  if (!AR->BoxedSlots.empty())
+    BoxSlotsOf(AFrame, AR);
 }
+
+// A call frame on the run's frame stack, popped (and cleared) when the guard goes.
+struct TFrameGuard {
+  TExec &Ex;
+  TValue *Base;
+  int Size;
+  TValue *SavedTop, *SavedEnd;
+  TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Size(ASize) { Base = AEx.PushFrame(ASize, SavedTop, SavedEnd); }
+  ~TFrameGuard() { Ex.PopFrame(Base, Size, SavedTop, SavedEnd); }
+};
 
 // Calls the routine of a procedural value with evaluated arguments.
 void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
                 const TSourcePos &APos);
+// Runs the script routine of a procedural value in AFrame, whose parameters are bound already.
+void RunProcFrame(TExec &AEx, const TProcObj *AProc, TValue *AFrame, TValue &AResult, const TSourcePos &APos);
 
 double VariantToFloat(TExec &AEx, const TValue &AV, const TSourcePos &APos);
 int64_t VariantToInt(TExec &AEx, const TValue &AV, const TSourcePos &APos);
@@ -143,7 +179,7 @@ struct TConstNode final : TExpr {
 template <class TLoc>
 struct TVarNode final : TExpr {
   TLoc L;
-  explicit TVarNode(TLoc AL) : L(AL) {}
+  explicit TVarNode(TLoc AL) : L(AL) { IsVar = true; }
   void Eval(TExec &AEx, TValue &AOut) override { CopyAll(AOut, *L.Get(AEx)); }
   int64_t EvalInt(TExec &AEx) override { return L.Get(AEx)->I; }
   double EvalFloat(TExec &AEx) override { return L.Get(AEx)->F; }
@@ -184,6 +220,51 @@ struct TLocOuter {
       f = f[0].P;
     return ByRef ? f[Slot].P : f + Slot;
   }
+};
+
+// A field of the object or record held in a local slot (Self, a parameter, a local), reached
+// without a call through the variable's node.
+struct TLocalFieldNode final : TExpr {
+  int Slot, Idx;
+  bool Record;
+  TLocalFieldNode(int ASlot, int AIdx, bool ARecord) : Slot(ASlot), Idx(AIdx), Record(ARecord) {}
+  // The field, or null when the object is nil or destroyed, or the record is not set up.
+  TValue *Find(TExec &AEx) const
+  {
+    THeap *h = AEx.FP[Slot].R.Get();
+    if (!h)
+      return nullptr;
+    if (Record)
+      return &static_cast<TRecordObj *>(h)->Fields[size_t(Idx)];
+    auto *inst = static_cast<TInstance *>(h);
+    return inst->Destroyed ? nullptr : &inst->Fields[size_t(Idx)];
+  }
+  TValue &At(TExec &AEx)
+  {
+    if (TValue *p = Find(AEx))
+      return *p;
+    Missing(AEx);
+  }
+  [[noreturn]] void Missing(TExec &AEx);
+  void Eval(TExec &AEx, TValue &AOut) override { CopyAll(AOut, At(AEx)); }
+  int64_t EvalInt(TExec &AEx) override { return At(AEx).I; }
+  double EvalFloat(TExec &AEx) override { return At(AEx).F; }
+  bool EvalBool(TExec &AEx) override { return At(AEx).I != 0; }
+  QString EvalStr(TExec &AEx) override { return At(AEx).S; }
+  TValue *Ref(TExec &AEx) override
+  {
+    TValue &f = At(AEx);
+    if (AEx.NeedKeep) // a var argument: the call may replace the variable's object
+      AEx.KeepAlive = AEx.FP[Slot].R;
+    return &f;
+  }
+  bool IsLValue() const override { return true; }
+};
+
+// An assignment target that is a TLocalFieldNode.
+struct TLocField {
+  TLocalFieldNode *N;
+  TValue *Get(TExec &AEx) const { return &N->At(AEx); }
 };
 
 // A node that reads one stored value: TDerived::At(AEx, ATmp) finds it (ATmp may hold a

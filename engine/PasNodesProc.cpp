@@ -45,8 +45,20 @@ struct TProcCallNode : TExpr {
     const auto *p = fv.R.As<TProcObj>();
     if (!p)
       AEx.Fail(Pos, QStringLiteral("Procedural variable not assigned"));
-    std::vector<TValue> args(Args.size());
     const TRoutine *sig = Fn->Type->Sig;
+    if (!p->Routine->Native) {
+      // script routines: arguments go straight into the new frame, with no list of their own
+      const TRoutine *r = p->Routine;
+      TFrameGuard frame(AEx, r->FrameSize);
+      for (size_t i = 0; i < Args.size(); ++i) {
+        TValue v;
+        Args[i]->Eval(AEx, v);
+        StoreValue(frame.Base[r->Params[i].Slot], std::move(v), sig->Params[i].Type);
+      }
+      RunProcFrame(AEx, p, frame.Base, AOut, Pos);
+      return;
+    }
+    std::vector<TValue> args(Args.size());
     for (size_t i = 0; i < Args.size(); ++i) {
       TValue v;
       Args[i]->Eval(AEx, v);

@@ -463,6 +463,11 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
         return New<TAssignIntLocal<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
       return New<TAssignFloatLocal<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
     }
+    if (auto *fv = dynamic_cast<TLocalFieldNode *>(ATarget)) {
+      if (k == TTypeKind::Int)
+        return New<TAssignIntLocal<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
+      return New<TAssignFloatLocal<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
+    }
   }
   return New<TAssignNode>(AP, APos, nullptr, ATarget, AValue);
 }

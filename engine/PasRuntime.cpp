@@ -1,6 +1,7 @@
 #include "engine/PasRuntime.h"
 
 #include "engine/PasNodesImpl.h"
+#include "engine/PasSysUtils.h"
 #include "engine/PasTextSearch.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 
 namespace {
 
@@ -25,7 +25,7 @@ function FloatToStr(Value: Float): String; external;
 function StrToFloat(const S: String): Float; external;
 function StrToFloatDef(const S: String; Default: Float): Float; external;
 function IntToHex(Value: Integer; Digits: Integer = 1): String; external;
-function BoolToStr(Value: Boolean): String; external;
+function BoolToStr(Value: Boolean): String; overload; external;
 function Format(const Fmt: String; const Args: array of const): String; external;
 function Copy(const S: String; Index: Integer; Count: Integer = 2147483647): String; external;
 function Pos(const SubStr, S: String; Offset: Integer = 1): Integer; external;
@@ -63,9 +63,6 @@ function ArcTan2(Y, X: Float): Float; external;
 function Pi: Float; external;
 function Sign(X: Float): Integer; external;
 function Odd(X: Integer): Boolean; external;
-function Random: Float; external;
-function RandomInt(Range: Integer): Integer; external;
-procedure Randomize; external;
 function Now: TDateTime; external;
 function Date: TDateTime; external;
 function FormatDateTime(const Fmt: String; DateTime: TDateTime): String; external;
@@ -87,6 +84,7 @@ type
   ERangeError = class(Exception) end;
   EDivByZero = class(Exception) end;
   EHostError = class(Exception) end;
+  EAbstractError = class(Exception) end;
   IInterface = interface end;
   IUnknown = IInterface;
   TInterfacedObject = class(TObject, IInterface) end;
@@ -108,12 +106,6 @@ QString Localize(QString AText)
   if (dp != u'.')
     AText.replace(u'.', dp);
   return AText;
-}
-
-std::mt19937_64 &Rng()
-{
-  thread_local std::mt19937_64 rng(5489u);
-  return rng;
 }
 
 [[noreturn]] void ConvertError(TNativeCall &C, const QString &AText)
@@ -194,9 +186,9 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
       continue;
     }
     int j = i + 1;
-    auto number = [&](int &AValue) {
+    auto number = [&](int &AValue, bool AStar = true) {
       bool any = false;
-      if (j < n && AFormat[j] == u'*') {
+      if (AStar && j < n && AFormat[j] == u'*') {
         if (next >= AArgs.size())
           return false;
         AValue = int(std::clamp<int64_t>(AArgs[next++].I, 0, 1000));
@@ -215,7 +207,7 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
     bool left = false;
     int tmp = 0;
     const int save = j;
-    if (number(tmp) && j < n && AFormat[j] == u':') {
+    if (number(tmp, false) && j < n && AFormat[j] == u':') {
       idx = tmp;
       ++j;
     } else {
@@ -539,21 +531,15 @@ TUnitSource SystemUnit()
     add("Pi", [](TNativeCall &C) { C.Result.F = M_PI; });
     add("Sign", [](TNativeCall &C) { C.Result.I = C.Args[0].F > 0 ? 1 : C.Args[0].F < 0 ? -1 : 0; });
     add("Odd", [](TNativeCall &C) { C.Result.I = (C.Args[0].I & 1) != 0; });
-    add("Random",
-        [](TNativeCall &C) { C.Result.F = std::uniform_real_distribution<double>(0.0, 1.0)(Rng()); });
-    add("RandomInt", [](TNativeCall &C) {
-      const int64_t n = C.Args[0].I;
-      C.Result.I = n <= 0 ? 0 : int64_t(std::uniform_int_distribution<uint64_t>(0, uint64_t(n) - 1)(Rng()));
-    });
-    add("Randomize", [](TNativeCall &) { Rng().seed(std::random_device{}()); });
     add("Now", [](TNativeCall &C) { C.Result.F = DateTimeNow(); });
     add("Date", [](TNativeCall &C) { C.Result.F = std::floor(DateTimeNow()); });
     add("FormatDateTime", [](TNativeCall &C) { C.Result.S = PasFormatDateTime(C.Args[0].S, C.Args[1].F); });
+    AddSysUtilsNatives(m);
     return m;
   }();
   TUnitSource u;
   u.Name = QStringLiteral("System");
-  u.Text = QString::fromUtf8(SystemSource);
+  u.Text = QString::fromUtf8(SystemSource) + SysUtilsSource();
   u.Implicit = true;
   u.Natives = [](const QString &AKey) { return natives.value(AKey.toLower()); };
   return u;

@@ -4,6 +4,8 @@
 #include "engine/PasExec.h"
 #include "engine/PasNodes.h"
 
+#include <QStringList>
+
 #include <functional>
 
 QString SymbolCategoryName(TPasSymbolCategory ACategory)
@@ -147,6 +149,69 @@ TPasRunResult CallByName(const TPasProgram &AProgram, const QString &AName, cons
   return result;
 }
 
+namespace {
+
+bool IsOneOf(const QString &AWord, std::initializer_list<const char *> AWords)
+{
+  for (const char *w : AWords)
+    if (AWord == QLatin1String(w))
+      return true;
+  return false;
+}
+
+// Half-typed code cut at the caret: ";" where the line before ends a statement without one, and
+// at the end the words that close what is still open (blocks, case, try, repeat, record and class
+// bodies), so that the parser keeps the statement that holds the caret.
+QString Repaired(const QString &ASource, qsizetype ALineStart, qsizetype ACut)
+{
+  std::vector<TPasMessage> msgs;
+  const std::vector<TToken> toks = TPasLexer(ASource.left(ACut), {}, msgs).Tokenize();
+  int caretLine = 1 + int(ASource.left(ALineStart).count(u'\n'));
+  QStringList open;
+  const TToken *before = nullptr, *first = nullptr;
+  for (size_t i = 0; i + 1 < toks.size(); ++i) {
+    const TToken &t = toks[i];
+    const QString &w = t.Lower;
+    if (t.Pos.Line < caretLine)
+      before = &t;
+    else if (!first)
+      first = &t;
+    if (IsOneOf(w, {"begin", "case", "record"}))
+      open << QStringLiteral("end");
+    else if (w == u"try")
+      open << QStringLiteral("finally end");
+    else if (w == u"repeat")
+      open << QStringLiteral("until True");
+    else if (IsOneOf(w, {"except", "finally"}) && !open.isEmpty())
+      open.last() = QStringLiteral("end");
+    else if (IsOneOf(w, {"class", "interface"}) && i > 0 && toks[i - 1].Text == u"=" &&
+             toks[i + 1].Text != u";" && toks[i + 1].Lower != u"of")
+      open << QStringLiteral("end");
+    else if (IsOneOf(w, {"end", "until"}) && !open.isEmpty())
+      open.removeLast();
+  }
+  auto endsExpression = [](const TToken &T) {
+    if (T.Kind == TTokKind::Sym)
+      return T.Text == u")" || T.Text == u"]";
+    return T.Kind != TTokKind::Ident ||
+           !IsOneOf(T.Lower, {"begin", "then", "else", "do", "of", "repeat", "try", "except", "finally", "var",
+                              "const", "type", "and", "or", "not", "xor", "div", "mod", "in", "is", "as", "shl",
+                              "shr", "to", "downto", "uses", "raise", "exit"});
+  };
+  const bool startsStatement = first && first->Kind == TTokKind::Ident &&
+                               !IsOneOf(first->Lower, {"end", "else", "until", "except", "finally", "then", "do",
+                                                       "of", "and", "or", "xor", "div", "mod", "in", "is", "as"});
+  QString text = ASource.left(ALineStart);
+  if (before && startsStatement && endsExpression(*before))
+    text += u';';
+  text += ASource.mid(ALineStart, ACut - ALineStart) + u';';
+  for (qsizetype i = open.size(); i-- > 0;)
+    text += u'\n' + open[i] + u';';
+  return text;
+}
+
+} // namespace
+
 std::vector<TPasSuggestion> Suggestions(const TPasEngine &AEngine, const QString &ASource, int ALine,
                                         int ACol, const QString &AFile)
 {
@@ -174,9 +239,15 @@ std::vector<TPasSuggestion> Suggestions(const TPasEngine &AEngine, const QString
   probe.Marker = QStringLiteral("zqCaretProbe");
   while (ASource.contains(probe.Marker, Qt::CaseInsensitive))
     probe.Marker += u'Q';
-  const QString text = ASource.left(from) + probe.Marker + ASource.mid(to);
-  TCompileEnv env = EngineEnv(AEngine);
-  env.Probe = &probe;
-  CompileProgram(text, AFile, env);
+  const QString marked = ASource.left(from) + probe.Marker + ASource.mid(to);
+  const TCompileEnv env = [&] {
+    TCompileEnv e = EngineEnv(AEngine);
+    e.Probe = &probe;
+    return e;
+  }();
+  CompileProgram(marked, AFile, env);
+  // what follows the caret, or a missing ";" before it, may hide it from the parser
+  if (!probe.Hit)
+    CompileProgram(Repaired(marked, start, from + probe.Marker.size()), AFile, env);
   return std::move(probe.Items);
 }

@@ -18,6 +18,10 @@ struct THeap {
   // Deletes an object whose count fell to zero. Objects it releases in turn are queued, not
   // deleted recursively, so freeing a long linked list cannot overflow the C++ stack.
   static void Free(THeap *AP);
+  // Small objects come from per-thread free lists: scripts make and drop boxes, closures and
+  // records at a high rate, and the general allocator is the larger part of that cost.
+  static void *operator new(size_t ASize);
+  static void operator delete(void *AP, size_t ASize);
 };
 
 class TRef {
@@ -138,7 +142,29 @@ struct TSetObj : THeap {
 struct TProcObj : THeap {
   const struct TRoutine *Routine = nullptr;
   TRef Self;
-  std::vector<TValue> Cells;
+  // The captured cells; the first few live in the object itself, so most closures are one
+  // allocation.
+  class TCells {
+  public:
+    void resize(size_t ACount)
+    {
+      FCount = ACount;
+      if (ACount > InlineCount)
+        FMore.resize(ACount - InlineCount);
+    }
+    size_t size() const { return FCount; }
+    TValue &operator[](size_t AI) { return AI < InlineCount ? FInline[AI] : FMore[AI - InlineCount]; }
+    const TValue &operator[](size_t AI) const
+    {
+      return AI < InlineCount ? FInline[AI] : FMore[AI - InlineCount];
+    }
+
+  private:
+    static constexpr size_t InlineCount = 2;
+    TValue FInline[InlineCount];
+    std::vector<TValue> FMore;
+    size_t FCount = 0;
+  } Cells;
 };
 
 // Holds the value of a var argument that cannot be addressed directly (a dynamic array element).

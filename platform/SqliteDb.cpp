@@ -108,6 +108,11 @@ void TSqliteStatement::Reset()
   sqlite3_reset(FStmt);
 }
 
+int TSqliteStatement::ParamCount() const
+{
+  return sqlite3_bind_parameter_count(FStmt);
+}
+
 int TSqliteStatement::ColumnCount() const
 {
   return sqlite3_column_count(FStmt);
@@ -122,6 +127,11 @@ std::string TSqliteStatement::ColumnName(int AColumn) const
 bool TSqliteStatement::IsNull(int AColumn) const
 {
   return sqlite3_column_type(FStmt, AColumn) == SQLITE_NULL;
+}
+
+int TSqliteStatement::ColumnType(int AColumn) const
+{
+  return sqlite3_column_type(FStmt, AColumn);
 }
 
 std::int64_t TSqliteStatement::ColumnInt64(int AColumn) const

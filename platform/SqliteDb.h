@@ -36,6 +36,8 @@ public:
   TSqliteStatement &Bind(int AIndex, double AValue);
   TSqliteStatement &Bind(int AIndex, std::string_view AText);
   TSqliteStatement &BindNull(int AIndex);
+  // How many parameters the statement has (the largest index).
+  int ParamCount() const;
 
   // Runs to the next row: true when a row is ready, false when done. Throws ESqliteError.
   bool Step();
@@ -47,6 +49,8 @@ public:
   int ColumnCount() const;
   std::string ColumnName(int AColumn) const;
   bool IsNull(int AColumn) const;
+  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL for the current row.
+  int ColumnType(int AColumn) const;
   std::int64_t ColumnInt64(int AColumn) const;
   double ColumnDouble(int AColumn) const;
   // The column as UTF-8 text (empty for NULL); embedded zero bytes are kept.

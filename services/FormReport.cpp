@@ -199,7 +199,9 @@ bool TMDIReport::ExportToOdt(const QString &AFileName)
   QBuffer content;
   content.open(QIODevice::WriteOnly);
   QTextDocumentWriter writer(&content, "odf");
-  if (!writer.write(FEditor->document())) {
+  const std::unique_ptr<QTextDocument> fitted =
+      CloneWithPicturesFitted(*FEditor->document(), A4TextArea(PageMargins()));
+  if (!writer.write(fitted.get())) {
     FSaveError =
         QStringLiteral("Cannot write file \"%1\". The document could not be converted").arg(AFileName);
     return false;

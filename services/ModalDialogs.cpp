@@ -16,7 +16,11 @@ public:
   {
     QFileDialog dialog(QApplication::activeWindow(), ARequest.Title);
     dialog.setAcceptMode(ARequest.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(ARequest.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(ARequest.Save    ? QFileDialog::AnyFile
+                       : ARequest.Multi ? QFileDialog::ExistingFiles
+                                        : QFileDialog::ExistingFile);
+    if (!ARequest.Directory.isEmpty())
+      dialog.setDirectory(ARequest.Directory);
     const QStringList filters = ARequest.Filter.split(";;", Qt::SkipEmptyParts);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(ARequest.DefaultSuffix);
@@ -26,7 +30,8 @@ public:
       dialog.selectFile(ARequest.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
       return false;
-    ARequest.FileName = dialog.selectedFiles().constFirst();
+    ARequest.FileNames = dialog.selectedFiles();
+    ARequest.FileName = ARequest.FileNames.constFirst();
     ARequest.FilterIndex = std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
     return true;
   }

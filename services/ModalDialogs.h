@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 
@@ -13,6 +14,9 @@ struct TFileRequest {
   QString DefaultSuffix;
   int FilterIndex = 1;
   QString FileName;
+  QString Directory;     // where the dialog starts; empty: the platform's choice
+  bool Multi = false;    // open dialogs: several files may be chosen
+  QStringList FileNames; // every chosen file (FileName is the first)
 };
 
 // Modal dialogs the prompts do not cover: the program's own dialogs and file dialogs that report

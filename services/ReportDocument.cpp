@@ -11,6 +11,7 @@
 #include <QTextFragment>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,39 @@ QImage ImageOf(const QTextDocument &ADocument, const QString &AName)
 }
 
 } // namespace
+
+std::unique_ptr<QTextDocument> CloneWithPicturesFitted(const QTextDocument &ADocument, const QSizeF &AMaxSize)
+{
+  std::unique_ptr<QTextDocument> copy(ADocument.clone());
+  ForEachImage(*copy, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
+    const QImage image = ImageOf(ADocument, AFormat.name());
+    if (image.isNull())
+      return;
+    // A clone does not carry the resources.
+    copy->addResource(QTextDocument::ImageResource, QUrl(AFormat.name()), image);
+    QSizeF size(AFormat.width(), AFormat.height());
+    if (size.width() <= 0 && size.height() <= 0)
+      size = image.size();
+    else if (size.width() <= 0)
+      size.setWidth(size.height() * image.width() / std::max(1, image.height()));
+    else if (size.height() <= 0)
+      size.setHeight(size.width() * image.height() / std::max(1, image.width()));
+    const double scale = std::min({1.0, AMaxSize.width() / size.width(), AMaxSize.height() / size.height()});
+    if (scale >= 1.0 || scale <= 0)
+      return;
+    AFormat.setWidth(size.width() * scale);
+    AFormat.setHeight(size.height() * scale);
+    ACursor.setCharFormat(AFormat);
+  });
+  return copy;
+}
+
+QSizeF A4TextArea(const QMarginsF &AMargins)
+{
+  constexpr double PxPerMm = 96 / 25.4;
+  return QSizeF(std::max(1.0, 210 - AMargins.left() - AMargins.right()) * PxPerMm,
+                std::max(1.0, 297 - AMargins.top() - AMargins.bottom()) * PxPerMm);
+}
 
 QByteArray ReportToHtml(const QTextDocument &ADocument, const QMarginsF &AMargins)
 {

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QMarginsF>
+#include <QSizeF>
 #include <QString>
+
+#include <memory>
 
 class QTextDocument;
 
@@ -18,6 +21,12 @@ void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument, QMarginsF
 // and the reason.
 bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString &AError,
                     QMarginsF *AMargins = nullptr);
+
+// A copy of ADocument with its pictures, each larger than AMaxSize (document pixels, 96 per inch)
+// shrunk to fit with its proportions kept, so no picture runs past the edge of a page.
+std::unique_ptr<QTextDocument> CloneWithPicturesFitted(const QTextDocument &ADocument, const QSizeF &AMaxSize);
+// The text area of an A4 page inside AMargins (millimetres), in document pixels.
+QSizeF A4TextArea(const QMarginsF &AMargins);
 
 // The files last opened or saved as reports, newest first, for "Recent...".
 QStringList ReportRecentFiles();

@@ -1,13 +1,13 @@
 #include "services/ReportPrint.h"
 
+#include "services/ReportDocument.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFragment>
-#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -16,20 +16,7 @@ namespace {
 
 constexpr double HeaderMm = 10;
 
-// A clone of the document does not carry the pictures added as resources.
-void CopyImages(const QTextDocument &AFrom, QTextDocument &ATo)
-{
-  for (QTextBlock block = ATo.begin(); block.isValid(); block = block.next())
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextCharFormat format = it.fragment().charFormat();
-      if (!format.isImageFormat())
-        continue;
-      const QUrl name(format.toImageFormat().name());
-      const QVariant image = AFrom.resource(QTextDocument::ImageResource, name);
-      if (image.isValid())
-        ATo.addResource(QTextDocument::ImageResource, name, image);
-    }
-}
+constexpr double DocumentDpi = 96;
 
 } // namespace
 
@@ -50,8 +37,12 @@ int PrintReport(const QTextDocument &ADocument, QPagedPaintDevice &ADevice, cons
   if (body.width() <= 0 || body.height() <= 0)
     return 0;
 
-  std::unique_ptr<QTextDocument> copy(ADocument.clone());
-  CopyImages(ADocument, *copy);
+  // Pictures are sized in document pixels; the layout scales them by the device's resolution. A
+  // picture sits on a text line, so a line's height is kept free below it.
+  const double lineRoom = QFontMetricsF(ADocument.defaultFont()).height() + 2 * ADocument.documentMargin();
+  std::unique_ptr<QTextDocument> copy = CloneWithPicturesFitted(
+      ADocument, QSizeF(body.width() * DocumentDpi / ADevice.logicalDpiX() - 2 * ADocument.documentMargin(),
+                        body.height() * DocumentDpi / ADevice.logicalDpiY() - lineRoom));
   copy->documentLayout()->setPaintDevice(&ADevice);
   copy->setPageSize(body.size());
   const int first = std::max(AFirst, 1);

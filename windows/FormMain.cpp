@@ -17,6 +17,8 @@
 #include "services/PlugCallBack.h"
 #include "services/SideBar.h"
 #include "scripting/KXScriptBase.h"
+#include "scripting/ide/UDwsIdeForm.h"
+#include "scripting/ide/UDwsIdeScript.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
 #include "windows/FormFCAQuandel.h"
@@ -187,6 +189,16 @@ QAction *TFrmMain::Action(const QString &AName) const
   return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
 }
 
+void TFrmMain::ActScriptEditorRunExecute()
+{
+  TDwsIdeScript script(Services().Folders ? Services().Folders->GetScriptsPath() : QString());
+  try {
+    ShowScriptIde(&script.Engine());
+  } catch (const EDwsIde &e) {
+    ShowErrorMsg(e.Message());
+  }
+}
+
 void TFrmMain::CreateActions()
 {
   using A = TdamArt;
@@ -222,7 +234,8 @@ void TFrmMain::CreateActions()
   NewAction("ActGroupLattice", "Query with grouping...", "File", -1, false);
   connect(NewAction("ActQuandelLattice", "Query artifact...", "File", A::TIQuery), &QAction::triggered, this,
           [] { CreateChild<TMDIQuandelQuery>(); });
-  NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript, false);
+  connect(NewAction("ActScriptEditorRun", "Script editor", "Scripts", A::TIScript), &QAction::triggered, this,
+          &TFrmMain::ActScriptEditorRunExecute);
   NewAction("ActDynAnal", "Dynamic analysis", "File", -1, false);
   connect(NewAction("ActProfileEditor", "Profile Editor...", "File"), &QAction::triggered, this, [this] {
     TFrmProfileEd dialog(this);

@@ -103,6 +103,7 @@ public:
   void ActOptionsExecute();
   // Shows the About box modally.
   void ActAboutExecute();
+  void ActScriptEditorRunExecute();
   // Repeats the artifact action chosen last; else drops down its menu, or says to choose one.
   void ActNewArtifactExecute();
   // Opens a new report window; it belongs to its sub-window.

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-TTabLayout LayoutTabs(const std::vector<int> &AWidths, int AActive, int ABase, int AStripWidth)
+TTabLayout LayoutTabs(const std::vector<int> &AWidths, int AActive, int ABase, int AStripWidth,
+                      bool AActiveMayScrollOut)
 {
   TTabLayout layout;
   layout.Widths = AWidths;
@@ -17,7 +18,7 @@ TTabLayout LayoutTabs(const std::vector<int> &AWidths, int AActive, int ABase, i
   }
   const int active = std::clamp(AActive, 0, count - 1);
   int base = std::clamp(ABase, 0, count - 1);
-  if (active < base)
+  if (active < base && !AActiveMayScrollOut)
     base = active;
   const int limit = AStripWidth - TabArrowZone;
   for (;;) {
@@ -31,7 +32,7 @@ TTabLayout LayoutTabs(const std::vector<int> &AWidths, int AActive, int ABase, i
       left -= AWidths[i];
       layout.Lefts[i] = left;
     }
-    if (base == active || layout.Lefts[active] + AWidths[active] <= limit)
+    if (base >= active || layout.Lefts[active] + AWidths[active] <= limit)
       break;
     ++base;
   }

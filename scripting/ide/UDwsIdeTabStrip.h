@@ -28,8 +28,10 @@ struct TTabArrows {
 };
 
 // Lays the tabs out from ABase so that the active tab ends left of the arrow zone when it can.
-// An active tab left of the first visible one becomes the first visible one.
-TTabLayout LayoutTabs(const std::vector<int> &AWidths, int AActive, int ABase, int AStripWidth);
+// An active tab left of the first visible one becomes the first visible one, unless
+// AActiveMayScrollOut is set (the arrows scrolled past it).
+TTabLayout LayoutTabs(const std::vector<int> &AWidths, int AActive, int ABase, int AStripWidth,
+                      bool AActiveMayScrollOut = false);
 
 // Width of a tab whose caption is ACaptionWidth pixels wide.
 int TabWidth(int ACaptionWidth, int AImageWidth);

@@ -31,6 +31,7 @@ bool TQueuedDialogs::ChooseFileName(TFileRequest &ARequest)
   if (file.Name.isEmpty())
     return false;
   ARequest.FileName = file.Name;
+  ARequest.FileNames = QStringList{file.Name};
   if (file.FilterIndex > 0)
     ARequest.FilterIndex = file.FilterIndex;
   return true;

@@ -1,5 +1,8 @@
 #include "engine/PasDebugger.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -175,6 +178,46 @@ end.
       });
 }
 
+TEST(PasDebugger, BreakpointInAClassMethod)
+{
+  const TPasRunResult r =
+      RunSession(Session, 8,
+                 {
+                     {Out, 8, "TFoo.Bump/Outer", "n: Integer = 3", {{"F", "0"}, {"Self.F + n", "3"}, {"x", "Unknown name \"x\" (Exception)"}}},
+                     {Out, 22, "Outer",
+                      "x: Integer = 2; y: Integer = 3; Result: Integer = 0; t: String = 'hi'; o: TFoo = (TFoo)",
+                      {{"o.F", "3"}}},
+                     {Go, 27, "", "g: Integer = 5"},
+                 });
+  EXPECT_TRUE(r.Ok()) << r.MessagesText().toStdString();
+}
+
+TEST(PasDebugger, StepIntoPassesOverTheRuntimesOwnCode)
+{
+  const char *source = R"(var l: TList;
+begin
+  l := TList.Create;
+  l.Add(l);
+  try
+    raise Exception.Create('x');
+  except
+    on E: Exception do
+      PrintLn(E.Message);
+  end;
+end.
+)";
+  const TPasRunResult r = RunSession(source, 3,
+                                     {
+                                         {Into, 3, "", "l: TList = nil; E: Exception = nil"},
+                                         {Into, 4, "", "l: TList = (TList); E: Exception = nil"},
+                                         {Into, 5, "", "l: TList = (TList); E: Exception = nil"},
+                                         {Into, 6, "", "l: TList = (TList); E: Exception = nil"},
+                                         {Into, 9, "", "l: TList = (TList); E: Exception = (Exception)",
+                                          {{"E.Message", "'x'"}, {"l.Count", "1"}}},
+                                     });
+  EXPECT_EQ(r.Output, QStringLiteral("x\n"));
+}
+
 TEST(PasDebugger, StepOverSkipsCallsAndResetStopsTheRun)
 {
   const TPasRunResult r = RunSession(Session, 19,
@@ -270,14 +313,43 @@ end.
   EXPECT_EQ(messages, QStringList{QStringLiteral("note")});
 }
 
-TEST(PasDebugger, BreakpointableLinesAreTheHookStops)
+// The lines of AFile where the debug hook stops in a run of AProgram.
+std::set<int> HookLines(const TPasProgram &AProgram, const QString &AFile)
 {
-  // Every statement runs, so the hook sees each of them.
-  const char *source = R"(var i, n: Integer;
+  std::set<int> seen;
+  TPasRunControl control;
+  control.SetHook(
+      [&](TPasDebugEvent, const TPasDebugContext &ACtx) {
+        if (ACtx.Pos().File == AFile)
+          seen.insert(ACtx.Pos().Line);
+      },
+      PasDebugStatement);
+  EXPECT_TRUE(AProgram.Run(&control).Ok());
+  return seen;
+}
+
+// Every statement runs at least once, so the hook and the breakpoints see each of them.
+const char *const EveryStatement = R"(var i, n: Integer;
+type TCounter = class
+  FHits: Integer;
+  property Hits: Integer read FHits write FHits;
+  procedure Hit;
+end;
+procedure TCounter.Hit;
+begin
+  FHits := FHits + 1;
+end;
+function Clamp(v: Integer): Integer;
+begin
+  if v > 100 then
+    Exit(100);
+  Result := v;
+end;
 procedure P;
 begin
   n := n + 1;
 end;
+var c: TCounter;
 begin
   for i := 1 to 2 do
     P;
@@ -307,19 +379,123 @@ begin
       n := 12;
     end;
   finally
-    PrintLn(n);
+    Inc(n);
   end;
+  var k := Clamp(n * 100) + Clamp(
+    n);
+  c := TCounter.Create;
+  c.Hit;
+  c.Hits := c.Hits + k;
+  for i := 1 to 3 do begin
+    if i = 2 then
+      continue;
+    if i = 3 then
+      break;
+  end;
+  try
+    raise Exception.Create('x');
+  except
+  end;
+  PrintLn(n);
 end.
 )";
-  auto prog = CompileMain(source);
-  std::set<int> seen;
-  TPasRunControl control;
-  control.SetHook([&](TPasDebugEvent, const TPasDebugContext &ACtx) { seen.insert(ACtx.Pos().Line); },
-                  PasDebugStatement);
-  EXPECT_TRUE(prog->Run(&control).Ok());
+
+TEST(PasDebugger, BreakpointableLinesAreTheHookStops)
+{
+  auto prog = CompileMain(EveryStatement);
   const QList<int> lines = BreakpointableLines(*prog, QStringLiteral("Main"));
-  EXPECT_EQ(std::set<int>(lines.begin(), lines.end()), seen);
+  EXPECT_EQ(std::set<int>(lines.begin(), lines.end()), HookLines(*prog, QStringLiteral("main")));
   EXPECT_TRUE(BreakpointableLines(*prog, QStringLiteral("other")).isEmpty());
+}
+
+TEST(PasDebugger, BreakpointsStopOnEveryKindOfStatement)
+{
+  auto prog = CompileMain(EveryStatement);
+  const QList<int> lines = BreakpointableLines(*prog, QStringLiteral("main"));
+  const int last = int(QString::fromUtf8(EveryStatement).count(u'\n'));
+  TPasDebugger dbg(prog);
+  for (int line = 1; line <= last; ++line)
+    dbg.AddBreakpoint(QStringLiteral("Main"), line);
+  std::set<int> stops;
+  dbg.OnStateChanged = [&](TPasDebugState AState) {
+    if (AState != TPasDebugState::Paused)
+      return;
+    stops.insert(dbg.CurrentPos().Line);
+    dbg.Resume();
+  };
+  const TPasRunResult r = dbg.BeginDebug();
+  EXPECT_TRUE(r.Ok()) << r.MessagesText().toStdString();
+  EXPECT_EQ(r.Output, QStringLiteral("13\n"));
+  EXPECT_EQ(std::set<int>(lines.begin(), lines.end()), stops);
+  // declarations, "begin", "end", "else", "except" and the second line of a statement hold none
+  for (int line : {1, 2, 7, 8, 10, 11, 12, 22, 37, 39, 42, 45, 50, 52, 54, 66, 67, 69})
+    EXPECT_FALSE(lines.contains(line)) << line;
+}
+
+const char *const MathUnit = R"(unit UMath;
+interface
+function Twice(x: Integer): Integer;
+var Calls: Integer;
+implementation
+function Twice(x: Integer): Integer;
+begin
+  Inc(Calls);
+  if x > 10 then
+    Result := x
+  else
+    Result := 2 * x;
+end;
+initialization
+  Calls := 0;
+finalization
+  Calls := -1;
+end.
+)";
+
+TEST(PasDebugger, UnitsHaveTheirOwnBreakpointableLines)
+{
+  QTemporaryDir dir;
+  QFile unit(dir.filePath(QStringLiteral("UMath.pas")));
+  ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+  unit.write(MathUnit);
+  unit.close();
+  TPasEngine engine;
+  engine.FileSystem().AddPath(dir.path());
+  const char *source = R"(uses UMath;
+begin
+  PrintLn(Twice(4));
+  PrintLn(Twice(20));
+end.
+)";
+  std::shared_ptr<const TPasProgram> prog = engine.Compile(QString::fromUtf8(source), QStringLiteral("main"));
+  ASSERT_FALSE(prog->HasErrors()) << prog->MessagesText().toStdString();
+  const QList<int> lines = BreakpointableLines(*prog, QStringLiteral("umath"));
+  EXPECT_EQ(std::set<int>(lines.begin(), lines.end()), HookLines(*prog, QStringLiteral("UMath")));
+  EXPECT_EQ(lines, (QList<int>{8, 9, 10, 12, 15, 17}));
+  EXPECT_EQ(BreakpointableLines(*prog, QStringLiteral("main")), (QList<int>{3, 4}));
+
+  TPasDebugger dbg(prog);
+  dbg.AddBreakpoint(QStringLiteral("UMath"), 12);
+  dbg.AddBreakpoint(QStringLiteral("main"), 4);
+  QStringList stops;
+  dbg.OnStateChanged = [&](TPasDebugState AState) {
+    if (AState != TPasDebugState::Paused)
+      return;
+    QStringList locals;
+    for (const TPasVariable &v : dbg.Locals())
+      locals << v.Name + u'=' + v.Value;
+    stops << QStringLiteral("%1:%2 %3 %4 %5")
+                 .arg(dbg.CurrentPos().File)
+                 .arg(dbg.CurrentPos().Line)
+                 .arg(dbg.CallStack().join(u'/'), locals.join(u','), dbg.Evaluate(QStringLiteral("Calls")));
+    if (stops.size() == 2)
+      dbg.StepInto();
+    else
+      dbg.Resume();
+  };
+  EXPECT_TRUE(dbg.BeginDebug().Ok());
+  EXPECT_EQ(stops, (QStringList{QStringLiteral("UMath:12 Twice x=4,Result=0 1"), QStringLiteral("main:4  Calls=1 1"),
+                                QStringLiteral("UMath:8 Twice x=20,Result=0 1")}));
 }
 
 TEST(PasDebugger, HugeArrayLocalsAreCut)

@@ -144,6 +144,57 @@ TEST(PasExec, Types)
   ExpectOutputs(cases, std::size(cases));
 }
 
+// Calls move their results out and read fields of variables in place; values must not leak
+// between calls nor outlive their owners.
+TEST(PasExec, CallResultsAndFields)
+{
+  const TOutputCase cases[] = {
+      {"string results of direct and procedural calls",
+       "type TF = function(s: String): String; function F(s: String): String; begin Result := s + '!'; end; "
+       "var p: TF := F; PrintLn(F('a') + F('b')); PrintLn(p('c') + p(p('d')));",
+       "a!b!\nc!d!!\n"},
+      {"closure arguments that call the closure",
+       "type TF = reference to function(a, b: String): String; var f: TF := function(a, b: String): String "
+       "begin Result := b + a; end; PrintLn(f(f('1', '2'), '3'));",
+       "321\n"},
+      {"record method changes the variable in place",
+       "type TP = record X: Integer; procedure Bump; end; procedure TP.Bump; begin X := X + 1; end; "
+       "function Make: TP; begin Result.X := 5; end; var a: TP; a.Bump; a.Bump; PrintLn(a.X); "
+       "PrintLn(Make.X); var b := a; b.Bump; PrintLn(a.X * 10 + b.X);",
+       "2\n5\n23\n"},
+      {"var argument on a field of an object the call replaces",
+       "type TC = class F: Integer; end; var o := TC.Create; var keep := o; "
+       "procedure P(var x: Integer); begin o := TC.Create; x := 7; end; "
+       "P(o.F); PrintLn(keep.F); PrintLn(o.F); keep := nil; P(o.F); PrintLn(o.F);",
+       "7\n0\n0\n"},
+      {"closure with more captured variables than fit in the closure itself",
+       "type TP = reference to procedure; function Make: TP; var a, b, c, d: Integer; begin a := 1; b := 2; "
+       "c := 3; d := 4; Result := procedure begin a := a + d; d := d * 10; PrintLn(a + b * 10 + c * 100 + "
+       "d * 1000); end; end; var p := Make; p(); p();",
+       "40325\n400365\n"},
+      {"fields of Self and of parameters in expressions and assignments",
+       "type TV = record X: Integer; F: Float; procedure Add(const o: TV); end; TC = class N: Integer; "
+       "G: Float; procedure Step(o: TC); end; procedure TV.Add(const o: TV); begin X := X + o.X * 2; "
+       "F := F + o.F / 2; end; procedure TC.Step(o: TC); begin N := o.N * 3 + N; G := o.G - G; end; "
+       "var a, b: TV; b.X := 5; b.F := 3.0; a.Add(b); a.Add(b); PrintLn(a.X); PrintLn(a.F); "
+       "var c := TC.Create; var d := TC.Create; d.N := 2; d.G := 1.5; c.Step(d); c.Step(d); "
+       "PrintLn(c.N); PrintLn(c.G);",
+       "20\n3\n12\n0\n"},
+      {"field of a nil or freed object in an expression",
+       "type TC = class N: Integer; function Twice(o: TC): Integer; end; function TC.Twice(o: TC): Integer; "
+       "begin Result := o.N * 2; end; var c := TC.Create; try PrintLn(c.Twice(nil)); except on E: Exception "
+       "do PrintLn(E.Message); end; var d := TC.Create; d.Free; try PrintLn(c.Twice(d)); except on E: "
+       "Exception do PrintLn(E.Message); end;",
+       "Object not instantiated\nObject already destroyed\n"},
+      {"interface method on a variable",
+       "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
+       "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "
+       "var x: I := TC.Create; PrintLn(x.Get + x.Get * 10);",
+       "21\n"},
+  };
+  ExpectOutputs(cases, std::size(cases));
+}
+
 TEST(PasExec, Exceptions)
 {
   const TOutputCase cases[] = {

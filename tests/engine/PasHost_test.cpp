@@ -415,6 +415,40 @@ TEST_F(PasFileSystem, NamesCannotLeaveTheAllowedFolders)
   }
 }
 
+TEST_F(PasFileSystem, NewFilesStayInTheAllowedFolders)
+{
+  const QString t = FTemp.path();
+  const QString root = QFileInfo(t + QStringLiteral("/allowed")).canonicalFilePath();
+  QDir().mkpath(t + QStringLiteral("/allowed/Folder.db"));
+  QFile::link(t + QStringLiteral("/outside/none.db"), t + QStringLiteral("/allowed/dangling.db"));
+  const struct {
+    QString Name;
+    QString Path; // relative to the allowed folder; empty: refused
+  } cases[] = {
+      {QStringLiteral("new.db"), QStringLiteral("new.db")},
+      {QStringLiteral("sub/new.db"), QStringLiteral("Sub/new.db")},
+      {QStringLiteral("Sub\\new.db"), QStringLiteral("Sub/new.db")},
+      {QStringLiteral("umath.pas"), QStringLiteral("UMath.pas")},
+      {t + QStringLiteral("/allowed/../allowed/new.db"), QStringLiteral("new.db")},
+      {QStringLiteral("../new.db"), QString()},
+      {QStringLiteral("Sub/../../new.db"), QString()},
+      {t + QStringLiteral("/new.db"), QString()},
+      {QStringLiteral("/new.db"), QString()},
+      {QStringLiteral("linkdir/new.db"), QString()},
+      {QStringLiteral("link.pas"), QString()},
+      {QStringLiteral("dangling.db"), QString()},
+      {QStringLiteral("Folder.db"), QString()},
+      {QStringLiteral("missing/new.db"), QString()},
+      {QStringLiteral("Sub/"), QString()},
+      {QStringLiteral(".."), QString()},
+      {QString(), QString()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    EXPECT_EQ(FFs.ResolveNew(c.Name), c.Path.isEmpty() ? QString() : root + u'/' + c.Path);
+  }
+}
+
 TEST_F(PasFileSystem, UnitsAndIncludesComeFromTheAllowedFolders)
 {
   TPasEngine engine;

@@ -223,6 +223,48 @@ TEST_F(TSymbolsTest, MembersAfterADot)
   }
 }
 
+TEST_F(TSymbolsTest, HalfTypedCode)
+{
+  const char *decls = R"(uses UShapes;
+type TPoint = record X, Y: Integer; end;
+  TShape = class
+    Origin: TPoint;
+    function Moved(dx: Integer): TShape;
+  end;
+function TShape.Moved(dx: Integer): TShape; begin Result := Self; end;
+var p: TPoint;
+  s: TShape;
+)";
+  const char *point = "Variable X: Integer; Variable Y: Integer";
+  const char *shape = "Variable Origin: TPoint; Method Moved(dx: Integer): TShape; Constructor Create; "
+                      "Destructor Destroy; Method ClassName: String";
+  struct TCase {
+    const char *Name, *Code, *Expected;
+  } cases[] = {
+      {"field", "begin\n  s.Origin.|\nend.", point},
+      {"call result", "begin\n  s.Moved(1).|\nend.", shape},
+      {"field of a call result", "begin\n  if s.Moved(2).Origin.| > 1 then\nend.", point},
+      {"no semicolon before", "begin\n  p.X := 1\n  p.|\nend.", point},
+      {"end of the text", "begin\n  p.|", point},
+      {"before a member", "begin\n  s.|Origin.\nend.", shape},
+      {"open blocks", "begin\n  while p.X < 3 do begin\n    try\n      case p.X of\n        1: p.|", point},
+      {"repeat and except", "begin\n  repeat\n    try\n    except\n      s.Origin.|", point},
+      {"routine body", "procedure Q(a: TShape);\nbegin\n  if a.Origin.X > 0 then\n    a.|", shape},
+      {"unit", "begin\n  p.X := UShapes.|",
+       "Function Area(w: Integer; h: Integer): Integer; Variable Scale: Integer"},
+      {"broken line after", "begin\n  p.|\n  if p.X = then\nend.", point},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString source = QString::fromUtf8(decls) + QString::fromLatin1(c.Code);
+    EXPECT_EQ(SuggestionText(SuggestAt(FEngine, source)).toStdString(), c.Expected);
+  }
+  // a name typed on its own line after a statement without ";" sees the locals
+  const auto items = SuggestAt(FEngine, QString::fromUtf8(decls) + QStringLiteral("begin\n  p.X := 1\n  |"));
+  const QString text = SuggestionText(items);
+  EXPECT_TRUE(text.contains(QStringLiteral("Variable p: TPoint; Variable s: TShape"))) << text.left(300).toStdString();
+}
+
 TEST_F(TSymbolsTest, VisibleNamesInnermostScopeFirst)
 {
   const QString source = QStringLiteral(R"(var g: Integer;

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine, TPasRunControl *AControl)
@@ -53,50 +55,88 @@ bool FpcAvailable()
   return !QStandardPaths::findExecutable(QStringLiteral("fpc")).isEmpty();
 }
 
-QString RunFpc(const QString &ASource, QString &AError)
+namespace {
+
+// One fpc build and run in a folder of its own.
+struct TFpcJob {
+  QTemporaryDir Dir;
+  QProcess Process;
+  QString Output, Error;
+  bool Built = false;
+};
+
+void StartFpc(TFpcJob &AJob, const QString &ASource)
 {
   static const char *prelude =
-      "{$mode delphi}{$H+}\nprogram t;\nuses SysUtils;\n"
+      "{$mode delphi}{$H+}\nprogram t;\nuses SysUtils, StrUtils, Math, Variants, Classes;\n"
       "procedure PrintLn(const s: string); overload; begin WriteLn(s); end;\n"
       "procedure PrintLn(i: Int64); overload; begin WriteLn(i); end;\n"
       "procedure PrintLn(b: Boolean); overload; begin WriteLn(BoolToStr(b, True)); end;\n"
       "procedure Print(const s: string); overload; begin Write(s); end;\n"
       "procedure Print(i: Int64); overload; begin Write(i); end;\n";
-  QTemporaryDir dir;
-  QFile f(dir.filePath(QStringLiteral("t.pas")));
-  if (!dir.isValid() || !f.open(QIODevice::WriteOnly)) {
-    AError = QStringLiteral("cannot write the program");
-    return {};
+  QFile f(AJob.Dir.filePath(QStringLiteral("t.pas")));
+  if (!AJob.Dir.isValid() || !f.open(QIODevice::WriteOnly)) {
+    AJob.Error = QStringLiteral("cannot write the program");
+    return;
   }
   f.write(prelude);
   f.write(ASource.toUtf8());
   f.close();
-  QProcess fpc;
-  fpc.setProcessChannelMode(QProcess::MergedChannels);
-  fpc.start(QStringLiteral("fpc"), {QStringLiteral("-Mdelphi"), QStringLiteral("-v0e"),
-                                    QStringLiteral("-FE") + dir.path(), f.fileName()});
-  if (!fpc.waitForFinished(60000) || fpc.exitCode() != 0) {
-    AError = QString::fromUtf8(fpc.readAll());
-    return {};
+  AJob.Process.setProcessChannelMode(QProcess::MergedChannels);
+  AJob.Process.setWorkingDirectory(AJob.Dir.path()); // fpc keeps its linker script in the current folder
+  AJob.Process.start(QStringLiteral("fpc"), {QStringLiteral("-Mdelphi"), QStringLiteral("-v0e"),
+                                             QStringLiteral("-FE") + AJob.Dir.path(), f.fileName()});
+}
+
+void FinishFpc(TFpcJob &AJob)
+{
+  if (!AJob.Error.isEmpty())
+    return;
+  // a process that ended while another was waited for is finished already
+  const bool ended = AJob.Process.state() == QProcess::NotRunning || AJob.Process.waitForFinished(60000);
+  if (!ended || AJob.Process.exitStatus() != QProcess::NormalExit || AJob.Process.exitCode() != 0) {
+    AJob.Error = QString::fromUtf8(AJob.Process.readAll());
+    return;
   }
   QProcess run;
-  run.start(dir.filePath(QStringLiteral("t")), {});
+  run.start(AJob.Dir.filePath(QStringLiteral("t")), {});
   if (!run.waitForFinished(60000) || run.exitCode() != 0) {
-    AError = QStringLiteral("the program failed");
-    return {};
+    AJob.Error = QStringLiteral("the program failed");
+    return;
   }
-  return QString::fromUtf8(run.readAllStandardOutput());
+  AJob.Output = QString::fromUtf8(run.readAllStandardOutput());
+}
+
+} // namespace
+
+QString RunFpc(const QString &ASource, QString &AError)
+{
+  TFpcJob job;
+  StartFpc(job, ASource);
+  FinishFpc(job);
+  AError = job.Error;
+  return job.Output;
 }
 
 void ExpectFpcOutputs(const TOutputCase *ACases, size_t ACount)
 {
   if (!FpcAvailable())
     GTEST_SKIP() << "fpc is not installed";
+  // a few compilers at a time: the cases of one table cost about one compile
+  constexpr size_t Parallel = 3;
+  std::vector<std::unique_ptr<TFpcJob>> jobs;
+  for (size_t i = 0; i < ACount; ++i)
+    jobs.push_back(std::make_unique<TFpcJob>());
+  for (size_t i = 0; i < ACount; ++i) {
+    StartFpc(*jobs[i], QString::fromUtf8(ACases[i].Source));
+    if (i + 1 >= Parallel)
+      FinishFpc(*jobs[i + 1 - Parallel]);
+  }
+  for (size_t i = ACount > Parallel ? ACount - Parallel + 1 : 0; i < ACount; ++i)
+    FinishFpc(*jobs[i]);
   for (size_t i = 0; i < ACount; ++i) {
     SCOPED_TRACE(ACases[i].Name);
-    QString error;
-    const QString out = RunFpc(QString::fromUtf8(ACases[i].Source), error);
-    EXPECT_EQ(error.toStdString(), "");
-    EXPECT_EQ(out.toStdString(), ACases[i].Output);
+    EXPECT_EQ(jobs[i]->Error.toStdString(), "");
+    EXPECT_EQ(jobs[i]->Output.toStdString(), ACases[i].Output);
   }
 }

@@ -41,6 +41,15 @@ TEST(TabStrip, LayoutScrollsTheActiveTabIntoView)
   }
 }
 
+TEST(TabStrip, ArrowsMayScrollPastTheActiveTab)
+{
+  const TTabLayout layout = LayoutTabs({100, 100, 100, 100}, 0, 2, 330, true);
+  EXPECT_EQ(layout.BasePageIndex, 2);
+  EXPECT_EQ(layout.Lefts, (std::vector<int>{-200, -100, 0, 100}));
+  // Scrolling back left still stops where the active tab would leave on the right.
+  EXPECT_EQ(LayoutTabs({100, 100, 100, 100}, 3, 0, 330, true).BasePageIndex, 1);
+}
+
 TEST(TabStrip, TabAtX)
 {
   const TTabLayout layout = LayoutTabs({100, 100, 100, 100}, 3, 0, 330);

@@ -1,4 +1,5 @@
 #include "common/TestHome.h"
+#include "services/ReportDocument.h"
 #include "services/ReportPrint.h"
 
 #include <QFile>
@@ -166,6 +167,57 @@ private slots:
     const QString pdf = FHome.Path() + "/picture.pdf";
     QCOMPARE(PrintToPdf(doc, pdf, DefaultReportMargins()), 1);
     QVERIFY(ReadAll(pdf).contains("/Subtype /Image"));
+  }
+
+  // A diagram drawn on a canvas larger than the page's text area: shrunk to fit, not cut or split.
+  void picturesLargerThanThePageAreShrunk_data()
+  {
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<QSizeF>("fitted");
+    const QSizeF area = A4TextArea(DefaultReportMargins());
+    QTest::newRow("small stays") << QSizeF(100, 50) << QSizeF(100, 50);
+    QTest::newRow("too wide") << QSizeF(area.width() * 2, 100) << QSizeF(area.width(), 50);
+    QTest::newRow("too tall") << QSizeF(100, area.height() * 4) << QSizeF(25, area.height());
+    QTest::newRow("both, height binds") << QSizeF(area.width() * 2, area.height() * 4)
+                                        << QSizeF(area.width() / 2, area.height());
+    QTest::newRow("no size given") << QSizeF(0, 0) << QSizeF(area.width(), area.width() / 2);
+  }
+
+  void picturesLargerThanThePageAreShrunk()
+  {
+    QFETCH(QSizeF, size);
+    QFETCH(QSizeF, fitted);
+    QTextDocument doc;
+    const QSize pixels = size.isEmpty() ? QSize(4000, 2000) : size.toSize();
+    doc.addResource(QTextDocument::ImageResource, QUrl("Line diagram"), QImage(pixels, QImage::Format_RGB32));
+    QTextImageFormat format;
+    format.setName("Line diagram");
+    if (!size.isEmpty()) {
+      format.setWidth(size.width());
+      format.setHeight(size.height());
+    }
+    QTextCursor(&doc).insertImage(format);
+    const auto copy = CloneWithPicturesFitted(doc, A4TextArea(DefaultReportMargins()));
+    QTextCursor cursor(copy.get());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    const QTextImageFormat result = cursor.charFormat().toImageFormat();
+    QVERIFY(result.isValid());
+    QCOMPARE(qRound(result.width()), qRound(fitted.width()));
+    QCOMPARE(qRound(result.height()), qRound(fitted.height()));
+    QVERIFY(copy->resource(QTextDocument::ImageResource, QUrl("Line diagram")).isValid());
+  }
+
+  void aPictureTallerThanThePagePrintsOnOnePage()
+  {
+    QTextDocument doc;
+    const QSizeF area = A4TextArea(DefaultReportMargins());
+    doc.addResource(QTextDocument::ImageResource, QUrl("Line diagram"), QImage(400, 600, QImage::Format_RGB32));
+    QTextImageFormat format;
+    format.setName("Line diagram");
+    format.setWidth(area.width() * 1.2);
+    format.setHeight(area.height() * 1.6);
+    QTextCursor(&doc).insertImage(format);
+    QCOMPARE(PrintToPdf(doc, FHome.Path() + "/tall.pdf", DefaultReportMargins()), 1);
   }
 };
 

@@ -235,15 +235,12 @@ private slots:
     QCOMPARE(Main().findChild<QToolBar *>("TBFile")->windowTitle(), QString("Main modes"));
     QVERIFY(Main().findChild<QToolBar *>("TBScripts")->isHidden());
     QCOMPARE(Main().findChild<QLabel *>("SBItemMode")->text(), QString("Edit"));
-    // Windows that come later exist as disabled actions with their texts.
-    const QStringList later{"ActScriptEditorRun"};
-    QCOMPARE(Enabled(later), QStringList());
     QCOMPARE(Main().Action("ActIndepLattice")->text(), QString("Local artifacts"));
     QCOMPARE(Main().Action("ActNewArtBinCon")->text(), QString("Binary context..."));
     QCOMPARE(Enabled({"ActReports", "ActAbout", "ActOptions", "ActExit", "ActWinTile", "ActWinCascade",
-                      "ActQuandelLattice", "ActProfileEditor"})
+                      "ActQuandelLattice", "ActProfileEditor", "ActScriptEditorRun"})
                  .size(),
-             8);
+             9);
   }
 
   void queryArtifactEntriesOpenTheirWindows()

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Float texts of FloatToStrF and FormatFloat, rounded half away from zero on the value's 15
+// significant decimal digits, with the locale's decimal and thousands separators.
+enum class TFloatFormat { General, Exponent, Fixed, Number, Currency };
+
+QString FloatToStrF(double AValue, TFloatFormat AFormat, int APrecision, int ADigits);
+// AFormat holds up to three sections (positive;negative;zero) of "0", "#", ".", ",", "E+00"
+// placeholders and literal text ('quoted', "quoted" or plain).
+QString FormatFloat(const QString &AFormat, double AValue);

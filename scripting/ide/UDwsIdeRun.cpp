@@ -1,0 +1,514 @@
+#include "UDwsIdeForm.h"
+
+#include "UDwsIdeCallStackFrame.h"
+#include "UDwsIdeCodeProposalForm.h"
+#include "UDwsIdeDebugger.h"
+#include "UDwsIdeLocalVariablesFrame.h"
+#include "UDwsIdeWatchesFrame.h"
+#include "engine/PasSymbols.h"
+#include "services/PlainMessage.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+constexpr int PosFileRole = Qt::UserRole;
+constexpr int PosLineRole = Qt::UserRole + 1;
+constexpr int PosColRole = Qt::UserRole + 2;
+
+QString ElapsedText(qint64 ANanoseconds)
+{
+  const double ms = double(ANanoseconds) / 1e6;
+  if (ms < 1000)
+    return QStringLiteral("Completed in %1 ms").arg(ms, 0, 'f', 3);
+  return QStringLiteral("Completed in %1 s").arg(ms / 1000, 0, 'f', 3);
+}
+
+QString MessagesText(const std::vector<TPasMessage> &AMessages)
+{
+  QString text;
+  for (const TPasMessage &m : AMessages)
+    text += m.ToString() + QStringLiteral("\r\n");
+  return text;
+}
+
+// Printed text turned into whole "STD: " lines.
+class TOutputLines {
+public:
+  explicit TOutputLines(std::function<void(const QString &)> ALine) : FLine(std::move(ALine)) {}
+  ~TOutputLines()
+  {
+    if (!FPending.isEmpty())
+      FLine(FPending);
+  }
+  TOutputLines(const TOutputLines &) = delete;
+  TOutputLines &operator=(const TOutputLines &) = delete;
+  void Add(const QString &AText)
+  {
+    FPending += AText;
+    qsizetype end;
+    while ((end = FPending.indexOf(u'\n')) >= 0) {
+      QString line = FPending.left(end);
+      if (line.endsWith(u'\r'))
+        line.chop(1);
+      FPending.remove(0, end + 1);
+      FLine(line);
+    }
+  }
+
+private:
+  std::function<void(const QString &)> FLine;
+  QString FPending;
+};
+
+// The engine's folders with a first folder holding the text of every unit and include page as
+// it stands in its editor, for as long as it lives.
+class TBufferedSources {
+public:
+  TBufferedSources(TPasFileSystem &AFileSystem, const std::vector<std::pair<QString, QString>> &AFiles)
+    : FFileSystem(AFileSystem), FOld(AFileSystem.Paths())
+  {
+    if (!FDir.isValid())
+      return;
+    for (const auto &[name, text] : AFiles)
+      WriteTextFile(FDir.filePath(name), text);
+    FFileSystem.ClearPaths();
+    FFileSystem.AddPath(FDir.path() + u'/');
+    for (const QString &path : FOld)
+      FFileSystem.AddPath(path);
+  }
+  ~TBufferedSources()
+  {
+    FFileSystem.ClearPaths();
+    for (const QString &path : FOld)
+      FFileSystem.AddPath(path);
+  }
+  TBufferedSources(const TBufferedSources &) = delete;
+  TBufferedSources &operator=(const TBufferedSources &) = delete;
+
+private:
+  TPasFileSystem &FFileSystem;
+  QStringList FOld;
+  QTemporaryDir FDir;
+};
+
+} // namespace
+
+bool TDwsIdeForm::IsProgramCompiled() const
+{
+  return FProgram && !FProgram->HasErrors();
+}
+
+bool TDwsIdeForm::IsRunActive() const
+{
+  return FDebugger->IsRunning() || FRunWithoutDebugger;
+}
+
+QString TDwsIdeForm::ReadProjectSource()
+{
+  for (const auto &page : FPages)
+    if (page->SaveIfModified(false) == TSaveResult::Abandoned)
+      throw EIdeAbort{};
+  const QString name = ProjectSourceFileName();
+  if (name.isEmpty() || !QFileInfo(name).isReadable())
+    throw EDwsIde(QStringLiteral("Cannot open file \"%1\"").arg(name));
+  return ReadTextFile(name);
+}
+
+bool TDwsIdeForm::CompileProgram(bool AForce)
+{
+  if (!AForce && IsProgramCompiled())
+    return true;
+  // The running program stays as it is until its run ends.
+  if (IsRunActive() || !FScript)
+    return false;
+  ClearMessageLines();
+  AddMessageLine(QStringLiteral("Compile started"));
+  const QString text = ReadProjectSource();
+  FProgram = FScript->Compile(text);
+  FProgramStale = false;
+  const std::vector<TPasMessage> &messages = FProgram->Messages();
+  if (FProgram->HasErrors()) {
+    SetStatusMessage(QStringLiteral("Error(s)"));
+    ListCompileMessages();
+    AddMessageLine(QStringLiteral("Compile complete - error(s)"));
+    ShowScriptPosition(messages.back().Pos);
+    ShowErrorBox(messages.back().ToString());
+    return false;
+  }
+  SetStatusMessage(QStringLiteral("Compiled"));
+  if (messages.empty()) {
+    AddMessageLine(QStringLiteral("Compile complete - success"));
+  } else {
+    ListCompileMessages();
+    AddMessageLine(QStringLiteral("Compile complete with hints/warnings"));
+  }
+  return true;
+}
+
+void TDwsIdeForm::ListCompileMessages()
+{
+  for (const TPasMessage &m : FProgram->Messages())
+    AddMessageLine(QStringLiteral("  ") + m.ToString(), m.Pos);
+}
+
+void TDwsIdeForm::AddMessageLine(const QString &AText, const TSourcePos &APos)
+{
+  auto *item = new QListWidgetItem(AText, FMessages);
+  if (APos.Line > 0) {
+    item->setData(PosFileRole, APos.File.isEmpty() ? IdeMainModule : APos.File);
+    item->setData(PosLineRole, APos.Line);
+    item->setData(PosColRole, APos.Col);
+  }
+  FBottomTabs->setCurrentIndex(0);
+}
+
+void TDwsIdeForm::ClearMessageLines()
+{
+  FMessages->clear();
+}
+
+void TDwsIdeForm::ClearOutput()
+{
+  FOutput->clear();
+}
+
+void TDwsIdeForm::AddOutputLine(const QString &APrefix, const QString &AText)
+{
+  FOutput->appendPlainText(APrefix + AText);
+}
+
+void TDwsIdeForm::MessagesDoubleClicked()
+{
+  const QListWidgetItem *item = FMessages->currentItem();
+  if (!item || !FProgram || item->data(PosLineRole).toInt() <= 0)
+    return;
+  ShowScriptPosition(
+      {item->data(PosFileRole).toString(), item->data(PosLineRole).toInt(), item->data(PosColRole).toInt()});
+}
+
+void TDwsIdeForm::ShowScriptPosition(const TSourcePos &APos)
+{
+  if (APos.Line <= 0)
+    return;
+  const int index = APos.File.isEmpty() || APos.File == IdeMainModule ? FindProjectSourcePage()
+                                                                       : FindPageByUnitName(APos.File);
+  if (index < 0)
+    return;
+  ActivatePage(index);
+  PageAt(index)->MarkCurrentLine(APos.Line, APos.Col);
+  PageAt(index)->Editor()->setFocus();
+}
+
+void TDwsIdeForm::SetStatusMessage(const QString &AText)
+{
+  FStatus[3]->setText(AText);
+}
+
+void TDwsIdeForm::EditorChange(TEditorPage &)
+{
+  if (IsRunActive()) {
+    FProgramStale = true;
+    return;
+  }
+  if (IsProgramCompiled()) {
+    ClearAllExecutableLines();
+    ClearMessageLines();
+    DropProgram();
+  }
+}
+
+void TDwsIdeForm::DropProgram()
+{
+  FProgram.reset();
+}
+
+void TDwsIdeForm::ShowAllExecutableLines()
+{
+  if (!FProgram)
+    return;
+  for (const auto &page : FPages)
+    page->ShowExecutableLines();
+}
+
+std::vector<int> TDwsIdeForm::GetBreakpointableLines(const QString &AUnitName)
+{
+  try {
+    if (!CompileProgram(false))
+      return {};
+  } catch (const EIdeAbort &) {
+    return {};
+  } catch (const EDwsIde &) {
+    return {};
+  }
+  const QList<int> lines = BreakpointableLines(*FProgram, AUnitName == IdeMainModule ? QString() : AUnitName);
+  return {lines.begin(), lines.end()};
+}
+
+void TDwsIdeForm::ClearAllExecutableLines()
+{
+  for (const auto &page : FPages)
+    page->ResetExecutableLines();
+}
+
+void TDwsIdeForm::ClearAllCurrentLines()
+{
+  for (const auto &page : FPages)
+    page->MarkCurrentLine(-1, 1);
+}
+
+void TDwsIdeForm::actBuildExecute()
+{
+  if (IsRunActive())
+    return;
+  if (CompileProgram(true))
+    ShowAllExecutableLines();
+}
+
+void TDwsIdeForm::actRunExecute()
+{
+  if (FDebugger->IsPaused()) {
+    FDebugger->Resume();
+    return;
+  }
+  if (IsRunActive())
+    return;
+  DebugRun();
+}
+
+void TDwsIdeForm::DebugRun()
+{
+  if (!CompileProgram(false))
+    return;
+  ShowAllExecutableLines();
+  TPasRunResult result;
+  {
+    TOutputLines output([this](const QString &ALine) { AddOutputLine(QStringLiteral("STD: "), ALine); });
+    result = FDebugger->BeginDebug(FProgram, [&output](const QString &AText) { output.Add(AText); });
+  }
+  FDebugger->EndDebug();
+  ClearAllExecutableLines();
+  if (result.Messages.empty()) {
+    SetStatusMessage(QStringLiteral("Program completed"));
+  } else {
+    SetStatusMessage(QStringLiteral("Errors"));
+    ShowScriptPosition(result.Messages.back().Pos);
+    if (!FCloseAfterRun)
+      ShowErrorBox(MessagesText(result.Messages));
+  }
+  if (FProgramStale) {
+    ClearMessageLines();
+    DropProgram();
+    FProgramStale = false;
+  }
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void TDwsIdeForm::EndDebugging()
+{
+  FDebugger->EndDebug();
+}
+
+void TDwsIdeForm::DebuggerStateChanged()
+{
+  switch (FDebugger->State()) {
+  case TPasDebugState::Running:
+    ClearAllCurrentLines();
+    SetStatusMessage(QStringLiteral("Running"));
+    break;
+  case TPasDebugState::Paused:
+    SetStatusMessage(QStringLiteral("Paused"));
+    ShowScriptPosition(FDebugger->CurrentPos());
+    RedrawFrames();
+    break;
+  case TPasDebugState::Done:
+    ClearAllCurrentLines();
+    RedrawFrames();
+    break;
+  default:
+    break;
+  }
+  for (const auto &page : FPages)
+    page->RefreshMarks();
+  UpdateActions();
+}
+
+void TDwsIdeForm::RedrawFrames()
+{
+  FLocals->Redraw();
+  FCallStack->Redraw();
+  FWatches->Redraw();
+}
+
+void TDwsIdeForm::ReportRunMessages(const QString &AText, bool APlainBox)
+{
+  if (APlainBox)
+    ShowPlainMessage(AText);
+  else
+    ShowErrorBox(AText);
+}
+
+void TDwsIdeForm::actRunWithoutDebuggingExecute()
+{
+  if (IsRunActive())
+    return;
+  SetStatusMessage(QStringLiteral("Running"));
+  QCoreApplication::processEvents();
+  if (!CompileProgram(false))
+    return;
+  TPasRunResult result;
+  QElapsedTimer timer;
+  FRunWithoutDebugger = true;
+  timer.start();
+  {
+    TOutputLines output([this](const QString &ALine) { AddOutputLine(QStringLiteral("STD: "), ALine); });
+    result = FProgram->Run(nullptr, [&output](const QString &AText) { output.Add(AText); });
+  }
+  const qint64 elapsed = timer.nsecsElapsed();
+  FRunWithoutDebugger = false;
+  if (result.Messages.empty()) {
+    SetStatusMessage(ElapsedText(elapsed));
+  } else {
+    SetStatusMessage(QStringLiteral("Errors"));
+    ReportRunMessages(MessagesText(result.Messages), true);
+  }
+}
+
+QString TDwsIdeForm::WordAtCaret() const
+{
+  QsciScintilla *editor = ActiveEditor();
+  if (!editor)
+    return {};
+  int line = 0, col = 0;
+  editor->getCursorPosition(&line, &col);
+  return editor->wordAtLineIndex(line, col);
+}
+
+bool TDwsIdeForm::IsFunctionName(const QString &AName) const
+{
+  return HasActivePage() && !AName.isEmpty() && IsProgramCompiled() && ::IsFunctionName(*FProgram, AName);
+}
+
+void TDwsIdeForm::actRunFunctionMethodAtCursorExecute()
+{
+  RunFunctionByName(WordAtCaret(), true);
+}
+
+void TDwsIdeForm::RunFunctionByName(const QString &AName, bool AConfirm)
+{
+  if (IsRunActive())
+    return;
+  if (!IsProgramCompiled() && !CompileProgram(false))
+    return;
+  if (AConfirm && !AskYesNo(QStringLiteral("Run function/method \"%1\"?").arg(AName)))
+    return;
+  const TPasSymbol *symbol = FindSymbol(*FProgram, AName);
+  if (!symbol || !::IsFunctionName(*FProgram, AName))
+    throw EDwsIde(QStringLiteral("Cannot locate function/method with name \"%1\"").arg(AName));
+  // Nothing here could supply the arguments.
+  if (symbol->Type.startsWith(u'(') && !symbol->Type.startsWith(QStringLiteral("()"))) {
+    ShowErrorBox(QStringLiteral("Function/method \"%1\" takes arguments and cannot be run from here").arg(AName));
+    return;
+  }
+  SetStatusMessage(QStringLiteral("Running"));
+  QCoreApplication::processEvents();
+  TPasRunResult result;
+  QElapsedTimer timer;
+  FRunWithoutDebugger = true;
+  timer.start();
+  {
+    TOutputLines output([this](const QString &ALine) { AddOutputLine(QStringLiteral("STD: "), ALine); });
+    result = CallByName(*FProgram, symbol->Name, {}, nullptr, [&output](const QString &AText) { output.Add(AText); });
+  }
+  const qint64 elapsed = timer.nsecsElapsed();
+  FRunWithoutDebugger = false;
+  if (result.Messages.empty()) {
+    SetStatusMessage(ElapsedText(elapsed));
+  } else {
+    SetStatusMessage(QStringLiteral("Errors"));
+    ReportRunMessages(MessagesText(result.Messages), true);
+  }
+}
+
+void TDwsIdeForm::actStepOverExecute()
+{
+  if (FDebugger->CanStep())
+    FDebugger->StepOver();
+}
+
+void TDwsIdeForm::actTraceIntoExecute()
+{
+  if (FDebugger->CanStep())
+    FDebugger->StepInto();
+}
+
+void TDwsIdeForm::actProgramResetExecute()
+{
+  EndDebugging();
+}
+
+void TDwsIdeForm::actShowExecutionPointExecute()
+{
+  ShowScriptPosition(FDebugger->CurrentPos());
+}
+
+QString TDwsIdeForm::SymbolListText() const
+{
+  return FProgram ? ViewSymbolsText(*FProgram) : QString();
+}
+
+void TDwsIdeForm::actViewSymbolsExecute()
+{
+  if (FProgram)
+    ShowPlainMessage(SymbolListText());
+}
+
+void TDwsIdeForm::actCodeProposalInvokeExecute()
+{
+  ShowCodeSuggestions(csCodeProposal);
+}
+
+void TDwsIdeForm::CodeSuggestion(TEditorPage &)
+{
+  ShowCodeSuggestions(csAutoComplete);
+}
+
+void TDwsIdeForm::ShowCodeSuggestions(TCodeSuggestionMode AMode)
+{
+  TEditorPage *page = ActivePage();
+  if (!page || !FScript)
+    return;
+  // Suggestions read the editors, not the files: nothing is saved for them.
+  std::vector<std::pair<QString, QString>> buffers;
+  for (const auto &p : FPages)
+    if (!p->IsProjectSourcefile())
+      buffers.emplace_back(QFileInfo(p->FileName()).fileName(), p->Editor()->text());
+  std::vector<TPasSuggestion> found;
+  try {
+    const TBufferedSources sources(FScript->FileSystem(), buffers);
+    int line = 0, col = 0;
+    page->Editor()->getCursorPosition(&line, &col);
+    const QString file = page->IsProjectSourcefile() ? QString() : page->UnitName();
+    found = Suggestions(*FScript, page->Editor()->text(), line + 1, col + 1, file);
+  } catch (const std::exception &) {
+    return;
+  }
+  TDwsIdeSuggestions suggestions;
+  suggestions.reserve(found.size());
+  for (const TPasSuggestion &s : found)
+    suggestions.push_back({int(s.Category), s.Code, s.Caption});
+  FCodeProposalForm->OpenAtCaret(*page->Editor(), AMode, std::move(suggestions));
+}

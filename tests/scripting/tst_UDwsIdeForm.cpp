@@ -1,0 +1,548 @@
+#include "common/QueuedDialogs.h"
+#include "common/TestHome.h"
+#include "core/KXUtils.h"
+#include "engine/PasHost.h"
+#include "platform/IniFile.h"
+#include "platform/QueuedPrompts.h"
+#include "scripting/ide/UDwsIdeCallStackFrame.h"
+#include "scripting/ide/UDwsIdeCodeProposalForm.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
+#include "scripting/ide/UDwsIdeForm.h"
+#include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
+#include "scripting/ide/UDwsIdeScript.h"
+#include "scripting/ide/UDwsIdeWatchesFrame.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Sq's body is line 3.
+const char *const SquareSum = R"(function Sq(x: Integer): Integer;
+begin
+  Result := x * x;
+end;
+procedure Hello;
+begin
+  PrintLn('hi');
+end;
+var i, s: Integer;
+begin
+  s := 0;
+  for i := 1 to 3 do
+    s := s + Sq(i);
+  PrintLn(s);
+end.
+)";
+
+const char *const LongLoop = R"(var i, s: Integer;
+begin
+  for i := 1 to 100000000 do
+    s := s + 1;
+end.
+)";
+
+QStringList Rows(const QTreeWidget &AList)
+{
+  QStringList rows;
+  for (int i = 0; i < AList.topLevelItemCount(); ++i)
+    rows << AList.topLevelItem(i)->text(0) + u'|' + AList.topLevelItem(i)->text(1);
+  return rows;
+}
+
+QStringList Names(const QTreeWidget &AList)
+{
+  QStringList names;
+  for (int i = 0; i < AList.topLevelItemCount(); ++i)
+    names << AList.topLevelItem(i)->text(0);
+  return names;
+}
+
+QStringList Instructions(const TQueuedPrompts &APrompts)
+{
+  QStringList asked;
+  for (const auto &record : APrompts.Asked())
+    asked << record.Instruction;
+  return asked;
+}
+
+QByteArray FileBytes(const QString &AName)
+{
+  QFile file(AName);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &AName, const QByteArray &AData)
+{
+  QFile file(AName);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(AData);
+}
+
+// A home of its own with the scripts folder, answered prompts and dialogs, and an engine.
+struct TIdeFixture {
+  TTestHome Home;
+  TQueuedPrompts Prompts;
+  TPromptsOverride PromptsInUse{Prompts};
+  TQueuedDialogs Dialogs;
+  TModalDialogsOverride DialogsInUse{Dialogs};
+  TPasEngine Engine;
+  QString Scripts;
+
+  TIdeFixture()
+  {
+    AppSettings().Clear();
+    Scripts = Home.DocumentsPath() + QStringLiteral("/QuandelScripts/");
+    QDir().mkpath(Scripts);
+    Engine.FileSystem().AddPath(Scripts);
+  }
+
+  std::unique_ptr<TDwsIdeForm> Open()
+  {
+    auto form = std::make_unique<TDwsIdeForm>(DefaultIdeOptions(6));
+    form->SetScript(&Engine);
+    return form;
+  }
+};
+
+void SetSource(TDwsIdeForm &AForm, const QString &AText)
+{
+  const int index = AForm.FindProjectSourcePage();
+  QVERIFY(index >= 0);
+  AForm.PageAt(index)->Editor()->setText(AText);
+}
+
+} // namespace
+
+class TDwsIdeFormTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void debugSessionStopsStepsAndFinishes()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, SquareSum);
+    TEditorPage *source = form->PageAt(form->FindProjectSourcePage());
+    source->AddBreakpoint(3, true);
+    TDwsIdeDebugger &debugger = form->DwsIde_GetDebugger();
+
+    QStringList locals, watchesAfterStep;
+    QString stack, status;
+    int markedLine = 0, stops = 0;
+    bool buildEnabled = true, stepEnabled = false;
+    connect(&debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
+      if (AState != TPasDebugState::Paused)
+        return;
+      // Act as the user does: from the window's event loop while the run waits.
+      QTimer::singleShot(0, form.get(), [&] {
+        ++stops;
+        if (stops == 1) {
+          form->UpdateStatus();
+          locals = Names(*form->LocalVariablesFrame()->ListView1());
+          stack = form->CallStackFrame()->memCallStack()->toPlainText();
+          status = form->StatusPanel(3)->text();
+          markedLine = source->CurrentLine();
+          buildEnabled = form->Action("actBuild")->isEnabled();
+          stepEnabled = form->Action("actStepOver")->isEnabled();
+          debugger.AddWatch(QStringLiteral("Sq(4) + 1"));
+          form->Action("actStepOver")->trigger();
+        } else if (stops == 2) {
+          watchesAfterStep = Rows(*form->WatchesFrame()->lvWatches());
+          form->Action("actClearAllBreakpoints")->trigger();
+          form->Action("actRun")->trigger(); // resumes
+        }
+      });
+    });
+    form->Action("actRun")->trigger();
+
+    QCOMPARE(stops, 2);
+    QCOMPARE(markedLine, 3);
+    QCOMPARE(status, QStringLiteral("Paused"));
+    QCOMPARE(locals, (QStringList{"x", "Result"}));
+    QCOMPARE(stack, QStringLiteral("Sq"));
+    QVERIFY(!buildEnabled);
+    QVERIFY(stepEnabled);
+    QCOMPARE(watchesAfterStep, QStringList{"Sq(4) + 1|17"});
+    QVERIFY2(form->memOutputWindow()->toPlainText().contains(QStringLiteral("STD: 14")),
+             qPrintable(form->memOutputWindow()->toPlainText()));
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Program completed"));
+    QCOMPARE(debugger.State(), TPasDebugState::Idle);
+    QCOMPARE(source->CurrentLine(), -1);
+    QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+  }
+
+  // While a run is paused nothing else may start: Build, a second run, a run without the
+  // debugger and a function run are refused; Run resumes.
+  void refusedWhileARunIsActive()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, SquareSum);
+    form->PageAt(form->FindProjectSourcePage())->AddBreakpoint(3, true);
+    TDwsIdeDebugger &debugger = form->DwsIde_GetDebugger();
+    QStringList enabled;
+    int messagesDuringPause = -1, messagesAfterBuild = -1;
+    QString outputDuringPause;
+    int stops = 0;
+    connect(&debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
+      if (AState != TPasDebugState::Paused)
+        return;
+      QTimer::singleShot(0, form.get(), [&] {
+        if (++stops > 1) {
+          debugger.Resume();
+          return;
+        }
+        form->UpdateStatus();
+        for (const char *name : {"actBuild", "actRun", "actRunWithoutDebugging", "actRunFunctionMethodAtCursor"})
+          if (form->Action(QLatin1String(name))->isEnabled())
+            enabled << QLatin1String(name);
+        messagesDuringPause = form->lbMessages()->count();
+        form->Action("actBuild")->trigger();
+        messagesAfterBuild = form->lbMessages()->count();
+        form->Action("actRunWithoutDebugging")->trigger();
+        form->RunFunctionByName(QStringLiteral("Hello"), false);
+        outputDuringPause = form->memOutputWindow()->toPlainText();
+        // Editing while paused keeps the running program.
+        form->ActivePage()->Editor()->insert(QStringLiteral(" "));
+        form->PageAt(form->FindProjectSourcePage())->RemoveBreakpoint(3);
+        form->Action("actRun")->trigger();
+      });
+    });
+    form->Action("actRun")->trigger();
+    QCOMPARE(stops, 1);
+    QCOMPARE(enabled, QStringList{"actRun"});
+    QCOMPARE(messagesAfterBuild, messagesDuringPause);
+    QCOMPARE(outputDuringPause, QString());
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: 14"));
+    QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+    // The edit made during the run takes effect afterwards.
+    QVERIFY(!form->IsProgramCompiled());
+  }
+
+  void runFunctionAtCursor()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, SquareSum);
+    form->Action("actBuild")->trigger();
+    QVERIFY(form->IsProgramCompiled());
+
+    form->RunFunctionByName(QStringLiteral("Hello"), false);
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi"));
+    QVERIFY(form->StatusPanel(3)->text().startsWith(QStringLiteral("Completed in ")));
+
+    form->RunFunctionByName(QStringLiteral("Sq"), false);
+    QCOMPARE(Instructions(fx.Prompts),
+             QStringList{"Function/method \"Sq\" takes arguments and cannot be run from here"});
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi"));
+
+    // The caret on "Hello" (line 5), asked first.
+    form->ActiveEditor()->setCursorPosition(4, 12);
+    form->UpdateStatus();
+    QVERIFY(form->Action("actRunFunctionMethodAtCursor")->isEnabled());
+    fx.Prompts.Push(TQueuedPrompts::Button(MR_Yes));
+    form->Action("actRunFunctionMethodAtCursor")->trigger();
+    QCOMPARE(Instructions(fx.Prompts).last(), QStringLiteral("Run function/method \"Hello\"?"));
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi\nSTD: hi"));
+  }
+
+  void noTwoActionsShareAKey()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    QHash<QKeySequence, QString> owner;
+    for (QAction *action : form->actions()) {
+      if (action->shortcut().isEmpty())
+        continue;
+      QVERIFY2(!owner.contains(action->shortcut()),
+               qPrintable(owner.value(action->shortcut()) + " and " + action->objectName()));
+      owner.insert(action->shortcut(), action->objectName());
+    }
+    QCOMPARE(owner.value(QKeySequence(Qt::CTRL | Qt::Key_F9)), QStringLiteral("actBuild"));
+  }
+
+  void compileErrorIsListedAndShown()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, "begin\n  Foo;\nend.\n");
+    form->Action("actBuild")->trigger();
+    QVERIFY(!form->IsProgramCompiled());
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Error(s)"));
+    QCOMPARE(form->lbMessages()->item(0)->text(), QStringLiteral("Compile started"));
+    QCOMPARE(form->lbMessages()->item(form->lbMessages()->count() - 1)->text(),
+             QStringLiteral("Compile complete - error(s)"));
+    QCOMPARE(fx.Prompts.Asked().size(), size_t(1));
+    QCOMPARE(fx.Prompts.Asked()[0].Title, QStringLiteral("Error"));
+    QCOMPARE(form->ActivePage()->CurrentLine(), 2);
+
+    // Fixed, the build succeeds and the executable lines are marked.
+    SetSource(*form, "begin\n  PrintLn(1);\nend.\n");
+    form->Action("actBuild")->trigger();
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Compiled"));
+    QVERIFY(form->ActivePage()->IsExecutableLine(2));
+    form->Action("actRunWithoutDebugging")->trigger();
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: 1"));
+    QVERIFY(form->StatusPanel(3)->text().endsWith(QStringLiteral(" ms")));
+  }
+
+  // Each row: the answers to the questions, in order, and what the close asks and does.
+  void closeQuestionOrder()
+  {
+    TIdeFixture fx;
+    {
+      // A new project that was never written asks for a name; Cancel keeps the window open.
+      auto form = fx.Open();
+      form->show();
+      fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{});
+      QVERIFY(!form->close());
+      QCOMPARE(fx.Dialogs.Requests.size(), 1);
+      QCOMPARE(fx.Dialogs.Requests[0].Title, QStringLiteral("Save Project File"));
+      // Close All leaves no project: the window closes without a question.
+      form->Action("actFileCloseAll")->trigger();
+      QVERIFY(form->close());
+      QCOMPARE(fx.Dialogs.Requests.size(), 1);
+    }
+    {
+      // A written project: each modified page is asked about; Cancel keeps the window and file.
+      auto form = fx.Open();
+      form->show();
+      const QString project = fx.Scripts + QStringLiteral("Saved.dwsproj");
+      SetSource(*form, "begin end.\n");
+      fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{project});
+      form->Action("actSaveProjectAs")->trigger();
+      QVERIFY(QFile::exists(project));
+      const QByteArray written = FileBytes(project);
+      SetSource(*form, "begin PrintLn(2); end.");
+      fx.Prompts.Push(TQueuedPrompts::Cancel());
+      QVERIFY(!form->close());
+      QCOMPARE(Instructions(fx.Prompts).last(), QStringLiteral("File \"Saved.dws\" has changed. Save it now?"));
+      QCOMPARE(FileBytes(project), written);
+      fx.Prompts.Push(TQueuedPrompts::Button(MR_Yes));
+      QVERIFY(form->close());
+      QCOMPARE(FileBytes(fx.Scripts + QStringLiteral("Saved.dws")), QByteArray("begin PrintLn(2); end.\r\n"));
+    }
+  }
+
+  void closeDuringARunAsksFirst()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    form->show();
+    TDwsIdeDebugger &debugger = form->DwsIde_GetDebugger();
+    SetSource(*form, "begin\n  PrintLn(1);\nend.\n");
+    form->PageAt(form->FindProjectSourcePage())->AddBreakpoint(2, true);
+    // Paused: No keeps the window open and the run paused.
+    bool stillPaused = false, stillOpen = false;
+    connect(&debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
+      if (AState == TPasDebugState::Paused)
+        QTimer::singleShot(0, form.get(), [&] {
+          fx.Prompts.Push(TQueuedPrompts::Button(MR_No));
+          form->close();
+          stillPaused = debugger.IsPaused();
+          stillOpen = form->isVisible();
+          debugger.Resume();
+        });
+    });
+    form->Action("actRun")->trigger();
+    QVERIFY(stillPaused);
+    QVERIFY(stillOpen);
+    QCOMPARE(Instructions(fx.Prompts), QStringList{"Abandon debugging?"});
+    disconnect(&debugger, nullptr, this, nullptr);
+
+    // Running (not paused): Yes ends the run, then the close goes on with its next question.
+    form->ClearBreakpoints();
+    SetSource(*form, LongLoop);
+    bool askedWhileRunning = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      // The debugger keeps the events flowing while the script runs.
+      QTimer::singleShot(0, form.get(), [&] {
+        askedWhileRunning = debugger.State() == TPasDebugState::Running;
+        fx.Prompts.Push(TQueuedPrompts::Button(MR_Yes));
+        fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{});
+        form->close();
+      });
+    });
+    form->Action("actRun")->trigger();
+    QVERIFY(askedWhileRunning);
+    QCOMPARE(debugger.State(), TPasDebugState::Idle);
+    QTRY_COMPARE(fx.Dialogs.Requests.size(), 1); // the close went on after the run had ended
+    QCOMPARE(Instructions(fx.Prompts).last(), QStringLiteral("Abandon debugging?"));
+    QVERIFY(form->isVisible());
+  }
+
+  void placementAndWorkingProjectPersist()
+  {
+    TIdeFixture fx;
+    const QString project = fx.Scripts + QStringLiteral("Work.dwsproj");
+    {
+      auto form = fx.Open();
+      form->setGeometry(100, 120, 800, 600);
+      SetSource(*form, "begin\n  PrintLn(1);\nend.\n");
+      form->NewUnit();
+      form->ActivePage()->Editor()->setText(QStringLiteral("unit Unit1;\ninterface\nimplementation\nend.\n"));
+      form->PageAt(form->FindProjectSourcePage())->AddBreakpoint(2, false);
+      form->DwsIde_GetDebugger().AddWatch(QStringLiteral("1 + 1"));
+      fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{project});
+      fx.Prompts.Push(TQueuedPrompts::Button(MR_Yes)); // Work.dws has changed
+      QVERIFY(form->SaveProjectAsDialog());
+    }
+    TIniFile &ini = AppSettings();
+    QCOMPARE(ini.ReadString("DwsIdeForm", "WorkingProjectFileName", {}), project);
+    QCOMPARE(ini.ReadInteger("DwsIdeForm", "w", 0), 800);
+    QCOMPARE(ini.ReadInteger("DwsIdeForm", "h", 0), 600);
+
+    auto form = fx.Open();
+    QCOMPARE(form->ProjectFileName(), project);
+    QCOMPARE(form->size(), QSize(800, 600));
+    QCOMPARE(form->PageCount(), 2);
+    QCOMPARE(form->PageAt(0)->FileName(), fx.Scripts + QStringLiteral("Work.dws"));
+    QCOMPARE(form->PageAt(1)->FileName(), fx.Scripts + QStringLiteral("Unit1.pas"));
+    QCOMPARE(form->ActivePageIndex(), 1);
+    QCOMPARE(form->PageAt(0)->BreakpointState(2), 2);
+    QCOMPARE(form->DwsIde_GetDebugger().Watches().size(), size_t(1));
+    form->UpdateStatus();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Work.dwsproj  (%1)").arg(QDir::toNativeSeparators(
+                                                                       fx.Scripts.chopped(1))));
+  }
+
+  void newNamesAvoidFilesOnDisk()
+  {
+    TIdeFixture fx;
+    WriteFile(fx.Scripts + QStringLiteral("Project1.dws"), "begin PrintLn('kept'); end.\r\n");
+    WriteFile(fx.Scripts + QStringLiteral("Unit1.pas"), "unit Unit1;\r\n");
+    auto form = fx.Open();
+    QCOMPARE(form->ProjectFileName(), fx.Scripts + QStringLiteral("Project2.dwsproj"));
+    QCOMPARE(form->ActivePage()->Caption(), QStringLiteral("Project2 *"));
+    form->NewUnit();
+    QCOMPARE(form->ActivePage()->FileName(), fx.Scripts + QStringLiteral("Unit2.pas"));
+    form->NewUnit();
+    QCOMPARE(form->ActivePage()->FileName(), fx.Scripts + QStringLiteral("Unit3.pas"));
+    form->NewIncludeFile();
+    QCOMPARE(form->ActivePage()->FileName(), fx.Scripts + QStringLiteral("IncludeFile1.inc"));
+  }
+
+  void unreadableProjectIsNeverOverwritten()
+  {
+    TIdeFixture fx;
+    const QString bad = fx.Scripts + QStringLiteral("Bad.dwsproj");
+    WriteFile(bad, "<ProjectConfig><EditorPages><ActivePageIndex>x</ActivePageIndex>");
+    AppSettings().WriteString("DwsIdeForm", "WorkingProjectFileName", bad);
+    {
+      auto form = fx.Open();
+      QCOMPARE(form->ProjectFileName(), fx.Scripts + QStringLiteral("Project1.dwsproj"));
+      // Open Project with it changes nothing either.
+      fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{bad});
+      form->Action("actOpenProject")->trigger();
+      QCOMPARE(form->ProjectFileName(), fx.Scripts + QStringLiteral("Project1.dwsproj"));
+      QCOMPARE(fx.Prompts.Asked().size(), size_t(1));
+      QCOMPARE(fx.Prompts.Asked()[0].Title, QStringLiteral("Error"));
+      form->Action("actFileCloseAll")->trigger();
+      QVERIFY(form->close());
+    }
+    QCOMPARE(FileBytes(bad), QByteArray("<ProjectConfig><EditorPages><ActivePageIndex>x</ActivePageIndex>"));
+  }
+
+  void filesAreUtf8()
+  {
+    TIdeFixture fx;
+    const QString name = fx.Scripts + QStringLiteral("Text.pas");
+    WriteFile(name, "// \xc3\x84 \xe2\x82\xac\r\n");
+    auto form = fx.Open();
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{name});
+    form->Action("actOpenFile")->trigger();
+    QCOMPARE(form->ActivePage()->Editor()->text(), QString::fromUtf8("// \xc3\x84 \xe2\x82\xac"));
+    form->ActivePage()->Editor()->append(QString::fromUtf8("\n// \xce\xa9"));
+    form->UpdateStatus();
+    form->Action("actFileSave")->trigger();
+    QCOMPARE(FileBytes(name), QByteArray("// \xc3\x84 \xe2\x82\xac\r\n// \xce\xa9\r\n"));
+  }
+
+  // The full stop opens suggestions built from the editors' text; no file is written.
+  void suggestionsReadTheEditors()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    form->show();
+    form->NewUnit();
+    form->ActivePage()->Editor()->setText(QStringLiteral(
+        "unit Unit1;\ninterface\nfunction Fresh: Integer;\nimplementation\nfunction Fresh: Integer;\n"
+        "begin\n  Result := 1;\nend;\nend.\n"));
+    form->ActivatePage(form->FindProjectSourcePage());
+    SetSource(*form, "uses Unit1;\nbegin\n  Unit1.\nend.\n");
+    form->ActiveEditor()->setCursorPosition(2, 8);
+    form->CodeSuggestion(*form->ActivePage());
+    QStringList entries;
+    QListWidget *list = form->CodeProposalForm()->ListBox1();
+    for (int i = 0; i < list->count(); ++i)
+      entries << list->item(i)->text();
+    QVERIFY2(entries.join(u'\n').contains(QStringLiteral("Fresh")), qPrintable(entries.join(u'\n')));
+    QVERIFY(!QFile::exists(fx.Scripts + QStringLiteral("Unit1.pas")));
+    QVERIFY(!QFile::exists(fx.Scripts + QStringLiteral("Project1.dws")));
+    QVERIFY(form->PageAt(0)->IsModified());
+    QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+  }
+
+  // Whatever kind of script the program runs compiles in the IDE; host routines of units that
+  // have no data here fail only when called.
+  void everyScriptUnitCompiles_data()
+  {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("layout") << "uses ULattice;\nvar L := TLattice.Create;\nPrintLn('ok');" << "ok\n";
+    QTest::newRow("report") << "uses ULatticeProp, URep, Classes;\nvar s := TStringList.Create;\n"
+                               "s.Add('a');\nPrintLn(s.Count);\nif False then TTextRep.Create.AddNL('x');"
+                            << "1\n";
+    QTest::newRow("data") << "uses System.Data;\nvar db := TDataBase.Create('SQLite', ['t.db']);\n"
+                             "db.Exec('CREATE TABLE T(a)');\nPrintLn('made');"
+                          << "made\n";
+    QTest::newRow("a report routine without its host") << "uses URep;\nTTextRep.Create('r').AddNL('x');"
+                                                        << "!";
+  }
+
+  void everyScriptUnitCompiles()
+  {
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    TTestHome home;
+    TDwsIdeScript script(home.Path());
+    QCOMPARE(script.Engine().FileSystem().Paths(), (QStringList{home.Path(), home.Path() + "/DWS Script Files"}));
+    const auto program = script.Engine().Compile(source);
+    QVERIFY2(!program->HasErrors(), qPrintable(program->MessagesText()));
+    const TPasRunResult result = program->Run();
+    if (output == QLatin1String("!")) {
+      QVERIFY(!result.Ok());
+      return;
+    }
+    QVERIFY2(result.Ok(), qPrintable(result.MessagesText()));
+    QCOMPARE(result.Output, output);
+  }
+
+  void scriptIsRequired()
+  {
+    TIdeFixture fx;
+    TDwsIdeForm form(DefaultIdeOptions(6));
+    QVERIFY_THROWS_EXCEPTION(EDwsIde, form.SetScript(nullptr));
+    TPasEngine pathless;
+    QVERIFY_THROWS_EXCEPTION(EDwsIde, form.SetScript(&pathless));
+    // The scripts folder is added once, whatever its letter case.
+    TPasEngine engine;
+    engine.FileSystem().AddPath(fx.Scripts.toUpper());
+    form.SetScript(&engine);
+    QCOMPARE(engine.FileSystem().Paths().size(), 1);
+  }
+};
+
+QTEST_MAIN(TDwsIdeFormTest)
+#include "tst_UDwsIdeForm.moc"
