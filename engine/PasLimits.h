@@ -9,10 +9,19 @@
 // as deep as the parser allows, a built-in, raising an error).
 const char *StackFloor();
 
-// True when the caller's frame lies below AFloor.
+// True when the stack pointer lies below AFloor. Reading the register directly keeps the hot
+// call path free of a frame pointer, which the portable builtin would force on it.
 inline bool StackExhausted(const char *AFloor)
 {
-  return static_cast<const char *>(__builtin_frame_address(0)) < AFloor;
+  const char *sp;
+#if defined(__x86_64__)
+  asm("movq %%rsp, %0" : "=r"(sp));
+#elif defined(__aarch64__)
+  asm("mov %0, sp" : "=r"(sp));
+#else
+  sp = static_cast<const char *>(__builtin_frame_address(0));
+#endif
+  return sp < AFloor;
 }
 
 // Bytes of memory the process uses now: its resident size (the allocator's own count under the
