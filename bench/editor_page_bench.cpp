@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -29,16 +31,34 @@ public:
   std::vector<int> Executable;
 };
 
-// A page of ALines lines with a breakpoint every 1000 lines and every line executable.
+QString ScriptText(int ALines)
+{
+  QString text;
+  for (int i = 1; i <= ALines; ++i)
+    text += QStringLiteral("  x := x + %1;\n").arg(i);
+  return text;
+}
+
+// Inserts AText at the start of AEditor's middle line and deletes it again, once per iteration.
+// Positions, not lines and indexes: those cost the editor a scan of the line.
+void InsertAndDelete(benchmark::State &AState, QsciScintilla &AEditor, const char *AText)
+{
+  const long at = AEditor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, AEditor.lines() / 2);
+  const long length = long(std::strlen(AText));
+  for (auto _ : AState) {
+    AEditor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), AText);
+    AEditor.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(at), length);
+  }
+  AState.SetItemsProcessed(AState.iterations() * 2);
+}
+
+// A page with a breakpoint every 1000 lines and every line executable.
 void BM_LineBreakInLargeScript(benchmark::State &AState)
 {
   const int lines = int(AState.range(0));
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("Big.pas"));
-  QString text;
-  for (int i = 1; i <= lines; ++i)
-    text += QStringLiteral("  x := x + %1;\n").arg(i);
-  WriteTextFile(name, text);
+  WriteTextFile(name, ScriptText(lines));
   TBenchHost host;
   for (int i = 1; i <= lines; ++i)
     host.Executable.push_back(i);
@@ -46,34 +66,32 @@ void BM_LineBreakInLargeScript(benchmark::State &AState)
   page.ShowExecutableLines();
   for (int line = 1; line <= lines; line += 1000)
     page.AddBreakpoint(line, true);
-  QsciScintilla &editor = *page.Editor();
-  const int middle = lines / 2;
-  for (auto _ : AState) {
-    editor.insertAt(QStringLiteral("\n"), middle, 0);
-    editor.setSelection(middle, 0, middle + 1, 0);
-    editor.removeSelectedText();
-  }
-  AState.SetItemsProcessed(AState.iterations() * 2);
+  InsertAndDelete(AState, *page.Editor(), "\n");
 }
 BENCHMARK(BM_LineBreakInLargeScript)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// A character typed and taken away again: no line moves, but the coloured lines are re-inked.
+void BM_CharacterInLargeScript(benchmark::State &AState)
+{
+  const int lines = int(AState.range(0));
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("Big.pas"));
+  WriteTextFile(name, ScriptText(lines));
+  TBenchHost host;
+  TEditorPage page(host, name, true);
+  for (int line = 1; line <= lines; line += 1000)
+    page.AddBreakpoint(line, true);
+  InsertAndDelete(AState, *page.Editor(), "y");
+}
+BENCHMARK(BM_CharacterInLargeScript)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The same edits in a bare editor: what the page adds on top.
 void BM_LineBreakInBareEditor(benchmark::State &AState)
 {
-  const int lines = int(AState.range(0));
-  QString text;
-  for (int i = 1; i <= lines; ++i)
-    text += QStringLiteral("  x := x + %1;\n").arg(i);
   QsciScintilla editor;
   editor.setUtf8(true);
-  editor.setText(text);
-  const int middle = lines / 2;
-  for (auto _ : AState) {
-    editor.insertAt(QStringLiteral("\n"), middle, 0);
-    editor.setSelection(middle, 0, middle + 1, 0);
-    editor.removeSelectedText();
-  }
-  AState.SetItemsProcessed(AState.iterations() * 2);
+  editor.setText(ScriptText(int(AState.range(0))));
+  InsertAndDelete(AState, editor, "\n");
 }
 BENCHMARK(BM_LineBreakInBareEditor)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 

@@ -397,7 +397,13 @@ TInstance::~TInstance()
 {
   if (Owner)
     Owner->Remove(this);
-  if (!Destroyed && External && OwnsExternal && Class)
+  if (!Destroyed)
+    DestroyExternal();
+}
+
+void TInstance::DestroyExternal()
+{
+  if (External && OwnsExternal && Class)
     for (TClassInfo *c = Class; c; c = c->Parent)
       if (c->OnDestroy) {
         try {
@@ -407,6 +413,7 @@ TInstance::~TInstance()
         }
         break;
       }
+  OwnsExternal = false;
 }
 
 void TExecList::Add(TInstance *AObj)
@@ -438,19 +445,28 @@ void TExecList::Remove(TInstance *AObj)
 void TExecList::ReleaseAll()
 {
   // Hold every instance first, so clearing fields cannot free one we still walk.
+  std::vector<TRef> all;
   try {
-    std::vector<TRef> all;
     for (TInstance *p = Head; p; p = p->Next)
       all.emplace_back(p);
-    for (TRef &r : all) {
-      std::vector<TValue> fields;
-      fields.swap(r.As<TInstance>()->Fields);
-    }
-    return;
   } catch (const std::bad_alloc &) {
-    // the run ran out of memory: walk without allocating, holding the instance being cleared
-    // and the next one, so clearing fields cannot free the one we step to
+    std::vector<TRef>().swap(all);
+    ReleaseAllInPlace();
+    return;
   }
+  for (TRef &r : all) {
+    std::vector<TValue> fields;
+    fields.swap(r.As<TInstance>()->Fields);
+  }
+  // host objects may hold script objects too (a string list's objects): drop them as well
+  for (TRef &r : all)
+    DropExternal(r.As<TInstance>());
+  all.clear();
+}
+
+void TExecList::ReleaseAllInPlace()
+{
+  // holds the instance being cleared and the next one, so clearing cannot free the one we step to
   TRef cur(Head);
   while (cur) {
     TRef next(cur.As<TInstance>()->Next);
@@ -458,8 +474,18 @@ void TExecList::ReleaseAll()
       std::vector<TValue> fields;
       fields.swap(cur.As<TInstance>()->Fields);
     }
+    DropExternal(cur.As<TInstance>());
     cur = std::move(next);
   }
+}
+
+void TExecList::DropExternal(TInstance *AInst)
+{
+  if (!AInst->External || !AInst->OwnsExternal || AInst->Destroyed)
+    return;
+  Wrappers.remove(AInst->External);
+  AInst->DestroyExternal();
+  AInst->External = nullptr;
 }
 
 TExec::TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink)
@@ -526,12 +552,17 @@ void TExec::Interrupt(const TSourcePos *APos)
   }
 }
 
-TClassInfo *TExec::FindClass(const QString &AName) const
+TClassInfo *TExec::FindClass(const QString &AName, const QString &AUnit) const
 {
+  TClassInfo *found = nullptr;
   for (const auto &c : Prog.Classes)
-    if (!c->IsRecord && c->Name.compare(AName, Qt::CaseInsensitive) == 0)
-      return c.get();
-  return nullptr;
+    if (!c->IsRecord && c->Name.compare(AName, Qt::CaseInsensitive) == 0) {
+      if (c->Unit.compare(AUnit, Qt::CaseInsensitive) == 0)
+        return c.get();
+      if (!found)
+        found = c.get();
+    }
+  return found;
 }
 
 void TExec::InitAggregate(TValue &AValue, TPasType *AType)

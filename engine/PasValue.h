@@ -118,6 +118,7 @@ struct TInstance : THeap {
   struct TExecList *Owner = nullptr;
   TInstance *Prev = nullptr, *Next = nullptr;
   ~TInstance() override;
+  void DestroyExternal(); // runs the class's host clean-up of an owned external
 };
 
 // Dynamic and static arrays; static arrays copy on assignment, dynamic ones share.
@@ -178,5 +179,10 @@ struct TExecList {
   QHash<void *, TInstance *> Wrappers; // host object -> its one wrapper
   void Add(TInstance *AObj);
   void Remove(TInstance *AObj);
+  // Breaks reference cycles at the end of a run; allocates nothing when memory has run out.
   void ReleaseAll();
+
+private:
+  void ReleaseAllInPlace();
+  void DropExternal(TInstance *AInst);
 };
