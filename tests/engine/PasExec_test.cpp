@@ -180,6 +180,10 @@ TEST(PasExec, CallResultsAndFields)
        "var c := TC.Create; var d := TC.Create; d.N := 2; d.G := 1.5; c.Step(d); c.Step(d); "
        "PrintLn(c.N); PrintLn(c.G);",
        "20\n3\n12\n0\n"},
+      {"record passed by value to a method is a copy",
+       "type TV = record X: Integer; procedure Take(o: TV); end; procedure TV.Take(o: TV); begin o.X := 9; "
+       "X := X + o.X; end; var a, b: TV; b.X := 5; a.Take(b); a.Take(b); PrintLn(a.X); PrintLn(b.X);",
+       "18\n5\n"},
       {"field of a nil or freed object in an expression",
        "type TC = class N: Integer; function Twice(o: TC): Integer; end; function TC.Twice(o: TC): Integer; "
        "begin Result := o.N * 2; end; var c := TC.Create; try PrintLn(c.Twice(nil)); except on E: Exception "
