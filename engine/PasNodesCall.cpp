@@ -266,6 +266,7 @@ struct TFastCallNode : TExpr {
 
   enum TSelfKind { NoSelf, ObjectSelf, RecordSelf, InterfaceSelf } SelfKind = NoSelf;
   TCallNode *General = nullptr; // interface calls: for a method that is not a script routine
+  TLoopBody Body;               // of R, once known: bodies are set after calls to them are made
 
   template <class TGet>
   auto Call(TExec &AEx, TGet &&AGet)
@@ -299,14 +300,21 @@ struct TFastCallNode : TExpr {
       self = ref->Obj;
       TInstance *inst = CheckedInstance(AEx, self, Pos);
       r = (*ref->Table)[size_t(R->VmtIndex)];
-      if (r->Native || !r->Body) {
-        auto get = [&](TExec &, TValue &ARes, TRef &) { return AGet(ARes); };
-        return General->Invoke(AEx, r, std::move(self), inst, get);
-      }
+      if (r->Native || !r->Body)
+        return CallGeneral(AEx, r, std::move(self), inst, AGet);
       break;
     }
     }
     return Run(AEx, r, std::move(self), AGet);
+  }
+
+  // Kept out of the fast path, whose size decides what the compiler inlines there.
+  template <class TGet>
+  [[gnu::noinline]] auto CallGeneral(TExec &AEx, const TRoutine *ATarget, TRef ASelf, TInstance *AInst,
+                                     TGet &AGet)
+  {
+    auto get = [&](TExec &, TValue &ARes, TRef &) { return AGet(ARes); };
+    return General->Invoke(AEx, ATarget, std::move(ASelf), AInst, get);
   }
 
   template <class TGet>
@@ -338,7 +346,13 @@ struct TFastCallNode : TExpr {
       TActivation act(AEx, f, R, Pos);
       if (!R->Body)
         AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(R->QualifiedName()));
-      AEx.Step(R->Body);
+      if (R != this->R) {
+        AEx.Step(R->Body);
+      } else {
+        if (Body.Body != R->Body)
+          Body = TLoopBody(R->Body);
+        Body.Run(AEx);
+      }
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnCall(R, false);
     }

@@ -168,7 +168,7 @@ struct TIfNode : TStmt {
 
 struct TWhileNode : TStmt {
   TExpr *C;
-  TStmt *Body;
+  TLoopBody Body;
   TWhileNode(TExpr *AC, TStmt *AB) : C(AC), Body(AB) {}
   void Exec(TExec &AEx) override
   {
@@ -176,7 +176,7 @@ struct TWhileNode : TStmt {
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
-        AEx.Step(Body);
+        Body.Run(AEx);
         if (LoopExit(AEx))
           return;
       }
@@ -205,7 +205,7 @@ struct TForNode : TStmt {
   TLoc L;
   TExpr *From, *To;
   bool Down;
-  TStmt *Body;
+  TLoopBody Body;
   TForNode(TLoc AL, TExpr *AF, TExpr *AT, bool AD, TStmt *AB) : L(AL), From(AF), To(AT), Down(AD), Body(AB) {}
   void Exec(TExec &AEx) override
   {
@@ -218,7 +218,7 @@ struct TForNode : TStmt {
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
-        AEx.Step(Body);
+        Body.Run(AEx);
         if (LoopExit(AEx))
           return;
       }
@@ -407,6 +407,17 @@ struct TInitVarNode : TStmt {
 
 } // namespace
 
+namespace PasNodesImpl {
+
+const std::vector<TStmt *> *SilentBlockStmts(TStmt *AStmt)
+{
+  if (auto *b = dynamic_cast<TBlockNode *>(AStmt); b && b->Silent && !b->Stmts.empty())
+    return &b->Stmts;
+  return nullptr;
+}
+
+} // namespace PasNodesImpl
+
 namespace PasNodes {
 
 TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStmts)
@@ -428,6 +439,8 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
   const TTypeKind k = ATarget->Type->Kind;
   if (k == TTypeKind::Int || k == TTypeKind::Float) {
     if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget)) {
+      if (auto *arith = dynamic_cast<TArithExpr *>(AValue); arith && AValue->Type->Kind == k)
+        return arith->AssignToLocal(AP, APos, lv->L.Slot);
       if (k == TTypeKind::Int)
         return New<TAssignIntLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
       return New<TAssignFloatLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
