@@ -57,6 +57,16 @@ TEST(PasExec, Statements)
        "var s := 'a'; function F: String; begin s := 'zz'; Result := 'b'; end; s := s + F; PrintLn(s); "
        "s := s + IntToStr(Length(s)) + s; PrintLn(s);",
        "ab\nab2ab\n"},
+      {"exit, break and continue inside a for body",
+       "function F: Integer; begin for var i := 1 to 10 do begin if i = 3 then continue; if i = 5 then "
+       "Exit(i * 10); Result := i; end; end; PrintLn(F); for var i := 1 to 5 do begin if i = 2 then break; "
+       "PrintLn(i); end;",
+       "50\n1\n"},
+      {"arithmetic assigned to a local keeps its errors",
+       "var a := 7; var b := 0; var f := 1.5; try a := a div b; except on E: Exception do PrintLn(E.Message); "
+       "end; try f := f / 0.0; except on E: Exception do PrintLn(E.ClassName); end; f := f * 2 + a; "
+       "PrintLn(f);",
+       "Division by zero\nEDivByZero\n10\n"},
       {"compound assignment",
        "var x := 10; x += 5; x -= 3; x *= 2; var f := 1.0; f /= 4; PrintLn(x); PrintLn(f);", "24\n0.25\n"},
       {"exit with value",
