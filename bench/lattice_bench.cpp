@@ -96,13 +96,10 @@ int main(int argc, char **argv)
 
     t = std::chrono::steady_clock::now();
     size_t rules = 0, textBytes = 0;
-    WalkAssociationRules(
-        lat,
-        [&](const TKXConcept &C, const TKXConcept &D) {
-          rules++;
-          textBytes += AssocRuleText(lat, C, D, true, ".").size();
-        },
-        1);
+    WriteAssociationRules(lat, 1, true, ".", "\r\n", [&](std::string_view AText, size_t ALines) {
+      rules += ALines;
+      textBytes += AText.size();
+    });
     const double rulesTime = Seconds(t);
 
     // The lattice window's default iteration count.

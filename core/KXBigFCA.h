@@ -201,6 +201,8 @@ private:
 
 // "{}" or "{m1,m2,...}" with every member plus 1.
 std::string IntSetToText(const TIntSet &ASet);
+// Appends every member plus 1, joined by ", " (nothing for an empty set).
+void AppendIndsText(std::string &AOut, const TIntSet &ASet);
 // As IntSetToText, cut after a whole member once longer than 252 characters, ending "...}".
 std::string IntSetToShortText(const TIntSet &ASet);
 

@@ -1,11 +1,14 @@
 #include "core/KXFCAUtils.h"
 
+#include "core/KXWorkPool.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <chrono>
 #include <locale>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -16,14 +19,39 @@ std::mt19937_64 &RandomSource()
   return source;
 }
 
-std::string FixedFour(double AValue, std::string_view ASeparator)
+void AppendFixedFour(std::string &AOut, double AValue, std::string_view ASeparator)
 {
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::fixed, 4);
-  std::string text(buf, res.ptr);
-  if (const size_t dot = text.find('.'); dot != std::string::npos)
-    text.replace(dot, 1, ASeparator);
-  return text;
+  const std::string_view text(buf, size_t(std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::fixed, 4).ptr - buf));
+  const size_t dot = text.find('.');
+  AOut += text.substr(0, dot);
+  if (dot != std::string_view::npos) {
+    AOut += ASeparator;
+    AOut += text.substr(dot + 1);
+  }
+}
+
+void AppendAssocRule(std::string &AOut, const TKXLattice &ALat, const TKXConcept &AUpper, const TKXConcept &ALower,
+                     bool AOutputIndices, std::string_view ADecimalSeparator)
+{
+  const double lower = ALower.ObjsCount();
+  const double support = ALat.ObjsCount() > 0 ? lower / ALat.ObjsCount() : 0;
+  const double confidence = AUpper.ObjsCount() > 0 ? lower / AUpper.ObjsCount() : 0;
+  auto intent = [&](const TKXConcept &C) {
+    if (AOutputIndices)
+      AppendIndsText(AOut, C.Attrs);
+    else
+      AOut += C.AttrsNamesToString();
+  };
+  AOut += '{';
+  intent(AUpper);
+  AOut += "} -> {";
+  intent(ALower);
+  AOut += "}  (supp: ";
+  AppendFixedFour(AOut, support, ADecimalSeparator);
+  AOut += ", conf: ";
+  AppendFixedFour(AOut, confidence, ADecimalSeparator);
+  AOut += ')';
 }
 
 } // namespace
@@ -70,66 +98,136 @@ void WalkAssociationRules(const TKXLattice &ALat, const TAssocRuleProc &AProc, i
 
 void RandomAttrSet(TIntSet &ASet, int32_t ACount)
 {
-  ASet.Clear();
-  std::mt19937_64 &source = RandomSource();
-  for (int32_t i = 0; i < ACount; i++)
-    if (source() >> 63)
-      ASet.Include(i);
+  RandomAttrSet(ASet, ACount, RandomSource());
+}
+
+// One draw gives 64 members' coin flips.
+void RandomAttrSet(TIntSet &ASet, int32_t ACount, std::mt19937_64 &ASource)
+{
+  if (ACount <= 0) {
+    ASet.Clear();
+    return;
+  }
+  std::vector<uint64_t> words((size_t(ACount) + 63) / 64);
+  for (uint64_t &w : words)
+    w = ASource();
+  if (ACount % 64)
+    words.back() &= (uint64_t(1) << (ACount % 64)) - 1;
+  ASet = TIntSet::FromBits(words);
 }
 
 TIntSet CloseUnderImplications(const TImplicationList &AImpls, const TIntSet &ASet)
 {
+  return TImplicationCloser(AImpls).Close(ASet);
+}
+
+TImplicationCloser::TImplicationCloser(const TImplicationList &AImpls) : FImpls(AImpls)
+{
   if (AImpls.empty())
-    return ASet;
-  const int32_t n = std::max(0, AImpls.front().FullAttrsCount);
-  // Per attribute, the implications whose premise holds it, as one flat array.
-  std::vector<int32_t> counter(AImpls.size()), start(size_t(n) + 1, 0), uses, work;
-  for (const TImplication &impl : AImpls)
-    ForEachMember(impl.Left, [&](int32_t a) {
-      if (a >= 0 && a < n)
-        start[size_t(a) + 1]++;
-    });
-  for (int32_t a = 0; a < n; a++)
-    start[size_t(a) + 1] += start[size_t(a)];
-  uses.resize(size_t(start[size_t(n)]));
-  std::vector<int32_t> fill(start.begin(), start.end() - 1);
-  for (size_t i = 0; i < AImpls.size(); i++) {
-    ForEachMember(AImpls[i].Left, [&](int32_t a) {
-      if (a >= 0 && a < n) {
-        uses[size_t(fill[size_t(a)]++)] = int32_t(i);
-        counter[i]++;
+    return;
+  FCount = std::max(0, AImpls.front().FullAttrsCount);
+  // Premises and conclusions as their words inside 0..FCount-1, read once instead of at every
+  // closure.
+  auto addWords = [&](const TIntSet &ASet) {
+    ASet.ForEachBlock([&](int32_t ANode, const uint64_t *ABits) {
+      for (int w = 0; w < 4; w++) {
+        const int64_t word = int64_t(ANode) * 4 + w;
+        if (word < 0 || word * 64 >= FCount)
+          continue;
+        uint64_t bits = ABits[w];
+        if ((word + 1) * 64 > FCount)
+          bits &= (uint64_t(1) << (FCount % 64)) - 1;
+        if (bits)
+          FWords.push_back({int32_t(word), bits});
       }
     });
+    FWordAt.push_back(FWords.size());
+  };
+  FWordAt.push_back(0);
+  for (const TImplication &impl : AImpls) {
+    addWords(impl.Left);
+    addWords(impl.Right);
+  }
+  FStart.assign(size_t(FCount) + 1, 0);
+  for (const TImplication &impl : AImpls)
+    ForEachMember(impl.Left, [&](int32_t a) {
+      if (a >= 0 && a < FCount)
+        FStart[size_t(a) + 1]++;
+    });
+  for (int32_t a = 0; a < FCount; a++)
+    FStart[size_t(a) + 1] += FStart[size_t(a)];
+  FUses.resize(size_t(FStart[size_t(FCount)]));
+  std::vector<int32_t> fill(FStart.begin(), FStart.end() - 1);
+  for (size_t i = 0; i < AImpls.size(); i++)
+    ForEachMember(AImpls[i].Left, [&](int32_t a) {
+      if (a >= 0 && a < FCount)
+        FUses[size_t(fill[size_t(a)]++)] = int32_t(i);
+    });
+}
+
+// Premise counters start at the premise members outside the set (what marking the set's
+// members one by one leaves), so the set is taken a word at a time.
+TIntSet TImplicationCloser::Close(const TIntSet &ASet) const
+{
+  if (FImpls.empty())
+    return ASet;
+  const int32_t n = FCount;
+  std::vector<uint64_t> marked((size_t(n) + 63) / 64 + 1, 0);
+  std::vector<int32_t> outside; // members below 0 or at n and above: kept, trigger nothing
+  ASet.ForEachBlock([&](int32_t ANode, const uint64_t *ABits) {
+    for (int w = 0; w < 4; w++) {
+      const int64_t first = int64_t(ANode) * 256 + w * 64;
+      uint64_t bits = ABits[w];
+      if (!bits)
+        continue;
+      if (first >= 0 && first + 64 <= n) {
+        marked[size_t(first / 64)] = bits;
+        continue;
+      }
+      for (; bits; bits &= bits - 1) {
+        const int64_t a = first + std::countr_zero(bits);
+        if (a >= 0 && a < n)
+          marked[size_t(a / 64)] |= uint64_t(1) << (a % 64);
+        else
+          outside.push_back(int32_t(a));
+      }
+    }
+  });
+  // Calls AFn(word index, bits not marked yet) for the words of premise (0) or conclusion (1)
+  // of implication i.
+  auto forUnmarkedWords = [&](size_t i, int ASide, auto &&AFn) {
+    for (size_t k = FWordAt[2 * i + size_t(ASide)]; k < FWordAt[2 * i + size_t(ASide) + 1]; k++)
+      if (const uint64_t bits = FWords[k].Bits & ~marked[size_t(FWords[k].Index)])
+        AFn(FWords[k].Index, bits);
+  };
+  std::vector<int32_t> counter(FImpls.size(), 0), work;
+  for (size_t i = 0; i < FImpls.size(); i++) {
+    forUnmarkedWords(i, 0, [&](int32_t, uint64_t ABits) { counter[i] += std::popcount(ABits); });
     if (counter[i] == 0)
       work.push_back(int32_t(i));
   }
-  std::vector<uint8_t> marked(size_t(n), 0);
-  auto mark = [&](int32_t a) {
-    if (a < 0 || a >= n || marked[size_t(a)])
-      return;
-    marked[size_t(a)] = 1;
-    for (int32_t k = start[size_t(a)]; k < start[size_t(a) + 1]; k++)
-      if (--counter[size_t(uses[size_t(k)])] == 0)
-        work.push_back(uses[size_t(k)]);
-  };
-  ForEachMember(ASet, mark);
-  while (!work.empty()) {
+  // Once every attribute is marked nothing can change: the rest of the work is skipped.
+  int64_t unmarked = n;
+  for (uint64_t w : marked)
+    unmarked -= std::popcount(w);
+  while (!work.empty() && unmarked > 0) {
     const int32_t i = work.back();
     work.pop_back();
-    ForEachMember(AImpls[size_t(i)].Right, mark);
+    forUnmarkedWords(size_t(i), 1, [&](int32_t AWord, uint64_t ABits) {
+      marked[size_t(AWord)] |= ABits;
+      unmarked -= std::popcount(ABits);
+      for (; ABits && unmarked > 0; ABits &= ABits - 1) {
+        const int32_t a = AWord * 64 + std::countr_zero(ABits);
+        for (int32_t k = FStart[size_t(a)]; k < FStart[size_t(a) + 1]; k++)
+          if (--counter[size_t(FUses[size_t(k)])] == 0)
+            work.push_back(FUses[size_t(k)]);
+      }
+    });
   }
-  TIntSet result;
-  ForEachMember(ASet, [&](int32_t a) {
-    if (a < 0)
-      result.Include(a);
-  });
-  for (int32_t a = 0; a < n; a++)
-    if (marked[size_t(a)])
-      result.Include(a);
-  ForEachMember(ASet, [&](int32_t a) {
-    if (a >= n)
-      result.Include(a);
-  });
+  marked.pop_back();
+  TIntSet result = TIntSet::FromBits(marked);
+  for (int32_t a : outside)
+    result.Include(a);
   return result;
 }
 
@@ -140,10 +238,37 @@ TIntSet RandomClosedSet(const TImplicationList &AImpls, int32_t ACount)
   return CloseUnderImplications(AImpls, sample);
 }
 
-TClosureOperator::TClosureOperator(const TKXContextBase &ACon)
+TClosureOperator::TClosureOperator(const TKXContextBase &ACon, TClosureForm AForm)
   : FObjs(ACon.ObjsCount()), FAttrs(ACon.AttrsCount()), FRowWords(std::max(1, (FAttrs + 63) / 64)),
     FColWords(std::max(1, (FObjs + 63) / 64))
 {
+  int64_t crosses = 0;
+  for (const TIntSet &row : ACon.Mat())
+    crosses += row.Count();
+  // Lists when the bitsets would pass 64 MB and take more room than the lists.
+  const int64_t bitWords = int64_t(FObjs) * FRowWords + int64_t(FAttrs) * FColWords;
+  FLists = AForm == TClosureForm::Lists ||
+           (AForm == TClosureForm::Auto && bitWords > (int64_t(1) << 23) && bitWords > crosses);
+  if (FLists) {
+    FRowStart.assign(size_t(FObjs) + 1, 0);
+    FColStart.assign(size_t(FAttrs) + 1, 0);
+    for (int32_t o = 0; o < FObjs; o++) {
+      for (int32_t a : ACon.Mat()[size_t(o)])
+        if (a >= 0 && a < FAttrs) {
+          FRowAttrs.push_back(a);
+          FColStart[size_t(a) + 1]++;
+        }
+      FRowStart[size_t(o) + 1] = int64_t(FRowAttrs.size());
+    }
+    for (int32_t a = 0; a < FAttrs; a++)
+      FColStart[size_t(a) + 1] += FColStart[size_t(a)];
+    FColObjs.resize(FRowAttrs.size());
+    std::vector<int64_t> fill(FColStart.begin(), FColStart.end() - 1);
+    for (int32_t o = 0; o < FObjs; o++)
+      for (int64_t k = FRowStart[size_t(o)]; k < FRowStart[size_t(o) + 1]; k++)
+        FColObjs[size_t(fill[size_t(FRowAttrs[size_t(k)])]++)] = o;
+    return;
+  }
   FRows.assign(size_t(FObjs) * size_t(FRowWords), 0);
   FCols.assign(size_t(FAttrs) * size_t(FColWords), 0);
   for (int32_t o = 0; o < FObjs; o++)
@@ -154,11 +279,60 @@ TClosureOperator::TClosureOperator(const TKXContextBase &ACon)
       }
 }
 
+// X' by intersecting sorted object lists, X'' by intersecting the rows of X' (all attributes
+// when X' is empty, as the bit form).
+TIntSet TClosureOperator::ClosureByLists(const TIntSet &AAttrs) const
+{
+  auto intersect = [](std::vector<int32_t> &AInto, const int32_t *AFrom, const int32_t *ATo) {
+    AInto.erase(std::set_intersection(AInto.begin(), AInto.end(), AFrom, ATo, AInto.begin()), AInto.end());
+  };
+  std::vector<int32_t> ext;
+  bool first = true, outside = false;
+  ForEachMember(AAttrs, [&](int32_t a) {
+    if (outside || (!first && ext.empty()))
+      return;
+    if (a < 0 || a >= FAttrs) {
+      outside = true;
+      return;
+    }
+    const int32_t *col = FColObjs.data() + FColStart[size_t(a)], *colEnd = FColObjs.data() + FColStart[size_t(a) + 1];
+    if (first)
+      ext.assign(col, colEnd);
+    else
+      intersect(ext, col, colEnd);
+    first = false;
+  });
+  TIntSet result;
+  if (outside || (!first && ext.empty()) || FObjs == 0) {
+    result.FillFromZero(FAttrs);
+    return result;
+  }
+  std::vector<int32_t> intent;
+  bool any = false;
+  auto meet = [&](int32_t o) {
+    const int32_t *row = FRowAttrs.data() + FRowStart[size_t(o)], *rowEnd = FRowAttrs.data() + FRowStart[size_t(o) + 1];
+    if (!any)
+      intent.assign(row, rowEnd);
+    else
+      intersect(intent, row, rowEnd);
+    any = true;
+  };
+  if (first)
+    for (int32_t o = 0; o < FObjs && (!any || !intent.empty()); o++)
+      meet(o);
+  else
+    for (size_t k = 0; k < ext.size() && (!any || !intent.empty()); k++)
+      meet(ext[k]);
+  return TIntSet::FromSorted(intent);
+}
+
 // X' as the intersection of the columns of X, then X'' as the intersection of the rows of X',
 // or for a large X' the attributes whose columns cover it (all attributes when X' is empty):
 // no pass over every row.
 TIntSet TClosureOperator::Closure(const TIntSet &AAttrs) const
 {
+  if (FLists)
+    return ClosureByLists(AAttrs);
   std::vector<uint64_t> ext(size_t(FColWords), ~uint64_t(0));
   if (FObjs % 64)
     ext.back() = (uint64_t(1) << (FObjs % 64)) - 1;
@@ -211,13 +385,11 @@ TIntSet TClosureOperator::Closure(const TIntSet &AAttrs) const
     result.FillFromZero(FAttrs);
     return result;
   }
-  for (int32_t k = 0; k < FRowWords; k++)
-    for (uint64_t bits = intent[size_t(k)]; bits; bits &= bits - 1) {
-      const int32_t a = k * 64 + std::countr_zero(bits);
-      if (a < FAttrs)
-        result.Include(a);
-    }
-  return result;
+  if (FAttrs % 64)
+    intent.back() &= (uint64_t(1) << (FAttrs % 64)) - 1;
+  if (FAttrs == 0)
+    intent.back() = 0;
+  return TIntSet::FromBits(intent);
 }
 
 void RefineWithCounterexample(const TIntSet &X, TImplicationList &AImpls, const TClosureOperator &AClosure)
@@ -240,19 +412,77 @@ void RefineWithCounterexample(const TIntSet &X, TImplicationList &AImpls, const 
 void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations,
                             const TKXWorkGuard *AGuard)
 {
+  ApproxImplicationBasis(ACon, AProc, AIterations, RandomSource(),
+                         std::max(1u, std::min(8u, std::thread::hardware_concurrency())), AGuard);
+}
+
+namespace {
+
+void CheckBasis(const TKXWorkGuard *AGuard, const TImplicationList &AImpls)
+{
+  if (!AGuard)
+    return;
+  size_t bytes = AImpls.capacity() * sizeof(TImplication);
+  for (const TImplication &impl : AImpls)
+    bytes += impl.Left.HeapBytes() + impl.Right.HeapBytes();
+  AGuard->Check(bytes, int64_t(AImpls.size()));
+}
+
+} // namespace
+
+void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations,
+                            std::mt19937_64 &ASource, unsigned AThreads, const TKXWorkGuard *AGuard)
+{
   TImplicationList impls;
   const TClosureOperator closure(ACon);
-  for (int32_t i = 0; i < AIterations; i++) {
-    if (AGuard && i % 256 == 0) {
-      size_t bytes = impls.capacity() * sizeof(TImplication);
-      for (const TImplication &impl : impls)
-        bytes += impl.Left.HeapBytes() + impl.Right.HeapBytes();
-      AGuard->Check(bytes, int64_t(impls.size()));
+  const int32_t m = ACon.AttrsCount();
+  if (AThreads <= 1) {
+    for (int32_t i = 0; i < AIterations; i++) {
+      if (i % 256 == 0)
+        CheckBasis(AGuard, impls);
+      TIntSet sample;
+      RandomAttrSet(sample, m, ASource);
+      const TIntSet x = CloseUnderImplications(impls, sample);
+      const TIntSet y = closure.Closure(x);
+      if (!(x == y))
+        RefineWithCounterexample(x, impls, closure);
     }
-    const TIntSet x = RandomClosedSet(impls, ACon.AttrsCount());
-    const TIntSet y = closure.Closure(x);
-    if (!(x == y))
-      RefineWithCounterexample(x, impls, closure);
+  } else {
+    // Samples are drawn in order and tested a batch at a time under the current list; the first
+    // counterexample refines it and the samples after it are tested again. Batches grow while
+    // the list holds and shrink when it changes.
+    TWorkPool pool(AThreads);
+    const size_t maxBatch = std::clamp<size_t>((size_t(32) << 20) / (size_t(m) / 4 + 64), 16, 8192);
+    size_t batch = 16;
+    std::vector<TIntSet> samples, closed;
+    std::vector<uint8_t> counter;
+    auto closer = std::make_unique<TImplicationCloser>(impls);
+    for (int32_t i = 0; i < AIterations;) {
+      CheckBasis(AGuard, impls);
+      const size_t count = std::min(batch, size_t(AIterations - i));
+      while (samples.size() < count) {
+        samples.emplace_back();
+        RandomAttrSet(samples.back(), m, ASource);
+      }
+      closed.resize(count);
+      counter.assign(count, 0);
+      pool.For(count, 4, [&](size_t j, unsigned) {
+        closed[j] = closer->Close(samples[j]);
+        counter[j] = !(closure.Closure(closed[j]) == closed[j]);
+      });
+      const size_t first = size_t(std::find(counter.begin(), counter.end(), 1) - counter.begin());
+      if (first == count) {
+        samples.erase(samples.begin(), samples.begin() + long(count));
+        i += int32_t(count);
+        batch = std::min(batch * 2, maxBatch);
+        continue;
+      }
+      RefineWithCounterexample(closed[first], impls, closure);
+      closer = std::make_unique<TImplicationCloser>(impls);
+      samples.erase(samples.begin(), samples.begin() + long(first) + 1);
+      i += int32_t(first) + 1;
+      batch = std::max<size_t>(16, batch / 2);
+    }
   }
   for (const TImplication &impl : impls)
     AProc(impl);
@@ -261,19 +491,34 @@ void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &
 std::string AssocRuleText(const TKXLattice &ALat, const TKXConcept &AUpper, const TKXConcept &ALower,
                           bool AOutputIndices, std::string_view ADecimalSeparator)
 {
-  const double lower = ALower.ObjsCount();
-  const double support = ALat.ObjsCount() > 0 ? lower / ALat.ObjsCount() : 0;
-  const double confidence = AUpper.ObjsCount() > 0 ? lower / AUpper.ObjsCount() : 0;
-  std::string text = "{";
-  text += AOutputIndices ? AUpper.AttrsIndsToString() : AUpper.AttrsNamesToString();
-  text += "} -> {";
-  text += AOutputIndices ? ALower.AttrsIndsToString() : ALower.AttrsNamesToString();
-  text += "}  (supp: ";
-  text += FixedFour(support, ADecimalSeparator);
-  text += ", conf: ";
-  text += FixedFour(confidence, ADecimalSeparator);
-  text += ")";
+  std::string text;
+  AppendAssocRule(text, ALat, AUpper, ALower, AOutputIndices, ADecimalSeparator);
   return text;
+}
+
+void WriteAssociationRules(const TKXLattice &ALat, int32_t AMinSupport, bool AOutputIndices,
+                           std::string_view ADecimalSeparator, std::string_view ALineEnd,
+                           const TKXOrderedText::TWrite &AWrite, const TKXWorkGuard *AGuard)
+{
+  TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  TKXOrderedText text(pool, AWrite);
+  std::vector<std::pair<const TKXConcept *, const TKXConcept *>> pairs;
+  auto flush = [&] {
+    text.Write(pairs.size(), [&](size_t i, std::string &AOut) {
+      AppendAssocRule(AOut, ALat, *pairs[i].first, *pairs[i].second, AOutputIndices, ADecimalSeparator);
+      AOut += ALineEnd;
+    });
+    pairs.clear();
+  };
+  WalkAssociationRules(
+      ALat,
+      [&](const TKXConcept &AUpper, const TKXConcept &ALower) {
+        pairs.emplace_back(&AUpper, &ALower);
+        if (pairs.size() == 16384)
+          flush();
+      },
+      AMinSupport, AGuard);
+  flush();
 }
 
 std::string ImplicationText(const TKXLattice &ALat, const TImplication &AImpl, bool AOutputIndices)

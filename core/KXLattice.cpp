@@ -27,12 +27,7 @@ int32_t MemberCount(const TIntSet &ASet)
 std::string JoinIndices(const TIntSet &ASet)
 {
   std::string text;
-  char buf[16];
-  ForEachMember(ASet, [&](int32_t v) {
-    if (!text.empty())
-      text += ", ";
-    text.append(buf, std::to_chars(buf, buf + sizeof buf, int64_t(v) + 1).ptr);
-  });
+  AppendIndsText(text, ASet);
   return text;
 }
 
@@ -51,6 +46,18 @@ std::string JoinNames(const TIntSet &ASet, TName AName)
 }
 
 } // namespace
+
+void AppendIndsText(std::string &AOut, const TIntSet &ASet)
+{
+  char buf[16];
+  bool first = true;
+  ForEachMember(ASet, [&](int32_t v) {
+    if (!first)
+      AOut += ", ";
+    first = false;
+    AOut.append(buf, std::to_chars(buf, buf + sizeof buf, int64_t(v) + 1).ptr);
+  });
+}
 
 TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs)
   : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat), FObjsCount(MemberCount(Objs)),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace KXWalk {
 
@@ -55,23 +56,20 @@ void ColumnRanks(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACoun
 // indirection.
 void SortByFallingRank(TScratch &S, const int32_t *ARank, int32_t AExtSize)
 {
-  S.Keys.clear();
+  S.Order.clear();
   for (int32_t a : S.Touched)
-    S.Keys.push_back(uint64_t(uint32_t(AExtSize - ARank[a])) << 32 | uint32_t(a));
-  std::sort(S.Keys.begin(), S.Keys.end());
-  for (size_t t = 0; t < S.Keys.size(); t++)
-    S.Touched[t] = int32_t(uint32_t(S.Keys[t]));
+    S.Order.push_back(uint64_t(uint32_t(AExtSize - ARank[a])) << 32 | uint32_t(a));
+  std::sort(S.Order.begin(), S.Order.end());
+  for (size_t t = 0; t < S.Order.size(); t++)
+    S.Touched[t] = int32_t(uint32_t(S.Order[t]));
 }
 
 // The walk over S.Touched in falling rank shared by both column forms: a group is an attribute
-// with the unused ones of equal rank and AIsSame column; it becomes a cover (AAccept with its
-// intent) unless AIsInside finds it inside a cover accepted before.
+// with the unused ones of equal rank and AIsSame column, in ascending order in S.Group; it
+// becomes a cover (AAccept) unless AIsInside finds it inside a cover accepted before.
 template <class TInside, class TSame, class TAccept>
-void WalkGroups(TScratch &S, const int32_t *ARank, const TWord *AIntent, int32_t W, TInside &&AIsInside,
-                TSame &&AIsSame, TAccept &&AAccept)
+void WalkGroups(TScratch &S, const int32_t *ARank, TInside &&AIsInside, TSame &&AIsSame, TAccept &&AAccept)
 {
-  S.Y.resize(size_t(W));
-  TWord *y = S.Y.data();
   const size_t touched = S.Touched.size();
   for (size_t t = 0; t < touched; t++) {
     const int32_t g = S.Touched[t];
@@ -80,16 +78,15 @@ void WalkGroups(TScratch &S, const int32_t *ARank, const TWord *AIntent, int32_t
     const int32_t r = ARank[g];
     if (AIsInside(g, r))
       continue;
-    std::memcpy(y, AIntent, size_t(W) * sizeof(TWord));
-    y[g / 64] |= TWord(1) << (g % 64);
+    S.Group.assign(1, g);
     for (size_t u = t + 1; u < touched && ARank[S.Touched[u]] == r; u++) {
       const int32_t a = S.Touched[u];
       if (!S.Used[size_t(a)] && AIsSame(a, g)) {
         S.Used[size_t(a)] = 1;
-        y[a / 64] |= TWord(1) << (a % 64);
+        S.Group.push_back(a);
       }
     }
-    AAccept(g, r, y);
+    AAccept(g, r);
   }
 }
 
@@ -98,18 +95,37 @@ void WalkGroups(TScratch &S, const int32_t *ARank, const TWord *AIntent, int32_t
 // Lists a cover with intent AIntent and ACount objects; AFill appends its objects to the item's
 // buffer when the concept is new.
 template <class TFill>
-void TLatticeBuilder::Emit(TItem &AItem, const TWord *AIntent, size_t ACount, TFill &&AFill) const
+void TLatticeBuilder::Emit(TItem &AItem, TKey AKey, size_t ACount, TFill &&AFill) const
 {
-  const uint64_t hash = HashWords(AIntent, R.W);
-  TCand cand{Find(AIntent, hash), uint32_t(AItem.Objs.size()), 0, hash};
+  const bool bottom = AKey.data() == FFullKey.data();
+  const uint64_t hash = bottom ? FFullHash : HashKey(AKey);
+  TCand cand{Find(AKey, hash), uint32_t(AItem.Objs.size()), 0, uint32_t(AItem.Keys.size()), 0, hash};
   if (cand.Existing < 0) {
     cand.ObjsCount = uint32_t(ACount);
+    cand.KeyLen = uint32_t(AKey.size());
+    if (bottom)
+      cand.KeyAt = FullKeyAt;
+    else
+      AItem.Keys.insert(AItem.Keys.end(), AKey.begin(), AKey.end());
     AFill();
   }
   AItem.Cands.push_back(cand);
-  const size_t at = AItem.Intents.size();
-  AItem.Intents.resize(at + size_t(R.W));
-  std::copy_n(AIntent, R.W, AItem.Intents.data() + at);
+}
+
+void TLatticeBuilder::GroupKey(TKey AKey, const TWord *AWords, TScratch &S) const
+{
+  if (R.DenseKeys) {
+    TWord y[4];
+    std::memcpy(y, AWords, size_t(R.W) * sizeof(TWord));
+    for (int32_t a : S.Group)
+      y[a / 64] |= TWord(1) << (a % 64);
+    S.Key.resize(size_t(R.W) * 2);
+    std::memcpy(S.Key.data(), y, size_t(R.W) * sizeof(TWord));
+    return;
+  }
+  S.Key.resize(AKey.size() + S.Group.size());
+  std::merge(AKey.begin(), AKey.end(), S.Group.begin(), S.Group.end(), S.Key.begin(),
+             [](auto a, auto b) { return int64_t(a) < int64_t(b); });
 }
 
 // Whether ranking by column bitsets (attributes x the extent's words) costs less than walking
@@ -146,10 +162,9 @@ bool TLatticeBuilder::ColumnBitsPay(std::span<const int32_t> AExt, const TWord *
 
 // Covers as below, with ranks, column comparisons and containment taken on object bitsets
 // over the extent's words instead of per-object lists: large extents cost a word per 64 objects.
-void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, const TWord *AIntent, TScratch &S,
-                                         TItem &AItem) const
+void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, TKey AKey, const TWord *AIntent,
+                                         TScratch &S, TItem &AItem) const
 {
-  const int32_t W = R.W;
   const int32_t extSize = int32_t(AExt.size());
   const int32_t from = AExt.front() / 64, span = AExt.back() / 64 - from + 1;
   if (S.ExtBits.size() < size_t(R.NW))
@@ -193,12 +208,13 @@ void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, const TW
       w++;
     return w == hi;
   };
-  auto accept = [&](int32_t, int32_t r, const TWord *y) {
+  auto accept = [&](int32_t, int32_t r) {
     if (S.AccBits.size() < (accepted + 1) * size_t(span))
       S.AccBits.resize((accepted + 1) * size_t(span));
     std::memcpy(S.AccBits.data() + accepted * size_t(span), cand, size_t(span) * sizeof(TWord));
     accepted++;
-    Emit(AItem, y, size_t(r), [&] {
+    GroupKey(AKey, AIntent, S);
+    Emit(AItem, S.Key, size_t(r), [&] {
       const size_t at = AItem.Objs.size();
       AItem.Objs.resize(at + size_t(r));
       int32_t *out = AItem.Objs.data() + at;
@@ -207,7 +223,7 @@ void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, const TW
           *out++ = (from + w) * 64 + std::countr_zero(bits);
     });
   };
-  WalkGroups(S, rank, AIntent, W, inside, sameColumn, accept);
+  WalkGroups(S, rank, inside, sameColumn, accept);
   for (int32_t o : AExt)
     eb[o / 64] = 0;
   for (int32_t a : S.Touched) {
@@ -224,13 +240,13 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
   S.Ext.clear();
   ForEachMember(FConcepts[size_t(AIndex)]->Objs, [&](int32_t o) { S.Ext.push_back(o); });
   const std::span<const int32_t> ext = S.Ext;
-  const TWord *intent = IntentOf(AIndex);
+  const TKey key = KeyOf(AIndex);
   const int32_t W = R.W;
   AItem.Cands.clear();
-  AItem.Intents.clear();
+  AItem.Keys.clear();
   AItem.Objs.clear();
-  auto emit = [&](const TWord *AIntentWords, const int32_t *AObjs, size_t ACount) {
-    Emit(AItem, AIntentWords, ACount, [&] { AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount); });
+  auto emit = [&](TKey AKey, const int32_t *AObjs, size_t ACount) {
+    Emit(AItem, AKey, ACount, [&] { AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount); });
   };
   const int32_t extSize = int32_t(ext.size());
   if (extSize == FBottomSize + 1) {
@@ -239,10 +255,7 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     for (int32_t o : ext)
       if (R.RowSize(o) == R.M)
         S.Touched.push_back(o);
-    S.Y.assign(size_t(W), 0);
-    for (int32_t a = 0; a < R.M; a++)
-      S.Y[size_t(a / 64)] |= TWord(1) << (a % 64);
-    emit(S.Y.data(), S.Touched.data(), S.Touched.size());
+    emit(FFullKey, S.Touched.data(), S.Touched.size());
     S.Touched.clear();
     return;
   }
@@ -251,14 +264,24 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
   // with the intent masked out (W words per object) or as lists (the whole row).
   int32_t *rank = S.Rank.data();
   S.Touched.clear();
-  int32_t intentSize = 0;
-  for (int32_t w = 0; w < W; w++)
-    intentSize += std::popcount(intent[w]);
+  // The intent as a bitset: always for dense keys, for a list only when rows are walked as bitsets.
+  int32_t intentSize = int32_t(key.size());
+  S.IntentWords.assign(size_t(W), 0);
+  TWord *intent = S.IntentWords.data();
+  if (R.DenseKeys) {
+    std::memcpy(intent, key.data(), size_t(W) * sizeof(TWord));
+    intentSize = 0;
+    for (int32_t w = 0; w < W; w++)
+      intentSize += std::popcount(intent[w]);
+  }
   if (ColumnBitsPay(ext, intent, intentSize, S)) {
-    CoversByColumnBits(ext, intent, S, AItem);
+    CoversByColumnBits(ext, key, intent, S, AItem);
     return;
   }
   const bool bitRows = !R.Bits.empty() && (W <= 4 || W <= intentSize);
+  if (bitRows && !R.DenseKeys)
+    for (uint32_t a : key)
+      intent[a / 64] |= TWord(1) << (a % 64);
   auto forOutside = [&](int32_t o, auto &&AFn) {
     if (bitRows) {
       const TWord *row = R.Row(o);
@@ -320,10 +343,17 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
   }
   auto column = [&](int32_t a) { return buckets ? cols + size_t(a) * stride : cols + S.Start[size_t(a)]; };
   S.Accepted.clear();
-  // Inside an accepted cover: the objects' membership masks still share a bit at the end.
+  // Membership planes of 64 covers each over all objects, as many as a few megabytes hold;
+  // covers past them are chained per object (a wide context's top has one per attribute).
+  const size_t planeCovers = 64 * std::max<size_t>(1, (size_t(1) << 21) / size_t(std::max(1, R.N)));
+  if (S.Head.size() < size_t(R.N))
+    S.Head.assign(size_t(R.N), -1);
+  // Inside an accepted cover: the objects' membership masks still share a bit at the end, or
+  // a chained cover of its first object holds all of them.
   auto inside = [&](int32_t g, int32_t r) {
     const int32_t *E = column(g);
-    for (size_t plane = 0; plane * 64 < S.Accepted.size(); plane++) {
+    const size_t planes = std::min(S.Accepted.size(), planeCovers);
+    for (size_t plane = 0; plane * 64 < planes; plane++) {
       const TWord *member = S.Member.data() + plane * size_t(R.N);
       TWord common = ~TWord(0);
       for (int32_t k = 0; k < r && common; k++)
@@ -331,29 +361,45 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
       if (common != 0)
         return true;
     }
+    for (int32_t e = S.Head[size_t(E[0])]; e >= 0; e = S.ChainNext[size_t(e)]) {
+      const int32_t a = S.Accepted[size_t(S.ChainCover[size_t(e)])];
+      if (std::includes(column(a), column(a) + rank[a], E, E + r))
+        return true;
+    }
     return false;
   };
   auto sameColumn = [&](int32_t a, int32_t g) {
     return std::memcmp(column(a), column(g), size_t(rank[g]) * sizeof(int32_t)) == 0;
   };
-  auto accept = [&](int32_t g, int32_t r, const TWord *y) {
+  auto accept = [&](int32_t g, int32_t r) {
     const int32_t *E = column(g);
     const size_t f = S.Accepted.size();
     S.Accepted.push_back(g);
-    if (S.Member.size() < (f / 64 + 1) * size_t(R.N))
-      S.Member.resize((f / 64 + 1) * size_t(R.N), 0);
-    TWord *member = S.Member.data() + (f / 64) * size_t(R.N);
-    for (int32_t k = 0; k < r; k++)
-      member[E[k]] |= TWord(1) << (f % 64);
-    emit(y, E, size_t(r));
+    if (f < planeCovers) {
+      if (S.Member.size() < (f / 64 + 1) * size_t(R.N))
+        S.Member.resize((f / 64 + 1) * size_t(R.N), 0);
+      TWord *member = S.Member.data() + (f / 64) * size_t(R.N);
+      for (int32_t k = 0; k < r; k++)
+        member[E[k]] |= TWord(1) << (f % 64);
+    } else
+      for (int32_t k = 0; k < r; k++) {
+        S.ChainCover.push_back(int32_t(f));
+        S.ChainNext.push_back(std::exchange(S.Head[size_t(E[k])], int32_t(S.ChainNext.size())));
+      }
+    GroupKey(key, intent, S);
+    emit(S.Key, E, size_t(r));
   };
-  WalkGroups(S, rank, intent, W, inside, sameColumn, accept);
+  WalkGroups(S, rank, inside, sameColumn, accept);
   for (size_t f = 0; f < S.Accepted.size(); f++) {
-    TWord *member = S.Member.data() + (f / 64) * size_t(R.N);
     const int32_t *E = column(S.Accepted[f]);
     for (int32_t k = 0, r = rank[S.Accepted[f]]; k < r; k++)
-      member[E[k]] = 0;
+      if (f < planeCovers)
+        S.Member[(f / 64) * size_t(R.N) + size_t(E[k])] = 0;
+      else
+        S.Head[size_t(E[k])] = -1;
   }
+  S.ChainNext.clear();
+  S.ChainCover.clear();
   for (int32_t a : S.Touched) {
     rank[a] = 0;
     S.Used[size_t(a)] = 0;

@@ -12,6 +12,7 @@ namespace KXWalk {
 TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCount())
 {
   W = std::max(1, (M + 63) / 64);
+  DenseKeys = W <= 4;
   Start.resize(size_t(N) + 1);
   int32_t maxRow = 0;
   for (int32_t o = 0; o < N; o++) {
@@ -41,7 +42,7 @@ TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCoun
 
 constexpr uint64_t EmptySlot = ~uint64_t(0);
 
-int32_t TLatticeBuilder::Find(const TWord *AIntent, uint64_t AHash) const
+int32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
 {
   const uint32_t tag = uint32_t(AHash >> 32);
   for (size_t s = AHash & FMask;; s = (s + 1) & FMask) {
@@ -49,7 +50,7 @@ int32_t TLatticeBuilder::Find(const TWord *AIntent, uint64_t AHash) const
     if (slot == EmptySlot)
       return -1;
     const int32_t i = int32_t(uint32_t(slot));
-    if (uint32_t(slot >> 32) == tag && SameWords(IntentOf(i), AIntent, R.W))
+    if (uint32_t(slot >> 32) == tag && SameKey(KeyOf(i), AKey))
       return i;
   }
 }
@@ -67,7 +68,7 @@ void TLatticeBuilder::Reserve(size_t ACount)
   FMask = FTable.size() - 1;
   FPool->For(old.size(), 4096, [&](size_t s, unsigned) {
     if (old[s] != EmptySlot)
-      Place(old[s], HashWords(IntentOf(int32_t(uint32_t(old[s]))), R.W));
+      Place(old[s], HashKey(KeyOf(int32_t(uint32_t(old[s])))));
   });
 }
 
@@ -89,21 +90,39 @@ void TLatticeBuilder::Place(uint64_t AEntry, uint64_t AHash)
   }
 }
 
-int32_t TLatticeBuilder::Add(const TWord *AIntent, const int32_t *AObjs, size_t ACount)
+int32_t TLatticeBuilder::Add(TKey AKey, const int32_t *AObjs, size_t ACount)
 {
   const int32_t idx = int32_t(FConcepts.size());
-  FIntents.insert(FIntents.end(), AIntent, AIntent + R.W);
+  FIntents.insert(FIntents.end(), AKey.begin(), AKey.end());
+  FIntentAt.push_back(FIntents.size());
   FConcepts.emplace_back();
-  MakeConcept(idx, std::span<const int32_t>(AObjs, ACount));
+  MakeConcept(idx, std::span<const int32_t>(AObjs, ACount), KeyOf(idx));
   Reserve(FConcepts.size());
-  Store(idx, HashWords(AIntent, R.W));
+  Store(idx, HashKey(AKey));
   return idx;
 }
 
-void TLatticeBuilder::MakeConcept(int32_t AIndex, std::span<const int32_t> AObjs)
+std::vector<uint32_t> TLatticeBuilder::KeyOfAttrs(const std::vector<int32_t> &AAttrs) const
+{
+  if (!R.DenseKeys)
+    return std::vector<uint32_t>(AAttrs.begin(), AAttrs.end());
+  std::vector<uint32_t> key(size_t(R.W) * 2, 0);
+  for (int32_t a : AAttrs)
+    key[size_t(a / 32)] |= uint32_t(1) << (a % 32);
+  return key;
+}
+
+void TLatticeBuilder::MakeConcept(int32_t AIndex, std::span<const int32_t> AObjs, TKey AKey)
 {
   TIntSet objs = TIntSet::FromSorted(AObjs);
-  TIntSet attrs = TIntSet::FromBits(std::span<const uint64_t>(IntentOf(AIndex), size_t(R.W)));
+  TIntSet attrs;
+  if (R.DenseKeys) {
+    TWord words[4];
+    std::memcpy(words, AKey.data(), size_t(R.W) * sizeof(TWord));
+    attrs = TIntSet::FromBits(std::span<const uint64_t>(words, size_t(R.W)));
+  } else
+    // Signed and unsigned views of one integer type may alias.
+    attrs = TIntSet::FromSorted(std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
   // Each allocation counted with a malloc header.
   const size_t bytes = sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32;
   FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
@@ -117,13 +136,14 @@ size_t TLatticeBuilder::Footprint(const std::vector<TScratch> &AScratch,
                                   const std::vector<TItem> &AItems) const
 {
   auto bytesOf = [](const auto &AVector) { return AVector.capacity() * sizeof(AVector[0]); };
-  size_t bytes = FConceptBytes.load() + bytesOf(FIntents) + bytesOf(FTable) + bytesOf(FConcepts) +
+  size_t bytes = FConceptBytes.load() + bytesOf(FIntents) + bytesOf(FIntentAt) + bytesOf(FTable) +
+                 bytesOf(FConcepts) +
                  bytesOf(FChildStart) + bytesOf(FChildList) + FChildList.size() * 2 * sizeof(TKXConcept *) +
-                 bytesOf(FRoundTable) + bytesOf(FCandSlot) + bytesOf(FFreshRank);
+                 bytesOf(FRoundTable) + bytesOf(FCandSlot) + bytesOf(FFreshRank) + bytesOf(FFreshKeyAt);
   for (const TScratch &s : AScratch)
-    bytes += bytesOf(s.Ext) + bytesOf(s.Cols) + bytesOf(s.Member);
+    bytes += bytesOf(s.Ext) + bytesOf(s.Cols) + bytesOf(s.Member) + bytesOf(s.ChainNext) * 2 + bytesOf(s.Head);
   for (const TItem &item : AItems)
-    bytes += bytesOf(item.Cands) + bytesOf(item.Intents) + bytesOf(item.Objs);
+    bytes += bytesOf(item.Cands) + bytesOf(item.Keys) + bytesOf(item.Objs);
   return bytes;
 }
 
@@ -132,7 +152,6 @@ size_t TLatticeBuilder::Footprint(const std::vector<TScratch> &AScratch,
 // walk order becomes the new concept, as in the serial walk.
 void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems)
 {
-  const int32_t W = R.W;
   FFirstOrd.resize(ACount + 1);
   size_t pending = 0;
   for (size_t i = 0; i < ACount; i++) {
@@ -157,7 +176,7 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
       if (item.Cands[c].Existing >= 0)
         continue;
       const uint64_t ord = FFirstOrd[i] + c;
-      const TWord *in = item.Intents.data() + c * size_t(W);
+      const TKey in = KeyOf(item, item.Cands[c]);
       for (size_t sl = item.Cands[c].Hash & mask;; sl = (sl + 1) & mask) {
         std::atomic_ref<uint64_t> slot(FRoundTable[sl]);
         uint64_t v = slot.load(std::memory_order_acquire);
@@ -167,8 +186,8 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
         }
         // A slot once taken keeps candidates of one intent only; its ordinal only falls.
         const size_t j = itemOf(uint32_t(v - 1));
-        const TWord *other = AItems[j].Intents.data() + size_t(v - 1 - FFirstOrd[j]) * size_t(W);
-        if (SameWords(other, in, W)) {
+        const TKey other = KeyOf(AItems[j], AItems[j].Cands[v - 1 - FFirstOrd[j]]);
+        if (SameKey(other, in)) {
           while (v > ord + 1 && !slot.compare_exchange_weak(v, ord + 1, std::memory_order_acq_rel))
             ;
           FCandSlot[ord] = uint32_t(sl);
@@ -182,19 +201,29 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
     return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1;
   };
   FFreshAt.assign(ACount, 0);
+  FFreshKeyAt.assign(ACount, 0);
   FFreshRank.resize(pending);
   FPool->For(ACount, 64, [&](size_t i, unsigned) {
     uint32_t count = 0;
+    uint64_t keys = 0;
     for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
-      if (isFresh(ord))
+      if (isFresh(ord)) {
         FFreshRank[ord] = count++;
+        keys += AItems[i].Cands[ord - FFirstOrd[i]].KeyLen;
+      }
     FFreshAt[i] = count;
+    FFreshKeyAt[i] = keys;
   });
   uint32_t fresh = 0;
-  for (size_t i = 0; i < ACount; i++)
+  uint64_t keys = FIntents.size();
+  for (size_t i = 0; i < ACount; i++) {
     fresh += std::exchange(FFreshAt[i], fresh);
+    keys += std::exchange(FFreshKeyAt[i], keys);
+  }
   const size_t base = FConcepts.size();
-  FIntents.resize((base + fresh) * size_t(W));
+  FIntents.resize(keys);
+  FIntentAt.resize(base + fresh + 1);
+  FIntentAt[base + fresh] = keys;
   FConcepts.resize(base + fresh);
   Reserve(base + fresh);
   const size_t listed = FChildList.size();
@@ -216,13 +245,15 @@ void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem>
       children[c] = int32_t(base + FFreshAt[j] + FFreshRank[first]);
     }
     size_t f = base + FFreshAt[i];
+    uint64_t at = FFreshKeyAt[i];
     for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
       if (isFresh(ord)) {
-        const size_t c = ord - FFirstOrd[i];
-        const TCand &cand = item.Cands[c];
-        std::memcpy(FIntents.data() + f * size_t(W), item.Intents.data() + c * size_t(W),
-                    size_t(W) * sizeof(TWord));
-        MakeConcept(int32_t(f), std::span<const int32_t>(item.Objs.data() + cand.ObjsAt, cand.ObjsCount));
+        const TCand &cand = item.Cands[ord - FFirstOrd[i]];
+        const TKey key = KeyOf(item, cand);
+        std::copy(key.begin(), key.end(), FIntents.begin() + long(at));
+        FIntentAt[f] = at;
+        at += key.size();
+        MakeConcept(int32_t(f), std::span<const int32_t>(item.Objs.data() + cand.ObjsAt, cand.ObjsCount), key);
         Store(int32_t(f), cand.Hash);
         f++;
       }
@@ -275,20 +306,18 @@ void TLatticeBuilder::LinkPointers(int32_t ABottom)
 std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress,
                                                               int32_t &ABottom)
 {
-  const int32_t W = R.W;
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   FPool = &pool;
-  std::vector<TWord> full(size_t(W), 0);
+  std::vector<int32_t> attrs(size_t(R.M));
   for (int32_t a = 0; a < R.M; a++)
-    full[size_t(a / 64)] |= TWord(1) << (a % 64);
+    attrs[size_t(a)] = a;
+  FFullKey = KeyOfAttrs(attrs);
+  FFullHash = HashKey(FFullKey);
   // The top's intent: the attributes of every row.
   std::vector<int32_t> column(size_t(R.M), 0);
   for (int32_t a : R.Attr)
     column[size_t(a)]++;
-  std::vector<TWord> top(size_t(W), 0);
-  for (int32_t a = 0; a < R.M; a++)
-    if (column[size_t(a)] == R.N)
-      top[size_t(a / 64)] |= TWord(1) << (a % 64);
+  std::erase_if(attrs, [&](int32_t a) { return column[size_t(a)] != R.N; });
   std::vector<int32_t> bottomObjs;
   for (int32_t o = 0; o < R.N; o++)
     if (R.RowSize(o) == R.M)
@@ -298,7 +327,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     std::vector<int32_t> all(size_t(R.N));
     for (int32_t o = 0; o < R.N; o++)
       all[size_t(o)] = o;
-    Add(top.data(), all.data(), all.size());
+    Add(KeyOfAttrs(attrs), all.data(), all.size());
   }
   std::vector<TScratch> scratch(pool.Threads());
   for (TScratch &s : scratch) {
@@ -335,15 +364,15 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   FGuard.Check(Footprint(scratch, items), int64_t(FConcepts.size()));
   // The bottom with an empty extent is reached only from one-object concepts; when the walk
   // never met it, it comes last.
-  ABottom = Find(full.data(), HashWords(full.data(), W));
+  ABottom = Find(FFullKey, FFullHash);
   if (ABottom < 0)
-    ABottom = Add(full.data(), bottomObjs.data(), bottomObjs.size());
+    ABottom = Add(FFullKey, bottomObjs.data(), bottomObjs.size());
   // Only the child lists are needed from here on: the cover links are the largest part left.
   std::vector<TItem>().swap(items);
   std::vector<TScratch>().swap(scratch);
-  for (auto *buffer : {&FIntents, &FTable, &FRoundTable})
+  for (auto *buffer : {&FIntentAt, &FTable, &FRoundTable, &FFreshKeyAt})
     std::vector<uint64_t>().swap(*buffer);
-  for (auto *buffer : {&FFirstOrd, &FCandSlot, &FFreshAt, &FFreshRank})
+  for (auto *buffer : {&FIntents, &FFirstOrd, &FCandSlot, &FFreshAt, &FFreshRank})
     std::vector<uint32_t>().swap(*buffer);
   LinkPointers(ABottom);
   return std::move(FConcepts);

@@ -1,57 +1,58 @@
 #include "core/KXBigFCA.h"
 
+#include "core/KXOrderedText.h"
 #include "core/KXSafeSave.h"
+#include "core/KXWorkPool.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 // Written directly, element by element: the values are digits, commas and blanks and need no
-// escaping, so the lattice of a million concepts streams without a tree or per-value work.
+// escaping. Runs of concepts are rendered on several threads and streamed in list order, so the
+// lattice of a million concepts needs neither a tree nor its whole text in memory.
 void TKXLattice::WriteXGMML(std::ostream &AOut) const
 {
-  std::string buf;
-  buf.reserve(1 << 16);
-  auto flush = [&]() {
-    AOut.write(buf.data(), std::streamsize(buf.size()));
-    buf.clear();
-  };
-  auto number = [&](int64_t v) {
+  auto number = [](std::string &AText, int64_t v) {
     char digits[24];
-    buf.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    AText.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
   };
-  buf += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-         "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
-         "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n";
+  AOut << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+          "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
+          "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n";
   if (Concepts.empty()) {
-    buf += "<graph directed=\"1\"/>\n";
-    flush();
+    AOut << "<graph directed=\"1\"/>\n";
     return;
   }
-  buf += "<graph directed=\"1\">\n";
-  for (const auto &c : Concepts) {
-    buf += "  <node id=\"";
-    number(c->Index);
-    buf += "\">\n    <att name=\"extent\" value=\"";
-    buf += c->ObjsIndsToString();
-    buf += "\"/>\n    <att name=\"intent\" value=\"";
-    buf += c->AttrsIndsToString();
-    buf += "\"/>\n  </node>\n";
-    if (buf.size() >= (1 << 16))
-      flush();
-  }
-  for (const auto &c : Concepts)
-    for (const TKXConcept *child : c->Children) {
-      buf += "  <edge source=\"";
-      number(c->Index);
-      buf += "\" target=\"";
-      number(child->Index);
-      buf += "\"/>\n";
-      if (buf.size() >= (1 << 16))
-        flush();
-    }
-  buf += "</graph>\n";
-  flush();
+  AOut << "<graph directed=\"1\">\n";
+  TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  TKXOrderedText text(pool, [&](std::string_view AText, size_t) { AOut.write(AText.data(), std::streamsize(AText.size())); });
+  const size_t run = 8192;
+  for (size_t first = 0; first < Concepts.size(); first += run)
+    text.Write(std::min(run, Concepts.size() - first), [&](size_t i, std::string &AText) {
+      const TKXConcept &c = *Concepts[first + i];
+      AText += "  <node id=\"";
+      number(AText, c.Index);
+      AText += "\">\n    <att name=\"extent\" value=\"";
+      AppendIndsText(AText, c.Objs);
+      AText += "\"/>\n    <att name=\"intent\" value=\"";
+      AppendIndsText(AText, c.Attrs);
+      AText += "\"/>\n  </node>\n";
+    });
+  for (size_t first = 0; first < Concepts.size(); first += run)
+    text.Write(std::min(run, Concepts.size() - first), [&](size_t i, std::string &AText) {
+      const TKXConcept &c = *Concepts[first + i];
+      for (const TKXConcept *child : c.Children) {
+        AText += "  <edge source=\"";
+        number(AText, c.Index);
+        AText += "\" target=\"";
+        number(AText, child->Index);
+        AText += "\"/>\n";
+      }
+    });
+  AOut << "</graph>\n";
 }
 
 std::string TKXLattice::AsXML() const

@@ -48,6 +48,7 @@ enum class TAstKind {
   Break,
   Continue,
   Exit, // [expression?]
+  With, // [value..., statement]
   // declarations
   VarDecl,     // Names, Flags AstInline, [type or Empty, init?]
   ConstDecl,   // Name, [type or Empty, value]

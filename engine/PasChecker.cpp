@@ -131,12 +131,20 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
   return s;
 }
 
-TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
+TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf, TScope **AWith) const
 {
   const QString k = Key(AName);
   for (TScope *s = FScope; s; s = s->Parent) {
+    if (s->With.Type && IsWithMember(s->With.Type, AName)) {
+      if (AWith)
+        *AWith = s;
+      return nullptr;
+    }
     if (auto it = s->Names.find(k); it != s->Names.end())
       return it.value();
+    for (auto u = s->Uses.rbegin(); u != s->Uses.rend(); ++u) // the last unit in uses wins
+      if (auto it = (*u)->Exports.find(k); it != (*u)->Exports.end())
+        return it.value();
     if (s->Class && AMemberOf) {
       TClassInfo *c = s->Class;
       bool found = false;
@@ -157,6 +165,31 @@ TSym *TChecker::Find(const QString &AName, TClassInfo **AMemberOf) const
     }
   }
   return nullptr;
+}
+
+TUnitScope *TChecker::VisibleUnit(const QString &ADotted) const
+{
+  const QString k = Key(ADotted);
+  TUnitScope *u = FUnits.value(k);
+  if (!u)
+    return nullptr;
+  if (u == FUnitScope || std::find(FImplicit.begin(), FImplicit.end(), u) != FImplicit.end())
+    return u;
+  for (TScope *s = FScope; s; s = s->Parent)
+    if (std::find(s->Uses.begin(), s->Uses.end(), u) != s->Uses.end())
+      return u;
+  return nullptr;
+}
+
+TSym *TChecker::FindQualified(const QString &AName) const
+{
+  const qsizetype dot = AName.lastIndexOf(u'.');
+  if (dot < 0)
+    return Find(AName);
+  if (Find(AName.left(AName.indexOf(u'.'))))
+    return nullptr; // "Rec.Field" or "TOuter.TInner"
+  TUnitScope *u = VisibleUnit(AName.left(dot));
+  return u ? u->Exports.value(Key(AName.mid(dot + 1))) : nullptr;
 }
 
 void TChecker::MaybeBox(TSym *ASym)
@@ -244,12 +277,17 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   alias("WideString", FStr);
   alias("AnsiString", FStr);
   alias("WideChar", FChar);
+  FRootScope = FScope;
   // implicit units first: System then the others, each in the global scope
   for (const TUnitSource &u : Env.Units)
     if (u.Implicit) {
-      FLoaded.insert(Key(u.Name));
+      FUnitScope = NewUnitScope(u.Name, FScope);
+      FImplicit.push_back(FUnitScope);
+      FExporting = true;
       P.ImplicitUnits << u.Name;
       UnitSource(u);
+      FUnitScope = nullptr;
+      FExporting = false;
       if (!P.ObjectClass)
         if (TSym *s = Find(QStringLiteral("TObject")); s && s->Kind == TSym::SymType)
           P.ObjectClass = s->Type->Class;
@@ -294,6 +332,8 @@ std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QStri
                                              const TCompileEnv &AEnv)
 {
   auto data = std::make_unique<TProgramData>();
+  if (AEnv.FileSystem)
+    data->Files = *AEnv.FileSystem;
   {
     PasCheckerImpl::TChecker checker(*data, AEnv);
     checker.Run(ASource, AFile);

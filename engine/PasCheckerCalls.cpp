@@ -93,6 +93,39 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
   return r;
 }
 
+TRes TChecker::SymRes(TSym *ASym, TAst *A)
+{
+  TRes r;
+  r.Name = A->Name;
+  switch (ASym->Kind) {
+  case TSym::SymVar:
+    r.Kind = TRes::Value;
+    r.E = VarExpr(ASym, A->Pos);
+    break;
+  case TSym::SymConst:
+    r.Kind = TRes::Value;
+    r.E = PasNodes::Const(P, A->Pos, ASym->Type, ASym->Value);
+    break;
+  case TSym::SymType:
+    r.Kind = TRes::Type;
+    r.T = ASym->Type;
+    break;
+  case TSym::SymRoutines:
+    r.Kind = TRes::Routines;
+    r.Rs = ASym->Routines;
+    break;
+  }
+  return r;
+}
+
+TUnitScope *TChecker::QualifyingUnit(TAst *A) const
+{
+  const QString dotted = DottedName(A);
+  if (dotted.isEmpty() || Find(dotted.section(u'.', 0, 0)))
+    return nullptr; // a variable or type of that name hides the unit
+  return VisibleUnit(dotted);
+}
+
 TRes TChecker::Resolve(TAst *A)
 {
   if (IsProbe(A))
@@ -101,7 +134,10 @@ TRes TChecker::Resolve(TAst *A)
   if (A->Kind == TAstKind::Name) {
     r.Name = A->Name;
     TClassInfo *member = nullptr;
-    TSym *s = Find(A->Name, &member);
+    TScope *with = nullptr;
+    TSym *s = Find(A->Name, &member, &with);
+    if (with)
+      return WithMember(with, A);
     if (member) {
       TRoutineCtx *c = FCtx;
       while (c && !c->SelfSym)
@@ -111,31 +147,19 @@ TRes TChecker::Resolve(TAst *A)
       return MemberOf(VarExpr(c->SelfSym, A->Pos), member, A->Name, A->Pos, false);
     }
     if (!s) {
-      // a class method body may name other class methods without Self
       Error(A->Pos, QStringLiteral("Unknown name \"%1\"").arg(A->Name));
       return r;
     }
-    switch (s->Kind) {
-    case TSym::SymVar:
-      r.Kind = TRes::Value;
-      r.E = VarExpr(s, A->Pos);
-      return r;
-    case TSym::SymConst:
-      r.Kind = TRes::Value;
-      r.E = PasNodes::Const(P, A->Pos, s->Type, s->Value);
-      return r;
-    case TSym::SymType:
-      r.Kind = TRes::Type;
-      r.T = s->Type;
-      return r;
-    case TSym::SymRoutines:
-      r.Kind = TRes::Routines;
-      r.Rs = s->Routines;
-      return r;
-    }
-    return r;
+    return SymRes(s, A);
   }
   if (A->Kind == TAstKind::Member) {
+    if (TUnitScope *u = QualifyingUnit(A->Kid(0))) {
+      if (TSym *s = u->Exports.value(Key(A->Name)))
+        return SymRes(s, A);
+      Error(A->Pos, QStringLiteral("There is no member \"%1\" in unit \"%2\"").arg(A->Name, u->Name));
+      r.Name = A->Name;
+      return r;
+    }
     TRes base = Resolve(A->Kid(0));
     r.Name = A->Name;
     if (base.Kind == TRes::None)
@@ -160,44 +184,7 @@ TRes TChecker::Resolve(TAst *A)
                         .arg(A->Name, TypeName(base.T)));
       return r;
     }
-    TExpr *obj = ResToValue(std::move(base), A->Kid(0)->Pos);
-    const TTypeKind k = obj->Type->Kind;
-    if (k == TTypeKind::Class || k == TTypeKind::Interface)
-      return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
-    if (k == TTypeKind::ClassRef)
-      return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, true);
-    if (k == TTypeKind::Record && obj->Type->Class)
-      return MemberOf(obj, obj->Type->Class, A->Name, A->Pos, false);
-    if (k == TTypeKind::Record) {
-      for (size_t i = 0; i < obj->Type->Fields.size(); ++i)
-        if (obj->Type->Fields[i].Name.compare(A->Name, Qt::CaseInsensitive) == 0) {
-          r.Kind = TRes::Value;
-          r.E = PasNodes::RecField(P, A->Pos, obj->Type->Fields[i].Type, obj, int(i));
-          return r;
-        }
-    }
-    if (k == TTypeKind::DynArray || k == TTypeKind::Array) {
-      bool handled = false;
-      TExpr *e = ArrayMethod(obj, A->Name, nullptr, A->Pos, handled);
-      if (handled) {
-        r.Kind = TRes::Value;
-        r.E = e;
-        return r;
-      }
-    }
-    if (obj->Type->IsString() && A->Name.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
-      r.Kind = TRes::Value;
-      r.E = PasNodes::Builtin(P, A->Pos, FInt, TBuiltin::Length, {obj}, obj->Type);
-      return r;
-    }
-    if (TExpr *h = SimpleHelper(obj, A->Name, nullptr, A->Pos)) {
-      r.Kind = TRes::Value;
-      r.E = h;
-      return r;
-    }
-    Error(A->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
-                      .arg(A->Name, TypeName(obj->Type)));
-    return r;
+    return ValueMember(ResToValue(std::move(base), A->Kid(0)->Pos), A->Name, A->Pos);
   }
   if (A->Kind == TAstKind::Inherited) {
     TRoutineCtx *c = FCtx;
@@ -220,6 +207,49 @@ TRes TChecker::Resolve(TAst *A)
   }
   r.Kind = TRes::Value;
   r.E = Expr(A);
+  return r;
+}
+
+TRes TChecker::ValueMember(TExpr *AObj, const QString &AName, const TSourcePos &APos)
+{
+  TRes r;
+  r.Name = AName;
+  const TTypeKind k = AObj->Type->Kind;
+  if (k == TTypeKind::Class || k == TTypeKind::Interface)
+    return MemberOf(AObj, AObj->Type->Class, AName, APos, false);
+  if (k == TTypeKind::ClassRef)
+    return MemberOf(AObj, AObj->Type->Class, AName, APos, true);
+  if (k == TTypeKind::Record && AObj->Type->Class)
+    return MemberOf(AObj, AObj->Type->Class, AName, APos, false);
+  if (k == TTypeKind::Record) {
+    for (size_t i = 0; i < AObj->Type->Fields.size(); ++i)
+      if (AObj->Type->Fields[i].Name.compare(AName, Qt::CaseInsensitive) == 0) {
+        r.Kind = TRes::Value;
+        r.E = PasNodes::RecField(P, APos, AObj->Type->Fields[i].Type, AObj, int(i));
+        return r;
+      }
+  }
+  if (k == TTypeKind::DynArray || k == TTypeKind::Array) {
+    bool handled = false;
+    TExpr *e = ArrayMethod(AObj, AName, nullptr, APos, handled);
+    if (handled) {
+      r.Kind = TRes::Value;
+      r.E = e;
+      return r;
+    }
+  }
+  if (AObj->Type->IsString() && AName.compare(QLatin1String("Length"), Qt::CaseInsensitive) == 0) {
+    r.Kind = TRes::Value;
+    r.E = PasNodes::Builtin(P, APos, FInt, TBuiltin::Length, {AObj}, AObj->Type);
+    return r;
+  }
+  if (TExpr *h = SimpleHelper(AObj, AName, nullptr, APos)) {
+    r.Kind = TRes::Value;
+    r.E = h;
+    return r;
+  }
+  Error(APos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
+                  .arg(AName, TypeName(AObj->Type)));
   return r;
 }
 

@@ -110,7 +110,7 @@ void TChecker::RoutineDecl(TAst *A)
     TSym *s = NewSym(TSym::SymRoutines, A->Name, A->Pos);
     s->Routines.push_back(r);
     Declare(s);
-    if (Level() == 0 && !FUnit)
+    if (Level() == 0 && FScope == FTopScope)
       P.TopRoutines << A->Name;
   }
   if (r->IsExternal) {
@@ -333,50 +333,85 @@ TAstPtr TChecker::ParseSource(const QString &AText, const QString &AFile, bool A
   return tree;
 }
 
+TUnitScope *TChecker::NewUnitScope(const QString &AName, TScope *AHome)
+{
+  auto u = std::make_unique<TUnitScope>();
+  u->Name = AName;
+  u->Home = AHome;
+  FUnits.insert(Key(AName), u.get());
+  FUnitScopes.push_back(std::move(u));
+  return FUnitScopes.back().get();
+}
+
 void TChecker::LoadUnit(const QString &AName, const TSourcePos &APos)
 {
-  const QString k = Key(AName);
-  if (FLoaded.contains(k))
-    return;
-  FDeclared.push_back({nullptr, FUnitStack.isEmpty() ? QString() : FUnitStack.last(), AName});
-  FUnitStack.push_back(AName);
-  struct TPop {
-    QStringList &Stack;
-    ~TPop() { Stack.pop_back(); }
-  } pop{FUnitStack};
+  TUnitScope *u = FUnits.value(Key(AName));
+  if (!u) {
+    FDeclared.push_back({nullptr, FUnitStack.isEmpty() ? QString() : FUnitStack.last(), AName});
+    FUnitStack.push_back(AName);
+    u = ReadUnit(AName, APos);
+    FUnitStack.pop_back();
+  }
+  if (u)
+    FScope->Uses.push_back(u);
+}
+
+TUnitScope *TChecker::ReadUnit(const QString &AName, const TSourcePos &APos)
+{
+  const TUnitSource *host = nullptr;
   for (const TUnitSource &u : Env.Units)
-    if (Key(u.Name) == k) {
-      FLoaded.insert(k);
-      UnitSource(u);
-      return;
-    }
+    if (Key(u.Name) == Key(AName))
+      host = &u;
   QString text, file;
-  if (!Env.FileSystem || !Env.FileSystem->ReadText(AName + QStringLiteral(".pas"), text, &file)) {
+  if (!host && (!Env.FileSystem || !Env.FileSystem->ReadText(AName + QStringLiteral(".pas"), text, &file))) {
     Error(APos, QStringLiteral("Unit \"%1\" not found").arg(AName));
-    return;
+    return nullptr;
   }
   if (FUnitDepth > 32) {
     Error(APos, QStringLiteral("Units nested too deeply"));
-    return;
+    return nullptr;
   }
-  FLoaded.insert(k);
-  TAstPtr tree = ParseSource(text, AName, true);
-  if (!tree->Name.isEmpty() && Key(tree->Name) != k)
-    Error(tree->Pos,
-          QStringLiteral("Unit name \"%1\" does not match the file name \"%2\"").arg(tree->Name, AName));
+  // A unit sees its own names, the units it uses and the system scope, whoever uses it.
+  TScope *savedScope = FScope;
+  TRoutineCtx *savedCtx = FCtx;
+  TUnitScope *savedUnit = FUnitScope;
+  const bool savedExporting = FExporting;
+  const int savedLoops = FLoops;
+  FCtx = nullptr;
+  FLoops = 0;
+  FScope = FRootScope;
+  PushScope();
+  TUnitScope *unit = NewUnitScope(AName, FScope);
+  FUnitScope = unit;
+  FExporting = true;
   ++FUnitDepth;
-  std::vector<TStmt *> init, fin;
-  Items(tree->Kid(0), init);
-  Items(tree->Kid(1), init);
-  if (tree->Kid(2))
-    init.push_back(BlockStmt(tree->Kid(2)));
-  if (!init.empty())
-    P.Inits.push_back(PasNodes::Block(P, tree->Pos, std::move(init)));
-  if (tree->Kid(3) && !tree->Kid(3)->Kids.empty())
-    P.Finals.push_back(BlockStmt(tree->Kid(3)));
+  if (host) {
+    UnitSource(*host);
+  } else {
+    TAstPtr tree = ParseSource(text, AName, true);
+    if (!tree->Name.isEmpty() && Key(tree->Name) != Key(AName))
+      Error(tree->Pos,
+            QStringLiteral("Unit name \"%1\" does not match the file name \"%2\"").arg(tree->Name, AName));
+    std::vector<TStmt *> init;
+    Items(tree->Kid(0), init);
+    FExporting = false;
+    Items(tree->Kid(1), init);
+    if (tree->Kid(2))
+      init.push_back(BlockStmt(tree->Kid(2)));
+    if (!init.empty())
+      P.Inits.push_back(PasNodes::Block(P, tree->Pos, std::move(init)));
+    if (tree->Kid(3) && !tree->Kid(3)->Kids.empty())
+      P.Finals.push_back(BlockStmt(tree->Kid(3)));
+    FTrees.emplace_back();
+    FTrees.back().push_back(std::move(tree));
+  }
   --FUnitDepth;
-  FTrees.emplace_back();
-  FTrees.back().push_back(std::move(tree));
+  FScope = savedScope;
+  FCtx = savedCtx;
+  FUnitScope = savedUnit;
+  FExporting = savedExporting;
+  FLoops = savedLoops;
+  return unit;
 }
 
 bool TChecker::Declaration(TAst *A, std::vector<TStmt *> &AOut)

@@ -35,7 +35,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
   case TAstKind::NilLit: return PasNodes::Const(P, A->Pos, FNil, TValue{});
   case TAstKind::Name:
   case TAstKind::Member: {
-    if (AExpect && AExpect->Kind == TTypeKind::Proc && (A->Kind == TAstKind::Member || Find(A->Name))) {
+    if (AExpect && AExpect->Kind == TTypeKind::Proc && (A->Kind == TAstKind::Member || Declared(A->Name))) {
       TRes r = Resolve(A);
       if (r.Kind == TRes::Routines)
         if (TExpr *v = RoutineValue(TRes(r), AExpect, A->Pos))
@@ -44,7 +44,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     }
     if (A->Kind == TAstKind::Name) {
       bool handled = false;
-      if (!Find(A->Name)) {
+      if (!Declared(A->Name)) {
         TExpr *b = Builtin(A->Name, nullptr, A->Pos, handled);
         if (handled)
           return b;
@@ -57,9 +57,10 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     if (callee->Kind == TAstKind::Name) {
       bool handled = false;
       TClassInfo *member = nullptr;
-      TSym *s = Find(callee->Name, &member);
+      TScope *with = nullptr;
+      TSym *s = Find(callee->Name, &member, &with);
       const bool copy = callee->Name.compare(QLatin1String("Copy"), Qt::CaseInsensitive) == 0;
-      if ((!s && !member) || (copy && s && s->Kind == TSym::SymRoutines)) {
+      if ((!s && !member && !with) || (copy && s && s->Kind == TSym::SymRoutines)) {
         TExpr *b = Builtin(callee->Name, A, A->Pos, handled);
         if (handled)
           return b;
@@ -69,7 +70,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
         callee->Name.compare(QLatin1String("InheritsFrom"), Qt::CaseInsensitive) == 0)
       if (TExpr *e = InheritsFrom(callee, A))
         return e;
-    if (callee->Kind == TAstKind::Member) {
+    if (callee->Kind == TAstKind::Member && !QualifyingUnit(callee->Kid(0))) {
       TRes obj = Resolve(callee->Kid(0));
       if (obj.Kind == TRes::Value || obj.Kind == TRes::Routines || obj.Kind == TRes::Property) {
         TExpr *o = ResToValue(std::move(obj), callee->Kid(0)->Pos);

@@ -25,10 +25,28 @@ struct TSym {
   bool Boxed = false; // captured by an anonymous method
 };
 
+struct TScope;
+
+// A unit as a namespace: the names its interface exports, found by "Unit.Name" or through a uses
+// clause.
+struct TUnitScope {
+  QString Name;
+  TScope *Home = nullptr;         // where its declarations go
+  QHash<QString, TSym *> Exports; // the interface section's names
+};
+
+// The record, object or class a "with" statement opened, held in a hidden variable.
+struct TWithItem {
+  TPasType *Type = nullptr; // a record, class, interface or class reference type
+  TSym *Holder = nullptr;
+};
+
 struct TScope {
   QHash<QString, TSym *> Names;
+  std::vector<TUnitScope *> Uses; // searched after Names, the last one named first
   TScope *Parent = nullptr;
   TClassInfo *Class = nullptr; // a method body: the class members are visible
+  TWithItem With;              // a "with" body: the members of its value come first
   int Level = 0;
 };
 
@@ -51,6 +69,7 @@ struct TKeptScopes {
   std::vector<std::unique_ptr<TScope>> Scopes;
   std::vector<std::unique_ptr<TRoutineCtx>> Ctxs;
   std::vector<std::vector<TAstPtr>> Trees;
+  std::vector<std::unique_ptr<TUnitScope>> Units;
   TScope *Top = nullptr;
   TPasType *Int = nullptr, *Float = nullptr, *Bool = nullptr, *Str = nullptr, *Char = nullptr,
            *Variant = nullptr, *Nil = nullptr, *Void = nullptr;
@@ -72,6 +91,9 @@ inline QString Key(const QString &AName)
 {
   return AName.toLower();
 }
+
+// "A.B.C" for a chain of names and members; empty for any other expression.
+QString DottedName(const TAst *A);
 
 class TChecker {
 public:
@@ -180,11 +202,29 @@ private:
       return false;
     }
     FScope->Names.insert(k, ASym);
+    if (FUnitScope && FExporting && FScope == FUnitScope->Home)
+      FUnitScope->Exports.insert(k, ASym);
     RecordSym(ASym);
     return true;
   }
   TSym *DeclareVar(const QString &AName, TPasType *AType, const TSourcePos &APos);
-  TSym *Find(const QString &AName, TClassInfo **AMemberOf = nullptr) const;
+  // The innermost symbol of that name. Null when there is none, or when a class member (AMemberOf)
+  // or a member of a "with" value (AWith: its scope) comes first.
+  TSym *Find(const QString &AName, TClassInfo **AMemberOf = nullptr, TScope **AWith = nullptr) const;
+  // Whether AName means a symbol, a class member or a "with" member here (not a built-in).
+  bool Declared(const QString &AName) const
+  {
+    TClassInfo *member = nullptr;
+    TScope *with = nullptr;
+    return Find(AName, &member, &with) || member || with;
+  }
+  // A name that may be qualified by a unit ("ULattice.TConcept"); null when there is none.
+  TSym *FindQualified(const QString &AName) const;
+  // The unit a dotted name stands for where it is written (a variable of that name hides it).
+  TUnitScope *VisibleUnit(const QString &ADotted) const;
+  TRes SymRes(TSym *ASym, TAst *A);
+  // The unit that A ("U" or "Dotted.U") names as the qualifier of a member, or null.
+  TUnitScope *QualifyingUnit(TAst *A) const;
   // AHolder: the slot or cell that holds a captured variable's box, not the value.
   TExpr *VarExpr(TSym *ASym, const TSourcePos &APos, bool AHolder = false);
   // Boxes a new local when an anonymous method of the body uses its name.
@@ -240,6 +280,10 @@ private:
   void TypeDecl(TAst *A);
   void Uses(TAst *A);
   void LoadUnit(const QString &AName, const TSourcePos &APos);
+  // Reads a unit into a scope of its own below the system scope; null when it is not found.
+  TUnitScope *ReadUnit(const QString &AName, const TSourcePos &APos);
+  TUnitScope *NewUnitScope(const QString &AName, TScope *AHome);
+  QString UnitName() const { return FUnitScope ? FUnitScope->Name : QString(); } // of what is read now
   // Lexes and parses a unit or a program, keeping the messages; includes are read through the
   // restricted file system.
   TAstPtr ParseSource(const QString &AText, const QString &AFile, bool AUnit);
@@ -260,6 +304,7 @@ private:
     r->IsOverload = A->Has(AstOverload);
     r->IsExternal = A->Has(AstExternal) || FHostDecls;
     r->ExternalKey = A->Aux;
+    r->Unit = UnitName();
     P.Routines.push_back(std::move(r));
     return P.Routines.back().get();
   }
@@ -283,6 +328,16 @@ private:
   TStmt *CaseStmt(TAst *A);
   TStmt *TryStmt(TAst *A);
   TStmt *ExitStmt(TAst *A);
+  TStmt *WithStmt(TAst *A);
+  // A variable of no name for a value a statement keeps while it runs.
+  TSym *HiddenVar(TPasType *AType, const TSourcePos &APos, bool ABoxed);
+  // Whether AName is a member of a value of type AType, as "with" sees it.
+  static bool IsWithMember(const TPasType *AType, const QString &AName);
+  // The member AName of the object, record, interface or class reference AObj, or None after an
+  // error.
+  TRes ValueMember(TExpr *AObj, const QString &AName, const TSourcePos &APos);
+  // The name A as a member of the value a "with" statement opened in AWith.
+  TRes WithMember(TScope *AWith, TAst *A);
   // True when evaluating A cannot change a script variable (no script routine or property is
   // called), so "s := s + A" may append in place without changing what "s" means.
   bool LeavesVariables(TAst *A) const
@@ -375,6 +430,7 @@ private:
   TExpr *BuiltinInclude(TBuiltinCall &AC);
   TExpr *BuiltinSupports(TBuiltinCall &AC);
   TExpr *BuiltinFreeAndNil(TBuiltinCall &AC);
+  TExpr *ObjectItems(TExpr *AObj, const TSourcePos &APos);
   TExpr *BuiltinSizeOf(TBuiltinCall &AC);
   bool ArrArgCount(const TBuiltinCall &AC, size_t AMin, size_t AMax);
   bool ArrDynamicVar(const TBuiltinCall &AC);
@@ -442,7 +498,12 @@ private:
   int FLoops = 0;
   bool FHostDecls = false;
   const TUnitSource *FUnit = nullptr;
-  QSet<QString> FLoaded;
+  QHash<QString, TUnitScope *> FUnits; // by lower-case name, implicit ones too
+  std::vector<std::unique_ptr<TUnitScope>> FUnitScopes;
+  std::vector<TUnitScope *> FImplicit; // visible everywhere without a uses clause
+  TUnitScope *FUnitScope = nullptr;    // the unit being read; null for the main module
+  bool FExporting = false;             // in its interface section
+  TScope *FRootScope = nullptr;        // basic types and the implicit units
   QHash<TPasType *, TPasType *> FDynArrays;
   std::vector<std::vector<TAstPtr>> FTrees; // keeps unit trees alive (default values refer to them)
   int FUnitDepth = 0;

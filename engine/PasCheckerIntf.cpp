@@ -14,6 +14,7 @@ TPasType *TChecker::InterfaceType(TAst *A, const QString &AName)
     cls = c.get();
     P.Classes.push_back(std::move(c));
     cls->Name = AName;
+    cls->Unit = UnitName();
     cls->Pos = A->Pos;
     cls->IsInterface = true;
     cls->Type = NewType(TTypeKind::Interface, AName);
@@ -31,7 +32,7 @@ TPasType *TChecker::InterfaceType(TAst *A, const QString &AName)
   cls->IsForward = false;
   TClassInfo *parent = nullptr;
   if (!A->Name.isEmpty()) {
-    TSym *ps = Find(A->Name);
+    TSym *ps = FindQualified(A->Name);
     if (!ps || ps->Kind != TSym::SymType || ps->Type->Kind != TTypeKind::Interface)
       Error(A->Pos, QStringLiteral("Unknown interface \"%1\"").arg(A->Name));
     else if (ps->Type->Class == cls || ps->Type->Class->IsForward)
@@ -73,7 +74,7 @@ void TChecker::ImplementInterfaces(TClassInfo *C, const QStringList &ANames, con
       C->Interfaces.emplace_back(intf, std::move(own));
     }
   for (const QString &name : ANames) {
-    TSym *s = Find(name);
+    TSym *s = FindQualified(name);
     if (!s || s->Kind != TSym::SymType || s->Type->Kind != TTypeKind::Interface) {
       Error(APos, QStringLiteral("Unknown interface \"%1\"").arg(name));
       continue;

@@ -101,6 +101,7 @@ TStmt *TChecker::Stmt(TAst *A)
             QStringLiteral("%1 outside of a loop").arg(A->Kind == TAstKind::Break ? "Break" : "Continue"));
     return PasNodes::Flow(P, A->Pos, A->Kind == TAstKind::Break ? TExec::FlowBreak : TExec::FlowContinue);
   case TAstKind::Exit: return ExitStmt(A);
+  case TAstKind::With: return WithStmt(A);
   default: {
     std::vector<TStmt *> decl;
     if (Declaration(A, decl))
@@ -251,10 +252,11 @@ TStmt *TChecker::ForStmt(TAst *A)
     var = VarExpr(DeclareVar(A->Name, from->Type, A->Pos), A->Pos);
   } else {
     TClassInfo *member = nullptr;
-    TSym *s = Find(A->Name, &member);
+    TScope *with = nullptr;
+    TSym *s = Find(A->Name, &member, &with);
     if (!s || s->Kind != TSym::SymVar) {
-      Error(A->Pos, s || member ? QStringLiteral("Variable required")
-                                : QStringLiteral("Unknown name \"%1\"").arg(A->Name));
+      Error(A->Pos, s || member || with ? QStringLiteral("Variable required")
+                                        : QStringLiteral("Unknown name \"%1\"").arg(A->Name));
       PopScope();
       return nullptr;
     }
@@ -267,6 +269,18 @@ TStmt *TChecker::ForStmt(TAst *A)
   TStmt *body = Loop(A->Kid(2));
   PopScope();
   return PasNodes::For(P, A->Pos, var, from, to, A->Has(AstDownto), body);
+}
+
+// An object is walked through the array its ToStringArray method returns (TStringList), taken
+// once before the loop, so the loop may change the list.
+TExpr *TChecker::ObjectItems(TExpr *AObj, const TSourcePos &APos)
+{
+  if (AObj->Type->Kind != TTypeKind::Class || !AObj->Type->Class)
+    return nullptr;
+  for (TRoutine *r : FindMethods(AObj->Type->Class, QStringLiteral("ToStringArray")))
+    if (r->Params.empty() && r->Result && r->Result->Kind == TTypeKind::DynArray && !r->IsClassMethod)
+      return CallRoutines({r}, QStringLiteral("ToStringArray"), AObj, true, nullptr, nullptr, {}, APos);
+  return nullptr;
 }
 
 TStmt *TChecker::ForInStmt(TAst *A)
@@ -292,7 +306,10 @@ TStmt *TChecker::ForInStmt(TAst *A)
     elem = coll->Type->Elem;
   else if (coll->Type->IsString())
     elem = FChar;
-  else {
+  else if (TExpr *items = ObjectItems(coll, A->Kid(0)->Pos)) {
+    coll = items;
+    elem = items->Type->Elem;
+  } else {
     Error(A->Kid(0)->Pos, QStringLiteral("Array or string expected"));
     PopScope();
     return nullptr;
@@ -381,7 +398,7 @@ TStmt *TChecker::TryStmt(TAst *A)
       continue;
     }
     THandler out;
-    TSym *ts = Find(h->Kid(0)->Name);
+    TSym *ts = FindQualified(h->Kid(0)->Name);
     if (!ts || ts->Kind != TSym::SymType || ts->Type->Kind != TTypeKind::Class) {
       Error(h->Kid(0)->Pos, QStringLiteral("Unknown class \"%1\"").arg(h->Kid(0)->Name));
       continue;

@@ -114,6 +114,7 @@ const char *const ReservedWords[] = {"and",
                                      "uses",
                                      "var",
                                      "while",
+                                     "with",
                                      "xor"};
 
 const char *const SpecialFunctions[] = {
@@ -127,7 +128,7 @@ const char *const ArrayMethods[] = {"Add",    "Clear", "Count", "Delete",  "High
 
 void TChecker::RecordSym(TSym *ASym)
 {
-  if (FScope == FTopScope && FTopScope)
+  if (FTopScope && (FScope == FTopScope || (FUnitScope && FScope == FUnitScope->Home)))
     FDeclared.push_back({ASym, FUnitStack.isEmpty() ? QString() : FUnitStack.last(), {}});
 }
 
@@ -243,18 +244,36 @@ void TChecker::SuggestVisible()
         });
     return false;
   };
+  auto addMembers = [&](std::vector<TPasSuggestion> AMembers) {
+    for (auto &m : AMembers)
+      if (!seen.contains(m.Code.toLower())) {
+        seen.insert(m.Code.toLower());
+        out.push_back(std::move(m));
+      }
+  };
   for (TScope *s = FScope; s; s = s->Parent) {
+    if (const TPasType *w = s->With.Type) {
+      std::vector<TPasSuggestion> members;
+      if (w->Class)
+        ClassMembers(w->Class, w->Kind == TTypeKind::ClassRef, members);
+      else
+        for (const TFieldDef &f : w->Fields)
+          members.push_back(TypedItem(f.Name, TCat::Variable, f.Type));
+      addMembers(std::move(members));
+    }
     if (s->Class) {
       std::vector<TPasSuggestion> members;
       ClassMembers(s->Class, false, members);
-      for (auto &m : members)
-        if (!seen.contains(m.Code.toLower())) {
-          seen.insert(m.Code.toLower());
-          out.push_back(std::move(m));
-        }
+      addMembers(std::move(members));
     }
     std::vector<TSym *> syms(s->Names.begin(), s->Names.end());
     std::sort(syms.begin(), syms.end(), [&](TSym *A, TSym *B) { return order.value(A) < order.value(B); });
+    for (auto u = s->Uses.rbegin(); u != s->Uses.rend(); ++u) { // the last unit in uses first
+      std::vector<TSym *> exported((*u)->Exports.begin(), (*u)->Exports.end());
+      std::sort(exported.begin(), exported.end(),
+                [&](TSym *A, TSym *B) { return order.value(A) < order.value(B); });
+      syms.insert(syms.end(), exported.begin(), exported.end());
+    }
     for (TSym *sym : syms) {
       const QString k = Key(sym->Name);
       if (seen.contains(k))
@@ -279,7 +298,7 @@ void TChecker::SuggestVisible()
     out.push_back(Item(QString::fromLatin1(f), TCat::SpecialFunction, QString::fromLatin1(f)));
 }
 
-static QString DottedName(const TAst *A)
+QString DottedName(const TAst *A)
 {
   if (A->Kind == TAstKind::Name)
     return A->Name;
@@ -293,10 +312,9 @@ static QString DottedName(const TAst *A)
 void TChecker::SuggestMembers(TAst *AObj)
 {
   std::vector<TPasSuggestion> &out = Env.Probe->Items;
-  if (const QString unit = DottedName(AObj);
-      !unit.isEmpty() && FLoaded.contains(Key(unit)) && !(AObj->Kind == TAstKind::Name && Find(unit))) {
+  if (const TUnitScope *unit = QualifyingUnit(AObj)) {
     for (const TDeclared &d : FDeclared)
-      if (d.Owner.compare(unit, Qt::CaseInsensitive) == 0) {
+      if (d.Owner.compare(unit->Name, Qt::CaseInsensitive) == 0) {
         if (!d.Sym) {
           out.push_back(Item(d.Unit, TCat::Unit, d.Unit));
         } else if (d.Sym->Kind == TSym::SymRoutines) {

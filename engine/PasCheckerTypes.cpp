@@ -9,7 +9,7 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
     if (A->Name.contains(u'.')) // a nested type: "TOuter.TInner"
       if (TPasType *t = NestedType(A->Name))
         return t;
-    TSym *s = Find(A->Name);
+    TSym *s = FindQualified(A->Name);
     if (!s || s->Kind != TSym::SymType) {
       Error(A->Pos, QStringLiteral("Unknown type \"%1\"").arg(A->Name));
       return FInt;
@@ -81,7 +81,7 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
   case TAstKind::ClassType: return ClassType(A, ADeclName);
   case TAstKind::InterfaceType: return InterfaceType(A, ADeclName);
   case TAstKind::ClassOfType: {
-    TSym *s = Find(A->Name);
+    TSym *s = FindQualified(A->Name);
     if (!s || s->Kind != TSym::SymType || s->Type->Kind != TTypeKind::Class) {
       Error(A->Pos, QStringLiteral("Class type expected"));
       return FInt;
@@ -138,8 +138,14 @@ TPasType *TChecker::NestedType(const QString &AName)
 {
   const QStringList parts = AName.split(u'.');
   TSym *s = Find(parts[0]);
+  qsizetype i = 1;
+  for (qsizetype n = parts.size() - 1; !s && n >= 1; --n) // "Unit.TOuter.TInner"
+    if (TUnitScope *u = VisibleUnit(parts.mid(0, n).join(u'.'))) {
+      s = u->Exports.value(Key(parts[n]));
+      i = n + 1;
+    }
   TPasType *t = s && s->Kind == TSym::SymType ? s->Type : nullptr;
-  for (qsizetype i = 1; t && i < parts.size(); ++i) {
+  for (; t && i < parts.size(); ++i) {
     TClassStatic *st = t->Class ? FindStatic(t->Class, parts[i]) : nullptr;
     t = st && st->Kind == TClassStatic::StaticType ? st->Type : nullptr;
   }
@@ -161,6 +167,7 @@ TPasType *TChecker::RecordType(TAst *A, const QString &AName)
   TClassInfo *cls = c.get();
   P.Classes.push_back(std::move(c));
   cls->Name = AName;
+  cls->Unit = UnitName();
   cls->Pos = A->Pos;
   cls->IsRecord = true;
   cls->Type = NewType(TTypeKind::Record, AName);
@@ -186,6 +193,7 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
     cls = c.get();
     P.Classes.push_back(std::move(c));
     cls->Name = AName;
+    cls->Unit = UnitName();
     cls->Pos = A->Pos;
     cls->Type = NewType(TTypeKind::Class, AName);
     cls->Type->Class = cls;
@@ -208,13 +216,13 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
   cls->IsForward = false;
   QStringList intfs = A->Names;
   QString parent = A->Name;
-  if (TSym *ps = parent.isEmpty() ? nullptr : Find(parent);
+  if (TSym *ps = parent.isEmpty() ? nullptr : FindQualified(parent);
       ps && ps->Kind == TSym::SymType && ps->Type->Kind == TTypeKind::Interface) {
     intfs.prepend(parent); // "class(IFoo)": a plain object implementing IFoo
     parent.clear();
   }
   if (!parent.isEmpty()) {
-    TSym *ps = Find(parent);
+    TSym *ps = FindQualified(parent);
     if (!ps || ps->Kind != TSym::SymType || ps->Type->Kind != TTypeKind::Class)
       Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(parent));
     else if (ps->Type->Class == cls || ps->Type->Class->InheritsFrom(cls))

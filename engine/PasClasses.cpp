@@ -1,24 +1,44 @@
 #include "engine/PasClasses.h"
 
+#include "engine/PasNodesImpl.h"
+#include "engine/PasStringList.h"
+
+#include <QSaveFile>
+
 #include <algorithm>
 
 namespace {
 
 const char *const ClassesSource = R"(
 type
+  TDuplicates = (dupIgnore, dupAccept, dupError);
+  EStringListError = class(Exception) end;
+  EFOpenError = class(Exception) end;
+  EFCreateError = class(Exception) end;
+  TStringList = class;
+  TStringListSortCompare = function(List: TStringList; Index1, Index2: Integer): Integer;
+
   TStringList = class
     constructor Create; external;
     function Add(const S: String): Integer; external;
+    function AddObject(const S: String; AObject: TObject): Integer; external;
     procedure Insert(Index: Integer; const S: String); external;
     procedure Delete(Index: Integer); external;
     procedure Clear; external;
     function IndexOf(const S: String): Integer; external;
     function IndexOfName(const Name: String): Integer; external;
+    function Find(const S: String; var Index: Integer): Boolean; external;
     procedure Sort; external;
+    procedure CustomSort(Compare: TStringListSortCompare); external;
     procedure Exchange(Index1, Index2: Integer); external;
+    procedure LoadFromFile(const FileName: String); external;
+    procedure SaveToFile(const FileName: String); external;
+    function ToStringArray: array of String; external;
     function GetCount: Integer; external;
     function Get(Index: Integer): String; external;
     procedure Put(Index: Integer; const S: String); external;
+    function GetObject(Index: Integer): TObject; external;
+    procedure PutObject(Index: Integer; AObject: TObject); external;
     function GetText: String; external;
     procedure SetText(const S: String); external;
     function GetCommaText: String; external;
@@ -27,22 +47,29 @@ type
     procedure SetDelimiter(const S: String); external;
     function GetDelimitedText: String; external;
     procedure SetDelimitedText(const S: String); external;
+    function GetStrictDelimiter: Boolean; external;
+    procedure SetStrictDelimiter(Value: Boolean); external;
     function GetName(Index: Integer): String; external;
     function GetValue(const Name: String): String; external;
     procedure SetValue(const Name, Value: String); external;
     function GetSorted: Boolean; external;
     procedure SetSorted(Value: Boolean); external;
+    function GetDuplicates: TDuplicates; external;
+    procedure SetDuplicates(Value: TDuplicates); external;
     function GetCaseSensitive: Boolean; external;
     procedure SetCaseSensitive(Value: Boolean); external;
     property Count: Integer read GetCount;
     property Strings[Index: Integer]: String read Get write Put; default;
+    property Objects[Index: Integer]: TObject read GetObject write PutObject;
     property Text: String read GetText write SetText;
     property CommaText: String read GetCommaText write SetCommaText;
     property Delimiter: String read GetDelimiter write SetDelimiter;
     property DelimitedText: String read GetDelimitedText write SetDelimitedText;
+    property StrictDelimiter: Boolean read GetStrictDelimiter write SetStrictDelimiter;
     property Names[Index: Integer]: String read GetName;
     property Values[const Name: String]: String read GetValue write SetValue;
     property Sorted: Boolean read GetSorted write SetSorted;
+    property Duplicates: TDuplicates read GetDuplicates write SetDuplicates;
     property CaseSensitive: Boolean read GetCaseSensitive write SetCaseSensitive;
   end;
 
@@ -98,105 +125,7 @@ begin
 end;
 )";
 
-struct TStrings {
-  QStringList Items;
-  bool Sorted = false;
-  bool CaseSensitive = false;
-  QString Delimiter = QStringLiteral(",");
-
-  Qt::CaseSensitivity Cs() const { return CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive; }
-  int Compare(const QString &A, const QString &B) const { return A.compare(B, Cs()); }
-  void Sort()
-  {
-    std::stable_sort(Items.begin(), Items.end(),
-                     [this](const QString &A, const QString &B) { return Compare(A, B) < 0; });
-  }
-  int IndexOf(const QString &S) const
-  {
-    for (int i = 0; i < Items.size(); ++i)
-      if (Compare(Items[i], S) == 0)
-        return i;
-    return -1;
-  }
-  int IndexOfName(const QString &AName) const
-  {
-    for (int i = 0; i < Items.size(); ++i) {
-      const int eq = Items[i].indexOf(u'=');
-      if (eq >= 0 && Items[i].left(eq).compare(AName, Cs()) == 0)
-        return i;
-    }
-    return -1;
-  }
-  int Add(const QString &S)
-  {
-    if (!Sorted) {
-      Items.append(S);
-      return int(Items.size()) - 1;
-    }
-    auto it = std::upper_bound(Items.begin(), Items.end(), S,
-                               [this](const QString &A, const QString &B) { return Compare(A, B) < 0; });
-    const int at = int(it - Items.begin());
-    Items.insert(at, S);
-    return at;
-  }
-  // Splits delimited text: quoted items may hold the delimiter, spaces also separate unquoted items.
-  void SetDelimited(const QString &AText, QChar ADelim)
-  {
-    Items.clear();
-    const int n = int(AText.size());
-    int i = 0;
-    while (i < n) {
-      while (i < n && AText[i].unicode() <= ' ' && AText[i] != ADelim)
-        ++i;
-      if (i >= n)
-        break;
-      QString item;
-      if (AText[i] == u'"') {
-        ++i;
-        while (i < n) {
-          if (AText[i] == u'"') {
-            if (i + 1 < n && AText[i + 1] == u'"') {
-              item += u'"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          item += AText[i++];
-        }
-      } else {
-        while (i < n && AText[i] != ADelim && AText[i].unicode() > ' ')
-          item += AText[i++];
-      }
-      Add(item);
-      while (i < n && AText[i].unicode() <= ' ' && AText[i] != ADelim)
-        ++i;
-      if (i < n && AText[i] == ADelim) {
-        ++i;
-        if (i >= n)
-          Add(QString());
-      }
-    }
-  }
-  QString Delimited(QChar ADelim) const
-  {
-    QStringList parts;
-    for (const QString &s : Items) {
-      bool quote = s.isEmpty();
-      for (QChar c : s)
-        quote = quote || c == ADelim || c == u'"' || c.unicode() <= ' ';
-      if (quote) {
-        QString q = s;
-        q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        parts << u'"' + q + u'"';
-      } else {
-        parts << s;
-      }
-    }
-    return parts.join(ADelim);
-  }
-};
+using TStrings = TPasStringList;
 
 TStrings &Data(TNativeCall &C)
 {
@@ -213,6 +142,50 @@ int CheckIndex(TNativeCall &C, int64_t AIndex, int64_t ACount)
   return int(AIndex);
 }
 
+TStrings::TItem &Item(TNativeCall &C, int64_t AIndex)
+{
+  TStrings &d = Data(C);
+  return d.Items[size_t(CheckIndex(C, AIndex, d.Count()))];
+}
+
+void CustomSort(TNativeCall &C)
+{
+  TStrings &d = Data(C);
+  const auto *proc = C.Args[0].R.As<TProcObj>();
+  if (!proc)
+    C.Ex.Fail(C.Pos, QStringLiteral("No comparison given"));
+  const TRef self(C.Self);
+  d.CustomSort([&](int A, int B) {
+    TValue args[3];
+    args[0].R = self;
+    args[1].I = A;
+    args[2].I = B;
+    TValue result;
+    PasNodesImpl::InvokeProc(C.Ex, proc, args, 3, result, C.Pos);
+    if (C.Self->Destroyed) // freed by the comparison: the sort must not touch the list again
+      throw TStrings::TRuleError{QStringLiteral("The list was freed while it was sorted")};
+    return result.I < 0 ? -1 : result.I > 0 ? 1 : 0;
+  });
+}
+
+void LoadFromFile(TNativeCall &C)
+{
+  QString text;
+  if (!C.Ex.Prog.Files.ReadText(C.Args[0].S, text))
+    C.Ex.Fail(C.Pos, QStringLiteral("Cannot open file \"%1\"").arg(C.Args[0].S),
+              QStringLiteral("EFOpenError"));
+  Data(C).SetText(text);
+}
+
+void SaveToFile(TNativeCall &C)
+{
+  const QString path = C.Ex.Prog.Files.ResolveNew(C.Args[0].S);
+  QSaveFile f(path);
+  if (path.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(Data(C).Text().toUtf8()) < 0 || !f.commit())
+    C.Ex.Fail(C.Pos, QStringLiteral("Cannot create file \"%1\"").arg(C.Args[0].S),
+              QStringLiteral("EFCreateError"));
+}
+
 } // namespace
 
 TUnitSource ClassesUnit()
@@ -220,7 +193,13 @@ TUnitSource ClassesUnit()
   static const QHash<QString, TNativeFn> natives = [] {
     QHash<QString, TNativeFn> m;
     auto add = [&](const char *AName, TNativeFn AFn) {
-      m.insert(QStringLiteral("tstringlist.") + QString::fromLatin1(AName).toLower(), std::move(AFn));
+      m.insert(QStringLiteral("tstringlist.") + QString::fromLatin1(AName).toLower(), [AFn](TNativeCall &C) {
+        try {
+          AFn(C);
+        } catch (const TStrings::TRuleError &e) {
+          C.Ex.Fail(C.Pos, e.Message, QStringLiteral("EStringListError"));
+        }
+      });
     };
     add("Create", [](TNativeCall &C) {
       C.Self->External = new TStrings;
@@ -228,101 +207,100 @@ TUnitSource ClassesUnit()
       C.Ex.Instances.Wrappers.insert(C.Self->External, C.Self);
     });
     add("Add", [](TNativeCall &C) { C.Result.I = Data(C).Add(C.Args[0].S); });
+    add("AddObject", [](TNativeCall &C) { C.Result.I = Data(C).Add(C.Args[0].S, C.Args[1].R); });
     add("Insert", [](TNativeCall &C) {
       TStrings &d = Data(C);
-      if (C.Args[0].I != d.Items.size())
-        CheckIndex(C, C.Args[0].I, d.Items.size());
-      d.Items.insert(qsizetype(C.Args[0].I), C.Args[1].S);
+      if (C.Args[0].I != d.Count())
+        CheckIndex(C, C.Args[0].I, d.Count());
+      d.Insert(int(C.Args[0].I), C.Args[1].S);
     });
     add("Delete", [](TNativeCall &C) {
       TStrings &d = Data(C);
-      d.Items.removeAt(CheckIndex(C, C.Args[0].I, d.Items.size()));
+      d.Items.erase(d.Items.begin() + CheckIndex(C, C.Args[0].I, d.Count()));
     });
     add("Clear", [](TNativeCall &C) { Data(C).Items.clear(); });
     add("IndexOf", [](TNativeCall &C) { C.Result.I = Data(C).IndexOf(C.Args[0].S); });
     add("IndexOfName", [](TNativeCall &C) { C.Result.I = Data(C).IndexOfName(C.Args[0].S); });
+    add("Find", [](TNativeCall &C) {
+      TStrings &d = Data(C);
+      if (!d.Sorted)
+        throw TStrings::TRuleError{QStringLiteral("Cannot use find on unsorted list")};
+      int at = 0;
+      C.Result.I = d.Find(C.Args[0].S, at);
+      C.Args[1].P->I = at;
+    });
     add("Sort", [](TNativeCall &C) { Data(C).Sort(); });
+    add("CustomSort", CustomSort);
     add("Exchange", [](TNativeCall &C) {
       TStrings &d = Data(C);
-      const int a = CheckIndex(C, C.Args[0].I, d.Items.size());
-      const int b = CheckIndex(C, C.Args[1].I, d.Items.size());
-      d.Items.swapItemsAt(a, b);
+      d.Exchange(CheckIndex(C, C.Args[0].I, d.Count()), CheckIndex(C, C.Args[1].I, d.Count()));
     });
-    add("GetCount", [](TNativeCall &C) { C.Result.I = Data(C).Items.size(); });
-    add("Get", [](TNativeCall &C) {
-      TStrings &d = Data(C);
-      C.Result.S = d.Items[CheckIndex(C, C.Args[0].I, d.Items.size())];
+    add("LoadFromFile", LoadFromFile);
+    add("SaveToFile", SaveToFile);
+    add("ToStringArray", [](TNativeCall &C) {
+      auto *arr = new TArrayObj;
+      C.Result.R = TRef(arr);
+      for (const TStrings::TItem &x : Data(C).Items) {
+        arr->Items.emplace_back();
+        arr->Items.back().S = x.S;
+      }
     });
-    add("Put", [](TNativeCall &C) {
-      TStrings &d = Data(C);
-      d.Items[CheckIndex(C, C.Args[0].I, d.Items.size())] = C.Args[1].S;
-    });
-    add("GetText", [](TNativeCall &C) {
-      QString s;
-      for (const QString &x : Data(C).Items)
-        s += x + u'\n';
-      C.Result.S = s;
-    });
-    add("SetText", [](TNativeCall &C) {
-      TStrings &d = Data(C);
-      d.Items.clear();
-      QString t = C.Args[0].S;
-      t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-      t.replace(u'\r', u'\n');
-      if (t.endsWith(u'\n'))
-        t.chop(1);
-      if (!C.Args[0].S.isEmpty())
-        for (const QString &line : t.split(u'\n'))
-          d.Add(line);
-    });
-    add("GetCommaText", [](TNativeCall &C) { C.Result.S = Data(C).Delimited(u','); });
-    add("SetCommaText", [](TNativeCall &C) { Data(C).SetDelimited(C.Args[0].S, u','); });
+    add("GetCount", [](TNativeCall &C) { C.Result.I = Data(C).Count(); });
+    add("Get", [](TNativeCall &C) { C.Result.S = Item(C, C.Args[0].I).S; });
+    add("Put", [](TNativeCall &C) { Item(C, C.Args[0].I).S = C.Args[1].S; });
+    add("GetObject", [](TNativeCall &C) { C.Result.R = Item(C, C.Args[0].I).Obj; });
+    add("PutObject", [](TNativeCall &C) { Item(C, C.Args[0].I).Obj = C.Args[1].R; });
+    add("GetText", [](TNativeCall &C) { C.Result.S = Data(C).Text(); });
+    add("SetText", [](TNativeCall &C) { Data(C).SetText(C.Args[0].S); });
+    add("GetCommaText", [](TNativeCall &C) { C.Result.S = Data(C).DelimitedText(u',', false); });
+    add("SetCommaText", [](TNativeCall &C) { Data(C).SetDelimitedText(C.Args[0].S, u',', false); });
     add("GetDelimiter", [](TNativeCall &C) { C.Result.S = Data(C).Delimiter; });
     add("SetDelimiter", [](TNativeCall &C) {
       if (C.Args[0].S.size() != 1)
         C.Ex.Fail(C.Pos, QStringLiteral("A delimiter is one character"));
-      Data(C).Delimiter = C.Args[0].S;
+      Data(C).Delimiter = C.Args[0].S[0];
     });
-    add("GetDelimitedText", [](TNativeCall &C) { C.Result.S = Data(C).Delimited(Data(C).Delimiter[0]); });
-    add("SetDelimitedText", [](TNativeCall &C) { Data(C).SetDelimited(C.Args[0].S, Data(C).Delimiter[0]); });
-    add("GetName", [](TNativeCall &C) {
+    add("GetDelimitedText", [](TNativeCall &C) {
+      const TStrings &d = Data(C);
+      C.Result.S = d.DelimitedText(d.Delimiter, d.StrictDelimiter);
+    });
+    add("SetDelimitedText", [](TNativeCall &C) {
       TStrings &d = Data(C);
-      const QString &s = d.Items[CheckIndex(C, C.Args[0].I, d.Items.size())];
-      const int eq = s.indexOf(u'=');
+      d.SetDelimitedText(C.Args[0].S, d.Delimiter, d.StrictDelimiter);
+    });
+    add("GetStrictDelimiter", [](TNativeCall &C) { C.Result.I = Data(C).StrictDelimiter; });
+    add("SetStrictDelimiter", [](TNativeCall &C) { Data(C).StrictDelimiter = C.Args[0].I != 0; });
+    add("GetName", [](TNativeCall &C) {
+      const QString &s = Item(C, C.Args[0].I).S;
+      const qsizetype eq = s.indexOf(u'=');
       C.Result.S = eq >= 0 ? s.left(eq) : QString();
     });
     add("GetValue", [](TNativeCall &C) {
       TStrings &d = Data(C);
       const int i = d.IndexOfName(C.Args[0].S);
       if (i >= 0)
-        C.Result.S = d.Items[i].mid(d.Items[i].indexOf(u'=') + 1);
+        C.Result.S = d.Items[size_t(i)].S.mid(d.Items[size_t(i)].S.indexOf(u'=') + 1);
     });
     add("SetValue", [](TNativeCall &C) {
       TStrings &d = Data(C);
       const int i = d.IndexOfName(C.Args[0].S);
       if (C.Args[1].S.isEmpty()) {
         if (i >= 0)
-          d.Items.removeAt(i);
+          d.Items.erase(d.Items.begin() + i);
       } else if (i >= 0) {
-        d.Items[i] = C.Args[0].S + u'=' + C.Args[1].S;
+        d.Items[size_t(i)].S = C.Args[0].S + u'=' + C.Args[1].S;
       } else {
         d.Add(C.Args[0].S + u'=' + C.Args[1].S);
       }
     });
     add("GetSorted", [](TNativeCall &C) { C.Result.I = Data(C).Sorted; });
-    add("SetSorted", [](TNativeCall &C) {
-      TStrings &d = Data(C);
-      d.Sorted = C.Args[0].I != 0;
-      if (d.Sorted)
-        d.Sort();
+    add("SetSorted", [](TNativeCall &C) { Data(C).SetSorted(C.Args[0].I != 0); });
+    add("GetDuplicates", [](TNativeCall &C) { C.Result.I = Data(C).Duplicates; });
+    add("SetDuplicates", [](TNativeCall &C) {
+      Data(C).Duplicates = TStrings::TDuplicates(std::clamp<int64_t>(C.Args[0].I, 0, 2));
     });
     add("GetCaseSensitive", [](TNativeCall &C) { C.Result.I = Data(C).CaseSensitive; });
-    add("SetCaseSensitive", [](TNativeCall &C) {
-      TStrings &d = Data(C);
-      d.CaseSensitive = C.Args[0].I != 0;
-      if (d.Sorted)
-        d.Sort();
-    });
+    add("SetCaseSensitive", [](TNativeCall &C) { Data(C).SetCaseSensitive(C.Args[0].I != 0); });
     return m;
   }();
   TUnitSource u;

@@ -385,7 +385,13 @@ TInstance::~TInstance()
 {
   if (Owner)
     Owner->Remove(this);
-  if (!Destroyed && External && OwnsExternal && Class)
+  if (!Destroyed)
+    DestroyExternal();
+}
+
+void TInstance::DestroyExternal()
+{
+  if (External && OwnsExternal && Class)
     for (TClassInfo *c = Class; c; c = c->Parent)
       if (c->OnDestroy) {
         try {
@@ -395,6 +401,7 @@ TInstance::~TInstance()
         }
         break;
       }
+  OwnsExternal = false;
 }
 
 void TExecList::Add(TInstance *AObj)
@@ -432,6 +439,15 @@ void TExecList::ReleaseAll()
   for (TRef &r : all) {
     std::vector<TValue> fields;
     fields.swap(r.As<TInstance>()->Fields);
+  }
+  // host objects may hold script objects too (a string list's objects): drop them as well
+  for (TRef &r : all) {
+    auto *inst = r.As<TInstance>();
+    if (!inst->External || !inst->OwnsExternal || inst->Destroyed)
+      continue;
+    Wrappers.remove(inst->External);
+    inst->DestroyExternal();
+    inst->External = nullptr;
   }
   all.clear();
 }
@@ -471,12 +487,17 @@ void TExec::DepthError(const TSourcePos &APos)
   Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
 }
 
-TClassInfo *TExec::FindClass(const QString &AName) const
+TClassInfo *TExec::FindClass(const QString &AName, const QString &AUnit) const
 {
+  TClassInfo *found = nullptr;
   for (const auto &c : Prog.Classes)
-    if (!c->IsRecord && c->Name.compare(AName, Qt::CaseInsensitive) == 0)
-      return c.get();
-  return nullptr;
+    if (!c->IsRecord && c->Name.compare(AName, Qt::CaseInsensitive) == 0) {
+      if (c->Unit.compare(AUnit, Qt::CaseInsensitive) == 0)
+        return c.get();
+      if (!found)
+        found = c.get();
+    }
+  return found;
 }
 
 void TExec::InitAggregate(TValue &AValue, TPasType *AType)

@@ -61,6 +61,7 @@ struct TProgramData {
   QStringList ImplicitUnits;       // units visible without a uses clause: the runtime's, not the user's
   std::vector<TPasSymbol> Symbols; // the main module's symbol table
   std::shared_ptr<void> Scopes;    // the checker's scopes, to check expressions in a paused run
+  TPasFileSystem Files;            // the folders scripts may read and write, as when compiled
   bool HasErrors() const;
 };
 
@@ -146,7 +147,8 @@ public:
       DepthError(APos);
     ++Depth;
   }
-  TClassInfo *FindClass(const QString &AName) const;
+  // A class by name, the one of unit AUnit first: two units may declare classes of one name.
+  TClassInfo *FindClass(const QString &AName, const QString &AUnit = {}) const;
   void InitAggregate(TValue &AValue, TPasType *AType);
 
   std::vector<TRef> Released; // first member: the others may queue into it as they go

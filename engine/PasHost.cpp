@@ -266,7 +266,7 @@ void TPasCall::ResultBool(bool AValue)
 
 void TPasCall::ResultObject(const QString &AClass, void *AExternal)
 {
-  TClassInfo *cls = FCall.Ex.FindClass(AClass);
+  TClassInfo *cls = FCall.Ex.FindClass(AClass, FCall.Routine ? FCall.Routine->Unit : QString());
   if (!cls)
     throw std::invalid_argument("Unknown script class");
   FCall.Result.R = FCall.Ex.WrapExternal(cls, AExternal);
@@ -327,6 +327,17 @@ void TPasCall::ResultIntArray(const std::vector<int64_t> &AValues)
 void TPasCall::Raise(const QString &AMessage) const
 {
   FCall.Ex.Fail(FCall.Pos, AMessage, QStringLiteral("EHostError"));
+}
+
+bool TPasCall::StopRequested() const
+{
+  std::atomic<int> &flags = FCall.Ex.Flags;
+  if (flags.load(std::memory_order_relaxed) & TPasRunControl::FlagPoll) {
+    flags.fetch_and(~TPasRunControl::FlagPoll, std::memory_order_relaxed);
+    if (FCall.Ex.Control.Poll)
+      FCall.Ex.Control.Poll();
+  }
+  return flags.load(std::memory_order_relaxed) & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout);
 }
 
 TPasUnit &TPasUnit::Bind(const QString &AKey, THostFn AFn)

@@ -74,6 +74,10 @@ public:
   void ResultVariant(const QVariant &AValue);
   void ResultIntArray(const std::vector<int64_t> &AValues);
   [[noreturn]] void Raise(const QString &AMessage) const; // a script exception the script may catch
+  // Between the steps of a long host operation: runs the host's poll when it is due and tells
+  // whether the run is to stop (aborted or out of time). The operation should then give up; the
+  // run ends at its next statement.
+  bool StopRequested() const;
 
 private:
   TNativeCall &FCall;

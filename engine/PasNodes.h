@@ -157,6 +157,11 @@ TStmt *Raise(TProgramData &AP, const TSourcePos &APos, TExpr *AObj);
 TStmt *Flow(TProgramData &AP, const TSourcePos &APos, int AFlow);
 TStmt *Assert(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TExpr *AMessage);
 TStmt *InitVar(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TPasType *AType);
+// "with": each value (second) goes into its holder (first: an assignable hidden variable) without
+// a copy, the body runs, then the holders are cleared when ARelease (not when an anonymous method
+// may hold on to them).
+TStmt *With(TProgramData &AP, const TSourcePos &APos, std::vector<std::pair<TExpr *, TExpr *>> ABinds,
+            TStmt *ABody, bool ARelease);
 
 // Calls a routine with already evaluated arguments (used by sorting callbacks and the host).
 void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TInstance *ASelf,

@@ -405,6 +405,39 @@ struct TInitVarNode : TStmt {
   }
 };
 
+// Holds each value in its hidden variable while the body runs; records are held by reference, so
+// the body changes the record itself. The holders let go on every exit.
+struct TWithNode : TStmt {
+  std::vector<std::pair<TExpr *, TExpr *>> Binds;
+  TStmt *Body;
+  bool Release;
+  TWithNode(std::vector<std::pair<TExpr *, TExpr *>> AB, TStmt *ABody, bool ARelease)
+    : Binds(std::move(AB)), Body(ABody), Release(ARelease)
+  {}
+  void Exec(TExec &AEx) override
+  {
+    std::vector<TValue *> held;
+    struct TRelease {
+      std::vector<TValue *> &Held;
+      ~TRelease()
+      {
+        for (TValue *p : Held)
+          p->Clear();
+      }
+    } release{held};
+    for (auto &[holder, value] : Binds) {
+      TValue v;
+      value->Eval(AEx, v);
+      TValue *p = holder->Ref(AEx);
+      *p = std::move(v);
+      if (Release)
+        held.push_back(p);
+    }
+    if (Body)
+      AEx.Step(Body);
+  }
+};
+
 } // namespace
 
 namespace PasNodesImpl {
@@ -419,6 +452,12 @@ const std::vector<TStmt *> *SilentBlockStmts(TStmt *AStmt)
 } // namespace PasNodesImpl
 
 namespace PasNodes {
+
+TStmt *With(TProgramData &AP, const TSourcePos &APos, std::vector<std::pair<TExpr *, TExpr *>> ABinds,
+            TStmt *ABody, bool ARelease)
+{
+  return New<TWithNode>(AP, APos, nullptr, std::move(ABinds), ABody, ARelease);
+}
 
 TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStmts)
 {

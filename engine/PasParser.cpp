@@ -24,7 +24,7 @@ const char *const Reserved[] = {"and",          "array",       "as",
                                 "shr",          "then",        "to",
                                 "try",          "type",        "unit",
                                 "until",        "uses",        "var",
-                                "while",        "xor"};
+                                "while",        "with",        "xor"};
 
 const char *const BlockEnders[] = {"end", nullptr};
 const char *const TopEnders[] = {nullptr};
@@ -320,6 +320,16 @@ TAstPtr TPasParser::ParseStatement()
     auto s = Node(TAstKind::While);
     ++FPos;
     s->Kids.push_back(ParseExpr());
+    ExpectKw("do");
+    s->Kids.push_back(ParseStatement());
+    return s;
+  }
+  if (IsKw("with")) {
+    auto s = Node(TAstKind::With);
+    ++FPos;
+    do
+      s->Kids.push_back(ParseExpr());
+    while (AcceptSym(","));
     ExpectKw("do");
     s->Kids.push_back(ParseStatement());
     return s;

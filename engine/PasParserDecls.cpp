@@ -316,7 +316,7 @@ TAstPtr TPasParser::ParseClassType()
   ExpectKw("class");
   if (AcceptKw("of")) {
     t->Kind = TAstKind::ClassOfType;
-    t->Name = ExpectIdent();
+    t->Name = ExpectDottedIdent();
     return t;
   }
   if (IsSym(";")) {
@@ -324,9 +324,9 @@ TAstPtr TPasParser::ParseClassType()
     return t;
   }
   if (AcceptSym("(")) {
-    t->Name = ExpectIdent();
+    t->Name = ExpectDottedIdent();
     while (AcceptSym(","))
-      t->Names << ExpectIdent();
+      t->Names << ExpectDottedIdent();
     ExpectSym(")");
   }
   AcceptKw("abstract");
@@ -344,7 +344,7 @@ TAstPtr TPasParser::ParseInterfaceType()
     return t;
   }
   if (AcceptSym("(")) {
-    t->Name = ExpectIdent();
+    t->Name = ExpectDottedIdent();
     ExpectSym(")");
   }
   if (AcceptSym("[")) { // the GUID

@@ -90,6 +90,7 @@ struct TLocalInfo {
 
 struct TRoutine {
   QString Name;
+  QString Unit; // the unit that declares it; empty for the main module
   TSourcePos Pos;
   TClassInfo *Owner = nullptr; // methods
   std::vector<TParamDef> Params;
@@ -133,6 +134,7 @@ struct TClassStatic {
 // Classes, and records with methods (IsRecord: Type is the record type, fields mirror its own).
 struct TClassInfo {
   QString Name;
+  QString Unit; // the unit that declares it; empty for the main module
   TClassInfo *Parent = nullptr;
   TPasType *Type = nullptr;
   TPasType *RefType = nullptr;   // "class of" this class

@@ -118,6 +118,7 @@ struct TInstance : THeap {
   struct TExecList *Owner = nullptr;
   TInstance *Prev = nullptr, *Next = nullptr;
   ~TInstance() override;
+  void DestroyExternal(); // runs the class's host clean-up of an owned external
 };
 
 // Dynamic and static arrays; static arrays copy on assignment, dynamic ones share.

@@ -65,12 +65,27 @@ TKXSubContext &ContextOf(TPasCall &C)
 
 } // namespace
 
+TPasUnit &TDMDWSLatticeProp::AddPropUnit(TPasEngine &AEngine)
+{
+  return AEngine.AddUnit(QStringLiteral("ULatticeProp"),
+                         QString::fromUtf8(LatticePropUnitDecls)
+                             .arg(ConceptCommonDecls(QStringLiteral("Float")), LatticeCommonDecls()));
+}
+
+TPasUnit &TDMDWSLatticeProp::AddRepUnit(TPasEngine &AEngine)
+{
+  return AEngine.AddUnit(QStringLiteral("URep"), QString::fromUtf8(RepUnitDecls));
+}
+
+void TDMDWSLatticeProp::DeclareUnits(TPasEngine &AEngine)
+{
+  AddPropUnit(AEngine);
+  AddRepUnit(AEngine);
+}
+
 TDMDWSLatticeProp::TDMDWSLatticeProp()
 {
-  TPasUnit &unit =
-      WScript().AddUnit(QStringLiteral("ULatticeProp"),
-                        QString::fromUtf8(LatticePropUnitDecls)
-                            .arg(ConceptCommonDecls(QStringLiteral("Float")), LatticeCommonDecls()));
+  TPasUnit &unit = AddPropUnit(WScript());
   BindLatticeMembers(unit);
   BindConceptMembers(unit);
 
@@ -101,7 +116,7 @@ TDMDWSLatticeProp::TDMDWSLatticeProp()
   unit.Bind(QStringLiteral("TContext.GetAttrsCount"),
             [](TPasCall &C) { C.ResultInt(ContextOf(C).AttrsCount()); });
 
-  TPasUnit &rep = WScript().AddUnit(QStringLiteral("URep"), QString::fromUtf8(RepUnitDecls));
+  TPasUnit &rep = AddRepUnit(WScript());
   rep.Bind(QStringLiteral("TTextRep.Create"),
            [this](TPasCall &C) { C.SetSelf(SynEd ? static_cast<void *>(SynEd) : &GNoTarget); });
   rep.Bind(QStringLiteral("TTextRep.AddNL"), [](TPasCall &C) {

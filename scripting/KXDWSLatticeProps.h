@@ -12,6 +12,14 @@ class TDMDWSLatticeProp : public TDMDWSLatticeBase {
 public:
   TDMDWSLatticeProp();
 
+  // Declares ULatticeProp and URep in AEngine without host code: scripts that use them compile,
+  // and a call of one of their routines fails when run.
+  static void DeclareUnits(TPasEngine &AEngine);
+
   // The editor TTextRep writes into; not owned; stays bound after a run.
   IScriptTextEdit *SynEd = nullptr;
+
+private:
+  static TPasUnit &AddPropUnit(TPasEngine &AEngine);
+  static TPasUnit &AddRepUnit(TPasEngine &AEngine);
 };

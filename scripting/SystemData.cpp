@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -66,16 +67,31 @@ TDataSetObj &SetOf(TPasCall &C)
   return *static_cast<TDataSetObj *>(C.Self());
 }
 
-// SQLite failures become script exceptions the script may catch.
+// The call into the unit that is running SQL on this thread, for the progress handler.
+thread_local TPasCall *GCall = nullptr;
+
+// SQLite failures become script exceptions the script may catch. While SQL runs, the host's
+// poll keeps running and a stopped run interrupts the statement.
 THostFn Guarded(THostFn AFn)
 {
   return [AFn = std::move(AFn)](TPasCall &C) {
+    TPasCall *const outer = std::exchange(GCall, &C);
     try {
       AFn(C);
     } catch (const ESqliteError &e) {
+      GCall = outer;
       C.Raise(QString::fromUtf8(e.what()));
+    } catch (...) {
+      GCall = outer;
+      throw;
     }
+    GCall = outer;
   };
+}
+
+int Progress(void *)
+{
+  return GCall && GCall->StopRequested() ? 1 : 0;
 }
 
 // A script reaches no file but the one it opened: no ATTACH (nor VACUUM INTO, which attaches),
@@ -90,6 +106,9 @@ int Authorize(void *, int AAction, const char *AArg1, const char *, const char *
   return SQLITE_OK;
 }
 
+// Virtual machine steps between two looks at the run's stop flags: well under a millisecond.
+constexpr int ProgressSteps = 10000;
+
 void Confine(TSqliteDb &ADb)
 {
   sqlite3 *h = ADb.Handle();
@@ -97,6 +116,7 @@ void Confine(TSqliteDb &ADb)
   sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_set_authorizer(h, Authorize, nullptr);
+  sqlite3_progress_handler(h, ProgressSteps, Progress, nullptr);
 }
 
 // The real paths of the protected files; one given as missing keeps its absolute spelling.

@@ -148,8 +148,8 @@ QListWidget *NewNeighbourList(QWidget *AParent, const QString &AName)
   list->setMaximumHeight(60);
   return list;
 }
-// Context grid cells: the focused cell keeps its own colours (and the model's bold), only the
-// other selected cells take the highlight colours.
+// Context grid cells: the focused cell keeps its own colours and is bold while the grid has the
+// focus; only the other selected cells take the highlight colours.
 class TGridCellDelegate final : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -158,8 +158,10 @@ protected:
   void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override
   {
     QStyledItemDelegate::initStyleOption(AOption, AIndex);
-    if (AOption->state.testFlag(QStyle::State_HasFocus))
+    const bool focused = AOption->state.testFlag(QStyle::State_HasFocus);
+    if (focused)
       AOption->state &= ~QStyle::State_Selected;
+    AOption->font.setBold(focused);
   }
 };
 

@@ -16,10 +16,9 @@
 #include "services/PlugBase.h"
 #include "services/PlugCallBack.h"
 #include "services/SideBar.h"
-#include "scripting/KXDWSLattice.h"
 #include "scripting/KXScriptBase.h"
-#include "scripting/SystemData.h"
 #include "scripting/ide/UDwsIdeForm.h"
+#include "scripting/ide/UDwsIdeScript.h"
 #include "windows/FormAbout.h"
 #include "windows/FormEditBinCon.h"
 #include "windows/FormFCAQuandel.h"
@@ -192,14 +191,9 @@ QAction *TFrmMain::Action(const QString &AName) const
 
 void TFrmMain::ActScriptEditorRunExecute()
 {
-  TDMDWSLattice module;
-  AttachSystemData(module.WScript());
-  const QString scripts = Services().Folders ? Services().Folders->GetScriptsPath() : QString();
-  module.WSRFS_Std().AddPath(scripts);
-  if (!module.WSRFS_Std().Paths().isEmpty())
-    module.WSRFS_Std().AddPath(module.WSRFS_Std().Paths().constFirst() + QStringLiteral("/DWS Script Files"));
+  TDwsIdeScript script(Services().Folders ? Services().Folders->GetScriptsPath() : QString());
   try {
-    ShowScriptIde(&module.WScript());
+    ShowScriptIde(&script.Engine());
   } catch (const EDwsIde &e) {
     ShowErrorMsg(e.Message());
   }

@@ -10,7 +10,7 @@
 #include "core/KXUtils.h"
 #include "engine/PasHost.h"
 #include "platform/IniFile.h"
-#include "platform/Prompts.h"
+#include "platform/Prompts.h" // MR_Yes
 #include "scripting/KXSynEditSearchTools.h"
 #include "services/AppServices.h"
 #include "services/FolderSettings.h"
@@ -66,21 +66,12 @@ int Bounded(int AValue, int AOuter)
 
 void ShowErrorBox(const QString &AText)
 {
-  TMessagePrompt prompt;
-  prompt.Icon = TPromptIcon::Error;
-  prompt.Title = QStringLiteral("Error");
-  prompt.Instruction = AText;
-  Prompts().Message(prompt);
+  ShowErrorMsg(AText, QStringLiteral("Error"));
 }
 
 bool AskYesNo(const QString &AText)
 {
-  TMessagePrompt prompt;
-  prompt.Icon = TPromptIcon::Question;
-  prompt.Title = QStringLiteral("Confirm");
-  prompt.Instruction = AText;
-  prompt.Buttons = {MR_Yes, MR_No};
-  return Prompts().Message(prompt) == MR_Yes;
+  return AskQuestion(AText, QStringLiteral("Confirm")) == MR_Yes;
 }
 
 TDwsIdeForm::TDwsIdeForm(const TDwsIdeOptions &AOptions, QWidget *AParent)
@@ -214,9 +205,9 @@ void TDwsIdeForm::BuildLayout()
 }
 
 QAction *TDwsIdeForm::AddAction(const QString &AName, const QString &ACaption, const QKeySequence &AKey,
-                                std::function<void()> AExecute)
+                                std::function<void()> AExecute, int AImage)
 {
-  auto *action = new QAction(ACaption, this);
+  auto *action = new QAction(DwsIdeSmallImage(AImage), ACaption, this);
   action->setObjectName(AName);
   action->setShortcut(AKey);
   addAction(action);
@@ -232,8 +223,8 @@ void TDwsIdeForm::BuildActions()
 {
   using F = TDwsIdeForm;
   const auto AddAction = [this](const QString &AName, const QString &ACaption, const QKeySequence &AKey,
-                                void (TDwsIdeForm::*AExecute)()) {
-    return this->AddAction(AName, ACaption, AKey, [this, AExecute] { (this->*AExecute)(); });
+                                void (TDwsIdeForm::*AExecute)(), int AImage = -1) {
+    return this->AddAction(AName, ACaption, AKey, [this, AExecute] { (this->*AExecute)(); }, AImage);
   };
   // The editor actions act on the active page whatever the selection or clipboard hold.
   const auto editorAction = [this](const QString &AName, const QString &ACaption, const QKeySequence &AKey,
@@ -243,30 +234,30 @@ void TDwsIdeForm::BuildActions()
         AOp(*editor);
     });
   };
-  AddAction("actOpenFile", "Open File", {}, &F::actOpenFileExecute)->setToolTip("Opens a file for editing");
-  AddAction("actClosePage", "Close Page", QKeySequence(Qt::CTRL | Qt::Key_F4), &F::actClosePageExecute);
+  AddAction("actOpenFile", "Open File", {}, &F::actOpenFileExecute, 0)->setToolTip("Opens a file for editing");
+  AddAction("actClosePage", "Close Page", QKeySequence(Qt::CTRL | Qt::Key_F4), &F::actClosePageExecute, 2);
   AddAction("actCloseAllOtherPages", "Close All Other Pages", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F4),
-            &F::actCloseAllOtherPagesExecute);
-  AddAction("actExit", "Exit", {}, &F::actExitExecute);
-  AddAction("actSaveProjectAs", "Save Project As", {}, &F::actSaveProjectAsExecute);
-  AddAction("actFileNewProject", "New Project", {}, &F::NewProject);
-  AddAction("actFileNewUnit", "New Unit", {}, &F::NewUnit);
-  AddAction("actFileNewIncludeFile", "New Include File", {}, &F::NewIncludeFile);
-  AddAction("actFileSave", "Save", {}, &F::actFileSaveExecute);
-  AddAction("actViewProjectSource", "View Project Source", {}, &F::actViewProjectSourceExecute);
+            &F::actCloseAllOtherPagesExecute, 1);
+  AddAction("actExit", "Exit", {}, &F::actExitExecute, 3);
+  AddAction("actSaveProjectAs", "Save Project As", {}, &F::actSaveProjectAsExecute, 4);
+  AddAction("actFileNewProject", "New Project", {}, &F::NewProject, 6);
+  AddAction("actFileNewUnit", "New Unit", {}, &F::NewUnit, 7);
+  AddAction("actFileNewIncludeFile", "New Include File", {}, &F::NewIncludeFile, 5);
+  AddAction("actFileSave", "Save", {}, &F::actFileSaveExecute, 8);
+  AddAction("actViewProjectSource", "View Project Source", {}, &F::actViewProjectSourceExecute, 9);
   AddAction("actFileCloseAll", "Close All", {}, &F::actFileCloseAllExecute);
-  AddAction("actOpenProject", "Open Project", {}, &F::actOpenProjectExecute);
+  AddAction("actOpenProject", "Open Project", {}, &F::actOpenProjectExecute, 10);
   AddAction("actToggleReadOnly", "Read Only", {}, &F::actToggleReadOnlyExecute)->setCheckable(true);
-  AddAction("actRun", "Run", QKeySequence(Qt::Key_F9), &F::actRunExecute);
+  AddAction("actRun", "Run", QKeySequence(Qt::Key_F9), &F::actRunExecute, 20);
   AddAction("actBuild", "Build", QKeySequence(Qt::CTRL | Qt::Key_F9), &F::actBuildExecute);
-  AddAction("actClearAllBreakpoints", "Clear All Breakpoints", {}, &F::ClearBreakpoints);
+  AddAction("actClearAllBreakpoints", "Clear All Breakpoints", {}, &F::ClearBreakpoints, 19);
   AddAction("actProgramReset", "Program Reset", QKeySequence(Qt::CTRL | Qt::Key_F2), &F::actProgramResetExecute);
-  AddAction("actStepOver", "Step Over", QKeySequence(Qt::Key_F8), &F::actStepOverExecute);
-  AddAction("actTraceInto", "Trace Into", QKeySequence(Qt::Key_F7), &F::actTraceIntoExecute);
+  AddAction("actStepOver", "Step Over", QKeySequence(Qt::Key_F8), &F::actStepOverExecute, 18);
+  AddAction("actTraceInto", "Trace Into", QKeySequence(Qt::Key_F7), &F::actTraceIntoExecute, 17);
   AddAction("actRunWithoutDebugging", "Run Without Debugging", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9),
-            &F::actRunWithoutDebuggingExecute);
+            &F::actRunWithoutDebuggingExecute, 11);
   AddAction("actFileSaveAs", "Save As", {}, &F::actFileSaveAsExecute);
-  AddAction("actShowExecutionPoint", "Show Execution Point", {}, &F::actShowExecutionPointExecute);
+  AddAction("actShowExecutionPoint", "Show Execution Point", {}, &F::actShowExecutionPointExecute, 21);
   AddAction("actViewSymbols", "View Symbols", {}, &F::actViewSymbolsExecute);
   editorAction("actEditorSelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), [](QsciScintilla &E) { E.selectAll(); })
       ->setToolTip("Selects the entire document");
@@ -415,6 +406,11 @@ void TDwsIdeForm::showEvent(QShowEvent *AEvent)
   const int bottom = Bounded(FIDESettingsRec.BottomPanelHeight, height());
   FMainSplitter->setSizes({height() - bottom - FMainSplitter->handleWidth(), bottom});
   UpdateStatus();
+}
+
+void TDwsIdeForm::reject()
+{
+  close();
 }
 
 void TDwsIdeForm::closeEvent(QCloseEvent *AEvent)

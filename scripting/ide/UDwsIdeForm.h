@@ -3,7 +3,7 @@
 #include "UDwsIdeDefs.h"
 #include "UDwsIdeEditorPage.h"
 #include "UDwsIdeTabStripWidget.h"
-#include "engine/PasLexer.h"
+#include "engine/PasHost.h"
 
 #include <QDialog>
 #include <QHash>
@@ -135,6 +135,9 @@ public:
   std::vector<TTabPage> TabPages() const override;
   QMenu *PagesMenu() override { return FPagesMenu; }
 
+  // Escape and the dialog's own closing go through the close question too.
+  void reject() override;
+
 protected:
   void closeEvent(QCloseEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
@@ -145,7 +148,7 @@ private:
   void BuildActions();
   void BuildMenus();
   QAction *AddAction(const QString &AName, const QString &ACaption, const QKeySequence &AKey,
-                     std::function<void()> AExecute);
+                     std::function<void()> AExecute, int AImage = -1);
   void Guard(const std::function<void()> &AWork);
   void UpdateActions();
   void UpdateCaption();
@@ -195,7 +198,8 @@ private:
   void EndDebugging();
   void DebuggerStateChanged();
   void RedrawFrames();
-  void ReportRunMessages(const QString &AText, bool APlainBox);
+  // A run without the debugger: output, elapsed time or errors as the run without debugging shows them.
+  void TimedRun(const std::function<TPasRunResult(const TPasOutputSink &)> &ARun);
   void MessagesDoubleClicked();
   QString WordAtCaret() const;
 

@@ -28,6 +28,27 @@ QIcon Page(const QColor &AColour)
   });
 }
 
+QIcon Folder(const QColor &AColour)
+{
+  return PaintedIcon(Size, [AColour](QPainter &P) {
+    P.setPen(QPen(AColour.darker(160), 1));
+    P.setBrush(AColour);
+    P.drawRect(QRectF(1.5, 4.5, 13, 9));
+    P.drawRect(QRectF(1.5, 2.5, 5, 2));
+  });
+}
+
+QIcon Disk(const QColor &AColour)
+{
+  return PaintedIcon(Size, [AColour](QPainter &P) {
+    P.setPen(QPen(AColour.darker(170), 1));
+    P.setBrush(AColour);
+    P.drawRect(QRectF(1.5, 1.5, 13, 13));
+    P.fillRect(QRectF(4, 2, 8, 5), Qt::white);
+    P.fillRect(QRectF(5, 10, 6, 4.5), QColor(220, 220, 220));
+  });
+}
+
 QIcon Dot(const QColor &AFill, const QColor &AEdge, double ARadius)
 {
   return PaintedIcon(Size, [=](QPainter &P) {
@@ -93,13 +114,12 @@ QIcon DwsIdeSmallImage(int AIndex)
   const QColor red(210, 30, 30);
   const QColor blue(40, 110, 220);
   switch (AIndex) {
-  case 0: // open
-    return PaintedIcon(Size, [](QPainter &P) {
-      P.setPen(QPen(QColor(150, 110, 20), 1));
-      P.setBrush(QColor(240, 200, 80));
-      P.drawRect(QRectF(1.5, 4.5, 13, 9));
-      P.drawRect(QRectF(1.5, 2.5, 5, 2));
-    });
+  case 0: // open file
+    return Folder(QColor(240, 200, 80));
+  case 10: // open project
+    return Folder(QColor(120, 200, 120));
+  case 3: // exit
+    return PaintedIcon(Size, [=](QPainter &P) { Arrow(P, red); });
   case 1: // close other pages
   case 2: // close page
     return PaintedIcon(Size, [](QPainter &P) {
@@ -115,16 +135,13 @@ QIcon DwsIdeSmallImage(int AIndex)
   case 5:
   case 29:
     return Page(QColor(220, 130, 20));
+  case 9:
   case 28:
     return Page(QColor(30, 150, 60));
   case 8: // save
-    return PaintedIcon(Size, [](QPainter &P) {
-      P.setPen(QPen(QColor(30, 60, 120), 1));
-      P.setBrush(QColor(70, 110, 190));
-      P.drawRect(QRectF(1.5, 1.5, 13, 13));
-      P.fillRect(QRectF(4, 2, 8, 5), Qt::white);
-      P.fillRect(QRectF(5, 10, 6, 4.5), QColor(220, 220, 220));
-    });
+    return Disk(QColor(70, 110, 190));
+  case 4: // save project as
+    return Disk(QColor(60, 160, 80));
   case 11:
     return Triangle(QColor(30, 150, 60), false);
   case 12:

@@ -353,14 +353,6 @@ void TDwsIdeForm::RedrawFrames()
   FWatches->Redraw();
 }
 
-void TDwsIdeForm::ReportRunMessages(const QString &AText, bool APlainBox)
-{
-  if (APlainBox)
-    ShowPlainMessage(AText);
-  else
-    ShowErrorBox(AText);
-}
-
 void TDwsIdeForm::actRunWithoutDebuggingExecute()
 {
   if (IsRunActive())
@@ -369,13 +361,18 @@ void TDwsIdeForm::actRunWithoutDebuggingExecute()
   QCoreApplication::processEvents();
   if (!CompileProgram(false))
     return;
+  TimedRun([this](const TPasOutputSink &ASink) { return FProgram->Run(nullptr, ASink); });
+}
+
+void TDwsIdeForm::TimedRun(const std::function<TPasRunResult(const TPasOutputSink &)> &ARun)
+{
   TPasRunResult result;
   QElapsedTimer timer;
   FRunWithoutDebugger = true;
   timer.start();
   {
     TOutputLines output([this](const QString &ALine) { AddOutputLine(QStringLiteral("STD: "), ALine); });
-    result = FProgram->Run(nullptr, [&output](const QString &AText) { output.Add(AText); });
+    result = ARun([&output](const QString &AText) { output.Add(AText); });
   }
   const qint64 elapsed = timer.nsecsElapsed();
   FRunWithoutDebugger = false;
@@ -383,7 +380,7 @@ void TDwsIdeForm::actRunWithoutDebuggingExecute()
     SetStatusMessage(ElapsedText(elapsed));
   } else {
     SetStatusMessage(QStringLiteral("Errors"));
-    ReportRunMessages(MessagesText(result.Messages), true);
+    ShowPlainMessage(MessagesText(result.Messages));
   }
 }
 
@@ -425,22 +422,8 @@ void TDwsIdeForm::RunFunctionByName(const QString &AName, bool AConfirm)
   }
   SetStatusMessage(QStringLiteral("Running"));
   QCoreApplication::processEvents();
-  TPasRunResult result;
-  QElapsedTimer timer;
-  FRunWithoutDebugger = true;
-  timer.start();
-  {
-    TOutputLines output([this](const QString &ALine) { AddOutputLine(QStringLiteral("STD: "), ALine); });
-    result = CallByName(*FProgram, symbol->Name, {}, nullptr, [&output](const QString &AText) { output.Add(AText); });
-  }
-  const qint64 elapsed = timer.nsecsElapsed();
-  FRunWithoutDebugger = false;
-  if (result.Messages.empty()) {
-    SetStatusMessage(ElapsedText(elapsed));
-  } else {
-    SetStatusMessage(QStringLiteral("Errors"));
-    ReportRunMessages(MessagesText(result.Messages), true);
-  }
+  const QString name = symbol->Name;
+  TimedRun([this, name](const TPasOutputSink &ASink) { return CallByName(*FProgram, name, {}, nullptr, ASink); });
 }
 
 void TDwsIdeForm::actStepOverExecute()
@@ -506,6 +489,9 @@ void TDwsIdeForm::ShowCodeSuggestions(TCodeSuggestionMode AMode)
   } catch (const std::exception &) {
     return;
   }
+  // An empty list would only swallow the next key.
+  if (found.empty())
+    return;
   TDwsIdeSuggestions suggestions;
   suggestions.reserve(found.size());
   for (const TPasSuggestion &s : found)

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -203,6 +205,65 @@ TEST(TKXLattice, ExtentsOfManyObjectsEqualTheReferenceWalk)
     TGenerated g(con);
     EXPECT_EQ(LatticeDifference(ReferenceWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
   }
+}
+
+TEST(TKXLattice, AWideTopWithThousandsOfCoversKeepsTheWalkOrder)
+{
+  // Tens of thousands of objects over thousands of short columns: the top has more covers than
+  // the walk's membership planes hold, so later ones are found inside covers chained per object.
+  // Derived columns (random halves of others) lie inside larger covers. The top's covers are
+  // checked against the walk's rule written out: distinct columns by falling size then smallest
+  // attribute, each dropped when inside a larger one; the whole order against the order derived
+  // from the lattice alone.
+  const int32_t objs = 40000, attrs = 4000, derived = 400;
+  std::mt19937 rng(515);
+  TKXContext con;
+  con.GenerateStdObjsAttrs(objs, attrs);
+  for (int32_t o = 0; o < objs; o++) {
+    con.SetElem(o, o % (attrs - derived), true);
+    con.SetElem(o, int32_t(rng() % uint32_t(attrs - derived)), true);
+  }
+  for (int32_t o = 0; o < objs; o++)
+    for (int32_t a = 0; a < derived; a++)
+      if (con.GetElem(o, a) && rng() % 2)
+        con.SetElem(o, attrs - derived + a, true);
+  TGenerated g(con);
+  std::vector<std::vector<int32_t>> column(static_cast<size_t>(attrs));
+  for (int32_t o = 0; o < objs; o++)
+    for (int32_t a : con.Mat()[size_t(o)])
+      column[size_t(a)].push_back(o);
+  std::vector<int32_t> order(static_cast<size_t>(attrs));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return column[size_t(a)].size() > column[size_t(b)].size(); });
+  std::vector<std::pair<TIntSet, TIntSet>> expected;
+  std::vector<uint8_t> taken(static_cast<size_t>(attrs), 0);
+  for (int32_t a : order) {
+    const std::vector<int32_t> &E = column[size_t(a)];
+    if (taken[size_t(a)] || E.empty())
+      continue;
+    bool inside = false;
+    for (int32_t b : con.Mat()[size_t(E[0])])
+      inside = inside || (column[size_t(b)].size() > E.size() &&
+                          std::includes(column[size_t(b)].begin(), column[size_t(b)].end(), E.begin(), E.end()));
+    TIntSet group;
+    for (int32_t b : order)
+      if (!taken[size_t(b)] && column[size_t(b)] == E) {
+        taken[size_t(b)] = 1;
+        group.Include(b);
+      }
+    if (!inside)
+      expected.emplace_back(TIntSet::FromSorted(E), group);
+  }
+  const TKXConcept &top = *g.Lat.RootConcept();
+  ASSERT_GT(top.Children.size(), 3500u);
+  ASSERT_EQ(top.Children.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); i++) {
+    ASSERT_TRUE(top.Children[i]->Objs == expected[i].first) << "child " << i;
+    ASSERT_TRUE(top.Children[i]->Attrs == expected[i].second) << "child " << i;
+  }
+  const TPlainLattice plain = PlainOf(g.Lat);
+  EXPECT_EQ(LatticeDifference(WalkOrderOf(plain, attrs), plain), "");
 }
 
 TEST(TKXLattice, InvariantsAndRepeatability)
@@ -497,6 +558,30 @@ TEST(TKXLattice, XgmmlOfTheFourConceptExample)
                            "  <edge source=\"1\" target=\"3\"/>\n"
                            "  <edge source=\"2\" target=\"3\"/>\n"
                            "</graph>\n");
+}
+
+TEST(TKXLattice, XgmmlOfALargeLatticeIsWrittenInListOrder)
+{
+  // Thousands of concepts are rendered in runs on several threads: the text is the one written
+  // concept by concept.
+  std::mt19937 rng(61);
+  TGenerated g(RandomContext(rng, 1500, 60, 0.12));
+  ASSERT_GT(g.Lat.VertexCount(), 3 * 8192);
+  std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         "<!DOCTYPE graph PUBLIC \"-//John Punin//DTD graph description//EN\" "
+                         "\"http://www.cs.rpi.edu/~puninj/XGMML/xgmml.dtd\">\n<graph directed=\"1\">\n";
+  for (const auto &c : g.Lat.Concepts)
+    expected += "  <node id=\"" + std::to_string(c->Index) + "\">\n    <att name=\"extent\" value=\"" +
+                c->ObjsIndsToString() + "\"/>\n    <att name=\"intent\" value=\"" + c->AttrsIndsToString() +
+                "\"/>\n  </node>\n";
+  for (const auto &c : g.Lat.Concepts)
+    for (const TKXConcept *child : c->Children)
+      expected += "  <edge source=\"" + std::to_string(c->Index) + "\" target=\"" + std::to_string(child->Index) +
+                  "\"/>\n";
+  expected += "</graph>\n";
+  const std::string text = g.Lat.AsXML();
+  ASSERT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected);
 }
 
 TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)

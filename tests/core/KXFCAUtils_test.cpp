@@ -90,6 +90,43 @@ TEST(AssociationRules, EveryCoverOnceInDepthFirstOrder)
   EXPECT_EQ(distinct.size(), covers);
 }
 
+TEST(AssociationRules, ParallelLinesAreTheWalksLines)
+{
+  // Blocks of lines made on several threads come out as the serial walk's lines, in its order:
+  // lattices with one block and with many, indices and names, a decimal comma, a support that
+  // drops pairs.
+  const struct {
+    int32_t Objs, Attrs;
+    double Dens;
+    int32_t MinSupport;
+    bool Indices;
+    const char *Separator;
+  } rows[] = {{30, 6, 0.5, 1, true, "."}, {400, 40, 0.2, 2, true, "."}, {400, 40, 0.2, 0, false, ","},
+              {900, 60, 0.15, 1, true, "."}};
+  std::mt19937 rng(56);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.Objs << " x " << row.Attrs);
+    TGenerated g(RandomContext(rng, row.Objs, row.Attrs, row.Dens));
+    std::string expected;
+    for (const std::string &line : RuleLines(g.Lat, row.MinSupport, row.Indices, row.Separator))
+      expected += line + "\r\n";
+    std::string text;
+    size_t lines = 0, blocks = 0;
+    WriteAssociationRules(g.Lat, row.MinSupport, row.Indices, row.Separator, "\r\n",
+                          [&](std::string_view ABlock, size_t ALines) {
+                            text += ABlock;
+                            lines += ALines;
+                            blocks++;
+                          });
+    EXPECT_EQ(lines, RuleLines(g.Lat, row.MinSupport).size());
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+    if (row.Objs == 900) {
+      EXPECT_GT(blocks, 40u);
+    }
+  }
+}
+
 TEST(Implications, ClosureUnderImplications)
 {
   TImplicationList impls;
@@ -140,23 +177,61 @@ TEST(Implications, RandomSets)
   }
 }
 
+TEST(Implications, ClosureUnderRandomListsIsTheFixpoint)
+{
+  // Counters start from the set a word at a time: attribute counts off a multiple of 64, sets
+  // with members outside the list's attributes, empty premises.
+  std::mt19937 rng(31);
+  for (int run = 0; run < 300; run++) {
+    const int32_t n = int32_t(1 + rng() % 150);
+    TImplicationList impls;
+    for (int k = int(rng() % 12); k > 0; k--) {
+      TIntSet left, right;
+      for (int32_t a = 0; a < n; a++) {
+        if (rng() % 20 == 0)
+          left.Include(a);
+        if (rng() % 10 == 0)
+          right.Include(a);
+      }
+      right.Union(left);
+      impls.emplace_back(left, right, n);
+    }
+    TIntSet x;
+    for (int32_t a = -2; a < n + 70; a++)
+      if (rng() % 6 == 0)
+        x.Include(a);
+    TIntSet expected = x;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const TImplication &impl : impls)
+        if (impl.Left.Subset(expected) && !impl.Right.Subset(expected)) {
+          expected.Union(impl.Right);
+          grew = true;
+        }
+    }
+    ASSERT_EQ(IntSetToText(CloseUnderImplications(impls, x)), IntSetToText(expected)) << "run " << run;
+  }
+}
+
 TEST(Implications, ClosureOperatorMatchesTheContext)
 {
   // Small extents are intersected by rows, large ones (many objects, few attributes) tested
-  // by columns.
+  // by columns; the lists form (for wide sparse contexts) gives the same closures.
   std::mt19937 rng(8);
   for (int run = 0; run < 60; run++) {
     const bool tall = run % 3 == 0;
     const TKXContext con =
         tall ? RandomContext(rng, int32_t(1000 + rng() % 1500), int32_t(1 + rng() % 30), 0.8)
              : RandomContext(rng, int32_t(rng() % 150), int32_t(1 + rng() % 90), 0.3);
-    const TClosureOperator closure(con);
+    const TClosureOperator bits(con, TClosureForm::Bits), lists(con, TClosureForm::Lists);
     for (int i = 0; i < 20; i++) {
       TIntSet x;
       for (int32_t a = 0; a < con.AttrsCount(); a++)
-        if (rng() % 8 == 0)
+        if (rng() % (i % 4 == 0 ? 40 : 8) == 0)
           x.Include(a);
-      ASSERT_TRUE(closure.Closure(x) == con.GenClosureAttrs(x)) << IntSetToText(x);
+      const TIntSet expected = con.GenClosureAttrs(x);
+      ASSERT_TRUE(bits.Closure(x) == expected) << IntSetToText(x);
+      ASSERT_TRUE(lists.Closure(x) == expected) << IntSetToText(x);
     }
   }
 }
@@ -181,6 +256,39 @@ TEST(Implications, BasisConvergesToACompleteValidBasis)
       const bool closedUnderBasis = CloseUnderImplications(basis, x) == x;
       ASSERT_TRUE(!closedUnderBasis || con.GenClosureAttrs(x) == x)
           << "run " << run << " set " << IntSetToText(x);
+    }
+  }
+}
+
+TEST(Implications, ParallelBasisIsTheSerialOne)
+{
+  // The same samples give the same list, implication by implication, whatever the threads; the
+  // wide sparse contexts take the closure's lists form.
+  const struct {
+    int32_t Objs, Attrs;
+    double Dens;
+    int32_t Iterations;
+  } rows[] = {{40, 12, 0.4, 3000}, {200, 30, 0.3, 20000}, {300, 70, 0.15, 20000}, {120, 9000, 0.001, 300}};
+  std::mt19937 rng(77);
+  for (const auto &row : rows) {
+    const TKXContext con = RandomContext(rng, row.Objs, row.Attrs, row.Dens);
+    std::vector<std::string> lists[3];
+    const unsigned threads[3] = {1, 3, 8};
+    for (int t = 0; t < 3; t++) {
+      std::mt19937_64 source(uint64_t(row.Attrs) * 1000 + 5);
+      ApproxImplicationBasis(
+          con,
+          [&](const TImplication &AImpl) {
+            lists[t].push_back(IntSetToText(AImpl.Left) + " -> " + IntSetToText(AImpl.Right));
+          },
+          row.Iterations, source, threads[t]);
+    }
+    SCOPED_TRACE(testing::Message() << row.Objs << " x " << row.Attrs);
+    EXPECT_GT(lists[0].size(), 1u);
+    for (int t = 1; t < 3; t++) {
+      ASSERT_EQ(lists[t].size(), lists[0].size()) << threads[t] << " threads";
+      for (size_t k = 0; k < lists[0].size(); k++)
+        ASSERT_EQ(lists[t][k], lists[0][k]) << threads[t] << " threads, implication " << k;
     }
   }
 }

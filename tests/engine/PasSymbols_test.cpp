@@ -103,6 +103,28 @@ TEST_F(TSymbolsTest, ViewSymbolsListsUnitMembersInPlaceOfTheUnit)
                                                   "k   TVariableSymbol  (TVariableSymbol)");
 }
 
+TEST_F(TSymbolsTest, UnitsUsedByUnitsNestInTheirTable)
+{
+  QFile unit(FDir.filePath(QStringLiteral("UPlan.pas")));
+  ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+  unit.write("unit UPlan;\ninterface\nuses UShapes;\nconst Rooms = 3;\nfunction Floor: Integer;\n"
+             "implementation\nfunction Floor: Integer;\nbegin\n  Result := Area(Rooms, 2);\nend;\nend.\n");
+  unit.close();
+  auto prog = FEngine.Compile(QStringLiteral("uses UPlan, UShapes;\nvar k: Integer;\nbegin k := Floor; end."));
+  ASSERT_FALSE(prog->HasErrors()) << prog->MessagesText().toStdString();
+  EXPECT_EQ(TableText(SymbolTable(*prog)).toStdString(),
+            "UPlan Unit 0 {UShapes Unit 0 {Area Function 3 (w: Integer; h: Integer): Integer; Scale Variable 4 "
+            "Integer}; Rooms Const 4 Integer; Floor Function 5 : Integer}; k Variable 2 Integer");
+  EXPECT_EQ(ViewSymbolsText(*prog).toStdString(), "Area   TFunctionSymbol  (TFunctionSymbol)\n"
+                                                  "Scale   TVariableSymbol  (TVariableSymbol)\n"
+                                                  "Rooms   TConstSymbol  (TConstSymbol)\n"
+                                                  "Floor   TFunctionSymbol  (TFunctionSymbol)\n"
+                                                  "k   TVariableSymbol  (TVariableSymbol)");
+  ASSERT_NE(FindSymbol(*prog, QStringLiteral("scale")), nullptr);
+  EXPECT_EQ(FindSymbol(*prog, QStringLiteral("scale"))->Pos.File, QStringLiteral("UShapes"));
+  EXPECT_TRUE(IsFunctionName(*prog, QStringLiteral("Floor")));
+}
+
 TEST_F(TSymbolsTest, FunctionNamesAreRoutinesOnly)
 {
   auto prog = FEngine.Compile(QString::fromUtf8(Program));

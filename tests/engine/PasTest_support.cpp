@@ -25,23 +25,23 @@ TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine, TPasRunCon
   return out;
 }
 
-void ExpectOutputs(const TOutputCase *ACases, size_t ACount)
+void ExpectOutputs(const TOutputCase *ACases, size_t ACount, TPasEngine *AEngine)
 {
   for (size_t i = 0; i < ACount; ++i) {
     SCOPED_TRACE(ACases[i].Name);
-    const TScriptOutcome r = RunScript(QString::fromUtf8(ACases[i].Source));
+    const TScriptOutcome r = RunScript(QString::fromUtf8(ACases[i].Source), AEngine);
     EXPECT_EQ(r.Messages.toStdString(), "");
     EXPECT_EQ(r.Output.toStdString(), ACases[i].Output);
   }
 }
 
-void ExpectErrors(const TErrorCase *ACases, size_t ACount)
+void ExpectErrors(const TErrorCase *ACases, size_t ACount, TPasEngine *AEngine)
 {
   for (size_t i = 0; i < ACount; ++i) {
     const TErrorCase &c = ACases[i];
     SCOPED_TRACE(c.Name);
-    TPasEngine engine;
-    auto program = engine.Compile(QString::fromUtf8(c.Source));
+    TPasEngine local;
+    auto program = (AEngine ? *AEngine : local).Compile(QString::fromUtf8(c.Source));
     ASSERT_TRUE(program->HasErrors());
     const TPasMessage &m = program->Messages().front();
     EXPECT_EQ(m.Text.toStdString(), c.Message);

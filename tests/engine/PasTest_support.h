@@ -20,8 +20,9 @@ struct TOutputCase {
   const char *Output;
 };
 
-// Runs each case on a fresh engine and expects no messages and exactly its output.
-void ExpectOutputs(const TOutputCase *ACases, size_t ACount);
+// Runs each case on AEngine (a fresh engine when null) and expects no messages and exactly its
+// output.
+void ExpectOutputs(const TOutputCase *ACases, size_t ACount, TPasEngine *AEngine = nullptr);
 
 struct TErrorCase {
   const char *Name;
@@ -30,8 +31,9 @@ struct TErrorCase {
   int Line, Col;
 };
 
-// Compiles each case and expects its first message at its line and column.
-void ExpectErrors(const TErrorCase *ACases, size_t ACount);
+// Compiles each case with AEngine (a fresh engine when null) and expects its first message at its
+// line and column.
+void ExpectErrors(const TErrorCase *ACases, size_t ACount, TPasEngine *AEngine = nullptr);
 
 // Free Pascal's Delphi mode, to compare outputs where the dialects agree; false when fpc is
 // not installed.

@@ -1,6 +1,9 @@
 #include "LatticeScripts_support.h"
 #include "scripting/KXDWSLattice.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,6 +187,29 @@ TEST_F(DMDWSLattice, SubContextElements)
   EXPECT_EQ(Run(QStringLiteral("var s := TSubContext.Create; PrintLn(s[0, 1]); PrintLn(s.Element[1, 1]); "
                                "PrintLn(s.GetElement(1, 2));")),
             "True\nFalse\nTrue\n");
+}
+
+// A script unit of the user's may name a class TConcept: ULattice keeps its own, and the unit
+// named last in uses gives the unqualified name.
+TEST_F(DMDWSLattice, UserUnitWithItsOwnTConcept)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile unit(dir.filePath(QStringLiteral("UMine.pas")));
+  ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+  unit.write("unit UMine;\ninterface\nuses ULattice;\ntype TConcept = class Tag: String; end;\n"
+             "function Tagged(c: ULattice.TConcept): String;\nimplementation\n"
+             "function Tagged(c: ULattice.TConcept): String; begin Result := 'c' + IntToStr(c.Index); end;\n"
+             "end.\n");
+  unit.close();
+  FModule.WSRFS_Std().AddPath(dir.path());
+  BindLayout();
+  FModule.ExecuteBound(QStringLiteral("uses UMine, ULattice;\n"
+                                      "var L := TLattice.Create;\n"
+                                      "var c: TConcept := L.Root.Children[1];\n"
+                                      "var m := UMine.TConcept.Create; m.Tag := 'mine';\n"
+                                      "PrintLn(c.Index); PrintLn(m.Tag); PrintLn(Tagged(L[3]));"));
+  EXPECT_EQ(FModule.ExecResult.toStdString(), "2\nmine\nc3\n") << FEdit.Text().toStdString();
 }
 
 TEST_F(DMDWSLattice, LatticeWithoutConcepts)

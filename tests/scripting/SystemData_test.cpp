@@ -210,4 +210,30 @@ TEST_F(SystemData, SqlCannotReachOtherFiles)
   EXPECT_FALSE(QFileInfo::exists(target));
 }
 
+TEST_F(SystemData, EndlessQueriesKeepTheHostAliveAndStop)
+{
+  const auto prog = FEngine.Compile(QStringLiteral(
+      "uses System.Data;\nvar db := TDataBase.Create('SQLite', ['loop.db']);\n"
+      "try\n  db.Query('WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c');\n"
+      "except\n  PrintLn('caught');\nend;\nPrintLn('after');"));
+  ASSERT_FALSE(prog->HasErrors()) << prog->MessagesText().toStdString();
+  TPasRunControl control;
+  int polls = 0;
+  control.SetPoll(
+      [&] {
+        if (++polls == 3)
+          control.Abort();
+      },
+      5);
+  const TPasRunResult aborted = prog->Run(&control);
+  EXPECT_EQ(polls, 3);
+  EXPECT_TRUE(aborted.MessagesText().contains(QStringLiteral("Script aborted"))) << aborted.MessagesText().toStdString();
+  EXPECT_EQ(aborted.Output, QString());
+
+  TPasRunControl timed;
+  timed.SetTimeLimit(50);
+  const QString late = prog->Run(&timed).MessagesText();
+  EXPECT_TRUE(late.contains(QStringLiteral("Time limit exceeded"))) << late.toStdString();
+}
+
 } // namespace

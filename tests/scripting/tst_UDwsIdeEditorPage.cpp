@@ -197,12 +197,14 @@ private slots:
     for (int line : before)
       page->AddBreakpoint(line, true);
     host.Debugger.AddBreakpoint(QStringLiteral("Other"), 5, true);
+    page->MarkCurrentLine(before.last(), 1); // the marked line follows like the last breakpoint
 
     edit(*page->Editor());
 
     QCOMPARE(BreakpointLines(host.Debugger, page->UnitName()), after);
     QCOMPARE(ExecutableLines(*page), after);
     QCOMPARE(BreakpointLines(host.Debugger, QStringLiteral("Other")), QList<int>{5});
+    QCOMPARE(page->CurrentLine(), after.isEmpty() ? -1 : after.last());
     for (int line = 1; line <= page->Editor()->lines(); ++line) {
       const bool coloured = page->Editor()->markersAtLine(line - 1) != 0;
       QCOMPARE(coloured, after.contains(line));

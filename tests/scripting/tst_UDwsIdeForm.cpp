@@ -1,5 +1,6 @@
 #include "common/QueuedDialogs.h"
 #include "common/TestHome.h"
+#include "ReportListRows.h"
 #include "core/KXUtils.h"
 #include "engine/PasHost.h"
 #include "platform/IniFile.h"
@@ -9,6 +10,9 @@
 #include "scripting/ide/UDwsIdeDebugger.h"
 #include "scripting/ide/UDwsIdeForm.h"
 #include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
+#include "scripting/ide/UDwsIdeScript.h"
+#include "scripting/KXSynEditSearchTools.h"
+#include "services/AppServices.h"
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -50,14 +54,6 @@ begin
     s := s + 1;
 end.
 )";
-
-QStringList Rows(const QTreeWidget &AList)
-{
-  QStringList rows;
-  for (int i = 0; i < AList.topLevelItemCount(); ++i)
-    rows << AList.topLevelItem(i)->text(0) + u'|' + AList.topLevelItem(i)->text(1);
-  return rows;
-}
 
 QStringList Names(const QTreeWidget &AList)
 {
@@ -157,7 +153,7 @@ private slots:
           debugger.AddWatch(QStringLiteral("Sq(4) + 1"));
           form->Action("actStepOver")->trigger();
         } else if (stops == 2) {
-          watchesAfterStep = Rows(*form->WatchesFrame()->lvWatches());
+          watchesAfterStep = ReportListRows(*form->WatchesFrame()->lvWatches());
           form->Action("actClearAllBreakpoints")->trigger();
           form->Action("actRun")->trigger(); // resumes
         }
@@ -296,6 +292,101 @@ private slots:
     QVERIFY(form->StatusPanel(3)->text().endsWith(QStringLiteral(" ms")));
   }
 
+  void messagesAndStatusLeadToTheSource()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, SquareSum);
+    form->NewUnit();
+    form->ActivePage()->Editor()->setText(QStringLiteral("unit Unit1;\ninterface\nimplementation\nend."));
+    form->ActivatePage(0);
+    form->ActiveEditor()->setText(QStringLiteral("%1\n").arg(QString(40, u'x')).repeated(20));
+    form->ActiveEditor()->setCursorPosition(11, 33);
+    form->UpdateStatus();
+    QCOMPARE(form->StatusPanel(0)->text(), QStringLiteral("     12: 34 "));
+    QCOMPARE(form->StatusPanel(1)->text(), QStringLiteral("Modified"));
+    QCOMPARE(form->StatusPanel(2)->text(), QStringLiteral("Insert"));
+    form->ActiveEditor()->setOverwriteMode(true);
+    form->UpdateStatus();
+    QCOMPARE(form->StatusPanel(2)->text(), QStringLiteral("Overwrite"));
+    form->Action("actToggleReadOnly")->trigger();
+    form->UpdateStatus();
+    QCOMPARE(form->StatusPanel(2)->text(), QStringLiteral("Read Only"));
+    form->Action("actToggleReadOnly")->trigger();
+
+    // An error in the source: double clicking its message brings the page and line back.
+    SetSource(*form, "begin\n  PrintLn(1);\n  Nope;\nend.");
+    form->Action("actBuild")->trigger();
+    form->ActivatePage(1);
+    QListWidget *messages = form->lbMessages();
+    QListWidgetItem *error = messages->item(1);
+    QVERIFY2(error->text().contains(QStringLiteral("Nope")), qPrintable(error->text()));
+    form->ActivePage()->MarkCurrentLine(-1, 1);
+    messages->setCurrentItem(error);
+    emit messages->itemDoubleClicked(error);
+    QCOMPARE(form->ActivePageIndex(), 0);
+    QCOMPARE(form->ActivePage()->CurrentLine(), 3);
+    // Status lines carry no position.
+    form->ActivatePage(1);
+    messages->setCurrentItem(messages->item(0));
+    emit messages->itemDoubleClicked(messages->item(0));
+    QCOMPARE(form->ActivePageIndex(), 1);
+  }
+
+  void viewSymbolsListsTheProgram()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, SquareSum);
+    form->UpdateStatus();
+    QVERIFY(!form->Action("actViewSymbols")->isEnabled());
+    form->Action("actBuild")->trigger();
+    form->UpdateStatus();
+    QVERIFY(form->Action("actViewSymbols")->isEnabled());
+    form->Action("actViewSymbols")->trigger();
+    QCOMPARE(fx.Prompts.Asked().size(), size_t(1));
+    const QString text = fx.Prompts.Asked()[0].Instruction;
+    QVERIFY2(text.contains(QStringLiteral("Sq   ")) && text.contains(QStringLiteral("Hello   ")), qPrintable(text));
+  }
+
+  void searchGoesThroughTheSharedService()
+  {
+    TIdeFixture fx;
+    TDMSynSearch search;
+    TAppServices services;
+    services.DMSynSearch = &search;
+    TServicesOverride servicesInUse(services);
+    auto form = fx.Open();
+    SetSource(*form, SquareSum);
+    search.gsSearchText = QStringLiteral("println");
+    form->UpdateStatus();
+    form->Action("actSearchNext")->trigger();
+    QCOMPARE(form->ActiveEditor()->selectedText(), QStringLiteral("PrintLn"));
+    int line = 0, col = 0;
+    form->ActiveEditor()->getCursorPosition(&line, &col);
+    QCOMPARE(line, 6);
+  }
+
+  void openFileSkipsOpenPages()
+  {
+    TIdeFixture fx;
+    const QString name = fx.Scripts + QStringLiteral("Lib.pas");
+    WriteFile(name, "unit Lib;\r\n");
+    auto form = fx.Open();
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{name});
+    form->Action("actOpenFile")->trigger();
+    QCOMPARE(form->PageCount(), 2);
+    QCOMPARE(fx.Dialogs.Requests[0].Title, QStringLiteral("Open Editor File"));
+    QVERIFY(fx.Dialogs.Requests[0].Multi);
+    QCOMPARE(fx.Dialogs.Requests[0].Directory, fx.Scripts);
+    form->ActivatePage(0);
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{name.toUpper().replace("LIB.PAS", "lib.pas")});
+    form->Action("actOpenFile")->trigger();
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{name});
+    form->Action("actOpenFile")->trigger();
+    QCOMPARE(form->PageCount(), 2);
+  }
+
   // Each row: the answers to the questions, in order, and what the close asks and does.
   void closeQuestionOrder()
   {
@@ -308,10 +399,15 @@ private slots:
       QVERIFY(!form->close());
       QCOMPARE(fx.Dialogs.Requests.size(), 1);
       QCOMPARE(fx.Dialogs.Requests[0].Title, QStringLiteral("Save Project File"));
+      // Escape asks the same.
+      fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{});
+      QTest::keyClick(form.get(), Qt::Key_Escape);
+      QCOMPARE(fx.Dialogs.Requests.size(), 2);
+      QVERIFY(form->isVisible());
       // Close All leaves no project: the window closes without a question.
       form->Action("actFileCloseAll")->trigger();
       QVERIFY(form->close());
-      QCOMPARE(fx.Dialogs.Requests.size(), 1);
+      QCOMPARE(fx.Dialogs.Requests.size(), 2);
     }
     {
       // A written project: each modified page is asked about; Cancel keeps the window and file.
@@ -491,6 +587,41 @@ private slots:
     QVERIFY(!QFile::exists(fx.Scripts + QStringLiteral("Project1.dws")));
     QVERIFY(form->PageAt(0)->IsModified());
     QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+  }
+
+  // Whatever kind of script the program runs compiles in the IDE; host routines of units that
+  // have no data here fail only when called.
+  void everyScriptUnitCompiles_data()
+  {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("layout") << "uses ULattice;\nvar L := TLattice.Create;\nPrintLn('ok');" << "ok\n";
+    QTest::newRow("report") << "uses ULatticeProp, URep, Classes;\nvar s := TStringList.Create;\n"
+                               "s.Add('a');\nPrintLn(s.Count);\nif False then TTextRep.Create.AddNL('x');"
+                            << "1\n";
+    QTest::newRow("data") << "uses System.Data;\nvar db := TDataBase.Create('SQLite', ['t.db']);\n"
+                             "db.Exec('CREATE TABLE T(a)');\nPrintLn('made');"
+                          << "made\n";
+    QTest::newRow("a report routine without its host") << "uses URep;\nTTextRep.Create('r').AddNL('x');"
+                                                        << "!";
+  }
+
+  void everyScriptUnitCompiles()
+  {
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    TTestHome home;
+    TDwsIdeScript script(home.Path());
+    QCOMPARE(script.Engine().FileSystem().Paths(), (QStringList{home.Path(), home.Path() + "/DWS Script Files"}));
+    const auto program = script.Engine().Compile(source);
+    QVERIFY2(!program->HasErrors(), qPrintable(program->MessagesText()));
+    const TPasRunResult result = program->Run();
+    if (output == QLatin1String("!")) {
+      QVERIFY(!result.Ok());
+      return;
+    }
+    QVERIFY2(result.Ok(), qPrintable(result.MessagesText()));
+    QCOMPARE(result.Output, output);
   }
 
   void scriptIsRequired()

@@ -1,4 +1,5 @@
 #include "common/TestHome.h"
+#include "ReportListRows.h"
 #include "platform/QueuedPrompts.h"
 #include "scripting/ide/UDwsIdeCallStackFrame.h"
 #include "scripting/ide/UDwsIdeDebugger.h"
@@ -19,20 +20,6 @@ public:
   TDwsIdeDebugger &DwsIde_GetDebugger() override { return Debugger; }
   TDwsIdeDebugger Debugger;
 };
-
-// Rows of a report list as "cell|cell" lines.
-QStringList Rows(const QTreeWidget &AList)
-{
-  QStringList rows;
-  for (int i = 0; i < AList.topLevelItemCount(); ++i) {
-    const QTreeWidgetItem *item = AList.topLevelItem(i);
-    QStringList cells;
-    for (int c = 0; c < AList.columnCount(); ++c)
-      cells << item->text(c);
-    rows << cells.join(u'|');
-  }
-  return rows;
-}
 
 const char *const SquareSum = R"(function Sq(x: Integer): Integer;
 begin
@@ -136,8 +123,8 @@ private slots:
         return;
       if (stops++ == 0) {
         frames.Redraw();
-        seenLocals = Rows(*frames.Locals.ListView1());
-        seenWatches = Rows(*frames.Watches.lvWatches());
+        seenLocals = ReportListRows(*frames.Locals.ListView1());
+        seenWatches = ReportListRows(*frames.Watches.lvWatches());
         seenStack = frames.Stack.memCallStack()->toPlainText();
       }
       debugger.Resume();
@@ -159,7 +146,7 @@ private slots:
     frames.Redraw();
     QCOMPARE(frames.Locals.ListView1()->topLevelItemCount(), 0);
     QCOMPARE(frames.Stack.memCallStack()->toPlainText(), QString());
-    for (const QString &row : Rows(*frames.Watches.lvWatches()))
+    for (const QString &row : ReportListRows(*frames.Watches.lvWatches()))
       QVERIFY2(row.endsWith(QStringLiteral("|[Process not accessible]")), qPrintable(row));
   }
 
@@ -170,7 +157,7 @@ private slots:
     frames.Redraw();
     QCOMPARE(frames.Locals.ListView1()->topLevelItemCount(), 0);
     QCOMPARE(frames.Stack.memCallStack()->toPlainText(), QString());
-    QCOMPARE(Rows(*frames.Watches.lvWatches()), QStringList{"x|[Process not accessible]"});
+    QCOMPARE(ReportListRows(*frames.Watches.lvWatches()), QStringList{"x|[Process not accessible]"});
   }
 
   // Each step: "add:TEXT", "edit:ROW:TEXT", "delete:ROW", "cancel-add", "cancel-edit:ROW".

@@ -842,6 +842,33 @@ private slots:
     QCOMPARE(colourAt(QStyle::State_Selected | QStyle::State_HasFocus), colourAt(QStyle::State_HasFocus));
   }
 
+  // The current cell is bold only while the grid has the focus.
+  void gridCurrentCellIsBoldOnlyWithTheFocus()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    QVERIFY(window);
+    auto *grid = qobject_cast<TContextGridModel *>(window->GridTable->model());
+    QVERIFY(grid);
+    const QModelIndex cell = grid->index(1, 0);
+    QVERIFY(!cell.data().toString().isEmpty());
+    const auto render = [&](QStyle::State AState) {
+      QStyleOptionViewItem option;
+      option.initFrom(window->GridTable->viewport());
+      option.rect = QRect(0, 0, 110, 22);
+      option.state = QStyle::State_Enabled | AState;
+      QImage image(110, 22, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      window->GridTable->itemDelegate()->paint(&painter, option, cell);
+      return image;
+    };
+    grid->SetFocusedCell(grid->index(2, 0));
+    const QImage plain = render({});
+    grid->SetFocusedCell(cell);
+    QCOMPARE(render({}), plain);
+    QVERIFY(render(QStyle::State_HasFocus) != plain);
+  }
+
   void nodesOutsideThePageCanBeScrolledTo()
   {
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
