@@ -324,7 +324,8 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
     } else if (m->Kind == TAstKind::Routine) {
       TRoutine *r = NewRoutine(m.get());
       r->Owner = cls;
-      Signature(r, m.get(), !r->IsClassMethod, 1);
+      // class methods of classes get the class they are called on as Self; static ones do not
+      Signature(r, m.get(), !r->IsClassMethod || (!cls->IsRecord && !m->Has(AstStatic)), 1);
       if (A->Has(AstOverride) || m->Has(AstOverride)) {
         TRoutine *base = nullptr;
         for (TRoutine *x : cls->Parent ? FindMethods(cls->Parent, r->Name) : std::vector<TRoutine *>{})

@@ -7,11 +7,19 @@ using namespace PasNodesImpl;
 
 namespace {
 
+// The class a class method runs on when no call names one: the object's, or the declaring class.
+int64_t ClassSelf(const TRoutine *ARoutine, const TInstance *AObj)
+{
+  const TClassInfo *c = AObj && AObj->Class ? AObj->Class : ARoutine->Owner;
+  return int64_t(reinterpret_cast<intptr_t>(c));
+}
+
 struct TActivation {
   TExec &Ex;
   TValue *SavedFP;
   const TRoutine *R;
-  [[gnu::always_inline]] TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR, const TSourcePos &ACallPos)
+  [[gnu::always_inline]] TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR,
+                                     const TSourcePos &ACallPos)
     : Ex(AEx), SavedFP(AEx.FP), R(AR)
   {
     AEx.CheckDepth(ACallPos);
@@ -89,6 +97,7 @@ struct TCallNode : TExpr {
   {
     TRef selfRef;
     TInstance *inst = nullptr;
+    int64_t classSelf = 0; // a class method's class
     const TRoutine *target = R;
     if (NewClass && NewClass->IsRecord) {
       TValue rec;
@@ -115,6 +124,12 @@ struct TCallNode : TExpr {
       selfRef = ref->Obj;
       inst = CheckedInstance(AEx, selfRef, Pos);
       target = (*ref->Table)[size_t(R->VmtIndex)];
+    } else if (Self && R->IsClassMethod) {
+      classSelf = Self->EvalInt(AEx);
+      if (!classSelf)
+        AEx.Fail(Pos, QStringLiteral("Class reference is nil"));
+      if (Virtual && R->VmtIndex >= 0)
+        target = reinterpret_cast<TClassInfo *>(intptr_t(classSelf))->Vmt[size_t(R->VmtIndex)];
     } else if (Self && R->Owner && R->Owner->IsRecord) {
       // a record method works on the record itself: records are changed in place, never moved
       TValue tmp;
@@ -178,7 +193,9 @@ struct TCallNode : TExpr {
         link = link[0].P;
       f[0].P = link;
     }
-    if (target->SelfSlot >= 0)
+    if (target->SelfSlot >= 0 && target->IsClassMethod)
+      f[target->SelfSlot].I = classSelf;
+    else if (target->SelfSlot >= 0)
       f[target->SelfSlot].R = selfRef;
     for (const auto &init : target->InitSlots)
       AEx.InitAggregate(f[init.first], init.second);
@@ -381,7 +398,8 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
             TExpr *ASelf, bool AVirtual, TClassInfo *ANewClass, int ALinkWalk)
 {
   TPasType *type = ANewClass ? ANewClass->Type : ARoutine->Result;
-  bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && ARoutine->Level == 1 &&
+  bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && !ARoutine->IsClassMethod &&
+              ARoutine->Level == 1 &&
               !(ARoutine->Owner && (ARoutine->Owner->IsRecord || ARoutine->Owner->IsInterface)) &&
               !ARoutine->IsConstructor && !ARoutine->IsDestructor &&
               (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) && AArgs.size() == ARoutine->Params.size();
@@ -419,7 +437,9 @@ void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TIn
     CopyAll(AResult, f[ACount]);
     return;
   }
-  if (ARoutine->SelfSlot >= 0 && ASelf)
+  if (ARoutine->SelfSlot >= 0 && ARoutine->IsClassMethod)
+    f[ARoutine->SelfSlot].I = ClassSelf(ARoutine, ASelf);
+  else if (ARoutine->SelfSlot >= 0 && ASelf)
     f[ARoutine->SelfSlot].R = TRef(ASelf);
   for (const auto &init : ARoutine->InitSlots)
     AEx.InitAggregate(f[init.first], init.second);
@@ -455,7 +475,9 @@ void RunProcFrame(TExec &AEx, const TProcObj *AProc, TValue *AFrame, TValue &ARe
 {
   const TRoutine *r = AProc->Routine;
   TValue *f = AFrame;
-  if (r->SelfSlot >= 0)
+  if (r->SelfSlot >= 0 && r->IsClassMethod)
+    f[r->SelfSlot].I = ClassSelf(r, AProc->Self.As<TInstance>());
+  else if (r->SelfSlot >= 0)
     f[r->SelfSlot].R = AProc->Self;
   if (r->EnvSlot >= 0)
     f[r->EnvSlot].R = TRef(const_cast<TProcObj *>(AProc));
