@@ -510,39 +510,62 @@ std::string AssocRuleText(const TKXLattice &ALat, const TKXConcept &AUpper, cons
 namespace {
 
 // Every concept's intent text, made once on several threads: a concept stands in as many lines
-// as it has covers.
+// as it has covers. Each thread's part keeps its own text, so nothing is copied twice.
 class TIntentTexts {
 public:
   TIntentTexts(TWorkPool &APool, const TKXLattice &ALat, bool AOutputIndices)
   {
     const size_t n = ALat.Concepts.size(), parts = size_t(APool.Threads()) * 4;
-    FAt.resize(n + 1);
-    std::vector<std::string> texts(parts);
+    FAt.resize(n + parts);
+    FTexts.resize(parts);
+    for (size_t p = 0; p <= parts; p++)
+      FPartStart.push_back(n * p / parts);
+    // Lengths first, so that each part's text is allocated once.
+    std::vector<size_t> nameLength;
+    if (!AOutputIndices)
+      for (int32_t a = 0; a < ALat.AttrsCount(); a++)
+        nameLength.push_back(ALat.GetAttr(a).size());
     APool.For(parts, 1, [&](size_t p, unsigned) {
-      for (size_t i = n * p / parts, end = n * (p + 1) / parts; i < end; i++) {
-        FAt[i] = texts[p].size();
-        AppendIntentText(texts[p], *ALat.Concepts[i], AOutputIndices);
+      uint32_t at = 0;
+      for (size_t i = FPartStart[p]; i < FPartStart[p + 1]; i++) {
+        FAt[i + p] = at;
+        const TKXConcept &c = *ALat.Concepts[i];
+        at += uint32_t(2 * std::max(0, c.AttrsCount() - 1));
+        ForEachMember(c.Attrs, [&](int32_t a) {
+          if (!AOutputIndices)
+            at += uint32_t(a < int32_t(nameLength.size()) ? nameLength[size_t(a)] : 0);
+          else
+            for (int64_t v = int64_t(a) + 1; v > 0; v /= 10)
+              at++;
+        });
       }
+      FAt[FPartStart[p + 1] + p] = at;
     }, 1);
-    size_t total = 0;
-    for (size_t p = 0; p < parts; p++) {
-      for (size_t i = n * p / parts, end = n * (p + 1) / parts; i < end; i++)
-        FAt[i] += total;
-      total += texts[p].size();
-      FText += texts[p];
-      std::string().swap(texts[p]);
-    }
-    FAt[n] = total;
+    APool.For(parts, 1, [&](size_t p, unsigned) {
+      FTexts[p].reserve(FAt[FPartStart[p + 1] + p]);
+      for (size_t i = FPartStart[p]; i < FPartStart[p + 1]; i++)
+        AppendIntentText(FTexts[p], *ALat.Concepts[i], AOutputIndices);
+    }, 1);
   }
-  size_t Bytes() const { return FText.capacity() + FAt.capacity() * sizeof(size_t); }
+  size_t Bytes() const
+  {
+    size_t bytes = FAt.capacity() * sizeof(uint32_t);
+    for (const std::string &text : FTexts)
+      bytes += text.capacity();
+    return bytes;
+  }
+  // Concept i of part p has its offsets at FAt[i + p] and FAt[i + p + 1].
   std::string_view Of(const TKXConcept &C) const
   {
-    return std::string_view(FText).substr(FAt[size_t(C.Index)], FAt[size_t(C.Index) + 1] - FAt[size_t(C.Index)]);
+    const size_t i = size_t(C.Index);
+    const size_t p = size_t(std::upper_bound(FPartStart.begin(), FPartStart.end(), i) - FPartStart.begin()) - 1;
+    return std::string_view(FTexts[p]).substr(FAt[i + p], FAt[i + p + 1] - FAt[i + p]);
   }
 
 private:
-  std::string FText;
-  std::vector<size_t> FAt;
+  std::vector<std::string> FTexts;
+  std::vector<size_t> FPartStart;
+  std::vector<uint32_t> FAt;
 };
 
 } // namespace
@@ -571,7 +594,7 @@ void WriteAssociationRules(const TKXLattice &ALat, int32_t AMinSupport, bool AOu
       ALat,
       [&](const TKXConcept &AUpper, const TKXConcept &ALower) {
         pairs.emplace_back(&AUpper, &ALower);
-        if (pairs.size() == 16384)
+        if (pairs.size() == 4096)
           flush();
       },
       AMinSupport, AGuard);
