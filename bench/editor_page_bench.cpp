@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -52,36 +53,38 @@ void InsertAndDelete(benchmark::State &AState, QsciScintilla &AEditor, const cha
   AState.SetItemsProcessed(AState.iterations() * 2);
 }
 
-// A page with a breakpoint every 1000 lines and every line executable.
+// A page of ALines lines read from a file, a breakpoint every 1000 lines, every line executable.
+struct TLargeScript {
+  explicit TLargeScript(int ALines)
+  {
+    const QString name = Dir.filePath(QStringLiteral("Big.pas"));
+    WriteTextFile(name, ScriptText(ALines));
+    for (int i = 1; i <= ALines; ++i)
+      Host.Executable.push_back(i);
+    Page = std::make_unique<TEditorPage>(Host, name, true);
+    Page->ShowExecutableLines();
+    for (int line = 1; line <= ALines; line += 1000)
+      Page->AddBreakpoint(line, true);
+  }
+
+  QTemporaryDir Dir;
+  TBenchHost Host;
+  std::unique_ptr<TEditorPage> Page;
+};
+
+// Breakpoints, flags and line colours follow the added and removed line.
 void BM_LineBreakInLargeScript(benchmark::State &AState)
 {
-  const int lines = int(AState.range(0));
-  QTemporaryDir dir;
-  const QString name = dir.filePath(QStringLiteral("Big.pas"));
-  WriteTextFile(name, ScriptText(lines));
-  TBenchHost host;
-  for (int i = 1; i <= lines; ++i)
-    host.Executable.push_back(i);
-  TEditorPage page(host, name, true);
-  page.ShowExecutableLines();
-  for (int line = 1; line <= lines; line += 1000)
-    page.AddBreakpoint(line, true);
-  InsertAndDelete(AState, *page.Editor(), "\n");
+  TLargeScript script(int(AState.range(0)));
+  InsertAndDelete(AState, *script.Page->Editor(), "\n");
 }
 BENCHMARK(BM_LineBreakInLargeScript)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // A character typed and taken away again: no line moves, but the coloured lines are re-inked.
 void BM_CharacterInLargeScript(benchmark::State &AState)
 {
-  const int lines = int(AState.range(0));
-  QTemporaryDir dir;
-  const QString name = dir.filePath(QStringLiteral("Big.pas"));
-  WriteTextFile(name, ScriptText(lines));
-  TBenchHost host;
-  TEditorPage page(host, name, true);
-  for (int line = 1; line <= lines; line += 1000)
-    page.AddBreakpoint(line, true);
-  InsertAndDelete(AState, *page.Editor(), "y");
+  TLargeScript script(int(AState.range(0)));
+  InsertAndDelete(AState, *script.Page->Editor(), "y");
 }
 BENCHMARK(BM_CharacterInLargeScript)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 

@@ -31,22 +31,26 @@ void AppendFixedFour(std::string &AOut, double AValue, std::string_view ASeparat
   }
 }
 
+void AppendIntentText(std::string &AOut, const TKXConcept &AConcept, bool AOutputIndices)
+{
+  if (AOutputIndices)
+    AppendIndsText(AOut, AConcept.Attrs);
+  else
+    AOut += AConcept.AttrsNamesToString();
+}
+
+// AIntentText(C) appends C's intent as the line shows it.
+template <class TIntentText>
 void AppendAssocRule(std::string &AOut, const TKXLattice &ALat, const TKXConcept &AUpper, const TKXConcept &ALower,
-                     bool AOutputIndices, std::string_view ADecimalSeparator)
+                     std::string_view ADecimalSeparator, TIntentText &&AIntentText)
 {
   const double lower = ALower.ObjsCount();
   const double support = ALat.ObjsCount() > 0 ? lower / ALat.ObjsCount() : 0;
   const double confidence = AUpper.ObjsCount() > 0 ? lower / AUpper.ObjsCount() : 0;
-  auto intent = [&](const TKXConcept &C) {
-    if (AOutputIndices)
-      AppendIndsText(AOut, C.Attrs);
-    else
-      AOut += C.AttrsNamesToString();
-  };
   AOut += '{';
-  intent(AUpper);
+  AIntentText(AUpper);
   AOut += "} -> {";
-  intent(ALower);
+  AIntentText(ALower);
   AOut += "}  (supp: ";
   AppendFixedFour(AOut, support, ADecimalSeparator);
   AOut += ", conf: ";
@@ -210,19 +214,24 @@ TIntSet TImplicationCloser::Close(const TIntSet &ASet) const
   int64_t unmarked = n;
   for (uint64_t w : marked)
     unmarked -= std::popcount(w);
+  // A conclusion is marked whole before its new members count down the premises.
+  std::vector<TWordBits> added;
   while (!work.empty() && unmarked > 0) {
     const int32_t i = work.back();
     work.pop_back();
+    added.clear();
     forUnmarkedWords(size_t(i), 1, [&](int32_t AWord, uint64_t ABits) {
       marked[size_t(AWord)] |= ABits;
       unmarked -= std::popcount(ABits);
-      for (; ABits && unmarked > 0; ABits &= ABits - 1) {
-        const int32_t a = AWord * 64 + std::countr_zero(ABits);
+      added.push_back({AWord, ABits});
+    });
+    for (size_t w = 0; w < added.size() && unmarked > 0; w++)
+      for (uint64_t bits = added[w].Bits; bits; bits &= bits - 1) {
+        const int32_t a = added[w].Index * 64 + std::countr_zero(bits);
         for (int32_t k = FStart[size_t(a)]; k < FStart[size_t(a) + 1]; k++)
           if (--counter[size_t(FUses[size_t(k)])] == 0)
             work.push_back(FUses[size_t(k)]);
       }
-    });
   }
   marked.pop_back();
   TIntSet result = TIntSet::FromBits(marked);
@@ -288,12 +297,11 @@ TIntSet TClosureOperator::ClosureByLists(const TIntSet &AAttrs) const
   };
   std::vector<int32_t> ext;
   bool first = true, outside = false;
-  ForEachMember(AAttrs, [&](int32_t a) {
-    if (outside || (!first && ext.empty()))
-      return;
+  // Stops at the first empty intersection: a large X meets no object after a few columns.
+  for (int32_t a : AAttrs) {
     if (a < 0 || a >= FAttrs) {
       outside = true;
-      return;
+      break;
     }
     const int32_t *col = FColObjs.data() + FColStart[size_t(a)], *colEnd = FColObjs.data() + FColStart[size_t(a) + 1];
     if (first)
@@ -301,7 +309,9 @@ TIntSet TClosureOperator::ClosureByLists(const TIntSet &AAttrs) const
     else
       intersect(ext, col, colEnd);
     first = false;
-  });
+    if (ext.empty())
+      break;
+  }
   TIntSet result;
   if (outside || (!first && ext.empty()) || FObjs == 0) {
     result.FillFromZero(FAttrs);
@@ -492,20 +502,90 @@ std::string AssocRuleText(const TKXLattice &ALat, const TKXConcept &AUpper, cons
                           bool AOutputIndices, std::string_view ADecimalSeparator)
 {
   std::string text;
-  AppendAssocRule(text, ALat, AUpper, ALower, AOutputIndices, ADecimalSeparator);
+  AppendAssocRule(text, ALat, AUpper, ALower, ADecimalSeparator,
+                  [&](const TKXConcept &C) { AppendIntentText(text, C, AOutputIndices); });
   return text;
 }
+
+namespace {
+
+// Every concept's intent text, made once on several threads: a concept stands in as many lines
+// as it has covers. Each thread's part keeps its own text, so nothing is copied twice.
+class TIntentTexts {
+public:
+  TIntentTexts(TWorkPool &APool, const TKXLattice &ALat, bool AOutputIndices)
+  {
+    const size_t n = ALat.Concepts.size(), parts = size_t(APool.Threads()) * 4;
+    FAt.resize(n + parts);
+    FTexts.resize(parts);
+    for (size_t p = 0; p <= parts; p++)
+      FPartStart.push_back(n * p / parts);
+    // Lengths first, so that each part's text is allocated once.
+    std::vector<size_t> nameLength;
+    if (!AOutputIndices)
+      for (int32_t a = 0; a < ALat.AttrsCount(); a++)
+        nameLength.push_back(ALat.GetAttr(a).size());
+    APool.For(parts, 1, [&](size_t p, unsigned) {
+      uint32_t at = 0;
+      for (size_t i = FPartStart[p]; i < FPartStart[p + 1]; i++) {
+        FAt[i + p] = at;
+        const TKXConcept &c = *ALat.Concepts[i];
+        at += uint32_t(2 * std::max(0, c.AttrsCount() - 1));
+        ForEachMember(c.Attrs, [&](int32_t a) {
+          if (!AOutputIndices)
+            at += uint32_t(a < int32_t(nameLength.size()) ? nameLength[size_t(a)] : 0);
+          else
+            for (int64_t v = int64_t(a) + 1; v > 0; v /= 10)
+              at++;
+        });
+      }
+      FAt[FPartStart[p + 1] + p] = at;
+    }, 1);
+    APool.For(parts, 1, [&](size_t p, unsigned) {
+      FTexts[p].reserve(FAt[FPartStart[p + 1] + p]);
+      for (size_t i = FPartStart[p]; i < FPartStart[p + 1]; i++)
+        AppendIntentText(FTexts[p], *ALat.Concepts[i], AOutputIndices);
+    }, 1);
+  }
+  size_t Bytes() const
+  {
+    size_t bytes = FAt.capacity() * sizeof(uint32_t);
+    for (const std::string &text : FTexts)
+      bytes += text.capacity();
+    return bytes;
+  }
+  // Concept i of part p has its offsets at FAt[i + p] and FAt[i + p + 1].
+  std::string_view Of(const TKXConcept &C) const
+  {
+    const size_t i = size_t(C.Index);
+    const size_t p = size_t(std::upper_bound(FPartStart.begin(), FPartStart.end(), i) - FPartStart.begin()) - 1;
+    return std::string_view(FTexts[p]).substr(FAt[i + p], FAt[i + p + 1] - FAt[i + p]);
+  }
+
+private:
+  std::vector<std::string> FTexts;
+  std::vector<size_t> FPartStart;
+  std::vector<uint32_t> FAt;
+};
+
+} // namespace
 
 void WriteAssociationRules(const TKXLattice &ALat, int32_t AMinSupport, bool AOutputIndices,
                            std::string_view ADecimalSeparator, std::string_view ALineEnd,
                            const TKXOrderedText::TWrite &AWrite, const TKXWorkGuard *AGuard)
 {
+  if (!ALat.RootConcept())
+    return;
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  const TIntentTexts intents(pool, ALat, AOutputIndices);
+  if (AGuard)
+    AGuard->Hold(intents.Bytes());
   TKXOrderedText text(pool, AWrite);
   std::vector<std::pair<const TKXConcept *, const TKXConcept *>> pairs;
   auto flush = [&] {
     text.Write(pairs.size(), [&](size_t i, std::string &AOut) {
-      AppendAssocRule(AOut, ALat, *pairs[i].first, *pairs[i].second, AOutputIndices, ADecimalSeparator);
+      AppendAssocRule(AOut, ALat, *pairs[i].first, *pairs[i].second, ADecimalSeparator,
+                      [&](const TKXConcept &C) { AOut += intents.Of(C); });
       AOut += ALineEnd;
     });
     pairs.clear();
@@ -514,7 +594,7 @@ void WriteAssociationRules(const TKXLattice &ALat, int32_t AMinSupport, bool AOu
       ALat,
       [&](const TKXConcept &AUpper, const TKXConcept &ALower) {
         pairs.emplace_back(&AUpper, &ALower);
-        if (pairs.size() == 16384)
+        if (pairs.size() == 4096)
           flush();
       },
       AMinSupport, AGuard);

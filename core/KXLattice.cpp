@@ -47,16 +47,25 @@ std::string JoinNames(const TIntSet &ASet, TName AName)
 
 } // namespace
 
+// Digits go to a buffer on the stack and reach the string a few kilobytes at a time.
 void AppendIndsText(std::string &AOut, const TIntSet &ASet)
 {
-  char buf[16];
+  char buf[4096];
+  char *at = buf;
   bool first = true;
   ForEachMember(ASet, [&](int32_t v) {
-    if (!first)
-      AOut += ", ";
+    if (at > buf + sizeof buf - 32) {
+      AOut.append(buf, size_t(at - buf));
+      at = buf;
+    }
+    if (!first) {
+      *at++ = ',';
+      *at++ = ' ';
+    }
     first = false;
-    AOut.append(buf, std::to_chars(buf, buf + sizeof buf, int64_t(v) + 1).ptr);
+    at = std::to_chars(at, buf + sizeof buf, int64_t(v) + 1).ptr;
   });
+  AOut.append(buf, size_t(at - buf));
 }
 
 TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs)

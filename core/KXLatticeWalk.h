@@ -86,7 +86,7 @@ struct TScratch {
   std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted, Group;
   std::vector<uint8_t> Used;
   std::vector<uint64_t> Order;
-  std::vector<TWord> Y, IntentWords;
+  std::vector<TWord> IntentWords;
   std::vector<uint32_t> Key;
   std::vector<TWord> Member; // bit f % 64 of plane f / 64: the object is in accepted cover f
   // Accepted covers beyond the planes: per object a chain of the covers holding it (-1 ends).

@@ -29,9 +29,17 @@ void TKXLattice::WriteXGMML(std::ostream &AOut) const
   AOut << "<graph directed=\"1\">\n";
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   TKXOrderedText text(pool, [&](std::string_view AText, size_t) { AOut.write(AText.data(), std::streamsize(AText.size())); });
-  const size_t run = 8192;
-  for (size_t first = 0; first < Concepts.size(); first += run)
-    text.Write(std::min(run, Concepts.size() - first), [&](size_t i, std::string &AText) {
+  // Runs of about a megabyte of text: concepts near the top have long extents.
+  auto runEnd = [&](size_t AFirst) {
+    size_t end = AFirst, bytes = 0;
+    while (end < Concepts.size() && end - AFirst < 8192 && bytes < (size_t(1) << 20)) {
+      bytes += 128 + 8 * size_t(Concepts[end]->ObjsCount() + Concepts[end]->AttrsCount());
+      end++;
+    }
+    return end;
+  };
+  for (size_t first = 0, end; first < Concepts.size(); first = end)
+    text.Write((end = runEnd(first)) - first, [&](size_t i, std::string &AText) {
       const TKXConcept &c = *Concepts[first + i];
       AText += "  <node id=\"";
       number(AText, c.Index);
@@ -41,6 +49,7 @@ void TKXLattice::WriteXGMML(std::ostream &AOut) const
       AppendIndsText(AText, c.Attrs);
       AText += "\"/>\n  </node>\n";
     });
+  const size_t run = 8192;
   for (size_t first = 0; first < Concepts.size(); first += run)
     text.Write(std::min(run, Concepts.size() - first), [&](size_t i, std::string &AText) {
       const TKXConcept &c = *Concepts[first + i];

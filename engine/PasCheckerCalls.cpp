@@ -52,6 +52,9 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
       }
       // a constructor called through a class reference makes an object of the referenced class
       r.E = r.NewClass && AObj && AObj->Type->Kind == TTypeKind::ClassRef ? AObj : nullptr;
+      // a class method runs on the class it is called through
+      if (!r.NewClass && !C->IsRecord && C->RefType)
+        r.E = AObj && AObj->Type->Kind == TTypeKind::ClassRef ? AObj : PasNodes::ClassRef(P, APos, C);
     }
     return r;
   }
@@ -142,9 +145,10 @@ TRes TChecker::Resolve(TAst *A)
       TRoutineCtx *c = FCtx;
       while (c && !c->SelfSym)
         c = c->Outer;
-      if (!c) // a class method: class members only
+      if (!c) // a static class method: class members only
         return MemberOf(nullptr, member, A->Name, A->Pos, true);
-      return MemberOf(VarExpr(c->SelfSym, A->Pos), member, A->Name, A->Pos, false);
+      const bool classSelf = c->SelfSym->Type->Kind == TTypeKind::ClassRef; // in a class method
+      return MemberOf(VarExpr(c->SelfSym, A->Pos), member, A->Name, A->Pos, classSelf);
     }
     if (!s) {
       Error(A->Pos, QStringLiteral("Unknown name \"%1\"").arg(A->Name));
@@ -281,7 +285,8 @@ TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
     TExpr *self = R.E;
     if (!self && !R.NewClass) {
       // a method named without an object inside a method
-      const bool method = R.Rs.front()->Owner && !R.Rs.front()->IsClassMethod;
+      const TRoutine *first = R.Rs.front();
+      const bool method = first->Owner && (!first->IsClassMethod || first->SelfSlot >= 0);
       if (method) {
         TRoutineCtx *c = FCtx;
         while (c && !c->SelfSym)
@@ -438,8 +443,15 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
     Error(APos, QStringLiteral("Method \"%1\" needs an instance").arg(AName));
     return Bad(APos);
   }
-  TExpr *call = PasNodes::Call(P, APos, best, std::move(args), best->IsClassMethod ? nullptr : ASelf,
-                               AVirtual && best->VmtIndex >= 0, ANew, walk);
+  TExpr *self = ASelf;
+  if (best->IsClassMethod) // Self of a class method is a class: the object's, or the one named
+    self = best->SelfSlot < 0 ? nullptr
+           : !ASelf           ? PasNodes::ClassRef(P, APos, best->Owner)
+           : ASelf->Type->Kind == TTypeKind::ClassRef
+               ? ASelf
+               : PasNodes::ClassOp(P, APos, best->Owner->RefType, TClassOp::ClassType, ASelf);
+  TExpr *call =
+      PasNodes::Call(P, APos, best, std::move(args), self, AVirtual && best->VmtIndex >= 0, ANew, walk);
   if (!call->Type)
     call->Type = FVoid; // a procedure: never a value
   return call;

@@ -167,7 +167,7 @@ TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool A
   R->Locals.clear();
   if (R->SelfSlot >= 0) {
     TSym *s = NewSym(TSym::SymVar, QStringLiteral("Self"), R->Pos);
-    s->Type = AClass->Type;
+    s->Type = R->IsClassMethod ? AClass->RefType : AClass->Type;
     s->Level = R->Level;
     s->Slot = R->SelfSlot;
     Declare(s);

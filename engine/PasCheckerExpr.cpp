@@ -205,7 +205,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     TExpr *r = PasNodes::Neg(P, A->Pos, e);
     return e->IsConst() ? Fold(r) : r;
   }
-  case TAstKind::Binary: return BinaryExpr(A);
+  case TAstKind::Binary: return BinaryExpr(A, AExpect);
   case TAstKind::Bracket: return BracketExpr(A, AExpect);
   default: Error(A->Pos, QStringLiteral("Expression expected")); return Bad(A->Pos);
   }
@@ -332,7 +332,28 @@ TExpr *TChecker::InExpr(TAst *A)
   return PasNodes::InSet(P, A->Pos, FBool, str ? TOperand::Str : TOperand::Int, v, std::move(ranges));
 }
 
-TExpr *TChecker::BinaryExpr(TAst *A)
+TPasType *TChecker::LiteralSetType(TAst *A, TPasType *AExpect)
+{
+  if (A->Kind != TAstKind::Bracket)
+    return nullptr;
+  if (AExpect && AExpect->Kind == TTypeKind::Set)
+    return AExpect;
+  TAst *range = nullptr;
+  for (auto &k : A->Kids)
+    if (k->Kind == TAstKind::Range)
+      range = k.get();
+  if (!range)
+    return nullptr;
+  // "['a'..'f'] - x": a range makes the literal a set of its bounds' type
+  TPasType *elem = Expr(range->Kid(0))->Type;
+  if (elem->Kind != TTypeKind::Char && elem->Kind != TTypeKind::Enum)
+    return nullptr;
+  TPasType *t = NewType(TTypeKind::Set);
+  t->Elem = elem;
+  return t;
+}
+
+TExpr *TChecker::BinaryExpr(TAst *A, TPasType *AExpect)
 {
   const QString &op = A->Op;
   if (op == u"in")
@@ -358,7 +379,16 @@ TExpr *TChecker::BinaryExpr(TAst *A)
     return PasNodes::As(P, A->Pos, ts->Type, obj, ts->Type->Class);
   }
   TExpr *l = nullptr, *r = nullptr;
-  if (A->Kid(0)->Kind == TAstKind::Bracket && A->Kid(1)->Kind != TAstKind::Bracket) {
+  const bool setOp =
+      op == u"+" || op == u"-" || op == u"*" || op == u"=" || op == u"<>" || op == u"<=" || op == u">=";
+  TPasType *expect = op == u"+" || op == u"-" || op == u"*" ? AExpect : nullptr;
+  TPasType *set = nullptr;
+  if (setOp && !(set = LiteralSetType(A->Kid(0), expect)))
+    set = LiteralSetType(A->Kid(1), expect);
+  if (set) {
+    l = Expr(A->Kid(0), set);
+    r = Expr(A->Kid(1), set);
+  } else if (A->Kid(0)->Kind == TAstKind::Bracket && A->Kid(1)->Kind != TAstKind::Bracket) {
     r = Expr(A->Kid(1)); // "[a] + s": the set literal takes the other side's type
     l = Expr(A->Kid(0), r->Type);
   } else {

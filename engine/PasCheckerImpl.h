@@ -189,7 +189,9 @@ private:
   }
   TPasType *SubrangeType(TAst *A, const QString &AName);
   TPasType *NestedType(const QString &AName); // null when a dotted name is no nested type
-  int64_t OrdValue(TExpr *AConst);            // ordinal of a constant (a character's code)
+  // A nested type named without its class, in the class being declared or a method body.
+  TPasType *ClassScopeType(const QString &AName) const;
+  int64_t OrdValue(TExpr *AConst); // ordinal of a constant (a character's code)
   // An ordinal expression as the integer a set holds (characters through Ord).
   TExpr *SetMember(TExpr *AE);
   QString TypeName(const TPasType *T) const { return T ? T->Display() : QStringLiteral("void"); }
@@ -465,7 +467,10 @@ private:
   // Methods of strings, characters and numbers ("s.ToUpper", "i.ToString") through the System
   // unit's routines; null when AName is none of them.
   TExpr *SimpleHelper(TExpr *AObj, const QString &AName, TAst *ACall, const TSourcePos &APos);
-  TExpr *BinaryExpr(TAst *A);
+  TExpr *BinaryExpr(TAst *A, TPasType *AExpect);
+  // The set type a bracket literal on the left of a set operator has: the expected one, or one
+  // over the type of a range it holds; null when it may be an array.
+  TPasType *LiteralSetType(TAst *A, TPasType *AExpect);
   TExpr *InExpr(TAst *A);
   TExpr *BracketExpr(TAst *A, TPasType *AExpect);
   TExpr *SetLiteral(TAst *A, TPasType *AType);
@@ -528,8 +533,9 @@ private:
   QHash<TPasType *, TPasType *> FDynArrays;
   std::vector<std::vector<TAstPtr>> FTrees; // keeps unit trees alive (default values refer to them)
   int FUnitDepth = 0;
-  TScope *FTopScope = nullptr; // the main module's scope
-  QStringList FUnitStack;      // units being loaded, innermost last
+  TScope *FTopScope = nullptr;          // the main module's scope
+  QStringList FUnitStack;               // units being loaded, innermost last
+  std::vector<TClassInfo *> FDeclaring; // classes and records whose members are being read
   struct TDeclared {
     TSym *Sym = nullptr; // null: the unit Unit starts here
     QString Owner;       // the unit that declares it; empty for the main module

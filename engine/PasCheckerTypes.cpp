@@ -9,6 +9,8 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
     if (A->Name.contains(u'.')) // a nested type: "TOuter.TInner"
       if (TPasType *t = NestedType(A->Name))
         return t;
+    if (TPasType *t = ClassScopeType(A->Name))
+      return t;
     TSym *s = FindQualified(A->Name);
     if (!s || s->Kind != TSym::SymType) {
       Error(A->Pos, QStringLiteral("Unknown type \"%1\"").arg(A->Name));
@@ -134,6 +136,22 @@ TPasType *TChecker::SubrangeType(TAst *A, const QString &AName)
   return t;
 }
 
+TPasType *TChecker::ClassScopeType(const QString &AName) const
+{
+  auto nested = [&](TClassInfo *C) -> TPasType * {
+    TClassStatic *st = FindStatic(C, AName);
+    return st && st->Kind == TClassStatic::StaticType ? st->Type : nullptr;
+  };
+  for (auto c = FDeclaring.rbegin(); c != FDeclaring.rend(); ++c)
+    if (TPasType *t = nested(*c))
+      return t;
+  for (TScope *s = FScope; s; s = s->Parent)
+    if (s->Class)
+      if (TPasType *t = nested(s->Class))
+        return t;
+  return nullptr;
+}
+
 TPasType *TChecker::NestedType(const QString &AName)
 {
   const QStringList parts = AName.split(u'.');
@@ -177,7 +195,9 @@ TPasType *TChecker::RecordType(TAst *A, const QString &AName)
     s->Type = cls->Type;
     Declare(s);
   }
+  FDeclaring.push_back(cls);
   Members(cls, A);
+  FDeclaring.pop_back();
   return cls->Type;
 }
 
@@ -241,7 +261,9 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
   }
   if (AName.compare(QLatin1String("TInterfacedObject"), Qt::CaseInsensitive) == 0)
     cls->RefCounted = true;
+  FDeclaring.push_back(cls);
   Members(cls, A);
+  FDeclaring.pop_back();
   ImplementInterfaces(cls, intfs, A->Pos);
   return cls->Type;
 }
@@ -302,7 +324,8 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
     } else if (m->Kind == TAstKind::Routine) {
       TRoutine *r = NewRoutine(m.get());
       r->Owner = cls;
-      Signature(r, m.get(), !r->IsClassMethod, 1);
+      // class methods of classes get the class they are called on as Self; static ones do not
+      Signature(r, m.get(), !r->IsClassMethod || (!cls->IsRecord && !m->Has(AstStatic)), 1);
       if (A->Has(AstOverride) || m->Has(AstOverride)) {
         TRoutine *base = nullptr;
         for (TRoutine *x : cls->Parent ? FindMethods(cls->Parent, r->Name) : std::vector<TRoutine *>{})

@@ -4,6 +4,7 @@
 #include "engine/PasExec.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -119,10 +120,13 @@ TPasRunResult TPasDebugger::BeginDebug()
   FCommand = CmdNone;
   FStepMode = CmdNone;
   FSuspend = false;
-  if (QCoreApplication::instance())
-    FControl.SetPoll([] { QCoreApplication::processEvents(); }, PollIntervalMs);
-  else
-    FControl.SetPoll({}, 0);
+  // polled also without an application: the poll bounds evaluations in a pause
+  FControl.SetPoll(
+      [] {
+        if (QCoreApplication::instance())
+          QCoreApplication::processEvents();
+      },
+      PollIntervalMs);
   SetState(TPasDebugState::Running);
   TPasRunResult result = FProgram->Run(&FControl, OnOutput);
   FPaused = nullptr;
@@ -276,6 +280,18 @@ QString TPasDebugger::Evaluate(const QString &AExpression) const
   // Routines called by the expression must not stop at breakpoints or steps.
   constexpr int hookFlags = TPasRunControl::FlagHookStatement | TPasRunControl::FlagHookCalls;
   const int saved = ex.Flags.fetch_and(~hookFlags, std::memory_order_relaxed) & hookFlags;
+  const std::function<void()> poll = ex.Control.Poll;
+  QElapsedTimer timer;
+  timer.start();
+  bool timedOut = false;
+  ex.Control.Poll = [&] {
+    if (poll)
+      poll();
+    if (!timedOut && timer.elapsed() > EvaluateLimitMs) {
+      timedOut = true;
+      ex.Flags.fetch_or(TPasRunControl::FlagAbort, std::memory_order_relaxed);
+    }
+  };
   QString text;
   try {
     if (e->IsLValue()) {
@@ -293,10 +309,13 @@ QString TPasDebugger::Evaluate(const QString &AExpression) const
     const QString message = inst && !inst->Fields.empty() ? inst->Fields[0].S : QString();
     text = message + QStringLiteral(" (") + (inst ? inst->Class->Name : QStringLiteral("Exception")) + u')';
   } catch (const TScriptAbort &a) {
-    text = a.Reason + QStringLiteral(" (Exception)");
+    text = (timedOut ? QStringLiteral("Evaluation timed out") : a.Reason) + QStringLiteral(" (Exception)");
   } catch (const std::exception &x) {
     text = QString::fromUtf8(x.what()) + QStringLiteral(" (Exception)");
   }
+  ex.Control.Poll = poll;
+  if (timedOut)
+    ex.Flags.fetch_and(~TPasRunControl::FlagAbort, std::memory_order_relaxed);
   ex.Flags.fetch_or(saved, std::memory_order_relaxed);
   return text;
 }

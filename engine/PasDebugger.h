@@ -43,6 +43,7 @@ public:
   std::function<void(const QString &)> OnDebugMessage; // OutputDebugString
   TPasOutputSink OnOutput;                             // printed text as it comes
   int PollIntervalMs = 20;                             // between event processing while running
+  int EvaluateLimitMs = 1000; // an evaluation running longer fails, so a watch cannot hang a pause
 
   void AddBreakpoint(const QString &AUnit, int ALine);
   void RemoveBreakpoint(const QString &AUnit, int ALine);
@@ -68,7 +69,8 @@ public:
   QStringList CallStack() const;
   // Paused: the display text of an expression checked and evaluated in the current frame (it may
   // call routines; breakpoints do not stop them); a failure reads "message (ExceptionClass)", a
-  // procedure call and not paused "(no result)".
+  // procedure call and not paused "(no result)", one that runs past EvaluateLimitMs
+  // "Evaluation timed out (Exception)".
   QString Evaluate(const QString &AExpression) const;
 
 private:

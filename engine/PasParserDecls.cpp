@@ -178,7 +178,9 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
       r->Flags |= AstOverload;
     else if (AcceptKw("forward"))
       r->Flags |= AstForward;
-    else if (AcceptKw("reintroduce") || AcceptKw("static") || AcceptKw("inline"))
+    else if (AcceptKw("static"))
+      r->Flags |= AstStatic;
+    else if (AcceptKw("reintroduce") || AcceptKw("inline"))
       ;
     else if (AcceptKw("external")) {
       r->Flags |= AstExternal;

@@ -110,18 +110,8 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
       for (const auto &c : FLattice->Concepts)
         pairs += qint64(c->Children.size());
       const int scale = pairs > INT_MAX ? int(pairs / INT_MAX + 1) : 1;
-      qint64 offered = 0;
-      WalkAssociationRules(
-          *FLattice,
-          [&](const TKXConcept &AUpper, const TKXConcept &ALower) {
-            if (toFile->Value())
-              job.WriteRuleToFile(AUpper, ALower);
-            else
-              job.AddRuleToTab(AUpper, ALower);
-            if (++offered % 4096 == 0)
-              busy.Progress(int(offered / scale), int(pairs / scale));
-          },
-          count->Value());
+      job.WriteRules(count->Value(),
+                     [&](qint64 ALines) { busy.Progress(int(ALines / scale), int(pairs / scale)); });
     } else {
       ApproxImplicationBasis(
           FLattice->FormalContext(),

@@ -61,14 +61,42 @@ bool TResultJob::OpenFile(const QString &AFileName)
 
 void TResultJob::WriteLine(const std::string &ALine)
 {
+  WriteBlock(ALine + "\r\n", 1);
+}
+
+void TResultJob::WriteBlock(std::string_view ABlock, qint64 ALines)
+{
   if (!FFile || !FFile->isOpen())
     throw std::runtime_error("No result file is open");
-  const std::string line = ALine + "\r\n";
-  if (FFile->write(line.data(), qint64(line.size())) != qint64(line.size()))
+  if (FFile->write(ABlock.data(), qint64(ABlock.size())) != qint64(ABlock.size()))
     throw std::runtime_error("Cannot write file " + FFile->fileName().toStdString() + ": " +
                              FFile->errorString().toStdString());
-  FWritten += qint64(line.size());
-  ++FLines;
+  FWritten += qint64(ABlock.size());
+  FLines += ALines;
+}
+
+void TResultJob::WriteRules(int32_t AMinSupport, const std::function<void(qint64)> &AProgress)
+{
+  const bool toFile = FFile != nullptr;
+  qint64 reported = 0;
+  WriteAssociationRules(FLat, AMinSupport, FOutputIndices, FDecimalSeparator, toFile ? "\r\n" : "\n",
+                        [&](std::string_view ABlock, size_t ALines) {
+                          if (ALines == 0)
+                            return;
+                          if (toFile)
+                            WriteBlock(ABlock, qint64(ALines));
+                          else {
+                            // Tab lines are joined by line feeds, with none after the last.
+                            if (FLines > 0)
+                              FText += '\n';
+                            FText += ABlock.substr(0, ABlock.size() - 1);
+                            FLines += qint64(ALines);
+                          }
+                          if (AProgress && FLines - reported >= 4096) {
+                            reported = FLines;
+                            AProgress(FLines);
+                          }
+                        });
 }
 
 void TResultJob::AddLine(const std::string &ALine)

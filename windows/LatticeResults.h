@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QImage;
 class QSaveFile;
@@ -36,6 +38,9 @@ public:
   void AddRuleToTab(const TKXConcept &AUpper, const TKXConcept &ALower);
   void WriteImplicationToFile(const TImplication &AImpl);
   void AddImplicationToTab(const TImplication &AImpl);
+  // Every line of the rule walk with at least AMinSupport, made on several threads, to the file
+  // when one is open, else to the tab; AProgress gets the lines so far every few thousand.
+  void WriteRules(int32_t AMinSupport, const std::function<void(qint64 ALines)> &AProgress);
   // Puts what was written in place of the old file; false (the old file kept) on failure.
   bool CommitFile();
   QString ErrorString() const;
@@ -47,6 +52,8 @@ public:
 private:
   void WriteLine(const std::string &ALine);
   void AddLine(const std::string &ALine);
+  // Whole lines, each ended by "\r\n".
+  void WriteBlock(std::string_view ABlock, qint64 ALines);
 
   const TKXLattice &FLat;
   bool FOutputIndices;

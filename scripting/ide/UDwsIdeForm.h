@@ -224,6 +224,7 @@ private:
   int FActivePageIndex = -1;
   bool FRunWithoutDebugger = false; // a run without the debugger or a function run goes on
   bool FCloseAfterRun = false;      // the close was confirmed during a debug run
+  bool FEndRequested = false;       // Program Reset or the close ended the debug run
   bool FProgramStale = false;       // edited during a run: the program goes when it ends
 
   TDwsIdeDebugger *FDebugger;

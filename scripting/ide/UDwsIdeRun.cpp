@@ -298,13 +298,15 @@ void TDwsIdeForm::DebugRun()
   }
   FDebugger->EndDebug();
   ClearAllExecutableLines();
-  if (result.Messages.empty()) {
+  // A run the user ended has completed as asked; its abort message is no error to show.
+  const bool endedByUser = FEndRequested && result.Aborted;
+  FEndRequested = false;
+  if (result.Messages.empty() || endedByUser) {
     SetStatusMessage(QStringLiteral("Program completed"));
   } else {
     SetStatusMessage(QStringLiteral("Errors"));
     ShowScriptPosition(result.Messages.back().Pos);
-    if (!FCloseAfterRun)
-      ShowErrorBox(MessagesText(result.Messages));
+    ShowErrorBox(MessagesText(result.Messages));
   }
   if (FProgramStale) {
     ClearMessageLines();
@@ -319,6 +321,7 @@ void TDwsIdeForm::DebugRun()
 
 void TDwsIdeForm::EndDebugging()
 {
+  FEndRequested = FDebugger->IsRunning();
   FDebugger->EndDebug();
 }
 

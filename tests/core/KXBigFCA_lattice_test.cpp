@@ -530,6 +530,28 @@ TEST(TKXLattice, TheMemoryBudgetEndsABuildThatWouldPassIt)
   EXPECT_EQ(LatticeDifference(PlainOf(ref.Lat), PlainOf(lat)), "");
 }
 
+TEST(TKXLattice, AWideSparseContextBuildsInAFewMegabytes)
+{
+  // Twenty thousand attributes, three per object: the walk keeps intents as their attributes and
+  // one bottom key, not a 2.5 KB bitset for every concept and every candidate.
+  const int32_t objs = 20000, attrs = 20000;
+  std::mt19937 rng(808);
+  TKXContext con;
+  con.GenerateStdObjsAttrs(objs, attrs);
+  for (int32_t o = 0; o < objs; o++)
+    for (int k = 0; k < 3; k++)
+      con.SetElem(o, int32_t(rng() % uint32_t(attrs)), true);
+  TKXLattice lat;
+  lat.LoadAsContext(con);
+  lat.SetMemoryBudget(size_t(48) << 20);
+  lat.Generate();
+  EXPECT_GT(lat.VertexCount(), 20000);
+  const TKXConcept &top = *lat.RootConcept();
+  EXPECT_EQ(lat.BottomConcept()->AttrsCount(), attrs);
+  for (size_t k = 0; k < top.Children.size(); k += 997)
+    ASSERT_TRUE(top.Children[k]->Objs == lat.FormalContext().GenCommonObjs(top.Children[k]->Attrs)) << k;
+}
+
 TEST(TKXLattice, XgmmlOfTheFourConceptExample)
 {
   TGenerated g(ContextFromRows({"XX.", "X.X"}));

@@ -378,6 +378,15 @@ TEST(WorkGuard, StopsAndBoundsTheRuleWalkAndTheImplicationBasis)
     }
   }
   {
+    // The threaded lines stop and count their intent texts against the budget as well.
+    std::atomic<bool> stop{true};
+    const TKXWorkGuard guard(&stop, size_t(1) << 30, "The rule walk", "rules");
+    auto none = [](std::string_view, size_t) {};
+    EXPECT_THROW(WriteAssociationRules(g.Lat, 0, true, ".", "\n", none, &guard), EKXStopped);
+    const TKXWorkGuard small(nullptr, 64 << 10, "The rule walk", "rules");
+    EXPECT_THROW(WriteAssociationRules(g.Lat, 0, false, ".", "\n", none, &small), EKXMemoryBudget);
+  }
+  {
     std::atomic<bool> stop{true};
     const TKXWorkGuard guard(&stop, size_t(1) << 30, "The implication basis", "implications");
     EXPECT_THROW(ApproxImplicationBasis(

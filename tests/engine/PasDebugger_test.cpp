@@ -400,6 +400,35 @@ begin
 end.
 )";
 
+TEST(PasDebugger, AnEndlessEvaluationFailsAndTheRunGoesOn)
+{
+  const char *source = R"(var n: Integer;
+function Spin: Integer;
+begin
+  while True do
+    Inc(n);
+end;
+begin
+  n := 1;
+  PrintLn(n);
+end.
+)";
+  TPasDebugger dbg(CompileMain(source));
+  dbg.EvaluateLimitMs = 30;
+  dbg.AddBreakpoint(QStringLiteral("main"), 9);
+  QStringList values;
+  dbg.OnStateChanged = [&](TPasDebugState AState) {
+    if (AState != TPasDebugState::Paused)
+      return;
+    values << dbg.Evaluate(QStringLiteral("Spin")) << dbg.Evaluate(QStringLiteral("n > 1"));
+    dbg.Resume();
+  };
+  const TPasRunResult r = dbg.BeginDebug();
+  EXPECT_EQ(values, (QStringList{QStringLiteral("Evaluation timed out (Exception)"), QStringLiteral("True")}));
+  EXPECT_TRUE(r.Ok()) << r.MessagesText().toStdString();
+  EXPECT_NE(r.Output, QStringLiteral("1\n")); // Spin did run, as watches calling routines do
+}
+
 TEST(PasDebugger, BreakpointableLinesAreTheHookStops)
 {
   auto prog = CompileMain(EveryStatement);

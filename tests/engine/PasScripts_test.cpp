@@ -2,7 +2,6 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +19,7 @@ TEST(PasScripts, DataFolderScripts)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString source = QString::fromUtf8(f.readAll());
-    QString expected;
-    static const QRegularExpression expect(QStringLiteral("//\\s*expect:\\s?(.*)$"),
-                                           QRegularExpression::MultilineOption);
-    for (auto m = expect.globalMatch(source); m.hasNext();)
-      expected += m.next().captured(1).trimmed() + u'\n';
+    const QString expected = ExpectedOutput(source);
     const TScriptOutcome r = RunScript(source);
     EXPECT_EQ(r.Messages.toStdString(), "");
     EXPECT_EQ(r.Output.toStdString(), expected.toStdString());

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -22,6 +23,16 @@ TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine, TPasRunCon
   out.Output = result.Output;
   if (!result.Messages.empty())
     out.Messages += (out.Messages.isEmpty() ? QString() : QStringLiteral("\n")) + result.MessagesText();
+  return out;
+}
+
+QString ExpectedOutput(const QString &ASource)
+{
+  static const QRegularExpression expect(QStringLiteral("//\\s*expect:\\s?(.*)$"),
+                                         QRegularExpression::MultilineOption);
+  QString out;
+  for (auto m = expect.globalMatch(ASource); m.hasNext();)
+    out += m.next().captured(1).trimmed() + u'\n';
   return out;
 }
 

@@ -14,6 +14,9 @@ struct TScriptOutcome {
 TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine = nullptr,
                          TPasRunControl *AControl = nullptr);
 
+// The text of the "// expect:" lines of a script, one output line each.
+QString ExpectedOutput(const QString &ASource);
+
 struct TOutputCase {
   const char *Name;
   const char *Source;

@@ -225,6 +225,42 @@ private slots:
     QVERIFY(!form->IsProgramCompiled());
   }
 
+  void programResetEndsThePausedRun()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, SquareSum);
+    form->PageAt(form->FindProjectSourcePage())->AddBreakpoint(3, true);
+    TDwsIdeDebugger &debugger = form->DwsIde_GetDebugger();
+    connect(&debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
+      if (AState == TPasDebugState::Paused)
+        QTimer::singleShot(0, form.get(), [&] {
+          form->UpdateStatus();
+          QVERIFY(form->Action("actProgramReset")->isEnabled());
+          form->Action("actProgramReset")->trigger();
+        });
+    });
+    form->Action("actRun")->trigger();
+    QCOMPARE(debugger.State(), TPasDebugState::Idle);
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QString());
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Program completed"));
+    QCOMPARE(Instructions(fx.Prompts), QStringList());
+  }
+
+  void runtimeErrorIsShownAtItsLine()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, "var a: array of Integer;\nbegin\n  PrintLn(1);\n  PrintLn(a[5]);\nend.");
+    form->Action("actRun")->trigger();
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Errors"));
+    QCOMPARE(form->ActivePage()->CurrentLine(), 4);
+    QCOMPARE(fx.Prompts.Asked().size(), size_t(1));
+    QCOMPARE(fx.Prompts.Asked()[0].Title, QStringLiteral("Error"));
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: 1"));
+    QCOMPARE(form->DwsIde_GetDebugger().State(), TPasDebugState::Idle);
+  }
+
   void runFunctionAtCursor()
   {
     TIdeFixture fx;

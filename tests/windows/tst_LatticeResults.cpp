@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -200,6 +201,44 @@ private slots:
         *lat, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 1);
     QVERIFY(job.CommitFile());
     QCOMPARE(ReadAll(path), expected);
+  }
+
+  void rulesInBlocksAreTheLinesOneByOne()
+  {
+    // The threaded rule lines give the file and the tab text the one-by-one callbacks give, with
+    // progress on the way.
+    QStringList rows;
+    std::mt19937 rng(5);
+    for (int o = 0; o < 300; o++) {
+      QString row;
+      for (int a = 0; a < 24; a++)
+        row += rng() % 10 < 3 ? 'X' : '.';
+      rows << row;
+    }
+    const auto lat = LatticeOf(rows);
+    for (bool indices : {false, true}) {
+      TResultJob lines(*lat, indices), blocks(*lat, indices);
+      const QString linesPath = FDir.filePath("lines.txt"), blocksPath = FDir.filePath("blocks.txt");
+      QVERIFY(lines.OpenFile(linesPath));
+      QVERIFY(blocks.OpenFile(blocksPath));
+      WalkAssociationRules(
+          *lat, [&](const TKXConcept &U, const TKXConcept &L) { lines.WriteRuleToFile(U, L); }, 2);
+      qint64 progress = 0;
+      blocks.WriteRules(2, [&](qint64 ALines) { progress = ALines; });
+      QVERIFY(lines.CommitFile());
+      QVERIFY(blocks.CommitFile());
+      QVERIFY(lines.LineCount() > 4096);
+      QCOMPARE(blocks.LineCount(), lines.LineCount());
+      QVERIFY(progress > 0 && progress <= blocks.LineCount());
+      QCOMPARE(ReadAll(blocksPath), ReadAll(linesPath));
+
+      TResultJob tabLines(*lat, indices), tabBlocks(*lat, indices);
+      WalkAssociationRules(
+          *lat, [&](const TKXConcept &U, const TKXConcept &L) { tabLines.AddRuleToTab(U, L); }, 2);
+      tabBlocks.WriteRules(2, {});
+      QCOMPARE(tabBlocks.LineCount(), tabLines.LineCount());
+      QVERIFY(tabBlocks.TabText() == tabLines.TabText());
+    }
   }
 
   void implicationLinesToTab()
