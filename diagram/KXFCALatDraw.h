@@ -274,8 +274,8 @@ private:
   // Draws a prepared page; reads nothing else, so bands of one picture may be drawn at once.
   void PaintPage(IKXCanvas &ACan, const TPage &APage) const;
   void PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const;
-  // What of a prepared page shows within ARect (page pixels) on a raster: nodes wholly hidden
-  // by nodes in front left out, edges cut to their pieces not hidden by nodes.
+  // What of a prepared page shows within ARect (page pixels) on a raster drawn only within it:
+  // nodes wholly hidden by nodes in front left out, edges cut to their pieces not hidden by nodes.
   TPage VisiblePart(const TPage &APage, const QRect &ARect) const;
   // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
   void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,
