@@ -467,6 +467,10 @@ private:
   // Methods of strings, characters and numbers ("s.ToUpper", "i.ToString") through the System
   // unit's routines; null when AName is none of them.
   TExpr *SimpleHelper(TExpr *AObj, const QString &AName, TAst *ACall, const TSourcePos &APos);
+  // The overloads of the string method AKey (lower case) that no System routine gives; empty when
+  // there is none.
+  const std::vector<TRoutine *> &StringHelper(const QString &AKey);
+  QHash<QString, std::vector<TRoutine *>> FStringHelpers;
   TExpr *BinaryExpr(TAst *A, TPasType *AExpect);
   // The set type a bracket literal on the left of a set operator has: the expected one, or one
   // over the type of a range it holds; null when it may be an array.
