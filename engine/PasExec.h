@@ -108,7 +108,7 @@ public:
   TPasRunResult Run(TStmt *AEntry = nullptr);
 
   // The per-statement test: one relaxed load; the slow path handles abort, time-out and the hook.
-  void Step(TStmt *AStmt)
+  [[gnu::always_inline]] void Step(TStmt *AStmt)
   {
     if (Flags.load(std::memory_order_relaxed))
       OnStatement(AStmt);
@@ -119,7 +119,7 @@ public:
 
   // Frames live in chunks that never move, so a frame pointer stays valid for the frame's life.
   // Slots above the top are always clear, so a new frame starts zeroed.
-  TValue *PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd)
+  [[gnu::always_inline]] TValue *PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd)
   {
     ASavedTop = FTop;
     ASavedEnd = FEnd;
@@ -129,7 +129,7 @@ public:
     FTop += ASize;
     return base;
   }
-  void PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd)
+  [[gnu::always_inline]] void PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd)
   {
     for (int i = 0; i < ASize; ++i)
       ABase[i].Clear();

@@ -194,7 +194,7 @@ struct TIfNode : TStmt {
 
 struct TWhileNode : TStmt {
   TExpr *C;
-  TStmt *Body;
+  TLoopBody Body;
   TWhileNode(TExpr *AC, TStmt *AB) : C(AC), Body(AB) {}
   void Exec(TExec &AEx) override
   {
@@ -202,7 +202,7 @@ struct TWhileNode : TStmt {
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
-        AEx.Step(Body);
+        Body.Run(AEx);
         if (LoopExit(AEx))
           return;
       }
@@ -231,7 +231,7 @@ struct TForNode : TStmt {
   TLoc L;
   TExpr *From, *To;
   bool Down;
-  TStmt *Body;
+  TLoopBody Body;
   TForNode(TLoc AL, TExpr *AF, TExpr *AT, bool AD, TStmt *AB) : L(AL), From(AF), To(AT), Down(AD), Body(AB) {}
   void Exec(TExec &AEx) override
   {
@@ -244,7 +244,7 @@ struct TForNode : TStmt {
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
-        AEx.Step(Body);
+        Body.Run(AEx);
         if (LoopExit(AEx))
           return;
       }
@@ -466,6 +466,17 @@ struct TWithNode : TStmt {
 
 } // namespace
 
+namespace PasNodesImpl {
+
+const std::vector<TStmt *> *SilentBlockStmts(TStmt *AStmt)
+{
+  if (auto *b = dynamic_cast<TBlockNode *>(AStmt); b && b->Silent && !b->Stmts.empty())
+    return &b->Stmts;
+  return nullptr;
+}
+
+} // namespace PasNodesImpl
+
 namespace PasNodes {
 
 TStmt *With(TProgramData &AP, const TSourcePos &APos, std::vector<std::pair<TExpr *, TExpr *>> ABinds,
@@ -493,6 +504,8 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
   const TTypeKind k = ATarget->Type->Kind;
   if (k == TTypeKind::Int || k == TTypeKind::Float) {
     if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget)) {
+      if (auto *arith = dynamic_cast<TArithExpr *>(AValue); arith && AValue->Type->Kind == k)
+        return arith->AssignToLocal(AP, APos, lv->L.Slot);
       if (k == TTypeKind::Int)
         return New<TAssignIntLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
       return New<TAssignFloatLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
