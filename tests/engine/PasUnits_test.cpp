@@ -1,5 +1,7 @@
 #include "PasTest_support.h"
 
+#include "engine/PasSymbols.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -130,6 +132,25 @@ TEST_F(PasUnits, Errors)
        4, 28},
   };
   ExpectErrors(cases, std::size(cases), &FEngine);
+}
+
+TEST_F(PasUnits, SuggestionsFollowVisibility)
+{
+  auto texts = [&](const char *ASource, int ALine, int ACol) {
+    QStringList out;
+    for (const TPasSuggestion &s : Suggestions(FEngine, QString::fromUtf8(ASource), ALine, ACol))
+      if (s.Category != TPasSymbolCategory::ReservedWord && s.Category != TPasSymbolCategory::SpecialFunction)
+        out << SymbolCategoryName(s.Category) + u' ' + s.Caption;
+    return out;
+  };
+  EXPECT_EQ(texts("uses UA;\nbegin\n  UA.\nend.", 3, 6).join(QStringLiteral("; ")).toStdString(),
+            "Class TConcept; Element kOne: TKind; Element kTwo: TKind; Enum TKind; Const Version: Integer; "
+            "Variable Counter: Integer; Function Hello: String");
+  const QStringList visible = texts("uses UA;\nbegin\n  \nend.", 3, 3);
+  EXPECT_TRUE(visible.contains(QStringLiteral("Unit UA")));
+  EXPECT_TRUE(visible.contains(QStringLiteral("Function Hello: String")));
+  EXPECT_FALSE(visible.contains(QStringLiteral("Function OnlyInB: Integer")));
+  EXPECT_FALSE(visible.contains(QStringLiteral("Const Secret: Integer")));
 }
 
 // Two host units declare a class of the same name; each handler's objects are of its own unit's
