@@ -55,12 +55,35 @@ bool Compare(T a, T b)
     return false;
 }
 
+// local := a binary operator, which runs as a direct (inlined) call instead of a virtual one.
+template <class TBin, bool Float>
+struct TAssignArith final : TStmt {
+  int Slot;
+  TBin *B;
+  TAssignArith(int ASlot, TBin *AB) : Slot(ASlot), B(AB) {}
+  void Exec(TExec &AEx) override
+  {
+    if constexpr (Float) {
+      const double v = B->Compute(AEx);
+      AEx.FP[Slot].F = v;
+    } else {
+      const int64_t v = B->Compute(AEx);
+      AEx.FP[Slot].I = v;
+    }
+  }
+};
+
 template <TBinOp OP, class TA, class TB>
-struct TIntBin : TExpr {
+struct TIntBin final : TArithExpr {
   TA L;
   TB R;
   TIntBin(TA AL, TB AR) : L(AL), R(AR) {}
-  int64_t EvalInt(TExec &AEx) override
+  int64_t EvalInt(TExec &AEx) override { return Compute(AEx); }
+  TStmt *AssignToLocal(TProgramData &AP, const TSourcePos &APos, int ASlot) override
+  {
+    return New<TAssignArith<TIntBin, false>>(AP, APos, nullptr, ASlot, this);
+  }
+  int64_t Compute(TExec &AEx)
   {
     const int64_t a = L.I(AEx);
     const int64_t b = R.I(AEx);
@@ -98,11 +121,16 @@ struct TIntBin : TExpr {
 };
 
 template <TBinOp OP, class TA, class TB>
-struct TFloatBin : TExpr {
+struct TFloatBin final : TArithExpr {
   TA L;
   TB R;
   TFloatBin(TA AL, TB AR) : L(AL), R(AR) {}
-  double EvalFloat(TExec &AEx) override
+  double EvalFloat(TExec &AEx) override { return Compute(AEx); }
+  TStmt *AssignToLocal(TProgramData &AP, const TSourcePos &APos, int ASlot) override
+  {
+    return New<TAssignArith<TFloatBin, true>>(AP, APos, nullptr, ASlot, this);
+  }
+  double Compute(TExec &AEx)
   {
     const double a = L.F(AEx);
     const double b = R.F(AEx);
@@ -135,8 +163,7 @@ struct TStrBin : TExpr {
   {
     QString a = L->EvalStr(AEx);
     const QString b = R->EvalStr(AEx);
-    if (b.size() > MaxStringLength - a.size())
-      StringTooLong(AEx, Pos);
+    StringRoom(AEx, Pos, a, b.size());
     a += b;
     return a;
   }
@@ -204,8 +231,7 @@ struct TVariantBin : TExpr {
     if (a.K == TVK::Str || b.K == TVK::Str) {
       const QString x = VariantToStr(a), y = VariantToStr(b);
       if (Op == TBinOp::Add && !cmp) {
-        if (y.size() > MaxStringLength - x.size())
-          StringTooLong(AEx, Pos);
+        StringRoom(AEx, Pos, QString(), x.size() + y.size());
         AOut.S = x + y;
         AOut.K = TVK::Str;
         return;

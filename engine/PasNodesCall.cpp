@@ -143,6 +143,14 @@ struct TCallNode : TExpr {
       if (Virtual && R->VmtIndex >= 0)
         target = inst->Class->Vmt[size_t(R->VmtIndex)];
     }
+    return Invoke(AEx, target, std::move(selfRef), inst, AGet, classSelf);
+  }
+
+  // Runs ATarget for a resolved self: binds the arguments, calls, and hands the result to AGet.
+  template <class TGet>
+  auto Invoke(TExec &AEx, const TRoutine *target, TRef selfRef, TInstance *inst, TGet &AGet,
+              int64_t classSelf = 0)
+  {
     if (target->IsAbstract && !target->Body && !target->Native)
       AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(target->QualifiedName()),
                QStringLiteral("EAbstractError"));
@@ -274,20 +282,57 @@ struct TFastCallNode : TExpr {
       Binds.emplace_back(p.Slot, p.Type->Kind);
   }
 
+  enum TSelfKind { NoSelf, ObjectSelf, RecordSelf, InterfaceSelf } SelfKind = NoSelf;
+  TCallNode *General = nullptr; // interface calls: for a method that is not a script routine
+  TLoopBody Body;               // of R, once known: bodies are set after calls to them are made
+
   template <class TGet>
   auto Call(TExec &AEx, TGet &&AGet)
   {
     const TRoutine *r = R;
     TRef self;
-    if (Self) {
+    switch (SelfKind) {
+    case NoSelf: break;
+    case ObjectSelf: {
       TValue tmp;
       TValue *p = Address(AEx, Self, tmp);
       TInstance *inst = CheckedInstance(AEx, *p, Pos);
       if (Virtual)
         r = inst->Class->Vmt[size_t(R->VmtIndex)];
       self = p->R;
+      break;
+    }
+    case RecordSelf: {
+      // a record method works on the record itself: records are changed in place, never moved
+      TValue tmp;
+      self = ValueAt(AEx, Self, tmp)->R;
+      if (!self)
+        AEx.Fail(Pos, QStringLiteral("Record not initialized"));
+      break;
+    }
+    case InterfaceSelf: {
+      TValue tmp;
+      auto *ref = ValueAt(AEx, Self, tmp)->R.As<TIntfObj>();
+      if (!ref)
+        AEx.Fail(Pos, QStringLiteral("Interface is nil"));
+      self = ref->Obj;
+      TInstance *inst = CheckedInstance(AEx, self, Pos);
+      r = (*ref->Table)[size_t(R->VmtIndex)];
+      if (r->Native || !r->Body)
+        return CallGeneral(AEx, r, std::move(self), inst, AGet);
+      break;
+    }
     }
     return Run(AEx, r, std::move(self), AGet);
+  }
+
+  // Kept out of the fast path, whose size decides what the compiler inlines there.
+  template <class TGet>
+  [[gnu::noinline]] auto CallGeneral(TExec &AEx, const TRoutine *ATarget, TRef ASelf, TInstance *AInst,
+                                     TGet &AGet)
+  {
+    auto get = [&](TExec &, TValue &ARes, TRef &) { return AGet(ARes); };
+    return General->Invoke(AEx, ATarget, std::move(ASelf), AInst, get);
   }
 
   template <class TGet>
@@ -307,7 +352,9 @@ struct TFastCallNode : TExpr {
       case TTypeKind::Bool: slot.I = Args[i]->EvalBool(AEx); break;
       case TTypeKind::Str:
       case TTypeKind::Char: slot.S = Args[i]->EvalStr(AEx); break;
-      default: slot.I = Args[i]->EvalInt(AEx); break;
+      case TTypeKind::Int:
+      case TTypeKind::Enum: slot.I = Args[i]->EvalInt(AEx); break;
+      default: BindArg(AEx, slot, R->Params[i], Args[i]); break;
       }
     }
     for (const auto &init : R->InitSlots)
@@ -317,7 +364,13 @@ struct TFastCallNode : TExpr {
       TActivation act(AEx, f, R, Pos);
       if (!R->Body)
         AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(R->QualifiedName()));
-      AEx.Step(R->Body);
+      if (R != this->R) {
+        AEx.Step(R->Body);
+      } else {
+        if (Body.Body != R->Body)
+          Body = TLoopBody(R->Body);
+        Body.Run(AEx);
+      }
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnCall(R, false);
     }
@@ -400,18 +453,21 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
   TPasType *type = ANewClass ? ANewClass->Type : ARoutine->Result;
   bool fast = !ANewClass && !ARoutine->Native && !ARoutine->IsExternal && !ARoutine->IsClassMethod &&
               ARoutine->Level == 1 &&
-              !(ARoutine->Owner && (ARoutine->Owner->IsRecord || ARoutine->Owner->IsInterface)) &&
               !ARoutine->IsConstructor && !ARoutine->IsDestructor &&
               (ASelf != nullptr) == (ARoutine->SelfSlot >= 0) && AArgs.size() == ARoutine->Params.size();
-  for (const TParamDef &p : ARoutine->Params) {
-    const TTypeKind k = p.Type->Kind;
-    fast = fast && !p.ByRef() &&
-           (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float ||
-            k == TTypeKind::Str || k == TTypeKind::Char);
+  for (const TParamDef &p : ARoutine->Params)
+    fast = fast && !p.ByRef();
+  const bool intf = ARoutine->Owner && ARoutine->Owner->IsInterface;
+  if (fast) {
+    auto *node = New<TFastCallNode>(AP, APos, type, ARoutine, AArgs, ASelf, AVirtual && ARoutine->VmtIndex >= 0);
+    if (ASelf)
+      node->SelfKind = intf                                           ? TFastCallNode::InterfaceSelf
+                       : ARoutine->Owner && ARoutine->Owner->IsRecord ? TFastCallNode::RecordSelf
+                                                                      : TFastCallNode::ObjectSelf;
+    if (intf)
+      node->General = New<TCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual, nullptr);
+    return node;
   }
-  if (fast)
-    return New<TFastCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf,
-                              AVirtual && ARoutine->VmtIndex >= 0);
   auto *node = New<TCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual, ANewClass);
   node->LinkWalk = ALinkWalk;
   for (size_t i = 0; i < node->Args.size() && i < ARoutine->Params.size(); ++i)

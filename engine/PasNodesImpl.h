@@ -12,6 +12,16 @@ constexpr qsizetype MaxStringLength = 256 * 1024 * 1024;
 
 [[noreturn]] void StringTooLong(TExec &AEx, const TSourcePos &APos);
 
+// Before appending AAdd characters to ADst: the length bound, and the memory budget when the
+// append must allocate.
+inline void StringRoom(TExec &AEx, const TSourcePos &APos, const QString &ADst, qsizetype AAdd)
+{
+  if (AAdd > MaxStringLength - ADst.size())
+    StringTooLong(AEx, APos);
+  if (AAdd > ADst.capacity() - ADst.size() || !ADst.isDetached())
+    AEx.NeedMemory(int64_t(ADst.size() + AAdd) * int64_t(sizeof(QChar)), APos);
+}
+
 template <class T, class... A>
 T *New(TProgramData &AP, const TSourcePos &APos, TPasType *AType, A &&...AArgs)
 {
@@ -140,8 +150,41 @@ struct TFrameGuard {
   TValue *Base;
   int Size;
   TValue *SavedTop, *SavedEnd;
-  TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Size(ASize) { Base = AEx.PushFrame(ASize, SavedTop, SavedEnd); }
-  ~TFrameGuard() { Ex.PopFrame(Base, Size, SavedTop, SavedEnd); }
+  [[gnu::always_inline]] TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Size(ASize)
+  {
+    Base = AEx.PushFrame(ASize, SavedTop, SavedEnd);
+  }
+  [[gnu::always_inline]] ~TFrameGuard() { Ex.PopFrame(Base, Size, SavedTop, SavedEnd); }
+};
+
+// Integer and Float operators: an assignment of one to a local slot can compute it in place.
+struct TArithExpr : TExpr {
+  virtual TStmt *AssignToLocal(TProgramData &AP, const TSourcePos &APos, int ASlot) = 0;
+};
+
+// The statements of a silent block, or null for any other statement (or an empty block).
+const std::vector<TStmt *> *SilentBlockStmts(TStmt *AStmt);
+
+// A loop or routine body: the statements of a block body run in place, saving the block's own
+// step. The block is silent, so the debug hook and the stop checks see the same statements.
+struct TLoopBody {
+  TStmt *Body = nullptr;
+  const std::vector<TStmt *> *Stmts = nullptr;
+  TLoopBody() = default;
+  explicit TLoopBody(TStmt *AB) : Body(AB), Stmts(SilentBlockStmts(AB)) {}
+  explicit operator bool() const { return Body != nullptr; }
+  void Run(TExec &AEx) const
+  {
+    if (!Stmts) {
+      AEx.Step(Body);
+      return;
+    }
+    for (TStmt *s : *Stmts) {
+      AEx.Step(s);
+      if (AEx.Flow)
+        return;
+    }
+  }
 };
 
 // Calls the routine of a procedural value with evaluated arguments.

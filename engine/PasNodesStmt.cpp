@@ -120,8 +120,7 @@ struct TCompoundNode : TStmt {
     case TTypeKind::Str: {
       const QString v = V->EvalStr(AEx);
       TValue *p = T->Ref(AEx);
-      if (v.size() > MaxStringLength - p->S.size())
-        StringTooLong(AEx, Pos);
+      StringRoom(AEx, Pos, p->S, v.size());
       p->S.append(v);
       break;
     }
@@ -151,6 +150,33 @@ struct TCompoundNode : TStmt {
   }
 };
 
+struct TAppendNode : TStmt {
+  TExpr *T;
+  std::vector<TExpr *> Parts;
+  TAppendNode(TExpr *AT, std::vector<TExpr *> AParts) : T(AT), Parts(std::move(AParts)) {}
+  void Exec(TExec &AEx) override
+  {
+    QString old = T->EvalStr(AEx);
+    QString added;
+    for (TExpr *e : Parts) {
+      const QString v = e->EvalStr(AEx);
+      StringRoom(AEx, Pos, added, v.size());
+      added += v;
+    }
+    TValue *p = T->Ref(AEx);
+    if (p->S.constData() == old.constData() && p->S.size() == old.size()) {
+      old = QString(); // unchanged: drop this share, so the append may grow the string in place
+      StringRoom(AEx, Pos, p->S, added.size());
+      p->S.append(added);
+    } else {
+      StringRoom(AEx, Pos, old, added.size());
+      old.append(added);
+      p->S = std::move(old);
+    }
+    AEx.KeepAlive.Reset();
+  }
+};
+
 struct TIfNode : TStmt {
   TExpr *C;
   TStmt *Then, *Else;
@@ -168,7 +194,7 @@ struct TIfNode : TStmt {
 
 struct TWhileNode : TStmt {
   TExpr *C;
-  TStmt *Body;
+  TLoopBody Body;
   TWhileNode(TExpr *AC, TStmt *AB) : C(AC), Body(AB) {}
   void Exec(TExec &AEx) override
   {
@@ -176,7 +202,7 @@ struct TWhileNode : TStmt {
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
-        AEx.Step(Body);
+        Body.Run(AEx);
         if (LoopExit(AEx))
           return;
       }
@@ -205,7 +231,7 @@ struct TForNode : TStmt {
   TLoc L;
   TExpr *From, *To;
   bool Down;
-  TStmt *Body;
+  TLoopBody Body;
   TForNode(TLoc AL, TExpr *AF, TExpr *AT, bool AD, TStmt *AB) : L(AL), From(AF), To(AT), Down(AD), Body(AB) {}
   void Exec(TExec &AEx) override
   {
@@ -218,7 +244,7 @@ struct TForNode : TStmt {
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
-        AEx.Step(Body);
+        Body.Run(AEx);
         if (LoopExit(AEx))
           return;
       }
@@ -440,6 +466,17 @@ struct TWithNode : TStmt {
 
 } // namespace
 
+namespace PasNodesImpl {
+
+const std::vector<TStmt *> *SilentBlockStmts(TStmt *AStmt)
+{
+  if (auto *b = dynamic_cast<TBlockNode *>(AStmt); b && b->Silent && !b->Stmts.empty())
+    return &b->Stmts;
+  return nullptr;
+}
+
+} // namespace PasNodesImpl
+
 namespace PasNodes {
 
 TStmt *With(TProgramData &AP, const TSourcePos &APos, std::vector<std::pair<TExpr *, TExpr *>> ABinds,
@@ -467,6 +504,8 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
   const TTypeKind k = ATarget->Type->Kind;
   if (k == TTypeKind::Int || k == TTypeKind::Float) {
     if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget)) {
+      if (auto *arith = dynamic_cast<TArithExpr *>(AValue); arith && AValue->Type->Kind == k)
+        return arith->AssignToLocal(AP, APos, lv->L.Slot);
       if (k == TTypeKind::Int)
         return New<TAssignIntLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
       return New<TAssignFloatLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
@@ -488,6 +527,11 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
 TStmt *CompoundAssign(TProgramData &AP, const TSourcePos &APos, TBinOp AOp, TExpr *ATarget, TExpr *AValue)
 {
   return New<TCompoundNode>(AP, APos, nullptr, AOp, ATarget, AValue);
+}
+
+TStmt *AppendAssign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, std::vector<TExpr *> AParts)
+{
+  return New<TAppendNode>(AP, APos, nullptr, ATarget, std::move(AParts));
 }
 
 TStmt *If(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *AThen, TStmt *AElse)

@@ -57,6 +57,16 @@ TEST(PasExec, Statements)
        "var s := 'a'; function F: String; begin s := 'zz'; Result := 'b'; end; s := s + F; PrintLn(s); "
        "s := s + IntToStr(Length(s)) + s; PrintLn(s);",
        "ab\nab2ab\n"},
+      {"exit, break and continue inside a for body",
+       "function F: Integer; begin for var i := 1 to 10 do begin if i = 3 then continue; if i = 5 then "
+       "Exit(i * 10); Result := i; end; end; PrintLn(F); for var i := 1 to 5 do begin if i = 2 then break; "
+       "PrintLn(i); end;",
+       "50\n1\n"},
+      {"arithmetic assigned to a local keeps its errors",
+       "var a := 7; var b := 0; var f := 1.5; try a := a div b; except on E: Exception do PrintLn(E.Message); "
+       "end; try f := f / 0.0; except on E: Exception do PrintLn(E.ClassName); end; f := f * 2 + a; "
+       "PrintLn(f);",
+       "Division by zero\nEDivByZero\n10\n"},
       {"compound assignment",
        "var x := 10; x += 5; x -= 3; x *= 2; var f := 1.0; f /= 4; PrintLn(x); PrintLn(f);", "24\n0.25\n"},
       {"exit with value",
@@ -180,6 +190,10 @@ TEST(PasExec, CallResultsAndFields)
        "var c := TC.Create; var d := TC.Create; d.N := 2; d.G := 1.5; c.Step(d); c.Step(d); "
        "PrintLn(c.N); PrintLn(c.G);",
        "20\n3\n12\n0\n"},
+      {"record passed by value to a method is a copy",
+       "type TV = record X: Integer; procedure Take(o: TV); end; procedure TV.Take(o: TV); begin o.X := 9; "
+       "X := X + o.X; end; var a, b: TV; b.X := 5; a.Take(b); a.Take(b); PrintLn(a.X); PrintLn(b.X);",
+       "18\n5\n"},
       {"field of a nil or freed object in an expression",
        "type TC = class N: Integer; function Twice(o: TC): Integer; end; function TC.Twice(o: TC): Integer; "
        "begin Result := o.N * 2; end; var c := TC.Create; try PrintLn(c.Twice(nil)); except on E: Exception "

@@ -137,6 +137,11 @@ TEST_F(PasHost, ClassesMethodsAndProperties)
        "'mine'); end;\n"
        "var m := TMine.Make; PrintLn(m.Name + ' ' + m.ClassName + ' ' + IntToStr(m.Scale(1)));",
        "mine TMine 9\n"},
+      {"interface method answered by an inherited host method",
+       "type IK = interface function KidCount: Integer; function Scale(F: Integer): Integer; end; "
+       "TMine = class(TNode, IK) end;\n"
+       "var k: IK := TMine.Create(3); PrintLn(k.KidCount); PrintLn(k.Scale(5));",
+       "0\n15\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
