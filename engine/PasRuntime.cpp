@@ -466,8 +466,9 @@ TUnitSource SystemUnit()
       const int64_t n = C.Args[1].I;
       if (n <= 0 || C.Args[0].S.isEmpty())
         return;
-      if (n > 256 * 1024 * 1024)
+      if (n > PasNodesImpl::MaxStringLength)
         C.Ex.Fail(C.Pos, QStringLiteral("Invalid count %1").arg(n), QStringLiteral("ERangeError"));
+      C.Ex.NeedMemory(n * int64_t(sizeof(QChar)), C.Pos);
       C.Result.S = QString(qsizetype(n), C.Args[0].S[0]);
     });
     add("StringReplaceAll", [](TNativeCall &C) {

@@ -8,11 +8,5 @@ for i = 1, 2000000 do
   parts[#parts + 1] = digit(i) .. ','
 end
 local s = table.concat(parts)
-local n = 0
-for i = 1, #s do
-  if string.sub(s, i, i) == '7' then
-    n = n + 1
-  end
-end
 print(#s)
-print(n)
+print(string.sub(s, -10))

@@ -7,9 +7,5 @@ end;
 var s := '';
 for var i := 1 to 2000000 do
   s := s + Digit(i) + ',';
-var n := 0;
-for var i := 1 to Length(s) do
-  if s[i] = '7' then
-    Inc(n);
 PrintLn(Length(s));
-PrintLn(n);
+PrintLn(Copy(s, Length(s) - 9, 10));

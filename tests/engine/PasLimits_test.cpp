@@ -91,6 +91,8 @@ TEST(PasLimits, FaultScriptsEndWithAScriptError)
        "Memory limit exceeded (64 MB)", 64},
       {"output without end", QStringLiteral("while True do Print(StringOfChar('x', 1000));"),
        "Memory limit exceeded (64 MB)", 64},
+      {"a count whose product overflows", QStringLiteral("PrintLn(Length(DupeString('ab', 4611686018427387904)));"),
+       "Invalid count 4611686018427387904"},
   };
   TPasEngine engine;
   for (const TFaultCase &c : cases) {
