@@ -254,12 +254,28 @@ private:
   void DrawDetachedPage(double ADpiX, double ADpiY, const std::function<IKXCanvas &(QSize)> &ACanvasFor);
   // Everything a pass draws, measured and in drawing order; sets the concepts' extents.
   TPage PreparePage();
-  TNodeGeom NodeGeometry(TKXConcept *C);
+  // A link of the walk from the top: the positions of a concept and of one of its lower covers.
+  struct TEdgeLink {
+    int32_t From, To;
+  };
+  // Every cover pair in the order of the walk from the top; walked once for each lattice attached.
+  std::shared_ptr<const std::vector<TEdgeLink>> EdgeWalk();
+  // A node's label texts and the width they are laid out in; a simple node has no lower label.
+  struct TNodeLabels {
+    QString Upper, Lower;
+    double Width = 0;
+    bool HasLower = true;
+  };
+  TNodeLabels NodeLabels(const TKXConcept &C, int AKind) const;
+  // The ellipse of a simple node.
+  QRectF SimpleNodeRect(const TKXConcept &C, int AKind) const;
+  // The boxes of a node whose layouts are known; sets the concept's extents.
+  void PlaceNode(TKXConcept &C, TNodeGeom &g) const;
   // Draws a prepared page; reads nothing else, so bands of one picture may be drawn at once.
   void PaintPage(IKXCanvas &ACan, const TPage &APage) const;
   void PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const;
-  // What of a prepared page shows within ARect (page pixels) on a raster: nodes wholly hidden
-  // by nodes in front left out, edges cut to their pieces not hidden by nodes.
+  // What of a prepared page shows within ARect (page pixels) on a raster drawn only within it:
+  // nodes wholly hidden by nodes in front left out, edges cut to their pieces not hidden by nodes.
   TPage VisiblePart(const TPage &APage, const QRect &ARect) const;
   // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
   void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,
@@ -295,4 +311,6 @@ private:
   uint64_t FPictureVersion = 0;
   uint64_t FPageCacheVersion = 0;
   std::unique_ptr<TPage> FLastPage; // what FPageCache shows
+  std::unique_ptr<TPage> FSparePage; // the page before, whose storage the next page reuses
+  std::shared_ptr<const std::vector<TEdgeLink>> FEdgeWalk; // null until needed
 };

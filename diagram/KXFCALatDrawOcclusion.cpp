@@ -45,19 +45,28 @@ public:
         FBits[size_t(y) * size_t(FWords) + size_t(w)] |= WordBits(r, w);
   }
   // How deep each pixel lies among the covered ones, in whole pixels along rows, columns and
-  // diagonals: for a covered pixel the distance to the nearest one not covered (the outside
-  // counts as not covered), for one not covered 1 less the distance to the nearest covered one.
-  std::vector<int16_t> Depths() const
+  // diagonals: for a covered pixel the distance to the nearest one not covered, for one not
+  // covered 1 less the distance to the nearest covered one. The outside counts as covered:
+  // nothing is drawn there, so a stroke reaching out of the mask shows nothing more. The depths
+  // reach AMargin pixels beyond the mask on every side, rows from the top left of that margin.
+  std::vector<int16_t> Depths(int AMargin) const
   {
     // An exact two-sweep transform for each kind at once, over a grid with a border of a pixel.
     constexpr int Far = 32000;
-    const int w = FWidth + 2, h = FHeight + 2;
-    std::vector<int16_t> in(size_t(w) * size_t(h), 0), out(in.size(), Far);
-    for (int y = 0; y < FHeight; ++y)
-      for (int x = 0; x < FWidth; ++x) {
+    const int outerW = FWidth + 2 * AMargin, outerH = FHeight + 2 * AMargin;
+    const int w = outerW + 2, h = outerH + 2;
+    std::vector<int16_t> in(size_t(w) * size_t(h), Far), out(in.size(), 0);
+    auto covered = [&](int x, int y) {
+      x -= AMargin;
+      y -= AMargin;
+      return x < 0 || y < 0 || x >= FWidth || y >= FHeight || At(x, y);
+    };
+    for (int y = 0; y < outerH; ++y)
+      for (int x = 0; x < outerW; ++x) {
         const size_t i = size_t(y + 1) * size_t(w) + size_t(x + 1);
-        in[i] = At(x, y) ? Far : 0;
-        out[i] = At(x, y) ? 0 : Far;
+        const bool c = covered(x, y);
+        in[i] = c ? Far : 0;
+        out[i] = c ? 0 : Far;
       }
     int16_t *a = in.data(), *b = out.data();
     const size_t up = size_t(w);
@@ -75,11 +84,11 @@ public:
         b[i] =
             int16_t(std::min<int>(b[i], std::min({b[i + 1], b[i + up + 1], b[i + up], b[i + up - 1]}) + 1));
       }
-    std::vector<int16_t> depth(size_t(FWidth) * size_t(FHeight));
-    for (int y = 0; y < FHeight; ++y)
-      for (int x = 0; x < FWidth; ++x) {
+    std::vector<int16_t> depth(size_t(outerW) * size_t(outerH));
+    for (int y = 0; y < outerH; ++y)
+      for (int x = 0; x < outerW; ++x) {
         const size_t i = size_t(y + 1) * up + size_t(x + 1);
-        depth[size_t(y) * size_t(FWidth) + size_t(x)] = At(x, y) ? a[i] : int16_t(1 - b[i]);
+        depth[size_t(y) * size_t(outerW) + size_t(x)] = covered(x, y) ? a[i] : int16_t(1 - b[i]);
       }
     return depth;
   }
@@ -197,22 +206,37 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   // pixels that its stroke cannot reach out of them, and cut at such points, so no pixel that
   // shows changes. The walk along it leaps where the hidden pixels are deep.
   double widest = 0;
+  if (APage.Links) {
+    bool used[std::tuple_size_v<decltype(APage.Pens)>] = {};
+    for (uint8_t pen : APage.LinkPens)
+      used[pen] = true;
+    for (size_t k = 0; k < APage.Pens.size(); ++k)
+      if (used[k])
+        widest = std::max(widest, APage.Pens[k].Width);
+  }
   for (const TPage::TEdge &edge : APage.Edges)
     widest = std::max(widest, edge.Pen.Width);
   const double edgeReach = widest / 2 * std::max(sx, sy) + 2;
   if (!std::isfinite(edgeReach) || edgeReach > 10000) {
+    out.Links = APage.Links;
+    out.Places = APage.Places;
+    out.LinkPens = APage.LinkPens;
+    out.Pens = APage.Pens;
     out.Edges = APage.Edges;
     return out;
   }
   const double step = std::max(1.0, edgeReach / 2);
   const int deepEnough = int(std::ceil(edgeReach + step)) + 3;
-  const std::vector<int16_t> depths = mask.Depths();
+  // Depths over the whole padded mask, so that the walk finds the outside hidden as well.
+  const int margin = std::min(int(std::ceil(edgeReach)) + 2, 256);
+  const int outerW = ARect.width() + 2 * margin, outerH = ARect.height() + 2 * margin;
+  const std::vector<int16_t> depths = mask.Depths(margin);
   // How deep inside the hidden pixels a point lies: negative outside them, by the distance to them.
   auto depthAt = [&](QPointF p) {
-    const int x = int(std::floor(p.x())), y = int(std::floor(p.y()));
-    if (x < 0 || y < 0 || x >= ARect.width() || y >= ARect.height())
+    const int x = int(std::floor(p.x())) + margin, y = int(std::floor(p.y())) + margin;
+    if (x < 0 || y < 0 || x >= outerW || y >= outerH)
       return 0;
-    return int(depths[size_t(y) * size_t(ARect.width()) + size_t(x)]);
+    return int(depths[size_t(y) * size_t(outerW) + size_t(x)]);
   };
   const QRectF padded = reach(bounds, edgeReach);
   auto walk = [&](const TPage::TEdge &edge, std::vector<TPage::TEdge> &AOut) {
@@ -264,16 +288,53 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
     if (shownFrom >= 0)
       piece(shownFrom, 1);
   };
+  // Linked edges share their ends: each concept's place in pixels and its depth are found once.
+  // Most edges then need no walk: those beyond one side of the mask, and those that lie wholly
+  // within the deep pixels around their two ends, where the walk would find nothing to show.
+  struct TEnd {
+    QPointF Pixel;
+    uint8_t Outside = 0; // a bit for each side of the padded mask it lies beyond
+    bool Deep = false;   // inside the mask and deeper than the walk's threshold
+    double Reach = 0;    // how far around the pixels stay deeper than the threshold
+  };
+  std::vector<TEnd> ends(APage.Links ? APage.Places.size() : 0);
+  ForRuns(ends.size(), 16384, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      TEnd &end = ends[i];
+      end.Pixel = QPointF(APage.Places[i].x() * sx - ARect.left(), APage.Places[i].y() * sy - ARect.top());
+      if (!std::isfinite(end.Pixel.x()) || !std::isfinite(end.Pixel.y()))
+        continue;
+      end.Outside = uint8_t((end.Pixel.x() < padded.left()) | (end.Pixel.x() > padded.right()) << 1 |
+                            (end.Pixel.y() < padded.top()) << 2 | (end.Pixel.y() > padded.bottom()) << 3);
+      if (!(end.Pixel.x() >= 0 && end.Pixel.y() >= 0 && end.Pixel.x() < ARect.width() &&
+            end.Pixel.y() < ARect.height()))
+        continue;
+      // A point r away lies in a pixel at most r + 1 pixels away along rows, columns or diagonals.
+      end.Reach = depthAt(end.Pixel) - deepEnough - 1;
+      end.Deep = end.Reach > 0;
+    }
+  });
+  auto leftOut = [&](const TEdgeLink &ALink) {
+    const TEnd &a = ends[size_t(ALink.From)], &b = ends[size_t(ALink.To)];
+    // Both beyond one side: it does not come within reach of the mask.
+    if (a.Outside & b.Outside)
+      return true;
+    if (!a.Deep || !b.Deep)
+      return false;
+    // Depths change by at most one from a pixel to the next, so every point within Reach of an
+    // end lies deeper than the threshold, and the walk's samples on the edge are all hidden.
+    const QPointF span = b.Pixel - a.Pixel;
+    const double reach = a.Reach + b.Reach - 1e-6;
+    return reach > 0 && reach * reach >= QPointF::dotProduct(span, span);
+  };
   // Runs of edges walked side by side, their pieces joined in the edges' order.
   constexpr size_t Run = 2048;
-  std::vector<std::vector<TPage::TEdge>> runs((APage.Edges.size() + Run - 1) / Run);
-  std::vector<size_t> firsts(runs.size());
-  for (size_t r = 0; r < runs.size(); ++r)
-    firsts[r] = r * Run;
-  QtConcurrent::blockingMap(firsts, [&](size_t AFirst) {
+  std::vector<std::vector<TPage::TEdge>> runs((APage.EdgeCount() + Run - 1) / Run);
+  ForRuns(APage.EdgeCount(), Run, [&](size_t AFirst, size_t ALast) {
     std::vector<TPage::TEdge> &pieces = runs[AFirst / Run];
-    for (size_t i = AFirst; i < std::min(APage.Edges.size(), AFirst + Run); ++i)
-      walk(APage.Edges[i], pieces);
+    for (size_t i = AFirst; i < ALast; ++i)
+      if (!APage.Links || !leftOut((*APage.Links)[i]))
+        walk(APage.Edge(i), pieces);
   });
   size_t total = 0;
   for (const auto &pieces : runs)

@@ -2,6 +2,8 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 
+#include <unordered_map>
+
 using namespace LatDraw;
 
 namespace LatDraw {
@@ -58,107 +60,191 @@ void TLatticeDrawer::DrawAll(IKXCanvas &ACan, int x, int y)
   ACan.End();
 }
 
-TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
+std::shared_ptr<const std::vector<TLatticeDrawer::TEdgeLink>> TLatticeDrawer::EdgeWalk()
 {
-  TPage page;
-  if (!FConcepts || FConcepts->empty() || !FRootConcept)
-    return page;
-  const TLatticeDrawOpts &o = DrawOptions;
-  const TKXPen plain{Black, 1.0}, parents{ColorToRgb(o.FCParentsHL), 2.0},
-      children{ColorToRgb(o.FCChildrenHL), 2.0}, light{ColorToRgb(o.FCLightBorder), 1.0};
-  size_t edges = 0;
-  for (const auto &c : *FConcepts) {
-    c->IsUsed = false;
-    edges += c->Children.size();
+  if (FEdgeWalk)
+    return FEdgeWalk;
+  auto walk = std::make_shared<std::vector<TEdgeLink>>();
+  // The covers as positions in the concept list, found through the concepts' indices when
+  // those are their positions; the walk then reads a few megabytes instead of every concept.
+  const size_t n = FConcepts->size();
+  std::vector<size_t> firstChild(n + 1, 0);
+  bool indexed = true;
+  for (size_t i = 0; i < n; ++i) {
+    const TKXConcept &c = *(*FConcepts)[i];
+    firstChild[i + 1] = firstChild[i] + c.Children.size();
+    indexed = indexed && c.Index == int32_t(i);
   }
-  page.Edges.reserve(edges);
+  std::unordered_map<const TKXConcept *, int32_t> positions;
+  if (!indexed)
+    for (size_t i = 0; i < n; ++i)
+      positions.emplace((*FConcepts)[i].get(), int32_t(i));
+  auto position = [&](const TKXConcept *C) { return indexed ? C->Index : positions.at(C); };
+  std::vector<int32_t> children(firstChild[n]);
+  ForRuns(n, 4096, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      int32_t *out = children.data() + firstChild[i];
+      for (const TKXConcept *D : (*FConcepts)[i]->Children)
+        *out++ = position(D);
+    }
+  });
+  walk->reserve(children.size());
   // The recursive walk's order, on an explicit stack: a deep lattice must not exhaust the call stack.
   struct TFrame {
-    TKXConcept *C;
+    int32_t C;
     size_t Next;
   };
-  std::vector<TFrame> stack{{FRootConcept, 0}};
+  std::vector<bool> used(n, false);
+  std::vector<TFrame> stack{{position(FRootConcept), firstChild[size_t(position(FRootConcept))]}};
   while (!stack.empty()) {
     TFrame &top = stack.back();
-    if (top.Next >= top.C->Children.size()) {
+    if (top.Next >= firstChild[size_t(top.C) + 1]) {
       stack.pop_back();
       continue;
     }
-    const TKXConcept *C = top.C;
-    TKXConcept *D = C->Children[top.Next++];
-    const TKXPen *pen;
-    if (FReperVertex < 0)
-      pen = &plain;
-    else if ((C->InSubTree == STM_Reper || C->InSubTree == STM_Child) && D->InSubTree == STM_Child)
-      pen = &children;
-    else if ((D->InSubTree == STM_Reper || D->InSubTree == STM_Parent) && C->InSubTree == STM_Parent)
-      pen = &parents;
-    else
-      pen = &light;
-    page.Edges.push_back({QPointF(C->x, C->y), QPointF(D->x, D->y), *pen});
-    if (!D->IsUsed) {
-      D->IsUsed = true;
-      stack.push_back({D, 0});
+    const int32_t C = top.C, D = children[top.Next++];
+    walk->push_back({C, D});
+    if (!used[size_t(D)]) {
+      used[size_t(D)] = true;
+      stack.push_back({D, firstChild[size_t(D)]});
     }
   }
-  for (const auto &c : *FConcepts)
-    c->IsUsed = false;
+  FEdgeWalk = std::move(walk);
+  return FEdgeWalk;
+}
 
-  FMeasurer.Reserve(2 * FConcepts->size());
-  page.Nodes.reserve(FConceptsTabOrder.size());
-  for (int p = int(FConceptsTabOrder.size()) - 1; p >= 0; --p) {
-    page.Nodes.push_back(NodeGeometry(Concept(FConceptsTabOrder[size_t(p)])));
-    page.Nodes.back().Index = FConceptsTabOrder[size_t(p)];
-    page.Nodes.back().Position = p;
+TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
+{
+  TPage page;
+  if (FSparePage) {
+    page.Places = std::move(FSparePage->Places);
+    page.LinkPens = std::move(FSparePage->LinkPens);
+    page.Nodes = std::move(FSparePage->Nodes);
+    page.Nodes.clear();
+    FSparePage.reset();
   }
+  if (!FConcepts || FConcepts->empty() || !FRootConcept)
+    return page;
+  const TLatticeDrawOpts &o = DrawOptions;
+  enum { pPlain, pParents, pChildren, pLight };
+  page.Pens = {TKXPen{Black, 1.0}, TKXPen{ColorToRgb(o.FCParentsHL), 2.0}, TKXPen{ColorToRgb(o.FCChildrenHL), 2.0},
+               TKXPen{ColorToRgb(o.FCLightBorder), 1.0}};
+  page.Links = EdgeWalk();
+  const std::vector<TEdgeLink> &links = *page.Links;
+  const size_t n = FConcepts->size();
+  std::vector<TConceptSubTreeMark> marks(n);
+  page.Places.resize(n);
+  ForRuns(n, 16384, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      const TKXConcept &c = *(*FConcepts)[i];
+      page.Places[i] = QPointF(c.x, c.y);
+      marks[i] = c.InSubTree;
+    }
+  });
+  page.LinkPens.resize(links.size());
+  if (FReperVertex < 0)
+    std::fill(page.LinkPens.begin(), page.LinkPens.end(), uint8_t(pPlain));
+  else
+    ForRuns(links.size(), 65536, [&](size_t AFirst, size_t ALast) {
+      for (size_t i = AFirst; i < ALast; ++i) {
+        const TConceptSubTreeMark c = marks[size_t(links[i].From)], d = marks[size_t(links[i].To)];
+        uint8_t pen = pLight;
+        if ((c == STM_Reper || c == STM_Child) && d == STM_Child)
+          pen = pChildren;
+        else if ((d == STM_Reper || d == STM_Parent) && c == STM_Parent)
+          pen = pParents;
+        page.LinkPens[i] = pen;
+      }
+    });
+
+  // Nodes back to front: label texts side by side, their layouts from the measurer (only new
+  // ones one at a time), then the boxes side by side.
+  const size_t count = FConceptsTabOrder.size();
+  page.Nodes.assign(count, TNodeGeom());
+  std::vector<TNodeLabels> labels(count);
+  FMeasurer.Reserve(2 * n);
+  const double em = o.FFontSize;
+  ForRuns(count, 4096, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      TNodeGeom &g = page.Nodes[i];
+      g.Position = int(count - 1 - i);
+      g.Index = FConceptsTabOrder[size_t(g.Position)];
+      const TKXConcept &C = *Concept(g.Index);
+      g.Kind = C.IsSelected ? int(kSelected) : int(C.InSubTree);
+      labels[i] = NodeLabels(C, g.Kind);
+      g.UpperText = FMeasurer.Find(labels[i].Upper, em, labels[i].Width);
+      if (labels[i].HasLower)
+        g.LowerText = FMeasurer.Find(labels[i].Lower, em, labels[i].Width);
+    }
+  });
+  for (size_t i = 0; i < count; ++i) {
+    TNodeGeom &g = page.Nodes[i];
+    if (!g.UpperText)
+      g.UpperText = &FMeasurer.Layout(labels[i].Upper, em, labels[i].Width);
+    if (labels[i].HasLower && !g.LowerText)
+      g.LowerText = &FMeasurer.Layout(labels[i].Lower, em, labels[i].Width);
+  }
+  ForRuns(count, 4096, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i)
+      PlaceNode(*Concept(page.Nodes[i].Index), page.Nodes[i]);
+  });
   return page;
 }
 
-TLatticeDrawer::TNodeGeom TLatticeDrawer::NodeGeometry(TKXConcept *C)
+TLatticeDrawer::TNodeLabels TLatticeDrawer::NodeLabels(const TKXConcept &C, int AKind) const
 {
   const TLatticeDrawOpts &o = DrawOptions;
-  TNodeGeom g;
-  g.Kind = C->IsSelected ? int(kSelected) : int(C->InSubTree);
-  const int kind = g.Kind;
-
+  TNodeLabels labels;
   if (o.FIsSimpleDraw) {
-    QRectF r = o.GenMinNodeRect(C->x, C->y).ToQRectF();
-    if (kind != kSelected && kind != STM_Reper)
-      r = Shrunk(r, 1);
-    C->w = Single(r.width() / 2);
-    C->uh = C->lh = Single(r.height() / 2);
-    g.UpperBox = r;
+    const QRectF r = SimpleNodeRect(C, AKind);
     // The number goes into the last ellipse drawn: the reper's inner one.
-    const double textWidth = kind == STM_Reper ? r.width() - 2 : r.width();
-    g.UpperText = &FMeasurer.Layout(QString::number(C->Index + 1), o.FFontSize, textWidth);
-    return g;
+    labels.Upper = QString::number(C.Index + 1);
+    labels.Width = AKind == STM_Reper ? r.width() - 2 : r.width();
+    labels.HasLower = false;
+    return labels;
   }
-
   TLatticeNodeRepr upperRepr = o.FNormalNodeAttrsRepr, lowerRepr = o.FNormalNodeObjsRepr;
-  if (kind == kSelected) {
+  if (AKind == kSelected) {
     upperRepr = o.FSelectedNodeAttrsRepr;
     lowerRepr = o.FSelectedNodeObjsRepr;
-  } else if (kind == STM_Reper || kind == STM_Parent || kind == STM_Child) {
+  } else if (AKind == STM_Reper || AKind == STM_Parent || AKind == STM_Child) {
     upperRepr = o.FFilterNodeAttrsRepr;
     lowerRepr = o.FFilterNodeObjsRepr;
   }
-  QString upperText, lowerText;
-  ConceptLabelTexts(*C, upperRepr, lowerRepr, upperText, lowerText);
-  const TFloatRect box = o.GenMaxAttrRect(C->x, C->y);
-  g.UpperText = &FMeasurer.Layout(upperText, o.FFontSize, box.Width);
-  g.LowerText = &FMeasurer.Layout(lowerText, o.FFontSize, box.Width);
-  const double boxHeight = box.Height;
+  ConceptLabelTexts(C, upperRepr, lowerRepr, labels.Upper, labels.Lower);
+  labels.Width = o.GenMaxAttrRect(C.x, C.y).Width;
+  return labels;
+}
+
+QRectF TLatticeDrawer::SimpleNodeRect(const TKXConcept &C, int AKind) const
+{
+  const QRectF r = DrawOptions.GenMinNodeRect(C.x, C.y).ToQRectF();
+  return AKind != kSelected && AKind != STM_Reper ? Shrunk(r, 1) : r;
+}
+
+void TLatticeDrawer::PlaceNode(TKXConcept &C, TNodeGeom &g) const
+{
+  const TLatticeDrawOpts &o = DrawOptions;
+  const int kind = g.Kind;
+  if (o.FIsSimpleDraw) {
+    const QRectF r = SimpleNodeRect(C, kind);
+    C.w = Single(r.width() / 2);
+    C.uh = C.lh = Single(r.height() / 2);
+    g.UpperBox = r;
+    return;
+  }
+  const double boxHeight = o.GenMaxAttrRect(C.x, C.y).Height;
   const double aw = g.UpperText->Size.width(), ah = std::min(g.UpperText->Size.height(), boxHeight);
   const double ow = g.LowerText->Size.width(), oh = std::min(g.LowerText->Size.height(), boxHeight);
   const double quarter = double(YRange()) / 4;
   const float hw = Single(std::max(aw, ow) / 2 + 3);
   const float uh = Single(std::max(double(o.Min_nh), std::min(ah + 2, quarter)));
   const float lh = Single(std::max(double(o.Min_nh), std::min(oh + 2, quarter)));
-  C->w = hw;
-  C->uh = uh;
-  C->lh = lh;
+  C.w = hw;
+  C.uh = uh;
+  C.lh = lh;
 
-  const double x = C->x, y = C->y;
+  const double x = C.x, y = C.y;
   if (kind == kSelected) {
     g.UpperBox = QRectF(x - hw - 2, y - uh - 2, 2.0 * hw + 4, uh + 2.0);
     g.LowerBox = QRectF(x - hw - 2, y, 2.0 * hw + 4, lh + 2.0);
@@ -170,7 +256,6 @@ TLatticeDrawer::TNodeGeom TLatticeDrawer::NodeGeometry(TKXConcept *C)
     g.UpperBox = QRectF(x - hw, y - uh, 2.0 * hw, uh);
     g.LowerBox = QRectF(x - hw, y, 2.0 * hw, lh);
   }
-  return g;
 }
 
 void TLatticeDrawer::PaintPage(IKXCanvas &ACan, const TPage &APage) const
@@ -181,7 +266,8 @@ void TLatticeDrawer::PaintPage(IKXCanvas &ACan, const TPage &APage) const
   // Raster canvases skip what lies outside them; files keep every shape.
   const bool cull = ACan.HasFeature(IKXCanvas::cfRaster);
   const QRectF visible = ACan.VisibleWorld().adjusted(-2, -2, 2, 2);
-  for (const TPage::TEdge &edge : APage.Edges) {
+  for (size_t i = 0; i < APage.EdgeCount(); ++i) {
+    const TPage::TEdge edge = APage.Edge(i);
     if (!cull) {
       ACan.DrawLine(edge.Pen, edge.From, edge.To);
       continue;

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <chrono>
 
 namespace PasCheckerImpl {
@@ -25,6 +27,7 @@ struct TSym {
   TSourcePos Pos;
   bool Used = false;
   bool Boxed = false; // captured by an anonymous method
+  size_t Order = 0;   // of declaration, for listings
 };
 
 struct TScope;
@@ -214,6 +217,7 @@ private:
     s->Kind = AKind;
     s->Name = AName;
     s->Pos = APos;
+    s->Order = FSyms.size();
     FSyms.push_back(std::move(s));
     return FSyms.back().get();
   }
@@ -467,6 +471,10 @@ private:
   // Methods of strings, characters and numbers ("s.ToUpper", "i.ToString") through the System
   // unit's routines; null when AName is none of them.
   TExpr *SimpleHelper(TExpr *AObj, const QString &AName, TAst *ACall, const TSourcePos &APos);
+  // The overloads of the string method AKey (lower case) that no System routine gives; empty when
+  // there is none.
+  const std::vector<TRoutine *> &StringHelper(const QString &AKey);
+  QHash<QString, std::vector<TRoutine *>> FStringHelpers;
   TExpr *BinaryExpr(TAst *A, TPasType *AExpect);
   // The set type a bracket literal on the left of a set operator has: the expected one, or one
   // over the type of a range it holds; null when it may be an array.
@@ -509,6 +517,12 @@ private:
   }
   TRes Probe(TAst *A);
   void SuggestVisible();
+  static std::vector<TSym *> InDeclarationOrder(const QHash<QString, TSym *> &ANames)
+  {
+    std::vector<TSym *> out(ANames.begin(), ANames.end());
+    std::sort(out.begin(), out.end(), [](const TSym *A, const TSym *B) { return A->Order < B->Order; });
+    return out;
+  }
   void SuggestMembers(TAst *AObj);
 
   TProgramData &P;

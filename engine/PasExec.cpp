@@ -3,7 +3,6 @@
 #include <QLocale>
 
 #include <algorithm>
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -111,6 +110,11 @@ QString FloatToText(double AValue, int ADigits)
     while (exp.size() > 1 && exp.startsWith(u'0'))
       exp.remove(0, 1);
     s = mant + u'E' + (neg ? QStringLiteral("-") : QString()) + exp;
+    // values from 1E-5 up stay in fixed notation, as the dialect's general format has it
+    if (neg && exp == u"5") {
+      const auto digits = std::count_if(mant.begin(), mant.end(), [](QChar C) { return C.isDigit(); });
+      s = QString::number(AValue, 'f', int(digits) + 4);
+    }
   }
   const QChar dp = QLocale().decimalPoint().at(0);
   if (dp != u'.')

@@ -439,8 +439,7 @@ bool TDwsIdeForm::CloseQuery()
   if (FProjectFileName.isEmpty())
     return true;
   if (QFileInfo::exists(FProjectFileName)) {
-    if (!SaveProjectConfig(FProjectFileName))
-      return false;
+    SaveProjectConfig(FProjectFileName);
   } else if (!SaveProjectAsDialog()) {
     return false;
   }

@@ -1,6 +1,8 @@
 #include "PasTest_support.h"
 
+#include "engine/PasDebugger.h"
 #include "engine/PasFloatText.h"
+#include "engine/PasSymbols.h"
 #include "engine/PasSysUtils.h"
 
 #include <QLocale>
@@ -60,6 +62,14 @@ const TOutputCase ConversionCases[] = {
 };
 
 const TOutputCase FloatTextCases[] = {
+    {"FloatToStr keeps values from 1E-5 up in fixed notation",
+     "var d: Double;\n"
+     "begin\n"
+     "  d := 0.000012345; PrintLn(FloatToStr(d)); d := 0.00001; PrintLn(FloatToStr(d));\n"
+     "  d := 0.0000099; PrintLn(FloatToStr(d)); d := -0.00005; PrintLn(FloatToStr(d));\n"
+     "  d := 0.0001234; PrintLn(FloatToStr(d)); d := 1234567890123456; PrintLn(FloatToStr(d));\n"
+     "end.",
+     "0.000012345\n0.00001\n9.9E-6\n-0.00005\n0.0001234\n1.23456789012346E15\n"},
     {"FloatToStrF in each format",
      "begin\n"
      "  PrintLn(FloatToStrF(1234.5678, ffFixed, 8, 2));\n"
@@ -316,6 +326,14 @@ TEST(PasSysUtils, ReadLnTakesLinesFromTheHost)
   EXPECT_EQ(program->Run(&control).Output.toStdString(), "[first]\n[third]\n[]\n");
   // without an input callback a line is empty
   EXPECT_EQ(program->Run().Output.toStdString(), "[]\n[]\n[]\n");
+  // a debugged run reads through the debugger
+  TPasDebugger dbg(program);
+  int asked = 0;
+  dbg.OnReadLine = [&](QString &ALine) {
+    ALine = QStringLiteral("line %1").arg(++asked);
+    return true;
+  };
+  EXPECT_EQ(dbg.BeginDebug().Output.toStdString(), "[line 1]\n[line 3]\n[line 4]\n");
 }
 
 TEST(PasSysUtils, OutputDebugStringGoesToTheHost)
@@ -371,6 +389,53 @@ TEST(PasSysUtils, ValScanners)
   EXPECT_EQ(code, 3);
   ValFloat(QStringLiteral("."), code);
   EXPECT_EQ(code, 2);
+}
+
+TEST(PasSysUtils, RoutinesAreSuggested)
+{
+  TPasEngine engine;
+  QStringList names;
+  for (const TPasSuggestion &s : Suggestions(engine, QStringLiteral("var x := 1;\n\n"), 2, 1))
+    names << s.Code.toLower();
+  for (const char *name : {"FreeAndNil",
+                           "SizeOf",
+                           "UpCase",
+                           "Val",
+                           "Str",
+                           "StrToBool",
+                           "TryStrToInt",
+                           "TryStrToFloat",
+                           "FloatToStrF",
+                           "FormatFloat",
+                           "PosEx",
+                           "LastDelimiter",
+                           "ReverseString",
+                           "DupeString",
+                           "SameStr",
+                           "ExtractFileName",
+                           "ExtractFileExt",
+                           "ExtractFilePath",
+                           "ChangeFileExt",
+                           "IntPower",
+                           "Hypot",
+                           "MaxInt",
+                           "RandSeed",
+                           "Time",
+                           "DateToStr",
+                           "TimeToStr",
+                           "DateTimeToStr",
+                           "EncodeDate",
+                           "DecodeDate",
+                           "DayOfWeek",
+                           "IsLeapYear",
+                           "VarType",
+                           "ReadLn",
+                           "OutputDebugString",
+                           "EAbstractError",
+                           "TFloatFormat",
+                           "TDuplicates",
+                           "EStringListError"})
+    EXPECT_TRUE(names.contains(QString::fromLatin1(name).toLower())) << name;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/TestHome.h"
 #include "core/KXUtils.h"
 #include "engine/PasHost.h"
+#include "engine/PasSymbols.h"
 #include "platform/SqliteDb.h"
 
 #include <QDir>
@@ -59,7 +60,8 @@ TEST_F(SystemData, QueriesWithParametersReadRowsAndFields)
 var db := TDataBase.Create('sqlite', ['sub/data.db']);
 db.Exec('CREATE TABLE P(id INTEGER PRIMARY KEY, name TEXT, w REAL, ok INTEGER, note TEXT)');
 db.Exec('INSERT INTO P(name, w, ok, note) VALUES (?, ?, ?, ?)', ['Émile', 2.5, True, 'x']);
-db.Exec('INSERT INTO P(name, w, ok) VALUES (:n, :w, :ok)', ['O''Brien', 7, False]);
+var none: Variant;
+db.Exec('INSERT INTO P(name, w, ok, note) VALUES (:n, :w, :ok, :note)', ['O''Brien', 7, False, none]);
 db.Exec('INSERT INTO P(name) VALUES (''a''); INSERT INTO P(name) VALUES (''b'')');
 var ds := db.Query('SELECT id, name, w, ok, note FROM P WHERE id <= ? ORDER BY id', [2]);
 PrintLn(IntToStr(ds.FieldCount) + ' ' + ds.FieldName(1) + ' ' + IntToStr(ds.IndexOfField('NOTE')) + ' ' +
@@ -117,6 +119,8 @@ TEST_F(SystemData, FailuresAreScriptExceptions)
       {"no table", "db.Query('SELECT * FROM Missing')", "no such table: Missing"},
       {"too few parameters", "db.Query('SELECT ?, ?', [1])", "The statement takes 2 parameter(s), 1 given"},
       {"too many parameters", "db.Exec('DELETE FROM T', [1])", "The statement takes 0 parameter(s), 1 given"},
+      {"object parameter", "db.Exec('INSERT INTO T VALUES (?)', [db])",
+       "Parameter 1 is not a number, a string, a boolean or Unassigned"},
       {"unknown field", "db.Query('SELECT a FROM T').AsString('b')", "Unknown field \"b\""},
       {"field index", "db.Query('SELECT a FROM T').AsInteger(1)", "Field index 1 out of range (1 fields)"},
       {"field name index", "db.Query('SELECT a FROM T').FieldName(-1)", "Field index -1 out of range (1 fields)"},
@@ -127,6 +131,7 @@ TEST_F(SystemData, FailuresAreScriptExceptions)
       {"no file name", "TDataBase.Create('SQLite', [])", "SQLite needs a database file name"},
       {"not a database", "TDataBase.Create('SQLite', ['text.txt']).Query('SELECT 1')", "file is not a database"},
       {"freed", "db.Free; db.Exec('SELECT 1')", "Object already destroyed"},
+      {"data set made by the script", "TDataSet.Create.Next", "Object not instantiated"},
   };
   QFile text(FAllowed + QStringLiteral("/text.txt"));
   ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -234,6 +239,25 @@ TEST_F(SystemData, EndlessQueriesKeepTheHostAliveAndStop)
   timed.SetTimeLimit(50);
   const QString late = prog->Run(&timed).MessagesText();
   EXPECT_TRUE(late.contains(QStringLiteral("Time limit exceeded"))) << late.toStdString();
+}
+
+TEST_F(SystemData, SuggestionsKnowTheUnit)
+{
+  auto text = [&](const QString &ASource, int ALine, int ACol) {
+    QStringList parts;
+    for (const TPasSuggestion &item : Suggestions(FEngine, ASource, ALine, ACol))
+      parts << SymbolCategoryName(item.Category) + u' ' + item.Caption;
+    return parts.join(QStringLiteral("; ")).toStdString();
+  };
+  EXPECT_EQ(text(QStringLiteral("uses System.Data;\nbegin\n  System.Data.\nend."), 3, 15),
+            "Class TDataSet; Class TDataBase");
+  EXPECT_EQ(text(QStringLiteral("uses System.Data;\nvar db: TDataBase;\nbegin\n  db.Query('x').Fi"), 4, 17),
+            "Property Fields: Variant; Method Eof: Boolean; Method Next; Method FieldCount: Integer; "
+            "Method FieldName(Index: Integer): String; Method IndexOfField(const Name: String): Integer; "
+            "Method IsNull(const Field: Variant): Boolean; Method AsString(const Field: Variant): String; "
+            "Method AsInteger(const Field: Variant): Integer; Method AsFloat(const Field: Variant): Float; "
+            "Method AsBoolean(const Field: Variant): Boolean; Method GetField(const Field: Variant): Variant; "
+            "Constructor Create; Destructor Destroy; Method ClassName: String");
 }
 
 } // namespace
