@@ -124,6 +124,8 @@ void TLatticeDrawer::AttachLattice()
   FReperVertex = -1;
   FPageCache = QImage();
   FLastPage.reset();
+  FSparePage.reset();
+  FEdgeWalk.reset();
   ++FPictureVersion;
 }
 

@@ -254,6 +254,12 @@ private:
   void DrawDetachedPage(double ADpiX, double ADpiY, const std::function<IKXCanvas &(QSize)> &ACanvasFor);
   // Everything a pass draws, measured and in drawing order; sets the concepts' extents.
   TPage PreparePage();
+  // A link of the walk from the top: the positions of a concept and of one of its lower covers.
+  struct TEdgeLink {
+    int32_t From, To;
+  };
+  // Every cover pair in the order of the walk from the top; walked once for each lattice attached.
+  std::shared_ptr<const std::vector<TEdgeLink>> EdgeWalk();
   TNodeGeom NodeGeometry(TKXConcept *C);
   // Draws a prepared page; reads nothing else, so bands of one picture may be drawn at once.
   void PaintPage(IKXCanvas &ACan, const TPage &APage) const;
@@ -295,4 +301,6 @@ private:
   uint64_t FPictureVersion = 0;
   uint64_t FPageCacheVersion = 0;
   std::unique_ptr<TPage> FLastPage; // what FPageCache shows
+  std::unique_ptr<TPage> FSparePage; // the page before, whose storage the next page reuses
+  std::shared_ptr<const std::vector<TEdgeLink>> FEdgeWalk; // null until needed
 };

@@ -77,6 +77,7 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
     const QRect changed = parts.boundingRect().translated(rect.topLeft());
     const TPage shown = FSkipHidden ? VisiblePart(*page, changed) : TPage();
     RenderPageCache(FSkipHidden ? shown : *page, rect, parts, ACan->DpiX(), ACan->DpiY());
+    FSparePage = std::move(FLastPage);
     FLastPage = std::move(page);
     FPageCacheRect = rect;
     FPageCacheContent = contentPx;
@@ -93,7 +94,7 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
 QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, double sx, double sy) const
 {
   const QRect everything(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
-  if (AOld.Edges.size() != ANew.Edges.size() || AOld.Nodes.size() != ANew.Nodes.size())
+  if (AOld.EdgeCount() != ANew.EdgeCount() || AOld.Nodes.size() != ANew.Nodes.size())
     return everything;
   // A shape's pixels reach its pen's half width and one pixel of smoothing beyond its geometry.
   auto pixels = [sx, sy, &everything](const QRectF &AWorld, double AReach) {
@@ -105,8 +106,8 @@ QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, doub
     return r.adjusted(-reach, -reach, reach, reach).toAlignedRect().intersected(everything);
   };
   QRegion dirty;
-  for (size_t i = 0; i < ANew.Edges.size(); ++i) {
-    const TPage::TEdge &a = AOld.Edges[i], &b = ANew.Edges[i];
+  for (size_t i = 0; i < ANew.EdgeCount(); ++i) {
+    const TPage::TEdge a = AOld.Edge(i), b = ANew.Edge(i);
     if (a.From == b.From && a.To == b.To && a.Pen == b.Pen)
       continue;
     dirty += pixels(QRectF(a.From, a.To).normalized(), a.Pen.Width / 2);

@@ -197,10 +197,14 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   // pixels that its stroke cannot reach out of them, and cut at such points, so no pixel that
   // shows changes. The walk along it leaps where the hidden pixels are deep.
   double widest = 0;
-  for (const TPage::TEdge &edge : APage.Edges)
-    widest = std::max(widest, edge.Pen.Width);
+  for (size_t i = 0; i < APage.EdgeCount(); ++i)
+    widest = std::max(widest, APage.Edge(i).Pen.Width);
   const double edgeReach = widest / 2 * std::max(sx, sy) + 2;
   if (!std::isfinite(edgeReach) || edgeReach > 10000) {
+    out.Links = APage.Links;
+    out.Places = APage.Places;
+    out.LinkPens = APage.LinkPens;
+    out.Pens = APage.Pens;
     out.Edges = APage.Edges;
     return out;
   }
@@ -266,14 +270,14 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   };
   // Runs of edges walked side by side, their pieces joined in the edges' order.
   constexpr size_t Run = 2048;
-  std::vector<std::vector<TPage::TEdge>> runs((APage.Edges.size() + Run - 1) / Run);
+  std::vector<std::vector<TPage::TEdge>> runs((APage.EdgeCount() + Run - 1) / Run);
   std::vector<size_t> firsts(runs.size());
   for (size_t r = 0; r < runs.size(); ++r)
     firsts[r] = r * Run;
   QtConcurrent::blockingMap(firsts, [&](size_t AFirst) {
     std::vector<TPage::TEdge> &pieces = runs[AFirst / Run];
-    for (size_t i = AFirst; i < std::min(APage.Edges.size(), AFirst + Run); ++i)
-      walk(APage.Edges[i], pieces);
+    for (size_t i = AFirst; i < std::min(APage.EdgeCount(), AFirst + Run); ++i)
+      walk(APage.Edge(i), pieces);
   });
   size_t total = 0;
   for (const auto &pieces : runs)

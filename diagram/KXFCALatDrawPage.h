@@ -6,8 +6,11 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cmath>
 
 struct TLatticeDrawer::TNodeGeom {
@@ -29,9 +32,32 @@ struct TLatticeDrawer::TPage {
     TKXPen Pen;
     bool operator==(const TEdge &) const = default;
   };
-  std::vector<TEdge> Edges;     // in the order of the walk from the top
+  // The edges in the order of the walk from the top: the links between concepts with their
+  // places and a pen for each link, or (Links null) drawn as listed in Edges.
+  std::shared_ptr<const std::vector<TEdgeLink>> Links;
+  std::vector<QPointF> Places;   // of the concepts, by position
+  std::vector<uint8_t> LinkPens; // into Pens, one a link
+  std::array<TKXPen, 4> Pens;
+  std::vector<TEdge> Edges;
   std::vector<TNodeGeom> Nodes; // back to front
-  bool operator==(const TPage &) const = default;
+
+  size_t EdgeCount() const { return Links ? Links->size() : Edges.size(); }
+  TEdge Edge(size_t i) const
+  {
+    if (!Links)
+      return Edges[i];
+    const TEdgeLink &link = (*Links)[i];
+    return {Places[size_t(link.From)], Places[size_t(link.To)], Pens[LinkPens[i]]};
+  }
+  bool operator==(const TPage &AOther) const
+  {
+    if (EdgeCount() != AOther.EdgeCount() || Nodes != AOther.Nodes)
+      return false;
+    for (size_t i = 0; i < EdgeCount(); ++i)
+      if (!(Edge(i) == AOther.Edge(i)))
+        return false;
+    return true;
+  }
 };
 
 namespace LatDraw {
@@ -66,5 +92,15 @@ inline int RoundToInt(double v)
 bool ClipRange(const QRectF &ARect, QPointF a, QPointF b, double &t0, double &t1);
 // Cuts the segment to the rectangle; false when nothing of it is inside.
 bool ClipSegment(const QRectF &ARect, QPointF &a, QPointF &b);
+
+// Calls AWork(first, last) on the runs of ARun items out of ACount, side by side.
+template <typename F>
+void ForRuns(size_t ACount, size_t ARun, F &&AWork)
+{
+  std::vector<size_t> firsts;
+  for (size_t first = 0; first < ACount; first += ARun)
+    firsts.push_back(first);
+  QtConcurrent::blockingMap(firsts, [&](size_t AFirst) { AWork(AFirst, std::min(ACount, AFirst + ARun)); });
+}
 
 } // namespace LatDraw

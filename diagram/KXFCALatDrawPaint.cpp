@@ -2,6 +2,8 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 
+#include <unordered_map>
+
 using namespace LatDraw;
 
 namespace LatDraw {
@@ -58,51 +60,102 @@ void TLatticeDrawer::DrawAll(IKXCanvas &ACan, int x, int y)
   ACan.End();
 }
 
-TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
+std::shared_ptr<const std::vector<TLatticeDrawer::TEdgeLink>> TLatticeDrawer::EdgeWalk()
 {
-  TPage page;
-  if (!FConcepts || FConcepts->empty() || !FRootConcept)
-    return page;
-  const TLatticeDrawOpts &o = DrawOptions;
-  const TKXPen plain{Black, 1.0}, parents{ColorToRgb(o.FCParentsHL), 2.0},
-      children{ColorToRgb(o.FCChildrenHL), 2.0}, light{ColorToRgb(o.FCLightBorder), 1.0};
-  size_t edges = 0;
-  for (const auto &c : *FConcepts) {
-    c->IsUsed = false;
-    edges += c->Children.size();
+  if (FEdgeWalk)
+    return FEdgeWalk;
+  auto walk = std::make_shared<std::vector<TEdgeLink>>();
+  // The covers as positions in the concept list, found through the concepts' indices when
+  // those are their positions; the walk then reads a few megabytes instead of every concept.
+  const size_t n = FConcepts->size();
+  std::vector<size_t> firstChild(n + 1, 0);
+  bool indexed = true;
+  for (size_t i = 0; i < n; ++i) {
+    const TKXConcept &c = *(*FConcepts)[i];
+    firstChild[i + 1] = firstChild[i] + c.Children.size();
+    indexed = indexed && c.Index == int32_t(i);
   }
-  page.Edges.reserve(edges);
+  std::unordered_map<const TKXConcept *, int32_t> positions;
+  if (!indexed)
+    for (size_t i = 0; i < n; ++i)
+      positions.emplace((*FConcepts)[i].get(), int32_t(i));
+  auto position = [&](const TKXConcept *C) { return indexed ? C->Index : positions.at(C); };
+  std::vector<int32_t> children(firstChild[n]);
+  ForRuns(n, 4096, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      int32_t *out = children.data() + firstChild[i];
+      for (const TKXConcept *D : (*FConcepts)[i]->Children)
+        *out++ = position(D);
+    }
+  });
+  walk->reserve(children.size());
   // The recursive walk's order, on an explicit stack: a deep lattice must not exhaust the call stack.
   struct TFrame {
-    TKXConcept *C;
+    int32_t C;
     size_t Next;
   };
-  std::vector<TFrame> stack{{FRootConcept, 0}};
+  std::vector<bool> used(n, false);
+  std::vector<TFrame> stack{{position(FRootConcept), firstChild[size_t(position(FRootConcept))]}};
   while (!stack.empty()) {
     TFrame &top = stack.back();
-    if (top.Next >= top.C->Children.size()) {
+    if (top.Next >= firstChild[size_t(top.C) + 1]) {
       stack.pop_back();
       continue;
     }
-    const TKXConcept *C = top.C;
-    TKXConcept *D = C->Children[top.Next++];
-    const TKXPen *pen;
-    if (FReperVertex < 0)
-      pen = &plain;
-    else if ((C->InSubTree == STM_Reper || C->InSubTree == STM_Child) && D->InSubTree == STM_Child)
-      pen = &children;
-    else if ((D->InSubTree == STM_Reper || D->InSubTree == STM_Parent) && C->InSubTree == STM_Parent)
-      pen = &parents;
-    else
-      pen = &light;
-    page.Edges.push_back({QPointF(C->x, C->y), QPointF(D->x, D->y), *pen});
-    if (!D->IsUsed) {
-      D->IsUsed = true;
-      stack.push_back({D, 0});
+    const int32_t C = top.C, D = children[top.Next++];
+    walk->push_back({C, D});
+    if (!used[size_t(D)]) {
+      used[size_t(D)] = true;
+      stack.push_back({D, firstChild[size_t(D)]});
     }
   }
-  for (const auto &c : *FConcepts)
-    c->IsUsed = false;
+  FEdgeWalk = std::move(walk);
+  return FEdgeWalk;
+}
+
+TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
+{
+  TPage page;
+  if (FSparePage) {
+    page.Places = std::move(FSparePage->Places);
+    page.LinkPens = std::move(FSparePage->LinkPens);
+    page.Nodes = std::move(FSparePage->Nodes);
+    page.Nodes.clear();
+    FSparePage.reset();
+  }
+  if (!FConcepts || FConcepts->empty() || !FRootConcept)
+    return page;
+  const TLatticeDrawOpts &o = DrawOptions;
+  enum { pPlain, pParents, pChildren, pLight };
+  page.Pens = {TKXPen{Black, 1.0}, TKXPen{ColorToRgb(o.FCParentsHL), 2.0}, TKXPen{ColorToRgb(o.FCChildrenHL), 2.0},
+               TKXPen{ColorToRgb(o.FCLightBorder), 1.0}};
+  page.Links = EdgeWalk();
+  const std::vector<TEdgeLink> &links = *page.Links;
+  const size_t n = FConcepts->size();
+  std::vector<TConceptSubTreeMark> marks(n);
+  page.Places.resize(n);
+  ForRuns(n, 16384, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      const TKXConcept &c = *(*FConcepts)[i];
+      page.Places[i] = QPointF(c.x, c.y);
+      marks[i] = c.InSubTree;
+    }
+  });
+  page.LinkPens.resize(links.size());
+  if (FReperVertex < 0)
+    std::fill(page.LinkPens.begin(), page.LinkPens.end(), uint8_t(pPlain));
+  else
+    ForRuns(links.size(), 65536, [&](size_t AFirst, size_t ALast) {
+      for (size_t i = AFirst; i < ALast; ++i) {
+        const TConceptSubTreeMark c = marks[size_t(links[i].From)], d = marks[size_t(links[i].To)];
+        uint8_t pen = pLight;
+        if ((c == STM_Reper || c == STM_Child) && d == STM_Child)
+          pen = pChildren;
+        else if ((d == STM_Reper || d == STM_Parent) && c == STM_Parent)
+          pen = pParents;
+        page.LinkPens[i] = pen;
+      }
+    });
 
   FMeasurer.Reserve(2 * FConcepts->size());
   page.Nodes.reserve(FConceptsTabOrder.size());
@@ -181,7 +234,8 @@ void TLatticeDrawer::PaintPage(IKXCanvas &ACan, const TPage &APage) const
   // Raster canvases skip what lies outside them; files keep every shape.
   const bool cull = ACan.HasFeature(IKXCanvas::cfRaster);
   const QRectF visible = ACan.VisibleWorld().adjusted(-2, -2, 2, 2);
-  for (const TPage::TEdge &edge : APage.Edges) {
+  for (size_t i = 0; i < APage.EdgeCount(); ++i) {
+    const TPage::TEdge edge = APage.Edge(i);
     if (!cull) {
       ACan.DrawLine(edge.Pen, edge.From, edge.To);
       continue;

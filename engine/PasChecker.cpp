@@ -258,6 +258,22 @@ TExpr *TChecker::VarExpr(TSym *ASym, const TSourcePos &APos, bool AHolder)
   return PasNodes::Var(P, APos, ASym->Type, place);
 }
 
+void TChecker::Interrupt(const TSourcePos &APos)
+{
+  TPasRunControl &control = *Env.Control;
+  if (control.Poll) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= FNextPoll) {
+      FNextPoll = now + std::chrono::milliseconds(control.PollIntervalMs);
+      control.Poll();
+    }
+  }
+  if (control.Flags.load(std::memory_order_relaxed) & TPasRunControl::FlagAbort) {
+    Error(APos, QStringLiteral("Compilation stopped"));
+    throw TCompileStopped{};
+  }
+}
+
 void TChecker::Run(const QString &ASource, const QString &AFile)
 {
   PushScope();
@@ -320,7 +336,12 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
         }
       }
     }
-  TAstPtr tree = ParseSource(ASource, AFile, false);
+  if (Env.Control && Env.Control->Poll)
+    FNextPoll = std::chrono::steady_clock::now() + std::chrono::milliseconds(Env.Control->PollIntervalMs);
+  TSourcePos start;
+  start.File = AFile;
+  start.Line = start.Col = 1;
+  TAstPtr tree = ParseSource(TakeSource(ASource, start) ? ASource : QString(), AFile, false);
   std::vector<TStmt *> main;
   PushScope();
   FTopScope = FScope;
@@ -352,10 +373,14 @@ std::unique_ptr<TProgramData> CompileProgram(const QString &ASource, const QStri
   auto data = std::make_unique<TProgramData>();
   if (AEnv.FileSystem)
     data->Files = *AEnv.FileSystem;
-  {
+  if (AEnv.Control)
+    AEnv.Control->Flags.fetch_and(~TPasRunControl::FlagAbort, std::memory_order_relaxed);
+  try {
     PasCheckerImpl::TChecker checker(*data, AEnv);
     checker.Run(ASource, AFile);
     checker.Keep();
+  } catch (const PasCheckerImpl::TCompileStopped &) {
+    // the checker recorded why; the program has an error and never runs
   }
   std::stable_sort(
       data->Messages.begin(), data->Messages.end(), [](const TPasMessage &A, const TPasMessage &B) {

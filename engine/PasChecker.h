@@ -23,6 +23,7 @@ struct TCompileEnv {
   std::vector<TUnitSource> Units;             // built-in and host units
   const TPasFileSystem *FileSystem = nullptr; // unit files and includes; may be null
   TSuggestProbe *Probe = nullptr;             // may be null
+  TPasRunControl *Control = nullptr;          // Abort stops the compile, Poll runs during it; may be null
 };
 
 // The units and file system of an engine, for a compilation.

@@ -1,5 +1,7 @@
 #include "engine/PasCheckerImpl.h"
 
+#include <QFileInfo>
+
 namespace PasCheckerImpl {
 
 void TChecker::Signature(TRoutine *R, TAst *A, bool AMethod, int ALevel)
@@ -361,11 +363,56 @@ void TChecker::UnitSource(const TUnitSource &AU)
   FTrees.back().push_back(std::move(tree));
 }
 
+namespace {
+
+QString SourceTooLarge()
+{
+  return QStringLiteral("Source too large (more than %1 characters)").arg(MaxSourceLength);
+}
+
+} // namespace
+
+bool TChecker::TakeSource(const QString &AText, const TSourcePos &APos)
+{
+  if (AText.size() > FSourceLeft) {
+    Error(APos, SourceTooLarge());
+    return false;
+  }
+  FSourceLeft -= AText.size();
+  return true;
+}
+
+bool TChecker::ReadSource(const QString &AName, QString &AText, QString &AFile, QString &AError)
+{
+  if (!Env.FileSystem)
+    return false;
+  // a file whose size alone passes the budget is refused before it is read (UTF-8 takes at most
+  // four bytes a character)
+  const QString path = Env.FileSystem->Resolve(AName);
+  if (!path.isEmpty() && QFileInfo(path).size() / 4 > FSourceLeft) {
+    AError = SourceTooLarge();
+    return false;
+  }
+  if (!Env.FileSystem->ReadText(AName, AText, &AFile))
+    return false;
+  if (AText.size() > FSourceLeft) {
+    AText.clear();
+    AError = SourceTooLarge();
+    return false;
+  }
+  FSourceLeft -= AText.size();
+  return true;
+}
+
 TAstPtr TChecker::ParseSource(const QString &AText, const QString &AFile, bool AUnit)
 {
   std::vector<TPasMessage> msgs;
-  auto includes = [this](const QString &AInc, QString &AIncText, QString &AIncFile) {
-    return Env.FileSystem && Env.FileSystem->ReadText(AInc, AIncText, &AIncFile);
+  auto includes = [this](const QString &AInc, QString &AIncText, QString &AIncFile, QString &AError) {
+    if (--FIncludesLeft < 0) {
+      AError = QStringLiteral("Too many includes (more than %1)").arg(MaxIncludes);
+      return false;
+    }
+    return ReadSource(AInc, AIncText, AIncFile, AError);
   };
   TPasLexer lex(AText, AFile, msgs, includes);
   TPasParser parser(lex.Tokenize(), msgs);
@@ -404,9 +451,9 @@ TUnitScope *TChecker::ReadUnit(const QString &AName, const TSourcePos &APos)
   for (const TUnitSource &u : Env.Units)
     if (Key(u.Name) == Key(AName))
       host = &u;
-  QString text, file;
-  if (!host && (!Env.FileSystem || !Env.FileSystem->ReadText(AName + QStringLiteral(".pas"), text, &file))) {
-    Error(APos, QStringLiteral("Unit \"%1\" not found").arg(AName));
+  QString text, file, error;
+  if (!host && !ReadSource(AName + QStringLiteral(".pas"), text, file, error)) {
+    Error(APos, error.isEmpty() ? QStringLiteral("Unit \"%1\" not found").arg(AName) : error);
     return nullptr;
   }
   if (FUnitDepth > 32) {
@@ -473,6 +520,7 @@ void TChecker::Items(TAst *ABlock, std::vector<TStmt *> &AOut)
   if (!ABlock)
     return;
   for (auto &k : ABlock->Kids) {
+    Tick(k->Pos);
     if (Declaration(k.get(), AOut))
       continue;
     if (TStmt *s = Stmt(k.get()))

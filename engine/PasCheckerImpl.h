@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <chrono>
+
 namespace PasCheckerImpl {
 
 struct TSym {
@@ -94,6 +96,14 @@ inline QString Key(const QString &AName)
   return AName.toLower();
 }
 
+// What one compile may read: all source characters (main module, unit files, includes) and the
+// number of includes, so that no source, however it includes itself, compiles for long.
+constexpr qsizetype MaxSourceLength = 4'000'000;
+constexpr int MaxIncludes = 1000;
+
+// Ends a compile that its control stopped; the message is already recorded.
+struct TCompileStopped {};
+
 // "A.B.C" for a chain of names and members; empty for any other expression.
 QString DottedName(const TAst *A);
 
@@ -118,6 +128,17 @@ private:
   {
     P.Messages.push_back({TMsgKind::Hint, AText, APos});
   }
+  // Every so many statements and declarations: Stop and the host's poll.
+  void Tick(const TSourcePos &APos)
+  {
+    if (Env.Control && (++FTicks & 63) == 0)
+      Interrupt(APos);
+  }
+  void Interrupt(const TSourcePos &APos);
+  // Takes AText's length from the source budget; false (with an error at APos) when it is spent.
+  bool TakeSource(const QString &AText, const TSourcePos &APos);
+  // Reads a unit or include file within the source budget; AError tells why when it is refused.
+  bool ReadSource(const QString &AName, QString &AText, QString &AFile, QString &AError);
 
   // Types
   TPasType *NewType(TTypeKind AKind, const QString &AName = {})
@@ -448,6 +469,10 @@ private:
   // Methods of strings, characters and numbers ("s.ToUpper", "i.ToString") through the System
   // unit's routines; null when AName is none of them.
   TExpr *SimpleHelper(TExpr *AObj, const QString &AName, TAst *ACall, const TSourcePos &APos);
+  // The overloads of the string method AKey (lower case) that no System routine gives; empty when
+  // there is none.
+  const std::vector<TRoutine *> &StringHelper(const QString &AKey);
+  QHash<QString, std::vector<TRoutine *>> FStringHelpers;
   TExpr *BinaryExpr(TAst *A, TPasType *AExpect);
   // The set type a bracket literal on the left of a set operator has: the expected one, or one
   // over the type of a range it holds; null when it may be an array.
@@ -523,6 +548,10 @@ private:
     QString Unit;
   };
   std::vector<TDeclared> FDeclared;
+  qsizetype FSourceLeft = MaxSourceLength;
+  int FIncludesLeft = MaxIncludes;
+  uint32_t FTicks = 0;
+  std::chrono::steady_clock::time_point FNextPoll;
 
 public:
   TPasType *FInt = nullptr, *FFloat = nullptr, *FBool = nullptr, *FStr = nullptr, *FChar = nullptr,

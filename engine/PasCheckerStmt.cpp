@@ -1,5 +1,7 @@
 #include "engine/PasCheckerImpl.h"
 
+#include <algorithm>
+
 namespace PasCheckerImpl {
 
 TStmt *TChecker::BlockStmt(TAst *A, bool AScoped)
@@ -35,6 +37,7 @@ TExpr *TChecker::OrdinalExpr(TAst *A)
 
 TStmt *TChecker::Stmt(TAst *A)
 {
+  Tick(A->Pos);
   switch (A->Kind) {
   case TAstKind::Empty: return nullptr;
   case TAstKind::Block: return BlockStmt(A);
@@ -129,6 +132,21 @@ TStmt *TChecker::ExitStmt(TAst *A)
   return PasNodes::Block(P, A->Pos, {PasNodes::Assign(P, A->Pos, res, v), flow});
 }
 
+namespace {
+
+// Both name the same variable or field the same way ("s", "r.S", "obj.Items.S").
+bool SameVariable(const TAst *A, const TAst *B)
+{
+  if (A->Kind != B->Kind || A->Name.compare(B->Name, Qt::CaseInsensitive) != 0)
+    return false;
+  if (A->Kind == TAstKind::Name)
+    return true;
+  return A->Kind == TAstKind::Member && A->Kids.size() == 1 && B->Kids.size() == 1 &&
+         SameVariable(A->Kid(0), B->Kid(0));
+}
+
+} // namespace
+
 TStmt *TChecker::AssignStmt(TAst *A)
 {
   TAst *target = A->Kid(0);
@@ -207,16 +225,31 @@ TStmt *TChecker::AssignStmt(TAst *A)
     return nullptr;
   }
   if (A->Op == u":=") {
-    // s := s + x appends in place
-    if (t->Type->Kind == TTypeKind::Str && value->Kind == TAstKind::Binary && value->Op == u"+" &&
-        value->Kid(0)->Kind == TAstKind::Name && target->Kind == TAstKind::Name &&
-        value->Kid(0)->Name.compare(target->Name, Qt::CaseInsensitive) == 0 &&
-        LeavesVariables(value->Kid(1))) {
-      TExpr *rhs = Expr(value->Kid(1));
-      if (rhs->Type->IsString())
-        return PasNodes::CompoundAssign(P, A->Pos, TBinOp::Add, t, rhs);
-      if (rhs->Type->Kind == TTypeKind::Variant)
-        return PasNodes::CompoundAssign(P, A->Pos, TBinOp::Add, t, PasNodes::FromVariant(P, rhs, FStr));
+    // s := s + a + b appends in place, so a loop of such appends takes amortised linear time
+    std::vector<TAst *> parts;
+    TAst *first = value;
+    for (; first->Kind == TAstKind::Binary && first->Op == u"+"; first = first->Kid(0))
+      parts.push_back(first->Kid(1));
+    if (t->Type->Kind == TTypeKind::Str && !parts.empty() && SameVariable(first, target)) {
+      std::reverse(parts.begin(), parts.end());
+      const size_t messages = P.Messages.size();
+      std::vector<TExpr *> added;
+      for (TAst *part : parts) {
+        TExpr *e = Expr(part);
+        if (e->Type->Kind == TTypeKind::Variant)
+          e = PasNodes::FromVariant(P, e, FStr);
+        if (!e->Type->IsString())
+          break;
+        added.push_back(e);
+      }
+      if (P.Messages.size() > messages)
+        return nullptr;
+      if (added.size() == parts.size()) {
+        // without script calls nothing can change s meanwhile: the plain append does
+        if (added.size() == 1 && LeavesVariables(parts[0]))
+          return PasNodes::CompoundAssign(P, A->Pos, TBinOp::Add, t, added[0]);
+        return PasNodes::AppendAssign(P, A->Pos, t, std::move(added));
+      }
     }
     TExpr *v = Convert(Expr(value, t->Type), t->Type, value->Pos);
     return PasNodes::Assign(P, A->Pos, t, v);

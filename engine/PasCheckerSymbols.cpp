@@ -366,8 +366,9 @@ void TChecker::SuggestMembers(TAst *AObj)
       out.push_back(Item(QString::fromLatin1(m), TCat::Method, QString::fromLatin1(m)));
     break;
   case TTypeKind::Str:
-    for (const char *m : {"Contains", "IndexOf", "Replace", "ToDouble", "ToInteger", "ToLower", "ToUpper",
-                          "Trim", "TrimLeft", "TrimRight"})
+    for (const char *m : {"Contains", "EndsWith", "IndexOf", "IsEmpty", "LastIndexOf", "PadLeft", "PadRight",
+                          "Replace", "Split", "StartsWith", "Substring", "ToDouble", "ToInteger", "ToLower",
+                          "ToUpper", "Trim", "TrimLeft", "TrimRight"})
       out.push_back(Item(QString::fromLatin1(m), TCat::Method, QString::fromLatin1(m)));
     break;
   case TTypeKind::Int:

@@ -2,15 +2,22 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
 
 constexpr int MinChunk = 1 << 15;
+
+QString MemoryLimitText(int64_t ALimit)
+{
+  return QStringLiteral("Memory limit exceeded (%1 MB)").arg((ALimit + (1 << 20) - 1) >> 20);
+}
 
 void CloneInto(TValue &ADst, const TValue &ASrc, const TPasType *AType);
 
@@ -103,6 +110,11 @@ QString FloatToText(double AValue, int ADigits)
     while (exp.size() > 1 && exp.startsWith(u'0'))
       exp.remove(0, 1);
     s = mant + u'E' + (neg ? QStringLiteral("-") : QString()) + exp;
+    // values from 1E-5 up stay in fixed notation, as the dialect's general format has it
+    if (neg && exp == u"5") {
+      const auto digits = std::count_if(mant.begin(), mant.end(), [](QChar C) { return C.isDigit(); });
+      s = QString::number(AValue, 'f', int(digits) + 4);
+    }
   }
   const QChar dp = QLocale().decimalPoint().at(0);
   if (dp != u'.')
@@ -368,7 +380,11 @@ void THeap::Free(THeap *AP)
   thread_local std::vector<THeap *> pending;
   thread_local bool busy = false;
   if (busy) {
-    pending.push_back(AP);
+    try {
+      pending.push_back(AP);
+    } catch (const std::bad_alloc &) {
+      delete AP; // no room to queue it: free it here, one level deeper on the stack
+    }
     return;
   }
   busy = true;
@@ -434,26 +450,51 @@ void TExecList::ReleaseAll()
 {
   // Hold every instance first, so clearing fields cannot free one we still walk.
   std::vector<TRef> all;
-  for (TInstance *p = Head; p; p = p->Next)
-    all.emplace_back(p);
+  try {
+    for (TInstance *p = Head; p; p = p->Next)
+      all.emplace_back(p);
+  } catch (const std::bad_alloc &) {
+    std::vector<TRef>().swap(all);
+    ReleaseAllInPlace();
+    return;
+  }
   for (TRef &r : all) {
     std::vector<TValue> fields;
     fields.swap(r.As<TInstance>()->Fields);
   }
   // host objects may hold script objects too (a string list's objects): drop them as well
-  for (TRef &r : all) {
-    auto *inst = r.As<TInstance>();
-    if (!inst->External || !inst->OwnsExternal || inst->Destroyed)
-      continue;
-    Wrappers.remove(inst->External);
-    inst->DestroyExternal();
-    inst->External = nullptr;
-  }
+  for (TRef &r : all)
+    DropExternal(r.As<TInstance>());
   all.clear();
 }
 
+void TExecList::ReleaseAllInPlace()
+{
+  // holds the instance being cleared and the next one, so clearing cannot free the one we step to
+  TRef cur(Head);
+  while (cur) {
+    TRef next(cur.As<TInstance>()->Next);
+    {
+      std::vector<TValue> fields;
+      fields.swap(cur.As<TInstance>()->Fields);
+    }
+    DropExternal(cur.As<TInstance>());
+    cur = std::move(next);
+  }
+}
+
+void TExecList::DropExternal(TInstance *AInst)
+{
+  if (!AInst->External || !AInst->OwnsExternal || AInst->Destroyed)
+    return;
+  Wrappers.remove(AInst->External);
+  AInst->DestroyExternal();
+  AInst->External = nullptr;
+}
+
 TExec::TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink)
-  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink), FMaxDepth(AControl.MaxRecursion)
+  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink), FMaxDepth(AControl.MaxRecursion),
+    FStackFloor(StackFloor()), FHeapBase(MemoryInUse())
 {}
 
 TExec::~TExec()
@@ -484,7 +525,35 @@ void TExec::NextChunk(int ASize)
 
 void TExec::DepthError(const TSourcePos &APos)
 {
-  Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
+  if (Depth >= FMaxDepth)
+    Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
+  Fail(APos, QStringLiteral("Stack overflow"));
+}
+
+void TExec::CheckMemory(int64_t ABytes, const TSourcePos &APos)
+{
+  const int64_t limit = Control.MemoryLimit;
+  if (limit > 0 && (ABytes > limit || MemoryInUse() - FHeapBase > limit - ABytes))
+    throw TScriptAbort{MemoryLimitText(limit), APos};
+}
+
+void TExec::Interrupt(const TSourcePos *APos)
+{
+  const TSourcePos pos = APos ? *APos : TSourcePos{};
+  const int f = Flags.load(std::memory_order_relaxed);
+  if (f & TPasRunControl::FlagAbort)
+    throw TScriptAbort{QStringLiteral("Script aborted"), pos};
+  if (f & TPasRunControl::FlagTimeout)
+    throw TScriptAbort{QStringLiteral("Time limit exceeded"), pos};
+  if (f & TPasRunControl::FlagMemory)
+    throw TScriptAbort{MemoryLimitText(Control.MemoryLimit), pos};
+  if (f & TPasRunControl::FlagPoll) {
+    Flags.fetch_and(~TPasRunControl::FlagPoll, std::memory_order_relaxed);
+    if (Control.Poll)
+      Control.Poll();
+    if (Flags.load(std::memory_order_relaxed) & TPasRunControl::FlagAbort)
+      throw TScriptAbort{QStringLiteral("Script aborted"), pos};
+  }
 }
 
 TClassInfo *TExec::FindClass(const QString &AName, const QString &AUnit) const
@@ -577,19 +646,14 @@ void TExec::OnStatement(const TStmt *AStmt)
   const int f = Flags.load(std::memory_order_relaxed);
   if (AStmt)
     FCurStmt = AStmt;
-  if (f & TPasRunControl::FlagAbort)
-    throw TScriptAbort{QStringLiteral("Script aborted")};
-  if (f & TPasRunControl::FlagTimeout)
-    throw TScriptAbort{QStringLiteral("Time limit exceeded")};
+  // on entering a routine (no statement) the call is where the run is
+  const TSourcePos *at = AStmt ? &AStmt->Pos : !CallStack.empty() ? CallStack.back().CallPos : nullptr;
+  if (f & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagMemory))
+    Interrupt(at);
   if (f & TPasRunControl::FlagRelease)
     DestroyReleased();
-  if (f & TPasRunControl::FlagPoll) {
-    Flags.fetch_and(~TPasRunControl::FlagPoll, std::memory_order_relaxed);
-    if (Control.Poll)
-      Control.Poll();
-    if (Flags.load(std::memory_order_relaxed) & TPasRunControl::FlagAbort)
-      throw TScriptAbort{QStringLiteral("Script aborted")};
-  }
+  if (f & TPasRunControl::FlagPoll)
+    Interrupt(at);
   if ((f & TPasRunControl::FlagHookStatement) && Control.Hook && AStmt && !AStmt->Silent) {
     FCurStmt = AStmt;
     Control.Hook(PasDebugStatement, TDebugContext(*this, AStmt));
@@ -599,8 +663,7 @@ void TExec::OnStatement(const TStmt *AStmt)
 void TExec::OnCall(const TRoutine *, bool AEnter)
 {
   const int f = Flags.load(std::memory_order_relaxed);
-  if (f & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll |
-           TPasRunControl::FlagRelease))
+  if (f & (StopFlags | TPasRunControl::FlagRelease))
     OnStatement(nullptr);
   if ((f & TPasRunControl::FlagHookCalls) && Control.Hook)
     Control.Hook(AEnter ? PasDebugEnter : PasDebugLeave, TDebugContext(*this, FCurStmt));
@@ -609,8 +672,10 @@ void TExec::OnCall(const TRoutine *, bool AEnter)
 TPasRunResult TExec::Run(TStmt *AEntry)
 {
   TPasRunResult result;
-  Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll),
+  Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll |
+                    TPasRunControl::FlagMemory),
                   std::memory_order_relaxed);
+  FHeapBase = MemoryInUse();
   if (!FTop)
     NextChunk(0); // the frame stack is never empty during a run, so pushes stay on the fast path
   FGlobals = std::make_unique<TValue[]>(size_t(std::max(1, Prog.GlobalCount)));
@@ -623,23 +688,38 @@ TPasRunResult TExec::Run(TStmt *AEntry)
   std::condition_variable cv;
   bool done = false;
   std::thread watchdog;
-  if (Control.TimeLimitMs > 0 || Control.PollIntervalMs > 0) {
+  const int64_t memoryLimit = Control.MemoryLimit;
+  if (Control.TimeLimitMs > 0 || Control.PollIntervalMs > 0 || memoryLimit > 0) {
     using TClock = std::chrono::steady_clock;
-    const auto deadline = Control.TimeLimitMs > 0
-                              ? TClock::now() + std::chrono::milliseconds(Control.TimeLimitMs)
-                              : TClock::time_point::max();
+    const auto start = TClock::now();
+    const auto never = TClock::time_point::max();
+    const auto deadline =
+        Control.TimeLimitMs > 0 ? start + std::chrono::milliseconds(Control.TimeLimitMs) : never;
     const auto poll = std::chrono::milliseconds(Control.PollIntervalMs);
-    watchdog = std::thread([&, deadline, poll] {
+    // a run fills memory at a few GB a second at most, so a sample every few ms overshoots little
+    const auto sample = std::chrono::milliseconds(4);
+    const int64_t base = FHeapBase;
+    watchdog = std::thread([&, start, never, deadline, poll, sample, base, memoryLimit] {
       std::unique_lock lock(mutex);
+      auto nextPoll = poll.count() > 0 ? start + poll : never;
+      auto nextSample = memoryLimit > 0 ? start + sample : never;
       for (;;) {
-        const auto wake = poll.count() > 0 ? std::min(deadline, TClock::now() + poll) : deadline;
-        if (cv.wait_until(lock, wake, [&] { return done; }))
+        if (cv.wait_until(lock, std::min({deadline, nextPoll, nextSample}), [&] { return done; }))
           return;
-        if (TClock::now() >= deadline) {
+        const auto now = TClock::now();
+        if (now >= deadline) {
           Flags.fetch_or(TPasRunControl::FlagTimeout, std::memory_order_relaxed);
           return;
         }
-        Flags.fetch_or(TPasRunControl::FlagPoll, std::memory_order_relaxed);
+        if (now >= nextPoll) {
+          Flags.fetch_or(TPasRunControl::FlagPoll, std::memory_order_relaxed);
+          nextPoll = now + poll;
+        }
+        if (now >= nextSample) {
+          if (MemoryInUse() - base > memoryLimit)
+            Flags.fetch_or(TPasRunControl::FlagMemory, std::memory_order_relaxed);
+          nextSample = now + sample;
+        }
       }
     });
   }
@@ -671,7 +751,7 @@ TPasRunResult TExec::Run(TStmt *AEntry)
       report(text, t.Pos);
     } catch (const TScriptAbort &a) {
       result.Aborted = true;
-      report(a.Reason, FCurStmt ? FCurStmt->Pos : TSourcePos{});
+      report(a.Reason, a.Pos.Line > 0 ? a.Pos : FCurStmt ? FCurStmt->Pos : TSourcePos{});
     } catch (const std::bad_alloc &) {
       report(QStringLiteral("Out of memory"), FCurStmt ? FCurStmt->Pos : TSourcePos{});
     } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PasHost.h"
+#include "engine/PasLimits.h"
 #include "engine/PasSymbols.h"
 #include "engine/PasTypes.h"
 
@@ -39,9 +40,13 @@ struct TScriptThrow {
   TSourcePos Pos;
 };
 
-// Ends a run that was aborted or ran out of time; no script handler sees it.
+// Ends a run that was aborted or ran out of time or memory; no script handler sees it.
 struct TScriptAbort {
+  explicit TScriptAbort(QString AReason, TSourcePos APos = {})
+    : Reason(std::move(AReason)), Pos(std::move(APos))
+  {}
   QString Reason;
+  TSourcePos Pos; // where it stopped, when known (Line 0: the last statement seen)
 };
 
 struct TProgramData {
@@ -141,11 +146,26 @@ public:
   void Print(const QString &AText);
   // Runs the destructors of counted objects whose last interface reference went.
   void DestroyReleased();
+  // Before entering a routine: the recursion bound and the native stack left on this thread.
   void CheckDepth(const TSourcePos &APos)
   {
-    if (Depth >= FMaxDepth)
+    if (Depth >= FMaxDepth || StackExhausted(FStackFloor))
       DepthError(APos);
     ++Depth;
+  }
+  // Before an allocation of ABytes whose size the script chose: ends the run when it would pass
+  // the memory budget. Small ones are left to the watchdog's sampling.
+  void NeedMemory(int64_t ABytes, const TSourcePos &APos)
+  {
+    if (ABytes >= (int64_t(1) << 20))
+      CheckMemory(ABytes, APos);
+  }
+  // Inside long built-ins: honours Stop, the time limit and the memory budget (and keeps the
+  // host's poll going), but runs no script code.
+  void CheckStop(const TSourcePos &APos)
+  {
+    if (Flags.load(std::memory_order_relaxed) & StopFlags)
+      Interrupt(&APos);
   }
   // A class by name, the one of unit AUnit first: two units may declare classes of one name.
   TClassInfo *FindClass(const QString &AName, const QString &AUnit = {}) const;
@@ -168,8 +188,13 @@ public:
   bool NeedKeep = false;         // a var argument is being bound: Ref must keep its owner alive
 
 private:
+  static constexpr int StopFlags = TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout |
+                                   TPasRunControl::FlagPoll | TPasRunControl::FlagMemory;
   void NextChunk(int ASize);
   [[noreturn]] void DepthError(const TSourcePos &APos);
+  void CheckMemory(int64_t ABytes, const TSourcePos &APos);
+  // Acts on the stop, time-out, memory and poll flags; APos (when known) is where the run is.
+  void Interrupt(const TSourcePos *APos);
 
   const TPasOutputSink &FSink;
   QString FOutput;
@@ -180,6 +205,8 @@ private:
   std::unique_ptr<TValue[]> FGlobals;
   const TStmt *FCurStmt = nullptr;
   int FMaxDepth;
+  const char *FStackFloor;
+  int64_t FHeapBase; // what the process held when the run started
 };
 
 // Stores an evaluated value of static type AType into ADst (aggregates are copied).

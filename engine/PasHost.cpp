@@ -3,6 +3,7 @@
 #include "engine/PasChecker.h"
 #include "engine/PasClasses.h"
 #include "engine/PasExec.h"
+#include "engine/PasLimits.h"
 #include "engine/PasRuntime.h"
 
 #include <QDir>
@@ -364,6 +365,9 @@ const std::function<void(void *)> *TPasUnit::FindDestroy(const QString &AClass) 
   return it == FDestroy.end() ? nullptr : &it.value();
 }
 
+TPasRunControl::TPasRunControl() : MemoryLimit(DefaultMemoryLimit())
+{}
+
 void TPasRunControl::SetPoll(std::function<void()> APoll, int AIntervalMs)
 {
   Poll = std::move(APoll);
@@ -471,7 +475,10 @@ TCompileEnv EngineEnv(const TPasEngine &AEngine)
   return env;
 }
 
-std::shared_ptr<TPasProgram> TPasEngine::Compile(const QString &ASource, const QString &AFile) const
+std::shared_ptr<TPasProgram> TPasEngine::Compile(const QString &ASource, const QString &AFile,
+                                                 TPasRunControl *AControl) const
 {
-  return std::make_shared<TPasProgram>(CompileProgram(ASource, AFile, EngineEnv(*this)));
+  TCompileEnv env = EngineEnv(*this);
+  env.Control = AControl;
+  return std::make_shared<TPasProgram>(CompileProgram(ASource, AFile, env));
 }

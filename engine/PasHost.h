@@ -128,10 +128,14 @@ using TPasDebugHook = std::function<void(TPasDebugEvent, const TPasDebugContext 
 // hook runs on the run's thread, and the run waits for it to return (a debugger pauses there).
 class TPasRunControl {
 public:
+  TPasRunControl();
   void Abort() { Flags.fetch_or(FlagAbort, std::memory_order_relaxed); }
   void SetTimeLimit(int AMilliseconds) { TimeLimitMs = AMilliseconds; } // 0: none
   void SetHook(TPasDebugHook AHook, unsigned AMask);
   void SetMaxRecursion(int ADepth) { MaxRecursion = ADepth; }
+  // Bytes a run may allocate beyond what the process held when it started (0: no bound); past
+  // them the run ends with a script error. The default is a quarter of the machine's memory.
+  void SetMemoryLimit(int64_t ABytes) { MemoryLimit = ABytes; }
   // APoll runs on the run's thread between statements, about every AIntervalMs (at least 1), so a
   // host that runs scripts on its user-interface thread can keep that thread alive.
   void SetPoll(std::function<void()> APoll, int AIntervalMs);
@@ -142,11 +146,13 @@ public:
     FlagHookStatement = 4,
     FlagHookCalls = 8,
     FlagPoll = 16,
-    FlagRelease = 32
+    FlagRelease = 32,
+    FlagMemory = 64
   };
   std::atomic<int> Flags{0}; // read once per statement by the run
   int TimeLimitMs = 0;
   int MaxRecursion = 1024;
+  int64_t MemoryLimit = 0;
   TPasDebugHook Hook;
   unsigned HookMask = 0;
   std::function<void()> Poll;
@@ -191,7 +197,9 @@ public:
   TPasUnit &AddUnit(const QString &AName, const QString &ADeclarations);
   TPasFileSystem &FileSystem() { return FFileSystem; }
   // Compiles a main module; never null. AFile names it in messages (empty for the main module).
-  std::shared_ptr<TPasProgram> Compile(const QString &ASource, const QString &AFile = {}) const;
+  // AControl, when given, can stop the compile (Abort) and has its Poll called while it works.
+  std::shared_ptr<TPasProgram> Compile(const QString &ASource, const QString &AFile = {},
+                                       TPasRunControl *AControl = nullptr) const;
 
 private:
   friend TCompileEnv EngineEnv(const TPasEngine &AEngine);

@@ -100,11 +100,17 @@ void TPasLexer::Directive(const QString &ABody, const TSourcePos &APos, int ADep
     QString file = arg;
     if (file.size() >= 2 && file.startsWith(u'\'') && file.endsWith(u'\''))
       file = file.mid(1, file.size() - 2);
-    QString text, resolved;
-    if (ADepth >= MaxIncludeDepth)
+    QString text, resolved, error;
+    // past a bound of the includes nothing more is read: a source that includes itself would
+    // otherwise report the same error for every one of its copies
+    if (ADepth >= MaxIncludeDepth) {
+      FStop = true;
       return Error(APos, QStringLiteral("Include nesting too deep"));
-    if (!FIncludes || !FIncludes(file, text, resolved))
-      return Error(APos, QStringLiteral("Couldn't find file \"%1\"").arg(file));
+    }
+    if (!FIncludes || !FIncludes(file, text, resolved, error)) {
+      FStop = !error.isEmpty();
+      return Error(APos, error.isEmpty() ? QStringLiteral("Couldn't find file \"%1\"").arg(file) : error);
+    }
     Scan(text, resolved, ADepth + 1, AOut);
   } else {
     FMessages.push_back({TMsgKind::Warning, QStringLiteral("Unknown directive \"%1\"").arg(name), APos});
@@ -125,7 +131,7 @@ void TPasLexer::Scan(const QString &AText, const QString &AFile, int ADepth, std
         lineStart = i + 1;
       }
   };
-  while (i < n) {
+  while (i < n && !FStop) {
     const QChar c = AText[i];
     if (c == u'\n' || c.isSpace()) {
       skipTo(i + 1);

@@ -36,8 +36,10 @@ struct TPasMessage {
   QString ToString() const; // e.g. "Syntax Error: Unknown name "Foo" [line: 3, column: 5]"
 };
 
-// Reads the text of an included file by name; false when it is not found or not allowed.
-using TIncludeReader = std::function<bool(const QString &AName, QString &AText, QString &AFile)>;
+// Reads the text of an included file by name; false when it is not found or not allowed, with
+// AError set when there is more to say than that the file was not found.
+using TIncludeReader =
+    std::function<bool(const QString &AName, QString &AText, QString &AFile, QString &AError)>;
 
 // Turns a source text into tokens, handling comments, conditional defines and includes.
 class TPasLexer {
@@ -59,4 +61,5 @@ private:
   TIncludeReader FIncludes;
   QSet<QString> FDefines;
   std::vector<std::pair<bool, bool>> FConds; // (this branch active, some branch taken)
+  bool FStop = false;                        // an include passed a bound: the rest is not read
 };

@@ -141,6 +141,9 @@ TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr);
 TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *AValue);
 // "+=" and friends; strings append in place.
 TStmt *CompoundAssign(TProgramData &AP, const TSourcePos &APos, TBinOp AOp, TExpr *ATarget, TExpr *AValue);
+// ATarget := ATarget + AParts[0] + ...: the parts (strings) are evaluated after reading ATarget, and
+// appended to it in place when none of them changed it.
+TStmt *AppendAssign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, std::vector<TExpr *> AParts);
 TStmt *If(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *AThen, TStmt *AElse);
 TStmt *While(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABody);
 TStmt *Repeat(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABody);

@@ -180,8 +180,7 @@ struct TStrBin : TExpr {
   {
     QString a = L->EvalStr(AEx);
     const QString b = R->EvalStr(AEx);
-    if (b.size() > MaxStringLength - a.size())
-      StringTooLong(AEx, Pos);
+    StringRoom(AEx, Pos, a, b.size());
     a += b;
     return a;
   }
@@ -249,8 +248,7 @@ struct TVariantBin : TExpr {
     if (a.K == TVK::Str || b.K == TVK::Str) {
       const QString x = VariantToStr(a), y = VariantToStr(b);
       if (Op == TBinOp::Add && !cmp) {
-        if (y.size() > MaxStringLength - x.size())
-          StringTooLong(AEx, Pos);
+        StringRoom(AEx, Pos, QString(), x.size() + y.size());
         AOut.S = x + y;
         AOut.K = TVK::Str;
         return;

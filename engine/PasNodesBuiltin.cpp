@@ -19,6 +19,12 @@ TArrayObj *EnsureArray(TValue &AV)
   return AV.R.As<TArrayObj>();
 }
 
+// What one element of an array of AElem takes, with the record or static array it may hold.
+int64_t ItemBytes(const TPasType *AElem)
+{
+  return int64_t(sizeof(TValue)) * (AElem->IsValueAggregate() ? 4 : 1);
+}
+
 bool ValueLess(const TValue &A, const TValue &B, TTypeKind AKind)
 {
   switch (AKind) {
@@ -62,6 +68,8 @@ struct TBuiltinNode : TExpr {
     CheckLength(AEx, ALen);
     TArrayObj *a = EnsureArray(AArr);
     const size_t old = a->Items.size();
+    if (size_t(ALen) > old)
+      AEx.NeedMemory((ALen - int64_t(old)) * ItemBytes(AType->Elem), Pos);
     a->Items.resize(size_t(ALen));
     TPasType *elem = AType->Elem;
     if (elem->IsValueAggregate())
@@ -261,7 +269,8 @@ struct TBuiltinNode : TExpr {
         dims.push_back(Args[i]->EvalInt(AEx));
       TValue *p = ArrRef(AEx);
       if (ArgType->IsString()) {
-        p->S.resize(qsizetype(CheckLength(AEx, dims[0])), QChar(u' '));
+        AEx.NeedMemory(CheckLength(AEx, dims[0]) * int64_t(sizeof(QChar)), Pos);
+        p->S.resize(qsizetype(dims[0]), QChar(u' '));
         return;
       }
       ResizeDims(AEx, *p, ArgType, dims.data(), dims.size());
@@ -305,20 +314,45 @@ struct TBuiltinNode : TExpr {
       TValue *p = Address(AEx, Args[0], tmp);
       if (TArrayObj *a = ArrayOf(*p)) {
         const TTypeKind k = ArgType->Elem->Kind;
+        // a long sort still answers Stop and the time limit; it sorts a copy (numbers) or an
+        // order (strings), so stopping never leaves the array half moved
+        uint32_t ticks = 0;
+        auto tick = [&] {
+          if ((++ticks & 0xFFFF) == 0)
+            AEx.CheckStop(Pos);
+        };
+        const int64_t n = int64_t(a->Items.size());
         if (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float) {
           // numbers sort as plain machine values; equal numbers are indistinguishable, so order is the same
+          AEx.NeedMemory(n * 8, Pos);
           std::vector<int64_t> ints;
           std::vector<double> floats;
           for (const TValue &v : a->Items)
             k == TTypeKind::Float ? floats.push_back(v.F) : ints.push_back(v.I);
-          std::sort(ints.begin(), ints.end());
-          std::sort(floats.begin(), floats.end(),
-                    [](double x, double y) { return x < y || (std::isnan(y) && !std::isnan(x)); });
+          std::sort(ints.begin(), ints.end(), [&](int64_t x, int64_t y) {
+            tick();
+            return x < y;
+          });
+          std::sort(floats.begin(), floats.end(), [&](double x, double y) {
+            tick();
+            return x < y || (std::isnan(y) && !std::isnan(x));
+          });
           for (size_t i = 0; i < a->Items.size(); ++i)
             k == TTypeKind::Float ? void(a->Items[i].F = floats[i]) : void(a->Items[i].I = ints[i]);
         } else {
-          std::stable_sort(a->Items.begin(), a->Items.end(),
-                           [k](const TValue &x, const TValue &y) { return ValueLess(x, y, k); });
+          AEx.NeedMemory(n * int64_t(sizeof(TValue) + 2 * sizeof(TValue *)), Pos);
+          std::vector<TValue *> order;
+          order.reserve(size_t(n));
+          for (TValue &v : a->Items)
+            order.push_back(&v);
+          std::stable_sort(order.begin(), order.end(), [&](const TValue *x, const TValue *y) {
+            tick();
+            return ValueLess(*x, *y, k);
+          });
+          std::vector<TValue> sorted(static_cast<size_t>(n));
+          for (size_t i = 0; i < sorted.size(); ++i)
+            CopyAll(sorted[i], *order[i]);
+          a->Items.swap(sorted);
         }
       }
       return;
@@ -339,9 +373,13 @@ struct TBuiltinNode : TExpr {
       int64_t count = Args.size() > 2 ? Args[2]->EvalInt(AEx) : size;
       from = std::clamp<int64_t>(from, 0, size);
       count = std::clamp<int64_t>(count, 0, size - from);
+      AEx.NeedMemory(count * ItemBytes(ArgType->Elem), Pos);
       auto *out = new TArrayObj;
       AOut.R = TRef(out);
+      out->Items.reserve(size_t(count));
       for (int64_t i = 0; i < count; ++i) {
+        if ((i & 0xFFFF) == 0xFFFF)
+          AEx.CheckStop(Pos);
         out->Items.emplace_back();
         TValue v;
         CopyAll(v, a->Items[size_t(from + i)]);

@@ -12,6 +12,16 @@ constexpr qsizetype MaxStringLength = 256 * 1024 * 1024;
 
 [[noreturn]] void StringTooLong(TExec &AEx, const TSourcePos &APos);
 
+// Before appending AAdd characters to ADst: the length bound, and the memory budget when the
+// append must allocate.
+inline void StringRoom(TExec &AEx, const TSourcePos &APos, const QString &ADst, qsizetype AAdd)
+{
+  if (AAdd > MaxStringLength - ADst.size())
+    StringTooLong(AEx, APos);
+  if (AAdd > ADst.capacity() - ADst.size() || !ADst.isDetached())
+    AEx.NeedMemory(int64_t(ADst.size() + AAdd) * int64_t(sizeof(QChar)), APos);
+}
+
 template <class T, class... A>
 T *New(TProgramData &AP, const TSourcePos &APos, TPasType *AType, A &&...AArgs)
 {

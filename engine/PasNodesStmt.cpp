@@ -127,8 +127,7 @@ struct TCompoundNode : TStmt {
     case TTypeKind::Str: {
       const QString v = V->EvalStr(AEx);
       TValue *p = T->Ref(AEx);
-      if (v.size() > MaxStringLength - p->S.size())
-        StringTooLong(AEx, Pos);
+      StringRoom(AEx, Pos, p->S, v.size());
       p->S.append(v);
       break;
     }
@@ -153,6 +152,33 @@ struct TCompoundNode : TStmt {
       p->I = Op == TBinOp::Add ? WrapAdd(p->I, v) : Op == TBinOp::Sub ? WrapSub(p->I, v) : WrapMul(p->I, v);
       break;
     }
+    }
+    AEx.KeepAlive.Reset();
+  }
+};
+
+struct TAppendNode : TStmt {
+  TExpr *T;
+  std::vector<TExpr *> Parts;
+  TAppendNode(TExpr *AT, std::vector<TExpr *> AParts) : T(AT), Parts(std::move(AParts)) {}
+  void Exec(TExec &AEx) override
+  {
+    QString old = T->EvalStr(AEx);
+    QString added;
+    for (TExpr *e : Parts) {
+      const QString v = e->EvalStr(AEx);
+      StringRoom(AEx, Pos, added, v.size());
+      added += v;
+    }
+    TValue *p = T->Ref(AEx);
+    if (p->S.constData() == old.constData() && p->S.size() == old.size()) {
+      old = QString(); // unchanged: drop this share, so the append may grow the string in place
+      StringRoom(AEx, Pos, p->S, added.size());
+      p->S.append(added);
+    } else {
+      StringRoom(AEx, Pos, old, added.size());
+      old.append(added);
+      p->S = std::move(old);
     }
     AEx.KeepAlive.Reset();
   }
@@ -495,6 +521,11 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
 TStmt *CompoundAssign(TProgramData &AP, const TSourcePos &APos, TBinOp AOp, TExpr *ATarget, TExpr *AValue)
 {
   return New<TCompoundNode>(AP, APos, nullptr, AOp, ATarget, AValue);
+}
+
+TStmt *AppendAssign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, std::vector<TExpr *> AParts)
+{
+  return New<TAppendNode>(AP, APos, nullptr, ATarget, std::move(AParts));
 }
 
 TStmt *If(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *AThen, TStmt *AElse)

@@ -1,5 +1,6 @@
 #include "engine/PasParser.h"
 
+#include "engine/PasLimits.h"
 #include "engine/PasParserImpl.h"
 
 using namespace PasParserImpl;
@@ -118,7 +119,8 @@ void TPasParser::Fail(const QString &AText)
 
 void TPasParser::Deeper()
 {
-  if (++FDepth > MaxNesting) {
+  // the stack test covers threads whose stack is too small for the full nesting
+  if (++FDepth > MaxNesting || StackExhausted(StackFloor())) {
     FFatal = true;
     Fail(QStringLiteral("Nesting too deep"));
   }

@@ -1,6 +1,8 @@
 #include "engine/PasRuntime.h"
 
+#include "engine/PasNodesImpl.h"
 #include "engine/PasSysUtils.h"
+#include "engine/PasTextSearch.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -351,6 +353,23 @@ QString PasFormatDateTime(const QString &AFormat, double ADateTime)
   return out;
 }
 
+namespace {
+
+// StringReplace on the first argument: linear, within the string bound and the memory budget,
+// and stoppable while it works.
+QString ReplaceString(TNativeCall &C, const QString &AOld, const QString &ANew, bool AAll,
+                      Qt::CaseSensitivity ACase)
+{
+  return ReplaceText(C.Args[0].S, AOld, ANew, AAll, ACase, [&C](qsizetype ALength) {
+    if (ALength > PasNodesImpl::MaxStringLength)
+      PasNodesImpl::StringTooLong(C.Ex, C.Pos);
+    C.Ex.NeedMemory(int64_t(ALength) * int64_t(sizeof(QChar)), C.Pos);
+    C.Ex.CheckStop(C.Pos);
+  });
+}
+
+} // namespace
+
 TUnitSource SystemUnit()
 {
   static const QHash<QString, TNativeFn> natives = [] {
@@ -447,14 +466,13 @@ TUnitSource SystemUnit()
       const int64_t n = C.Args[1].I;
       if (n <= 0 || C.Args[0].S.isEmpty())
         return;
-      if (n > 256 * 1024 * 1024)
+      if (n > PasNodesImpl::MaxStringLength)
         C.Ex.Fail(C.Pos, QStringLiteral("Invalid count %1").arg(n), QStringLiteral("ERangeError"));
+      C.Ex.NeedMemory(n * int64_t(sizeof(QChar)), C.Pos);
       C.Result.S = QString(qsizetype(n), C.Args[0].S[0]);
     });
     add("StringReplaceAll", [](TNativeCall &C) {
-      C.Result.S = C.Args[0].S;
-      if (!C.Args[1].S.isEmpty())
-        C.Result.S.replace(C.Args[1].S, C.Args[2].S);
+      C.Result.S = ReplaceString(C, C.Args[1].S, C.Args[2].S, true, Qt::CaseSensitive);
     });
     add("StringReplaceFlags", [](TNativeCall &C) {
       bool all = false, icase = false;
@@ -463,19 +481,8 @@ TUnitSource SystemUnit()
           all = all || v.I == 0;
           icase = icase || v.I == 1;
         }
-      QString s = C.Args[0].S;
-      const QString &old = C.Args[1].S;
-      if (!old.isEmpty()) {
-        const Qt::CaseSensitivity cs = icase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (all) {
-          s.replace(old, C.Args[2].S, cs);
-        } else {
-          const qsizetype at = s.indexOf(old, 0, cs);
-          if (at >= 0)
-            s.replace(at, old.size(), C.Args[2].S);
-        }
-      }
-      C.Result.S = s;
+      C.Result.S =
+          ReplaceString(C, C.Args[1].S, C.Args[2].S, all, icase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     });
     add("SameText",
         [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive) == 0; });

@@ -2,6 +2,7 @@
 
 #include "engine/PasExec.h"
 #include "engine/PasFloatText.h"
+#include "engine/PasNodesImpl.h"
 #include "engine/PasRuntime.h"
 
 #include <QDate>
@@ -293,8 +294,10 @@ void AddSysUtilsNatives(QHash<QString, TNativeFn> &ANatives)
     const int64_t n = C.Args[1].I;
     if (n <= 0 || C.Args[0].S.isEmpty())
       return;
-    if (n * C.Args[0].S.size() > 256 * 1024 * 1024)
+    // divided, not multiplied: a huge count must not overflow past the test
+    if (n > PasNodesImpl::MaxStringLength / C.Args[0].S.size())
       C.Ex.Fail(C.Pos, QStringLiteral("Invalid count %1").arg(n), QStringLiteral("ERangeError"));
+    C.Ex.NeedMemory(n * C.Args[0].S.size() * int64_t(sizeof(QChar)), C.Pos);
     C.Result.S = C.Args[0].S.repeated(qsizetype(n));
   });
   add("SameStr", [](TNativeCall &C) { C.Result.I = C.Args[0].S == C.Args[1].S; });

@@ -1,6 +1,7 @@
 #include "scripting/KXDWSLattice.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -46,15 +47,15 @@ std::vector<int64_t> Members(const TIntSet &ASet)
 template <typename TList>
 decltype(auto) Entry(TPasCall &C, const TList &AList, int64_t AInd)
 {
-  const int32_t i = ScriptLow32(AInd);
+  const int32_t i = ScriptIndex(C, AInd);
   if (i < 0 || size_t(i) >= AList.size())
     C.Raise(QStringLiteral("Argument out of range"));
   return AList[size_t(i)];
 }
 
-bool Has(const TIntSet &ASet, int64_t AInd)
+bool Has(TPasCall &C, const TIntSet &ASet, int64_t AInd)
 {
-  const int32_t i = ScriptLow32(AInd);
+  const int32_t i = ScriptIndex(C, AInd);
   return i >= 0 && ASet.Contains(i);
 }
 
@@ -63,6 +64,20 @@ bool Has(const TIntSet &ASet, int64_t AInd)
 int32_t ScriptLow32(int64_t AValue)
 {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(AValue)));
+}
+
+int32_t ScriptIndex(TPasCall &C, int64_t AValue)
+{
+  if (AValue < INT32_MIN || AValue > INT32_MAX)
+    C.Raise(QStringLiteral("Argument out of range"));
+  return int32_t(AValue);
+}
+
+double ScriptFinite(TPasCall &C, double AValue, bool AFloat)
+{
+  if (!std::isfinite(AValue) || (AFloat && std::fabs(AValue) > double(std::numeric_limits<float>::max())))
+    C.Raise(QStringLiteral("Invalid floating point operation"));
+  return AValue;
 }
 
 int64_t ScriptRound(TPasCall &C, double AValue)
@@ -226,15 +241,16 @@ void TDMDWSLatticeBase::BindConceptMembers(TPasUnit &AUnit)
   AUnit.Bind(QStringLiteral("TConcept.GetObjs"),
              [](TPasCall &C) { C.ResultIntArray(Members(ConceptOf(C).Objs)); });
   AUnit.Bind(QStringLiteral("TConcept.IsContainsAttr"),
-             [](TPasCall &C) { C.ResultBool(Has(ConceptOf(C).Attrs, C.ArgInt(0))); });
+             [](TPasCall &C) { C.ResultBool(Has(C, ConceptOf(C).Attrs, C.ArgInt(0))); });
   AUnit.Bind(QStringLiteral("TConcept.IsContainsObj"),
-             [](TPasCall &C) { C.ResultBool(Has(ConceptOf(C).Objs, C.ArgInt(0))); });
+             [](TPasCall &C) { C.ResultBool(Has(C, ConceptOf(C).Objs, C.ArgInt(0))); });
   AUnit.Bind(QStringLiteral("TConcept.GetIndex"), [](TPasCall &C) { C.ResultInt(ConceptOf(C).Index); });
   AUnit.Bind(QStringLiteral("TConcept.GetLevel"), [](TPasCall &C) { C.ResultInt(ConceptOf(C).Level); });
   AUnit.Bind(QStringLiteral("TConcept.SetLevel"),
              [](TPasCall &C) { ConceptOf(C).Level = ScriptLow32(C.ArgInt(0)); });
   AUnit.Bind(QStringLiteral("TConcept.GetIII"), [](TPasCall &C) { C.ResultFloat(ConceptOf(C).III); });
-  AUnit.Bind(QStringLiteral("TConcept.SetIII"), [](TPasCall &C) { ConceptOf(C).III = C.ArgFloat(0); });
+  AUnit.Bind(QStringLiteral("TConcept.SetIII"),
+             [](TPasCall &C) { ConceptOf(C).III = ScriptFinite(C, C.ArgFloat(0), false); });
 }
 
 TDMDWSLattice::TDMDWSLattice()
@@ -283,8 +299,8 @@ TDMDWSLattice::TDMDWSLattice()
     if (self == &GNothingBound)
       C.Raise(QStringLiteral("No formal context is bound to this script"));
     const auto &con = *static_cast<TKXSubContext *>(self);
-    const int32_t obj = ScriptLow32(C.ArgInt(0));
-    const int32_t attr = ScriptLow32(C.ArgInt(1));
+    const int32_t obj = ScriptIndex(C, C.ArgInt(0));
+    const int32_t attr = ScriptIndex(C, C.ArgInt(1));
     // The element test reads the object's row unchecked.
     if (obj < 0 || obj >= con.ObjsCount() || obj >= int32_t(con.Mat().size()) || attr < 0 ||
         attr >= con.AttrsCount())

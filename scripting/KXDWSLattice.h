@@ -48,8 +48,13 @@ private:
   bool FFocusedWrapped = false;
 };
 
-// Indices and the layout integers keep the low 32 bits of a script integer.
+// The layout integers keep the low 32 bits of a script integer.
 int32_t ScriptLow32(int64_t AValue);
+// An index argument; one outside the 32-bit range raises "Argument out of range" (never wraps).
+int32_t ScriptIndex(TPasCall &C, int64_t AValue);
+// A value for a concept's coordinate or property; NaN, infinities and, with AFloat, values past
+// the range of a float raise "Invalid floating point operation".
+double ScriptFinite(TPasCall &C, double AValue, bool AFloat);
 // A coordinate rounded as the engine's Round does (half to even); raises for NaN and infinities.
 int64_t ScriptRound(TPasCall &C, double AValue);
 

@@ -44,7 +44,7 @@ type
 // Member AInd of the set in ascending order; an index outside it is the script's range error.
 int32_t NthMember(TPasCall &C, const TIntSet &ASet, int64_t AInd)
 {
-  const int32_t wanted = ScriptLow32(AInd);
+  const int32_t wanted = ScriptIndex(C, AInd);
   if (wanted < 0 || wanted >= ASet.Count())
     C.Raise(QStringLiteral("Argument out of range"));
   int32_t seen = 0, found = -1;
@@ -99,9 +99,11 @@ TDMDWSLatticeProp::TDMDWSLatticeProp()
   unit.Bind(QStringLiteral("TConcept.GetObj"),
             [](TPasCall &C) { C.ResultInt(NthMember(C, ConceptOf(C).Objs, C.ArgInt(0))); });
   unit.Bind(QStringLiteral("TConcept.GetX"), [](TPasCall &C) { C.ResultFloat(ConceptOf(C).x); });
-  unit.Bind(QStringLiteral("TConcept.SetX"), [](TPasCall &C) { ConceptOf(C).x = float(C.ArgFloat(0)); });
+  unit.Bind(QStringLiteral("TConcept.SetX"),
+            [](TPasCall &C) { ConceptOf(C).x = float(ScriptFinite(C, C.ArgFloat(0), true)); });
   unit.Bind(QStringLiteral("TConcept.GetY"), [](TPasCall &C) { C.ResultFloat(ConceptOf(C).y); });
-  unit.Bind(QStringLiteral("TConcept.SetY"), [](TPasCall &C) { ConceptOf(C).y = float(C.ArgFloat(0)); });
+  unit.Bind(QStringLiteral("TConcept.SetY"),
+            [](TPasCall &C) { ConceptOf(C).y = float(ScriptFinite(C, C.ArgFloat(0), true)); });
   for (const char *name : {"IndexOnLevel", "LowerValue", "UpperValue"}) {
     unit.Bind(QStringLiteral("TConcept.Get") + QLatin1String(name), [](TPasCall &C) {
       ConceptOf(C);

@@ -9,6 +9,7 @@
 #include "UDwsIdeWatchesFrame.h"
 #include "core/KXUtils.h"
 #include "engine/PasHost.h"
+#include "engine/PasSymbols.h"
 #include "platform/IniFile.h"
 #include "platform/Prompts.h" // MR_Yes
 #include "scripting/KXSynEditSearchTools.h"
@@ -299,7 +300,7 @@ void TDwsIdeForm::BuildMenus()
   QMenu *file = bar->addMenu(QStringLiteral("File"));
   QMenu *fileNew = file->addMenu(QStringLiteral("New ..."));
   add(fileNew, {"actFileNewProject", "actFileNewUnit", "actFileNewIncludeFile"});
-  QAction *open = file->addAction(QStringLiteral("Open ..."));
+  QAction *open = file->addAction(Action("actOpenFile")->icon(), QStringLiteral("Open ..."));
   connect(open, &QAction::triggered, Action("actOpenFile"), &QAction::trigger);
   add(file, {"actOpenProject", "actFileSave", "actFileSaveAs", "-", "actSaveProjectAs", "actClosePage",
              "actFileCloseAll", "-", "actExit"});
@@ -438,8 +439,7 @@ bool TDwsIdeForm::CloseQuery()
   if (FProjectFileName.isEmpty())
     return true;
   if (QFileInfo::exists(FProjectFileName)) {
-    if (!SaveProjectConfig(FProjectFileName))
-      return false;
+    SaveProjectConfig(FProjectFileName);
   } else if (!SaveProjectAsDialog()) {
     return false;
   }
@@ -738,7 +738,7 @@ void TDwsIdeForm::UpdateActions()
   enable("actRunWithoutDebugging", CanRunProject() && !busy);
   enable("actFileSaveAs", page);
   enable("actShowExecutionPoint", FDebugger->IsPaused());
-  enable("actViewSymbols", FProgram && !SymbolListText().isEmpty());
+  enable("actViewSymbols", FProgram && !SymbolTable(*FProgram).empty());
   for (const char *name : {"actEditorSelectAll", "actEditorCopyToClipboard", "actEditorCut", "actEditorPaste",
                            "actEditorDelete", "actSearch", "actReplace", "actSearchNext", "actSearchPrevious"})
     enable(name, page);

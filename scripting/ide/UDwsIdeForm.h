@@ -10,7 +10,6 @@
 
 #include <array>
 #include <functional>
-
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -30,8 +29,6 @@ class TDwsIdeCodeProposalForm;
 class TDwsIdeDebugger;
 class TDwsIdeLocalVariablesFrame;
 class TDwsIdeWatchesFrame;
-class TPasEngine;
-class TPasProgram;
 struct TProjectConfig;
 
 // Thrown when a question is answered with Cancel: the whole user command stops silently.
@@ -89,8 +86,10 @@ public:
   void ClearBreakpoints(); // every breakpoint of every page
   QString ProjectSourceFileName() const;
   void LoadProjectConfig(const QString &AFileName); // EDwsIde when it cannot be read
-  bool SaveProjectConfig(const QString &AFileName); // false when a question was cancelled
-  bool SaveProjectAsDialog();
+  // Writes the project file, asking about modified pages; EIdeAbort when a question was
+  // cancelled, EDwsIde when a file cannot be written.
+  void SaveProjectConfig(const QString &AFileName);
+  bool SaveProjectAsDialog(); // false when the dialog was cancelled
   void NewProject();
   void NewUnit();
   void NewIncludeFile();

@@ -46,7 +46,7 @@ void TDwsIdeForm::NewIncludeFile()
   OpenEditorPage(MakeUniqueName(FScriptFolder + QStringLiteral("IncludeFile1.inc")), false);
 }
 
-bool TDwsIdeForm::SaveProjectConfig(const QString &AFileName)
+void TDwsIdeForm::SaveProjectConfig(const QString &AFileName)
 {
   const QString source = ProjectSourceName(AFileName);
   if (!QFileInfo::exists(source)) {
@@ -69,7 +69,6 @@ bool TDwsIdeForm::SaveProjectConfig(const QString &AFileName)
   if (!error.isEmpty())
     throw EDwsIde(error);
   FProjectFileName = AFileName;
-  return true;
 }
 
 void TDwsIdeForm::LoadProjectConfig(const QString &AFileName)

@@ -101,6 +101,38 @@ TEST(TKXLattice, GenerateEqualsTheReferenceWalkOnRandomContexts)
   }
 }
 
+TEST(TKXLattice, IntentsKeyedByAttributesGiveTheBitsetKeyedLattice)
+{
+  // Over 256 attributes the walk keys intents by their attribute lists instead of bitsets. Columns
+  // that every object has join every intent and change nothing else; empty columns join only
+  // the bottom's intent, and change nothing else when no object had every attribute. Both are
+  // added to the random tables, and the lattices compared with the padding taken out.
+  std::mt19937 rng(4711);
+  const int32_t pad = 300;
+  for (int run = 0; run < 200; run++) {
+    const int32_t objs = int32_t(1 + rng() % 40), attrs = int32_t(1 + rng() % 12);
+    const TKXContext con = RandomContext(rng, objs, attrs, std::uniform_real_distribution<double>(0.05, 0.95)(rng));
+    const TGenerated plain(con);
+    const bool full = run % 2 == 0;
+    if (!full && plain.Lat.BottomConcept()->ObjsCount() > 0)
+      continue;
+    TKXContext padded;
+    padded.GenerateStdObjsAttrs(objs, attrs + pad);
+    for (int32_t o = 0; o < objs; o++)
+      for (int32_t a = 0; a < attrs + pad; a++)
+        padded.SetElem(o, a, a < attrs ? con.GetElem(o, a) : full);
+    TGenerated g(padded);
+    TPlainLattice wide = PlainOf(g.Lat);
+    TIntSet padding;
+    for (int32_t a = attrs; a < attrs + pad; a++)
+      padding.Include(a);
+    for (TPlainConcept &c : wide)
+      c.Attrs.Difference(padding);
+    ASSERT_EQ(LatticeDifference(PlainOf(plain.Lat), wide), "")
+        << "run " << run << " (" << objs << " x " << attrs << (full ? ", full" : ", empty") << " padding)";
+  }
+}
+
 TEST(TKXLattice, GenerateEqualsTheBruteForceLatticeInWalkOrder)
 {
   std::mt19937 rng(7);

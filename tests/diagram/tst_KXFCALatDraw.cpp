@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -80,6 +82,23 @@ bool Finite(const TItem &AItem)
          std::isfinite(r.height()) && std::isfinite(AItem.Origin.x()) && std::isfinite(AItem.Origin.y());
 }
 
+// The cover pairs as lines, in the order of the recursive walk from the top that enters each
+// concept's lower covers at its first visit.
+std::vector<std::pair<QPointF, QPointF>> WalkFromTheTop(const TKXLattice &ALattice)
+{
+  std::vector<std::pair<QPointF, QPointF>> out;
+  std::set<const TKXConcept *> seen;
+  std::function<void(const TKXConcept *)> visit = [&](const TKXConcept *C) {
+    for (const TKXConcept *D : C->Children) {
+      out.push_back({QPointF(C->x, C->y), QPointF(D->x, D->y)});
+      if (seen.insert(D).second)
+        visit(D);
+    }
+  };
+  visit(ALattice.RootConcept());
+  return out;
+}
+
 int Distance(QRgb a, QRgb b)
 {
   return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
@@ -124,6 +143,8 @@ class TLatticeDrawerTest : public QObject {
 private slots:
   void EdgePens_data();
   void EdgePens();
+  void EdgesFollowTheWalkFromTheTop_data();
+  void EdgesFollowTheWalkFromTheTop();
   void FullNodeShapes_data();
   void FullNodeShapes();
   void SimpleNodeShapesAndHitBoxes();
@@ -187,6 +208,41 @@ void TLatticeDrawerTest::EdgePens()
   }
   QCOMPARE(lines, 12);           // every cover pair once
   QVERIFY(lastLine < firstNode); // edges before nodes
+}
+
+void TLatticeDrawerTest::EdgesFollowTheWalkFromTheTop_data()
+{
+  QTest::addColumn<bool>("rebuilt");
+  QTest::addColumn<bool>("shuffled");
+  QTest::newRow("as generated") << false << false;
+  QTest::newRow("lattice generated anew after a paint") << true << false;
+  QTest::newRow("indices not positions") << false << true;
+}
+
+void TLatticeDrawerTest::EdgesFollowTheWalkFromTheTop()
+{
+  QFETCH(bool, rebuilt);
+  QFETCH(bool, shuffled);
+  auto lattice = Contranominal8();
+  if (shuffled)
+    std::swap(lattice->Concepts[1], lattice->Concepts[200]);
+  auto drawer = Drawer(lattice.get());
+  TKXRecordingCanvas canvas;
+  if (rebuilt) {
+    drawer->DrawToCanvas(&canvas, 0, 0);
+    auto other = Boolean3();
+    lattice->LoadAsContext(other->InitialContext());
+    lattice->Generate();
+    canvas.Reset();
+  }
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  std::vector<std::pair<QPointF, QPointF>> lines;
+  for (const TItem &item : canvas.Items())
+    if (item.Kind == TKXRecordingCanvas::rkLine)
+      lines.push_back({item.Rect.topLeft(), item.Rect.bottomRight()});
+  const auto expected = WalkFromTheTop(*lattice);
+  QCOMPARE(lines.size(), rebuilt ? size_t(12) : size_t(1024));
+  QVERIFY(lines == expected);
 }
 
 void TLatticeDrawerTest::FullNodeShapes_data()

@@ -471,6 +471,10 @@ TEST(PasDialect, HelpersOnSimpleTypes)
        36},
       {"SetLength past the array's depth", "var a: array of Integer;\nSetLength(a, 2, 3);",
        "Too many arguments", 2, 17},
+      {"a string method with a wrong argument", "var s := 'abc';\nPrintLn(s.Substring('x'));",
+       "There is no overloaded version of \"Substring\" that can be called with these arguments", 2, 11},
+      {"a string method on a number", "var i := 1;\nPrintLn(i.StartsWith('1'));",
+       "There is no accessible member with name \"StartsWith\" for type Integer", 2, 11},
   };
   ExpectErrors(errors, std::size(errors));
 }

@@ -57,6 +57,12 @@ TEST(PasExec, Statements)
        "var s := 'a'; function F: String; begin s := 'zz'; Result := 'b'; end; s := s + F; PrintLn(s); "
        "s := s + IntToStr(Length(s)) + s; PrintLn(s);",
        "ab\nab2ab\n"},
+      {"appending to a string a call changes in place, to a field and to an object's field",
+       "var s := 'ab'; function G: String; begin s[1] := 'q'; Result := 'd'; end; s := s + G + s; PrintLn(s); "
+       "type TR = record S: String; end; type TC = class S: String; end; var r: TR; var c := TC.Create; "
+       "for var i := 1 to 3 do begin r.S := r.S + IntToStr(i) + ','; c.S := c.S + r.S; end; "
+       "PrintLn(r.S); PrintLn(c.S);",
+       "abdqb\n1,2,3,\n1,1,2,1,2,3,\n"},
       {"exit, break and continue inside a for body",
        "function F: Integer; begin for var i := 1 to 10 do begin if i = 3 then continue; if i = 5 then "
        "Exit(i * 10); Result := i; end; end; PrintLn(F); for var i := 1 to 5 do begin if i = 2 then break; "

@@ -110,11 +110,13 @@ TEST_F(TSymbolsTest, UnitsUsedByUnitsNestInTheirTable)
   unit.write("unit UPlan;\ninterface\nuses UShapes;\nconst Rooms = 3;\nfunction Floor: Integer;\n"
              "implementation\nfunction Floor: Integer;\nbegin\n  Result := Area(Rooms, 2);\nend;\nend.\n");
   unit.close();
-  auto prog = FEngine.Compile(QStringLiteral("uses UPlan, UShapes;\nvar k: Integer;\nbegin k := Floor; end."));
+  auto prog =
+      FEngine.Compile(QStringLiteral("uses UPlan, UShapes;\nvar k: Integer;\nbegin k := Floor; end."));
   ASSERT_FALSE(prog->HasErrors()) << prog->MessagesText().toStdString();
-  EXPECT_EQ(TableText(SymbolTable(*prog)).toStdString(),
-            "UPlan Unit 0 {UShapes Unit 0 {Area Function 3 (w: Integer; h: Integer): Integer; Scale Variable 4 "
-            "Integer}; Rooms Const 4 Integer; Floor Function 5 : Integer}; k Variable 2 Integer");
+  EXPECT_EQ(
+      TableText(SymbolTable(*prog)).toStdString(),
+      "UPlan Unit 0 {UShapes Unit 0 {Area Function 3 (w: Integer; h: Integer): Integer; Scale Variable 4 "
+      "Integer}; Rooms Const 4 Integer; Floor Function 5 : Integer}; k Variable 2 Integer");
   EXPECT_EQ(ViewSymbolsText(*prog).toStdString(), "Area   TFunctionSymbol  (TFunctionSymbol)\n"
                                                   "Scale   TVariableSymbol  (TVariableSymbol)\n"
                                                   "Rooms   TConstSymbol  (TConstSymbol)\n"
@@ -232,8 +234,9 @@ TEST_F(TSymbolsTest, MembersAfterADot)
       {"half-typed member", "var p: TPoint;\nx := p.Y|", "Variable X: Integer; Variable Y: Integer"},
       {"inside a statement", "var p: TPoint;\nif p.| > 0 then", "Variable X: Integer; Variable Y: Integer"},
       {"string", "var s: String;\ns.To|",
-       "Method Contains; Method IndexOf; Method Replace; Method ToDouble; "
-       "Method ToInteger; Method ToLower; Method ToUpper; Method Trim; "
+       "Method Contains; Method EndsWith; Method IndexOf; Method IsEmpty; Method LastIndexOf; "
+       "Method PadLeft; Method PadRight; Method Replace; Method Split; Method StartsWith; "
+       "Method Substring; Method ToDouble; Method ToInteger; Method ToLower; Method ToUpper; Method Trim; "
        "Method TrimLeft; Method TrimRight"},
       {"unknown name", "nothing.|", ""},
   };
@@ -284,7 +287,8 @@ var p: TPoint;
   // a name typed on its own line after a statement without ";" sees the locals
   const auto items = SuggestAt(FEngine, QString::fromUtf8(decls) + QStringLiteral("begin\n  p.X := 1\n  |"));
   const QString text = SuggestionText(items);
-  EXPECT_TRUE(text.contains(QStringLiteral("Variable p: TPoint; Variable s: TShape"))) << text.left(300).toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Variable p: TPoint; Variable s: TShape")))
+      << text.left(300).toStdString();
 }
 
 TEST_F(TSymbolsTest, VisibleNamesInnermostScopeFirst)

@@ -1,6 +1,7 @@
 #include "PasTest_support.h"
 
 #include "engine/PasFloatText.h"
+#include "engine/PasSymbols.h"
 #include "engine/PasSysUtils.h"
 
 #include <QLocale>
@@ -60,6 +61,14 @@ const TOutputCase ConversionCases[] = {
 };
 
 const TOutputCase FloatTextCases[] = {
+    {"FloatToStr keeps values from 1E-5 up in fixed notation",
+     "var d: Double;\n"
+     "begin\n"
+     "  d := 0.000012345; PrintLn(FloatToStr(d)); d := 0.00001; PrintLn(FloatToStr(d));\n"
+     "  d := 0.0000099; PrintLn(FloatToStr(d)); d := -0.00005; PrintLn(FloatToStr(d));\n"
+     "  d := 0.0001234; PrintLn(FloatToStr(d)); d := 1234567890123456; PrintLn(FloatToStr(d));\n"
+     "end.",
+     "0.000012345\n0.00001\n9.9E-6\n-0.00005\n0.0001234\n1.23456789012346E15\n"},
     {"FloatToStrF in each format",
      "begin\n"
      "  PrintLn(FloatToStrF(1234.5678, ffFixed, 8, 2));\n"
@@ -371,6 +380,53 @@ TEST(PasSysUtils, ValScanners)
   EXPECT_EQ(code, 3);
   ValFloat(QStringLiteral("."), code);
   EXPECT_EQ(code, 2);
+}
+
+TEST(PasSysUtils, RoutinesAreSuggested)
+{
+  TPasEngine engine;
+  QStringList names;
+  for (const TPasSuggestion &s : Suggestions(engine, QStringLiteral("var x := 1;\n\n"), 2, 1))
+    names << s.Code.toLower();
+  for (const char *name : {"FreeAndNil",
+                           "SizeOf",
+                           "UpCase",
+                           "Val",
+                           "Str",
+                           "StrToBool",
+                           "TryStrToInt",
+                           "TryStrToFloat",
+                           "FloatToStrF",
+                           "FormatFloat",
+                           "PosEx",
+                           "LastDelimiter",
+                           "ReverseString",
+                           "DupeString",
+                           "SameStr",
+                           "ExtractFileName",
+                           "ExtractFileExt",
+                           "ExtractFilePath",
+                           "ChangeFileExt",
+                           "IntPower",
+                           "Hypot",
+                           "MaxInt",
+                           "RandSeed",
+                           "Time",
+                           "DateToStr",
+                           "TimeToStr",
+                           "DateTimeToStr",
+                           "EncodeDate",
+                           "DecodeDate",
+                           "DayOfWeek",
+                           "IsLeapYear",
+                           "VarType",
+                           "ReadLn",
+                           "OutputDebugString",
+                           "EAbstractError",
+                           "TFloatFormat",
+                           "TDuplicates",
+                           "EStringListError"})
+    EXPECT_TRUE(names.contains(QString::fromLatin1(name).toLower())) << name;
 }
 
 } // namespace

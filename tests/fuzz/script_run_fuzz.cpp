@@ -1,6 +1,7 @@
 // The whole script pipeline on any text: compile (lexer, parser, checker) and, when that passes,
-// run with a small recursion bound, stopped after a fixed number of statements (so that a run
-// replays alike) or, as a last resort, by the time limit. Script errors are results, never crashes.
+// run under a memory budget, with recursion bounded only by the native stack, stopped after a
+// fixed number of statements (so that a run replays alike) or, as a last resort, by the time
+// limit. Script errors are results, never crashes.
 #include "engine/PasHost.h"
 
 #include <cstddef>
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
   TPasRunControl control;
   control.SetTimeLimit(2000);
-  control.SetMaxRecursion(64);
+  control.SetMaxRecursion(1 << 30);
+  control.SetMemoryLimit(256 << 20);
   int statements = 0;
   control.SetHook(
       [&](TPasDebugEvent, const TPasDebugContext &) {

@@ -3,6 +3,7 @@
 #include "common/TestHome.h"
 #include "core/KXUtils.h"
 #include "engine/PasHost.h"
+#include "engine/PasSymbols.h"
 #include "platform/SqliteDb.h"
 
 #include <QDir>
@@ -127,6 +128,7 @@ TEST_F(SystemData, FailuresAreScriptExceptions)
       {"no file name", "TDataBase.Create('SQLite', [])", "SQLite needs a database file name"},
       {"not a database", "TDataBase.Create('SQLite', ['text.txt']).Query('SELECT 1')", "file is not a database"},
       {"freed", "db.Free; db.Exec('SELECT 1')", "Object already destroyed"},
+      {"data set made by the script", "TDataSet.Create.Next", "Object not instantiated"},
   };
   QFile text(FAllowed + QStringLiteral("/text.txt"));
   ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -234,6 +236,25 @@ TEST_F(SystemData, EndlessQueriesKeepTheHostAliveAndStop)
   timed.SetTimeLimit(50);
   const QString late = prog->Run(&timed).MessagesText();
   EXPECT_TRUE(late.contains(QStringLiteral("Time limit exceeded"))) << late.toStdString();
+}
+
+TEST_F(SystemData, SuggestionsKnowTheUnit)
+{
+  auto text = [&](const QString &ASource, int ALine, int ACol) {
+    QStringList parts;
+    for (const TPasSuggestion &item : Suggestions(FEngine, ASource, ALine, ACol))
+      parts << SymbolCategoryName(item.Category) + u' ' + item.Caption;
+    return parts.join(QStringLiteral("; ")).toStdString();
+  };
+  EXPECT_EQ(text(QStringLiteral("uses System.Data;\nbegin\n  System.Data.\nend."), 3, 15),
+            "Class TDataSet; Class TDataBase");
+  EXPECT_EQ(text(QStringLiteral("uses System.Data;\nvar db: TDataBase;\nbegin\n  db.Query('x').Fi"), 4, 17),
+            "Property Fields: Variant; Method Eof: Boolean; Method Next; Method FieldCount: Integer; "
+            "Method FieldName(Index: Integer): String; Method IndexOfField(const Name: String): Integer; "
+            "Method IsNull(const Field: Variant): Boolean; Method AsString(const Field: Variant): String; "
+            "Method AsInteger(const Field: Variant): Integer; Method AsFloat(const Field: Variant): Float; "
+            "Method AsBoolean(const Field: Variant): Boolean; Method GetField(const Field: Variant): Variant; "
+            "Constructor Create; Destructor Destroy; Method ClassName: String");
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -259,6 +260,22 @@ private slots:
     QCOMPARE(fx.Prompts.Asked()[0].Title, QStringLiteral("Error"));
     QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: 1"));
     QCOMPARE(form->DwsIde_GetDebugger().State(), TPasDebugState::Idle);
+  }
+
+  // Printed text leaves the Messages tab in front; a debug message brings Output forward.
+  void outputLines()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    SetSource(*form, "begin\n  Print('a');\n  PrintLn('b');\n  PrintLn('c');\nend.");
+    form->Action("actRun")->trigger();
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: ab\nSTD: c"));
+    QCOMPARE(form->pcBottomWindows()->currentIndex(), 0);
+    form->Action("actClearOutputWindow")->trigger();
+    SetSource(*form, "begin\n  OutputDebugString('here');\nend.");
+    form->Action("actRun")->trigger();
+    QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("ODS: here"));
+    QCOMPARE(form->pcBottomWindows()->currentIndex(), 1);
   }
 
   void runFunctionAtCursor()

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the machine gives a run: the native stack of its thread and the heap it may fill.
+
+#include <cstdint>
+
+// The lowest frame address at which the calling thread may still enter script code. Below it the
+// stack keeps a reserve for the native code that runs between two checks (a routine body nested
+// as deep as the parser allows, a built-in, raising an error).
+const char *StackFloor();
+
+// True when the stack pointer lies below AFloor. Reading the register directly keeps the hot
+// call path free of a frame pointer, which the portable builtin would force on it.
+inline bool StackExhausted(const char *AFloor)
+{
+  const char *sp;
+#if defined(__x86_64__)
+  asm("movq %%rsp, %0" : "=r"(sp));
+#elif defined(__aarch64__)
+  asm("mov %0, sp" : "=r"(sp));
+#else
+  sp = static_cast<const char *>(__builtin_frame_address(0));
+#endif
+  return sp < AFloor;
+}
+
+// Bytes of memory the process uses now: its resident size (the allocator's own count under the
+// sanitizers, whose shadow and quarantine would swamp it); 0 where it cannot tell. Cheap enough to
+// sample every few milliseconds: it takes no allocator lock.
+int64_t MemoryInUse();
+
+// The memory budget of a run unless the host sets one: a quarter of the machine's memory.
+int64_t DefaultMemoryLimit();
