@@ -197,8 +197,16 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   // pixels that its stroke cannot reach out of them, and cut at such points, so no pixel that
   // shows changes. The walk along it leaps where the hidden pixels are deep.
   double widest = 0;
-  for (size_t i = 0; i < APage.EdgeCount(); ++i)
-    widest = std::max(widest, APage.Edge(i).Pen.Width);
+  if (APage.Links) {
+    bool used[std::tuple_size_v<decltype(APage.Pens)>] = {};
+    for (uint8_t pen : APage.LinkPens)
+      used[pen] = true;
+    for (size_t k = 0; k < APage.Pens.size(); ++k)
+      if (used[k])
+        widest = std::max(widest, APage.Pens[k].Width);
+  }
+  for (const TPage::TEdge &edge : APage.Edges)
+    widest = std::max(widest, edge.Pen.Width);
   const double edgeReach = widest / 2 * std::max(sx, sy) + 2;
   if (!std::isfinite(edgeReach) || edgeReach > 10000) {
     out.Links = APage.Links;
@@ -268,16 +276,53 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
     if (shownFrom >= 0)
       piece(shownFrom, 1);
   };
+  // Linked edges share their ends: each concept's place in pixels and its depth are found once.
+  // Most edges then need no walk: those beyond one side of the mask, and those that lie wholly
+  // within the deep pixels around their two ends, where the walk would find nothing to show.
+  struct TEnd {
+    QPointF Pixel;
+    uint8_t Outside = 0; // a bit for each side of the padded mask it lies beyond
+    bool Deep = false;   // inside the mask and deeper than the walk's threshold
+    double Reach = 0;    // how far around the pixels stay deeper than the threshold
+  };
+  std::vector<TEnd> ends(APage.Links ? APage.Places.size() : 0);
+  ForRuns(ends.size(), 16384, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      TEnd &end = ends[i];
+      end.Pixel = QPointF(APage.Places[i].x() * sx - ARect.left(), APage.Places[i].y() * sy - ARect.top());
+      if (!std::isfinite(end.Pixel.x()) || !std::isfinite(end.Pixel.y()))
+        continue;
+      end.Outside = uint8_t((end.Pixel.x() < padded.left()) | (end.Pixel.x() > padded.right()) << 1 |
+                            (end.Pixel.y() < padded.top()) << 2 | (end.Pixel.y() > padded.bottom()) << 3);
+      if (!(end.Pixel.x() >= 0 && end.Pixel.y() >= 0 && end.Pixel.x() < ARect.width() &&
+            end.Pixel.y() < ARect.height()))
+        continue;
+      // A point r away lies in a pixel at most r + 1 pixels away along rows, columns or diagonals.
+      end.Reach = depthAt(end.Pixel) - deepEnough - 1;
+      end.Deep = end.Reach > 0;
+    }
+  });
+  auto leftOut = [&](const TEdgeLink &ALink) {
+    const TEnd &a = ends[size_t(ALink.From)], &b = ends[size_t(ALink.To)];
+    // Both beyond one side: it does not come within reach of the mask.
+    if (a.Outside & b.Outside)
+      return true;
+    if (!a.Deep || !b.Deep)
+      return false;
+    // Depths change by at most one from a pixel to the next, so every point within Reach of an
+    // end lies deeper than the threshold, and the walk's samples on the edge are all hidden.
+    const QPointF span = b.Pixel - a.Pixel;
+    const double reach = a.Reach + b.Reach - 1e-6;
+    return reach > 0 && reach * reach >= QPointF::dotProduct(span, span);
+  };
   // Runs of edges walked side by side, their pieces joined in the edges' order.
   constexpr size_t Run = 2048;
   std::vector<std::vector<TPage::TEdge>> runs((APage.EdgeCount() + Run - 1) / Run);
-  std::vector<size_t> firsts(runs.size());
-  for (size_t r = 0; r < runs.size(); ++r)
-    firsts[r] = r * Run;
-  QtConcurrent::blockingMap(firsts, [&](size_t AFirst) {
+  ForRuns(APage.EdgeCount(), Run, [&](size_t AFirst, size_t ALast) {
     std::vector<TPage::TEdge> &pieces = runs[AFirst / Run];
-    for (size_t i = AFirst; i < std::min(APage.EdgeCount(), AFirst + Run); ++i)
-      walk(APage.Edge(i), pieces);
+    for (size_t i = AFirst; i < ALast; ++i)
+      if (!APage.Links || !leftOut((*APage.Links)[i]))
+        walk(APage.Edge(i), pieces);
   });
   size_t total = 0;
   for (const auto &pieces : runs)

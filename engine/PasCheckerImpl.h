@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <chrono>
 
 namespace PasCheckerImpl {
@@ -26,6 +28,7 @@ struct TSym {
   bool Used = false;
   bool Boxed = false; // captured by an anonymous method
   bool Copied = false; // captured by an anonymous method as a copy: a parameter nothing changes
+  size_t Order = 0;    // of declaration, for listings
 };
 
 struct TScope;
@@ -216,6 +219,7 @@ private:
     s->Kind = AKind;
     s->Name = AName;
     s->Pos = APos;
+    s->Order = FSyms.size();
     FSyms.push_back(std::move(s));
     return FSyms.back().get();
   }
@@ -515,6 +519,12 @@ private:
   }
   TRes Probe(TAst *A);
   void SuggestVisible();
+  static std::vector<TSym *> InDeclarationOrder(const QHash<QString, TSym *> &ANames)
+  {
+    std::vector<TSym *> out(ANames.begin(), ANames.end());
+    std::sort(out.begin(), out.end(), [](const TSym *A, const TSym *B) { return A->Order < B->Order; });
+    return out;
+  }
   void SuggestMembers(TAst *AObj);
 
   TProgramData &P;

@@ -232,9 +232,6 @@ static void ClassMembers(const TClassInfo *C, bool AClassLevel, std::vector<TPas
 void TChecker::SuggestVisible()
 {
   std::vector<TPasSuggestion> &out = Env.Probe->Items;
-  QHash<const TSym *, qsizetype> order;
-  for (size_t i = 0; i < FSyms.size(); ++i)
-    order.insert(FSyms[i].get(), qsizetype(i));
   QSet<QString> seen;
   auto isParam = [&](const TSym *S) {
     for (TRoutineCtx *c = FCtx; c; c = c->Outer)
@@ -266,12 +263,9 @@ void TChecker::SuggestVisible()
       ClassMembers(s->Class, false, members);
       addMembers(std::move(members));
     }
-    std::vector<TSym *> syms(s->Names.begin(), s->Names.end());
-    std::sort(syms.begin(), syms.end(), [&](TSym *A, TSym *B) { return order.value(A) < order.value(B); });
+    std::vector<TSym *> syms = InDeclarationOrder(s->Names);
     for (auto u = s->Uses.rbegin(); u != s->Uses.rend(); ++u) { // the last unit in uses first
-      std::vector<TSym *> exported((*u)->Exports.begin(), (*u)->Exports.end());
-      std::sort(exported.begin(), exported.end(),
-                [&](TSym *A, TSym *B) { return order.value(A) < order.value(B); });
+      const std::vector<TSym *> exported = InDeclarationOrder((*u)->Exports);
       syms.insert(syms.end(), exported.begin(), exported.end());
     }
     for (TSym *sym : syms) {
@@ -291,6 +285,11 @@ void TChecker::SuggestVisible()
       out.push_back(typed ? TypedItem(sym->Name, info.Category, sym->Type)
                           : Item(sym->Name, info.Category, sym->Name));
     }
+    for (auto u = s->Uses.rbegin(); u != s->Uses.rend(); ++u)
+      if (!seen.contains(Key((*u)->Name))) {
+        seen.insert(Key((*u)->Name));
+        out.push_back(Item((*u)->Name, TCat::Unit, (*u)->Name));
+      }
   }
   for (const char *w : ReservedWords)
     out.push_back(Item(QString::fromLatin1(w), TCat::ReservedWord, QString::fromLatin1(w)));
@@ -313,19 +312,16 @@ void TChecker::SuggestMembers(TAst *AObj)
 {
   std::vector<TPasSuggestion> &out = Env.Probe->Items;
   if (const TUnitScope *unit = QualifyingUnit(AObj)) {
-    for (const TDeclared &d : FDeclared)
-      if (d.Owner.compare(unit->Name, Qt::CaseInsensitive) == 0) {
-        if (!d.Sym) {
-          out.push_back(Item(d.Unit, TCat::Unit, d.Unit));
-        } else if (d.Sym->Kind == TSym::SymRoutines) {
-          for (const TRoutine *r : d.Sym->Routines)
-            out.push_back(RoutineItem(r));
-        } else {
-          const TPasSymbol info = ToSymbol(d.Sym);
-          out.push_back(d.Sym->Kind == TSym::SymType ? Item(d.Sym->Name, info.Category, d.Sym->Name)
-                                                     : TypedItem(d.Sym->Name, info.Category, d.Sym->Type));
-        }
+    for (const TSym *s : InDeclarationOrder(unit->Exports)) {
+      if (s->Kind == TSym::SymRoutines) {
+        for (const TRoutine *r : s->Routines)
+          out.push_back(RoutineItem(r));
+      } else {
+        const TPasSymbol info = ToSymbol(s);
+        out.push_back(s->Kind == TSym::SymType ? Item(s->Name, info.Category, s->Name)
+                                               : TypedItem(s->Name, info.Category, s->Type));
       }
+    }
     return;
   }
   TRes base;

@@ -87,6 +87,7 @@ TPasDebugger::TPasDebugger(std::shared_ptr<const TPasProgram> AProgram) : FProgr
     if (OnDebugMessage)
       OnDebugMessage(AMessage);
   };
+  FControl.ReadLine = [this](QString &ALine) { return OnReadLine && OnReadLine(ALine); };
 }
 
 TPasDebugger::~TPasDebugger() = default;
@@ -184,7 +185,8 @@ bool TPasDebugger::AtBreakpoint(const TSourcePos &APos) const
 void TPasDebugger::OnHook(TPasDebugEvent AEvent, const TPasDebugContext &ACtx)
 {
   // the runtime's own script code (Exception.Create, TList) is stepped through, never shown
-  if (AEvent != PasDebugStatement || FProgram->Data().ImplicitUnits.contains(ACtx.Pos().File, Qt::CaseInsensitive))
+  if (AEvent != PasDebugStatement ||
+      FProgram->Data().ImplicitUnits.contains(ACtx.Pos().File, Qt::CaseInsensitive))
     return;
   const int depth = int(ACtx.Exec().CallStack.size());
   bool stop = FSuspend || AtBreakpoint(ACtx.Pos());

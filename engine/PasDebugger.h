@@ -41,6 +41,7 @@ public:
 
   std::function<void(TPasDebugState)> OnStateChanged;
   std::function<void(const QString &)> OnDebugMessage; // OutputDebugString
+  std::function<bool(QString &)> OnReadLine;           // ReadLn: false when there is no more input
   TPasOutputSink OnOutput;                             // printed text as it comes
   int PollIntervalMs = 20;                             // between event processing while running
   int EvaluateLimitMs = 1000; // an evaluation running longer fails, so a watch cannot hang a pause

@@ -188,7 +188,7 @@ static QVariant ToVariant(const TValue &AValue, const TPasType *AType)
     case TTypeKind::Bool: kind = TVK::Bool; break;
     case TTypeKind::Str:
     case TTypeKind::Char: kind = TVK::Str; break;
-    default: kind = TVK::Empty; break;
+    default: return QVariant();
     }
   }
   switch (kind) {
@@ -196,6 +196,7 @@ static QVariant ToVariant(const TValue &AValue, const TPasType *AType)
   case TVK::Float: return QVariant(AValue.F);
   case TVK::Bool: return QVariant(AValue.I != 0);
   case TVK::Str: return QVariant(AValue.S);
+  case TVK::Empty: return QVariant::fromValue(nullptr);
   default: return QVariant();
   }
 }
@@ -308,7 +309,7 @@ void TPasCall::ResultVariant(const QVariant &AValue)
     r.K = TVK::Float;
     break;
   default:
-    if (AValue.isValid()) {
+    if (AValue.isValid() && AValue.typeId() != QMetaType::Nullptr) {
       r.S = AValue.toString();
       r.K = TVK::Str;
     }

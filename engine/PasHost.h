@@ -51,7 +51,8 @@ public:
   QString ArgStr(int AIndex) const;
   bool ArgBool(int AIndex) const;
   // A Variant argument (or one of any simple type) as Integer (qlonglong), Float, Boolean or
-  // String; invalid when unassigned or not one of those.
+  // String; Unassigned gives a null variant of type std::nullptr_t, an object, array or record an
+  // invalid one.
   QVariant ArgVariant(int AIndex) const;
   // The items of an "array of const" or "array of Variant" argument, each as ArgVariant gives it.
   QVariantList ArgVariants(int AIndex) const;
@@ -70,7 +71,7 @@ public:
   // The result is a new instance of AClass that owns AExternal (not null) like one made by a
   // constructor: the unit's OnDestroy runs when the script frees or releases it.
   void ResultNewObject(const QString &AClass, void *AExternal);
-  // A Variant result from a value as ArgVariant gives them; invalid gives Unassigned.
+  // A Variant result from a value as ArgVariant gives them; invalid or nullptr gives Unassigned.
   void ResultVariant(const QVariant &AValue);
   void ResultIntArray(const std::vector<int64_t> &AValues);
   [[noreturn]] void Raise(const QString &AMessage) const; // a script exception the script may catch

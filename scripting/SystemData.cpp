@@ -169,7 +169,8 @@ TSqliteStatement Prepared(TSqliteDb &ADb, TPasCall &C)
       st.Bind(i + 1, std::string_view(text));
       break;
     }
-    default: st.BindNull(i + 1); break;
+    case QMetaType::Nullptr: st.BindNull(i + 1); break;
+    default: C.Raise(QStringLiteral("Parameter %1 is not a number, a string, a boolean or Unassigned").arg(i + 1));
     }
   }
   return st;

@@ -1,5 +1,6 @@
 #include "PasTest_support.h"
 
+#include "engine/PasDebugger.h"
 #include "engine/PasFloatText.h"
 #include "engine/PasSymbols.h"
 #include "engine/PasSysUtils.h"
@@ -325,6 +326,14 @@ TEST(PasSysUtils, ReadLnTakesLinesFromTheHost)
   EXPECT_EQ(program->Run(&control).Output.toStdString(), "[first]\n[third]\n[]\n");
   // without an input callback a line is empty
   EXPECT_EQ(program->Run().Output.toStdString(), "[]\n[]\n[]\n");
+  // a debugged run reads through the debugger
+  TPasDebugger dbg(program);
+  int asked = 0;
+  dbg.OnReadLine = [&](QString &ALine) {
+    ALine = QStringLiteral("line %1").arg(++asked);
+    return true;
+  };
+  EXPECT_EQ(dbg.BeginDebug().Output.toStdString(), "[line 1]\n[line 3]\n[line 4]\n");
 }
 
 TEST(PasSysUtils, OutputDebugStringGoesToTheHost)

@@ -1,5 +1,7 @@
 #include "PasTest_support.h"
 
+#include "engine/PasSymbols.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -132,6 +134,25 @@ TEST_F(PasUnits, Errors)
   ExpectErrors(cases, std::size(cases), &FEngine);
 }
 
+TEST_F(PasUnits, SuggestionsFollowVisibility)
+{
+  auto texts = [&](const char *ASource, int ALine, int ACol) {
+    QStringList out;
+    for (const TPasSuggestion &s : Suggestions(FEngine, QString::fromUtf8(ASource), ALine, ACol))
+      if (s.Category != TPasSymbolCategory::ReservedWord && s.Category != TPasSymbolCategory::SpecialFunction)
+        out << SymbolCategoryName(s.Category) + u' ' + s.Caption;
+    return out;
+  };
+  EXPECT_EQ(texts("uses UA;\nbegin\n  UA.\nend.", 3, 6).join(QStringLiteral("; ")).toStdString(),
+            "Class TConcept; Element kOne: TKind; Element kTwo: TKind; Enum TKind; Const Version: Integer; "
+            "Variable Counter: Integer; Function Hello: String");
+  const QStringList visible = texts("uses UA;\nbegin\n  \nend.", 3, 3);
+  EXPECT_TRUE(visible.contains(QStringLiteral("Unit UA")));
+  EXPECT_TRUE(visible.contains(QStringLiteral("Function Hello: String")));
+  EXPECT_FALSE(visible.contains(QStringLiteral("Function OnlyInB: Integer")));
+  EXPECT_FALSE(visible.contains(QStringLiteral("Const Secret: Integer")));
+}
+
 // Two host units declare a class of the same name; each handler's objects are of its own unit's
 // class, and a user unit may declare that name too.
 TEST(PasHostUnits, SameClassNameInTwoUnits)
@@ -142,7 +163,8 @@ TEST(PasHostUnits, SameClassNameInTwoUnits)
     const QString unit = QString::fromLatin1(name);
     TPasUnit &u = engine.AddUnit(unit, QStringLiteral("type TConcept = class function Tag: String; end;\n"
                                                       "function Make: TConcept;"));
-    u.Bind(QStringLiteral("Make"), [obj](TPasCall &C) { C.ResultObject(QStringLiteral("TConcept"), obj); });
+    u.Bind(QStringLiteral("Make"),
+           [target = obj](TPasCall &C) { C.ResultObject(QStringLiteral("TConcept"), target); });
     u.Bind(QStringLiteral("TConcept.Tag"), [unit](TPasCall &C) {
       C.ResultStr(unit + u':' + QString::number(*static_cast<int *>(C.Self())));
     });

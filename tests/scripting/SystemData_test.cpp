@@ -60,7 +60,8 @@ TEST_F(SystemData, QueriesWithParametersReadRowsAndFields)
 var db := TDataBase.Create('sqlite', ['sub/data.db']);
 db.Exec('CREATE TABLE P(id INTEGER PRIMARY KEY, name TEXT, w REAL, ok INTEGER, note TEXT)');
 db.Exec('INSERT INTO P(name, w, ok, note) VALUES (?, ?, ?, ?)', ['Émile', 2.5, True, 'x']);
-db.Exec('INSERT INTO P(name, w, ok) VALUES (:n, :w, :ok)', ['O''Brien', 7, False]);
+var none: Variant;
+db.Exec('INSERT INTO P(name, w, ok, note) VALUES (:n, :w, :ok, :note)', ['O''Brien', 7, False, none]);
 db.Exec('INSERT INTO P(name) VALUES (''a''); INSERT INTO P(name) VALUES (''b'')');
 var ds := db.Query('SELECT id, name, w, ok, note FROM P WHERE id <= ? ORDER BY id', [2]);
 PrintLn(IntToStr(ds.FieldCount) + ' ' + ds.FieldName(1) + ' ' + IntToStr(ds.IndexOfField('NOTE')) + ' ' +
@@ -118,6 +119,8 @@ TEST_F(SystemData, FailuresAreScriptExceptions)
       {"no table", "db.Query('SELECT * FROM Missing')", "no such table: Missing"},
       {"too few parameters", "db.Query('SELECT ?, ?', [1])", "The statement takes 2 parameter(s), 1 given"},
       {"too many parameters", "db.Exec('DELETE FROM T', [1])", "The statement takes 0 parameter(s), 1 given"},
+      {"object parameter", "db.Exec('INSERT INTO T VALUES (?)', [db])",
+       "Parameter 1 is not a number, a string, a boolean or Unassigned"},
       {"unknown field", "db.Query('SELECT a FROM T').AsString('b')", "Unknown field \"b\""},
       {"field index", "db.Query('SELECT a FROM T').AsInteger(1)", "Field index 1 out of range (1 fields)"},
       {"field name index", "db.Query('SELECT a FROM T').FieldName(-1)", "Field index -1 out of range (1 fields)"},
