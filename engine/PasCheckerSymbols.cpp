@@ -43,6 +43,7 @@ TCat TypeCategory(const TPasType *T)
   switch (T->Kind) {
   case TTypeKind::Class: return TCat::Class;
   case TTypeKind::Record: return TCat::Record;
+  case TTypeKind::Interface: return TCat::Interface;
   case TTypeKind::Enum: return T->Subrange ? TCat::Type : TCat::Enum;
   case TTypeKind::Proc: return TCat::Delegate;
   default: return TCat::Type;

@@ -141,6 +141,18 @@ TEST_F(TSymbolsTest, FunctionNamesAreRoutinesOnly)
   }
 }
 
+TEST(TSymbols, InterfacesHaveTheirOwnCategory)
+{
+  TPasEngine engine;
+  auto prog =
+      engine.Compile(QStringLiteral("type IShape = interface function Area: Float; end;\nbegin end."));
+  ASSERT_FALSE(prog->HasErrors()) << prog->MessagesText().toStdString();
+  const TPasSymbol *s = FindSymbol(*prog, QStringLiteral("IShape"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Category, TPasSymbolCategory::Interface);
+  EXPECT_EQ(s->ClassName.toStdString(), "TInterfaceSymbol");
+}
+
 TEST(TCallByName, CallsWithCheckedArguments)
 {
   TPasEngine engine;
