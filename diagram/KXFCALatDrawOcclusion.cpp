@@ -45,19 +45,28 @@ public:
         FBits[size_t(y) * size_t(FWords) + size_t(w)] |= WordBits(r, w);
   }
   // How deep each pixel lies among the covered ones, in whole pixels along rows, columns and
-  // diagonals: for a covered pixel the distance to the nearest one not covered (the outside
-  // counts as not covered), for one not covered 1 less the distance to the nearest covered one.
-  std::vector<int16_t> Depths() const
+  // diagonals: for a covered pixel the distance to the nearest one not covered, for one not
+  // covered 1 less the distance to the nearest covered one. The outside counts as covered:
+  // nothing is drawn there, so a stroke reaching out of the mask shows nothing more. The depths
+  // reach AMargin pixels beyond the mask on every side, rows from the top left of that margin.
+  std::vector<int16_t> Depths(int AMargin) const
   {
     // An exact two-sweep transform for each kind at once, over a grid with a border of a pixel.
     constexpr int Far = 32000;
-    const int w = FWidth + 2, h = FHeight + 2;
-    std::vector<int16_t> in(size_t(w) * size_t(h), 0), out(in.size(), Far);
-    for (int y = 0; y < FHeight; ++y)
-      for (int x = 0; x < FWidth; ++x) {
+    const int outerW = FWidth + 2 * AMargin, outerH = FHeight + 2 * AMargin;
+    const int w = outerW + 2, h = outerH + 2;
+    std::vector<int16_t> in(size_t(w) * size_t(h), Far), out(in.size(), 0);
+    auto covered = [&](int x, int y) {
+      x -= AMargin;
+      y -= AMargin;
+      return x < 0 || y < 0 || x >= FWidth || y >= FHeight || At(x, y);
+    };
+    for (int y = 0; y < outerH; ++y)
+      for (int x = 0; x < outerW; ++x) {
         const size_t i = size_t(y + 1) * size_t(w) + size_t(x + 1);
-        in[i] = At(x, y) ? Far : 0;
-        out[i] = At(x, y) ? 0 : Far;
+        const bool c = covered(x, y);
+        in[i] = c ? Far : 0;
+        out[i] = c ? 0 : Far;
       }
     int16_t *a = in.data(), *b = out.data();
     const size_t up = size_t(w);
@@ -75,11 +84,11 @@ public:
         b[i] =
             int16_t(std::min<int>(b[i], std::min({b[i + 1], b[i + up + 1], b[i + up], b[i + up - 1]}) + 1));
       }
-    std::vector<int16_t> depth(size_t(FWidth) * size_t(FHeight));
-    for (int y = 0; y < FHeight; ++y)
-      for (int x = 0; x < FWidth; ++x) {
+    std::vector<int16_t> depth(size_t(outerW) * size_t(outerH));
+    for (int y = 0; y < outerH; ++y)
+      for (int x = 0; x < outerW; ++x) {
         const size_t i = size_t(y + 1) * up + size_t(x + 1);
-        depth[size_t(y) * size_t(FWidth) + size_t(x)] = At(x, y) ? a[i] : int16_t(1 - b[i]);
+        depth[size_t(y) * size_t(outerW) + size_t(x)] = covered(x, y) ? a[i] : int16_t(1 - b[i]);
       }
     return depth;
   }
@@ -218,13 +227,16 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   }
   const double step = std::max(1.0, edgeReach / 2);
   const int deepEnough = int(std::ceil(edgeReach + step)) + 3;
-  const std::vector<int16_t> depths = mask.Depths();
+  // Depths over the whole padded mask, so that the walk finds the outside hidden as well.
+  const int margin = std::min(int(std::ceil(edgeReach)) + 2, 256);
+  const int outerW = ARect.width() + 2 * margin, outerH = ARect.height() + 2 * margin;
+  const std::vector<int16_t> depths = mask.Depths(margin);
   // How deep inside the hidden pixels a point lies: negative outside them, by the distance to them.
   auto depthAt = [&](QPointF p) {
-    const int x = int(std::floor(p.x())), y = int(std::floor(p.y()));
-    if (x < 0 || y < 0 || x >= ARect.width() || y >= ARect.height())
+    const int x = int(std::floor(p.x())) + margin, y = int(std::floor(p.y())) + margin;
+    if (x < 0 || y < 0 || x >= outerW || y >= outerH)
       return 0;
-    return int(depths[size_t(y) * size_t(ARect.width()) + size_t(x)]);
+    return int(depths[size_t(y) * size_t(outerW) + size_t(x)]);
   };
   const QRectF padded = reach(bounds, edgeReach);
   auto walk = [&](const TPage::TEdge &edge, std::vector<TPage::TEdge> &AOut) {

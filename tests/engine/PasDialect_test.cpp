@@ -292,6 +292,30 @@ TEST(PasDialect, AnonymousMethods)
        "var g: TFunc;\n"
        "begin g := Nest(10); PrintLn(g()); PrintLn(g()); end.",
        "23\n27\n"},
+      // parameters nothing changes are captured as copies; any change keeps them shared
+      {"parameters changed after, inside or through a var argument stay shared",
+       "type TFunc = reference to function: Integer;\n"
+       "procedure Bump(var v: Integer); begin v := v + 1000; end;\n"
+       "function After(k: Integer): TFunc; begin Result := function: Integer begin Result := k; end; "
+       "k := k + 1; end;\n"
+       "function Inside(n: Integer): TFunc; begin Result := function: Integer begin n := n + 1; Result := n; "
+       "end; end;\n"
+       "function ByVar(n: Integer): TFunc; begin Result := function: Integer begin Bump(n); Result := n; end; "
+       "end;\n"
+       "function Loop(n: Integer): TFunc; begin Result := function: Integer begin Result := n; end; "
+       "for n := n to n + 2 do ; end;\n"
+       "var f, g, h, l: TFunc;\n"
+       "begin f := After(1); g := Inside(5); h := ByVar(0); l := Loop(7); PrintLn(f()); PrintLn(g()); "
+       "PrintLn(g()); PrintLn(h()); PrintLn(h()); PrintLn(l()); end.",
+       "2\n6\n7\n1000\n2000\n9\n"},
+      {"unchanged parameters of every kind captured",
+       "type TFunc = reference to function: String; TC = class N: Integer; end;\n"
+       "function Show(i: Integer; f: Float; s: String; o: TC; const c: String): TFunc; begin "
+       "Result := function: String begin Result := IntToStr(i) + ' ' + FloatToStr(f) + ' ' + s + c + ' ' + "
+       "IntToStr(o.N); end; end;\n"
+       "var o: TC; g: TFunc;\n"
+       "begin o := TC.Create; g := Show(3, 1.5, 'ab', o, 'c'); o.N := 9; PrintLn(g()); PrintLn(g()); end.",
+       "3 1.5 abc 9\n3 1.5 abc 9\n"},
   };
   ExpectOutputs(cases, std::size(cases));
 }

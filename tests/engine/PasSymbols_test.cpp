@@ -303,6 +303,29 @@ var p: TPoint;
       << text.left(300).toStdString();
 }
 
+TEST_F(TSymbolsTest, OverloadsStayOverridesGo)
+{
+  const QString source = QStringLiteral(R"(type TA = class
+  procedure Go; virtual;
+  procedure Put(x: Integer); overload;
+  procedure Put(const s: String); overload;
+end;
+TB = class(TA)
+  procedure Go; override;
+end;
+procedure TA.Go; begin end;
+procedure TA.Put(x: Integer); begin end;
+procedure TA.Put(const s: String); begin end;
+procedure TB.Go; begin end;
+var b: TB;
+begin
+  b.|
+end.)");
+  EXPECT_EQ(SuggestionText(SuggestAt(FEngine, source)).toStdString(),
+            "Method Go; Method Put(x: Integer); Method Put(const s: String); Constructor Create; "
+            "Destructor Destroy; Method ClassName: String");
+}
+
 TEST_F(TSymbolsTest, VisibleNamesInnermostScopeFirst)
 {
   const QString source = QStringLiteral(R"(var g: Integer;

@@ -163,7 +163,8 @@ TEST(PasHostUnits, SameClassNameInTwoUnits)
     const QString unit = QString::fromLatin1(name);
     TPasUnit &u = engine.AddUnit(unit, QStringLiteral("type TConcept = class function Tag: String; end;\n"
                                                       "function Make: TConcept;"));
-    u.Bind(QStringLiteral("Make"), [obj](TPasCall &C) { C.ResultObject(QStringLiteral("TConcept"), obj); });
+    u.Bind(QStringLiteral("Make"),
+           [target = obj](TPasCall &C) { C.ResultObject(QStringLiteral("TConcept"), target); });
     u.Bind(QStringLiteral("TConcept.Tag"), [unit](TPasCall &C) {
       C.ResultStr(unit + u':' + QString::number(*static_cast<int *>(C.Self())));
     });
