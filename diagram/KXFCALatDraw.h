@@ -260,12 +260,22 @@ private:
   };
   // Every cover pair in the order of the walk from the top; walked once for each lattice attached.
   std::shared_ptr<const std::vector<TEdgeLink>> EdgeWalk();
-  TNodeGeom NodeGeometry(TKXConcept *C);
+  // A node's label texts and the width they are laid out in; a simple node has no lower label.
+  struct TNodeLabels {
+    QString Upper, Lower;
+    double Width = 0;
+    bool HasLower = true;
+  };
+  TNodeLabels NodeLabels(const TKXConcept &C, int AKind) const;
+  // The ellipse of a simple node.
+  QRectF SimpleNodeRect(const TKXConcept &C, int AKind) const;
+  // The boxes of a node whose layouts are known; sets the concept's extents.
+  void PlaceNode(TKXConcept &C, TNodeGeom &g) const;
   // Draws a prepared page; reads nothing else, so bands of one picture may be drawn at once.
   void PaintPage(IKXCanvas &ACan, const TPage &APage) const;
   void PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const;
-  // What of a prepared page shows within ARect (page pixels) on a raster: nodes wholly hidden
-  // by nodes in front left out, edges cut to their pieces not hidden by nodes.
+  // What of a prepared page shows within ARect (page pixels) on a raster drawn only within it:
+  // nodes wholly hidden by nodes in front left out, edges cut to their pieces not hidden by nodes.
   TPage VisiblePart(const TPage &APage, const QRect &ARect) const;
   // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
   void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,

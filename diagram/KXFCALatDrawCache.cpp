@@ -106,12 +106,27 @@ QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, doub
     return r.adjusted(-reach, -reach, reach, reach).toAlignedRect().intersected(everything);
   };
   QRegion dirty;
-  for (size_t i = 0; i < ANew.EdgeCount(); ++i) {
-    const TPage::TEdge a = AOld.Edge(i), b = ANew.Edge(i);
+  auto edgeChanged = [&](const TPage::TEdge &a, const TPage::TEdge &b) {
     if (a.From == b.From && a.To == b.To && a.Pen == b.Pen)
-      continue;
+      return;
     dirty += pixels(QRectF(a.From, a.To).normalized(), a.Pen.Width / 2);
     dirty += pixels(QRectF(b.From, b.To).normalized(), b.Pen.Width / 2);
+  };
+  if (AOld.Links && AOld.Links == ANew.Links && AOld.Places.size() == ANew.Places.size()) {
+    // The same links: only those whose ends moved or whose pen changed are looked at.
+    std::vector<uint8_t> moved(ANew.Places.size());
+    ForRuns(moved.size(), 16384, [&](size_t AFirst, size_t ALast) {
+      for (size_t i = AFirst; i < ALast; ++i)
+        moved[i] = !(AOld.Places[i] == ANew.Places[i]);
+    });
+    const std::vector<TEdgeLink> &links = *ANew.Links;
+    for (size_t i = 0; i < links.size(); ++i)
+      if (moved[size_t(links[i].From)] || moved[size_t(links[i].To)] ||
+          !(AOld.Pens[AOld.LinkPens[i]] == ANew.Pens[ANew.LinkPens[i]]))
+        edgeChanged(AOld.Edge(i), ANew.Edge(i));
+  } else {
+    for (size_t i = 0; i < ANew.EdgeCount(); ++i)
+      edgeChanged(AOld.Edge(i), ANew.Edge(i));
   }
   // Nodes by concept: a node that changed or moved in the drawing order is drawn anew with all
   // that overlaps it.

@@ -157,61 +157,94 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
       }
     });
 
-  FMeasurer.Reserve(2 * FConcepts->size());
-  page.Nodes.reserve(FConceptsTabOrder.size());
-  for (int p = int(FConceptsTabOrder.size()) - 1; p >= 0; --p) {
-    page.Nodes.push_back(NodeGeometry(Concept(FConceptsTabOrder[size_t(p)])));
-    page.Nodes.back().Index = FConceptsTabOrder[size_t(p)];
-    page.Nodes.back().Position = p;
+  // Nodes back to front: label texts side by side, their layouts from the measurer (only new
+  // ones one at a time), then the boxes side by side.
+  const size_t count = FConceptsTabOrder.size();
+  page.Nodes.assign(count, TNodeGeom());
+  std::vector<TNodeLabels> labels(count);
+  FMeasurer.Reserve(2 * n);
+  const double em = o.FFontSize;
+  ForRuns(count, 4096, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      TNodeGeom &g = page.Nodes[i];
+      g.Position = int(count - 1 - i);
+      g.Index = FConceptsTabOrder[size_t(g.Position)];
+      const TKXConcept &C = *Concept(g.Index);
+      g.Kind = C.IsSelected ? int(kSelected) : int(C.InSubTree);
+      labels[i] = NodeLabels(C, g.Kind);
+      g.UpperText = FMeasurer.Find(labels[i].Upper, em, labels[i].Width);
+      if (labels[i].HasLower)
+        g.LowerText = FMeasurer.Find(labels[i].Lower, em, labels[i].Width);
+    }
+  });
+  for (size_t i = 0; i < count; ++i) {
+    TNodeGeom &g = page.Nodes[i];
+    if (!g.UpperText)
+      g.UpperText = &FMeasurer.Layout(labels[i].Upper, em, labels[i].Width);
+    if (labels[i].HasLower && !g.LowerText)
+      g.LowerText = &FMeasurer.Layout(labels[i].Lower, em, labels[i].Width);
   }
+  ForRuns(count, 4096, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i)
+      PlaceNode(*Concept(page.Nodes[i].Index), page.Nodes[i]);
+  });
   return page;
 }
 
-TLatticeDrawer::TNodeGeom TLatticeDrawer::NodeGeometry(TKXConcept *C)
+TLatticeDrawer::TNodeLabels TLatticeDrawer::NodeLabels(const TKXConcept &C, int AKind) const
 {
   const TLatticeDrawOpts &o = DrawOptions;
-  TNodeGeom g;
-  g.Kind = C->IsSelected ? int(kSelected) : int(C->InSubTree);
-  const int kind = g.Kind;
-
+  TNodeLabels labels;
   if (o.FIsSimpleDraw) {
-    QRectF r = o.GenMinNodeRect(C->x, C->y).ToQRectF();
-    if (kind != kSelected && kind != STM_Reper)
-      r = Shrunk(r, 1);
-    C->w = Single(r.width() / 2);
-    C->uh = C->lh = Single(r.height() / 2);
-    g.UpperBox = r;
+    const QRectF r = SimpleNodeRect(C, AKind);
     // The number goes into the last ellipse drawn: the reper's inner one.
-    const double textWidth = kind == STM_Reper ? r.width() - 2 : r.width();
-    g.UpperText = &FMeasurer.Layout(QString::number(C->Index + 1), o.FFontSize, textWidth);
-    return g;
+    labels.Upper = QString::number(C.Index + 1);
+    labels.Width = AKind == STM_Reper ? r.width() - 2 : r.width();
+    labels.HasLower = false;
+    return labels;
   }
-
   TLatticeNodeRepr upperRepr = o.FNormalNodeAttrsRepr, lowerRepr = o.FNormalNodeObjsRepr;
-  if (kind == kSelected) {
+  if (AKind == kSelected) {
     upperRepr = o.FSelectedNodeAttrsRepr;
     lowerRepr = o.FSelectedNodeObjsRepr;
-  } else if (kind == STM_Reper || kind == STM_Parent || kind == STM_Child) {
+  } else if (AKind == STM_Reper || AKind == STM_Parent || AKind == STM_Child) {
     upperRepr = o.FFilterNodeAttrsRepr;
     lowerRepr = o.FFilterNodeObjsRepr;
   }
-  QString upperText, lowerText;
-  ConceptLabelTexts(*C, upperRepr, lowerRepr, upperText, lowerText);
-  const TFloatRect box = o.GenMaxAttrRect(C->x, C->y);
-  g.UpperText = &FMeasurer.Layout(upperText, o.FFontSize, box.Width);
-  g.LowerText = &FMeasurer.Layout(lowerText, o.FFontSize, box.Width);
-  const double boxHeight = box.Height;
+  ConceptLabelTexts(C, upperRepr, lowerRepr, labels.Upper, labels.Lower);
+  labels.Width = o.GenMaxAttrRect(C.x, C.y).Width;
+  return labels;
+}
+
+QRectF TLatticeDrawer::SimpleNodeRect(const TKXConcept &C, int AKind) const
+{
+  const QRectF r = DrawOptions.GenMinNodeRect(C.x, C.y).ToQRectF();
+  return AKind != kSelected && AKind != STM_Reper ? Shrunk(r, 1) : r;
+}
+
+void TLatticeDrawer::PlaceNode(TKXConcept &C, TNodeGeom &g) const
+{
+  const TLatticeDrawOpts &o = DrawOptions;
+  const int kind = g.Kind;
+  if (o.FIsSimpleDraw) {
+    const QRectF r = SimpleNodeRect(C, kind);
+    C.w = Single(r.width() / 2);
+    C.uh = C.lh = Single(r.height() / 2);
+    g.UpperBox = r;
+    return;
+  }
+  const double boxHeight = o.GenMaxAttrRect(C.x, C.y).Height;
   const double aw = g.UpperText->Size.width(), ah = std::min(g.UpperText->Size.height(), boxHeight);
   const double ow = g.LowerText->Size.width(), oh = std::min(g.LowerText->Size.height(), boxHeight);
   const double quarter = double(YRange()) / 4;
   const float hw = Single(std::max(aw, ow) / 2 + 3);
   const float uh = Single(std::max(double(o.Min_nh), std::min(ah + 2, quarter)));
   const float lh = Single(std::max(double(o.Min_nh), std::min(oh + 2, quarter)));
-  C->w = hw;
-  C->uh = uh;
-  C->lh = lh;
+  C.w = hw;
+  C.uh = uh;
+  C.lh = lh;
 
-  const double x = C->x, y = C->y;
+  const double x = C.x, y = C.y;
   if (kind == kSelected) {
     g.UpperBox = QRectF(x - hw - 2, y - uh - 2, 2.0 * hw + 4, uh + 2.0);
     g.LowerBox = QRectF(x - hw - 2, y, 2.0 * hw + 4, lh + 2.0);
@@ -223,7 +256,6 @@ TLatticeDrawer::TNodeGeom TLatticeDrawer::NodeGeometry(TKXConcept *C)
     g.UpperBox = QRectF(x - hw, y - uh, 2.0 * hw, uh);
     g.LowerBox = QRectF(x - hw, y, 2.0 * hw, lh);
   }
-  return g;
 }
 
 void TLatticeDrawer::PaintPage(IKXCanvas &ACan, const TPage &APage) const

@@ -290,8 +290,19 @@ void TChecker::ConstDecl(TAst *A)
   if (type)
     e = Convert(e, type, A->Kid(1)->Pos);
   if (e->Type->IsValueAggregate() || e->Type->Kind == TTypeKind::DynArray) {
-    // a typed constant array: a read-only global
-    TSym *s = DeclareVar(A->Name, e->Type, A->Pos);
+    // a typed constant array or record: a global set once before the program runs, also when a
+    // routine declares it (a slot of the routine's frame would not hold it)
+    TSym *s = nullptr;
+    if (FCtx) {
+      s = NewSym(TSym::SymVar, A->Name, A->Pos);
+      s->Type = e->Type;
+      s->Slot = P.GlobalCount++;
+      if (e->Type->IsValueAggregate())
+        P.GlobalInits.emplace_back(s->Slot, e->Type);
+      Declare(s);
+    } else {
+      s = DeclareVar(A->Name, e->Type, A->Pos);
+    }
     P.Inits.push_back(PasNodes::Assign(P, A->Pos, VarExpr(s, A->Pos), e));
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace PasNodesImpl;
 
@@ -82,6 +83,26 @@ struct TBuiltinNode : TExpr {
     if (ACount > 1)
       for (TValue &item : ArrayOf(AArr)->Items)
         ResizeDims(AEx, item, AType->Elem, ADims + 1, ACount - 1);
+  }
+  // A sort that answers Stop and the time limit: runs sorted apart, then merged pairwise, with a
+  // look at the flags between steps (a test in the comparison would slow every step). Stable
+  // unless AUnstable (for values whose equal ones cannot be told apart).
+  template <class T, class TLess>
+  void SortStoppable(TExec &AEx, std::vector<T> &AItems, TLess ALess, bool AUnstable = false)
+  {
+    constexpr size_t Run = 1 << 18;
+    const size_t n = AItems.size();
+    for (size_t lo = 0; lo < n; lo += Run) {
+      const auto first = AItems.begin() + lo, last = AItems.begin() + std::min(n, lo + Run);
+      AUnstable ? std::sort(first, last, ALess) : std::stable_sort(first, last, ALess);
+      AEx.CheckStop(Pos);
+    }
+    for (size_t width = Run; width < n; width *= 2)
+      for (size_t lo = 0; lo + width < n; lo += 2 * width) {
+        std::inplace_merge(AItems.begin() + lo, AItems.begin() + lo + width,
+                           AItems.begin() + std::min(n, lo + 2 * width), ALess);
+        AEx.CheckStop(Pos);
+      }
   }
   TValue *ArrRef(TExec &AEx)
   {
@@ -314,13 +335,7 @@ struct TBuiltinNode : TExpr {
       TValue *p = Address(AEx, Args[0], tmp);
       if (TArrayObj *a = ArrayOf(*p)) {
         const TTypeKind k = ArgType->Elem->Kind;
-        // a long sort still answers Stop and the time limit; it sorts a copy (numbers) or an
-        // order (strings), so stopping never leaves the array half moved
-        uint32_t ticks = 0;
-        auto tick = [&] {
-          if ((++ticks & 0xFFFF) == 0)
-            AEx.CheckStop(Pos);
-        };
+        // it sorts a copy (numbers) or an order (strings), so a stop never leaves the array half moved
         const int64_t n = int64_t(a->Items.size());
         if (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float) {
           // numbers sort as plain machine values; equal numbers are indistinguishable, so order is the same
@@ -329,14 +344,11 @@ struct TBuiltinNode : TExpr {
           std::vector<double> floats;
           for (const TValue &v : a->Items)
             k == TTypeKind::Float ? floats.push_back(v.F) : ints.push_back(v.I);
-          std::sort(ints.begin(), ints.end(), [&](int64_t x, int64_t y) {
-            tick();
-            return x < y;
-          });
-          std::sort(floats.begin(), floats.end(), [&](double x, double y) {
-            tick();
+          SortStoppable(AEx, ints, std::less<int64_t>(), true);
+          const auto floatLess = [](double x, double y) {
             return x < y || (std::isnan(y) && !std::isnan(x));
-          });
+          };
+          SortStoppable(AEx, floats, floatLess, true);
           for (size_t i = 0; i < a->Items.size(); ++i)
             k == TTypeKind::Float ? void(a->Items[i].F = floats[i]) : void(a->Items[i].I = ints[i]);
         } else {
@@ -345,10 +357,7 @@ struct TBuiltinNode : TExpr {
           order.reserve(size_t(n));
           for (TValue &v : a->Items)
             order.push_back(&v);
-          std::stable_sort(order.begin(), order.end(), [&](const TValue *x, const TValue *y) {
-            tick();
-            return ValueLess(*x, *y, k);
-          });
+          SortStoppable(AEx, order, [k](const TValue *x, const TValue *y) { return ValueLess(*x, *y, k); });
           std::vector<TValue> sorted(static_cast<size_t>(n));
           for (size_t i = 0; i < sorted.size(); ++i)
             CopyAll(sorted[i], *order[i]);

@@ -81,6 +81,12 @@ const TKXTextLayout &TKXTextMeasurer::Layout(const QString &AText, double AEm, d
   return **FCache.insert(key, std::make_shared<const TKXTextLayout>(DoLayout(AText, AEm, ABoxWidth)));
 }
 
+const TKXTextLayout *TKXTextMeasurer::Find(const QString &AText, double AEm, double ABoxWidth) const
+{
+  auto it = FCache.constFind(TKey{AText, AEm, ABoxWidth});
+  return it != FCache.constEnd() ? it->get() : nullptr;
+}
+
 void TKXTextMeasurer::Reserve(size_t ACount)
 {
   const qsizetype count = qsizetype(std::min<size_t>(ACount, size_t(1) << 40));

@@ -54,6 +54,8 @@ public:
   // Word-wrapped (anywhere when a word is too long) within ABoxWidth world units; lines kept
   // whole. Empty text gives no lines and an empty size. Needs a QGuiApplication.
   const TKXTextLayout &Layout(const QString &AText, double AEm, double ABoxWidth);
+  // The cached layout, or null; safe from several threads while nothing is laid out.
+  const TKXTextLayout *Find(const QString &AText, double AEm, double ABoxWidth) const;
   // Starts a pass of at most ACount new layouts: references handed out from here on stay
   // valid until the next call; older ones may not.
   void Reserve(size_t ACount);

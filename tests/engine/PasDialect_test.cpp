@@ -413,6 +413,14 @@ const TOutputCase ArrayAndMethodCases[] = {
      "  PrintLn(Origin.X + P.Y); PrintLn(Corners[2].X); PrintLn(Grid[1, 2]); PrintLn(K);\n"
      "end.",
      "235711\n6\n3\n6\n10\n"},
+    {"typed constants of routines hold their values and leave the globals alone",
+     "const H: array[0..1] of String = ('a', 'b');\n"
+     "var S: String;\n"
+     "procedure P;\n"
+     "const N: array[0..1] of String = ('x', 'y'); R: record A: Integer; end = (A: 4);\n"
+     "begin S := S + N[0] + N[1] + IntToStr(R.A); end;\n"
+     "begin P; P; PrintLn(S); PrintLn(H[0] + H[1]); end.",
+     "xy4xy4\nab\n"},
     {"the index specifier of properties",
      "type TRect2 = class\n"
      "  private\n"

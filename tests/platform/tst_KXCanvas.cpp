@@ -16,6 +16,7 @@ private slots:
   void LayoutWrapsWithinTheBox();
   void LayoutScalesWithTheEm();
   void LayoutsOfAPassStayValid();
+  void FindGivesOnlyWhatWasLaidOut();
   void TransformMapsWorldToDevice();
   void PainterDrawsWhereTheTransformSays();
   void AntiAliasingFollowsTheSwitch();
@@ -82,6 +83,18 @@ void TKXCanvasTest::LayoutsOfAPassStayValid()
       QCOMPARE(layouts[size_t(i)]->Lines[0].Text, QString::number(pass * 1000 + i));
     }
   }
+}
+
+void TKXCanvasTest::FindGivesOnlyWhatWasLaidOut()
+{
+  TKXTextMeasurer measurer;
+  const QString text = QStringLiteral("12");
+  QCOMPARE(measurer.Find(text, 10, 100), nullptr);
+  const TKXTextLayout &layout = measurer.Layout(text, 10, 100);
+  QCOMPARE(measurer.Find(text, 10, 100), &layout);
+  QCOMPARE(measurer.Find(text, 10, 99), nullptr);
+  QCOMPARE(measurer.Find(text, 11, 100), nullptr);
+  QCOMPARE(measurer.Find(QStringLiteral("13"), 10, 100), nullptr);
 }
 
 void TKXCanvasTest::TransformMapsWorldToDevice()
