@@ -192,10 +192,28 @@ TSym *TChecker::FindQualified(const QString &AName) const
   return u ? u->Exports.value(Key(AName.mid(dot + 1))) : nullptr;
 }
 
-void TChecker::MaybeBox(TSym *ASym)
+void TChecker::MaybeBox(TSym *ASym, bool AParam)
 {
   if (!FCtx || ASym->ByRef || !FCtx->Captured.contains(Key(ASym->Name)))
     return;
+  // A parameter that nothing changes is captured as a copy: no box to make or to follow. Only
+  // types whose copy is the same value qualify (not records or static arrays).
+  if (AParam && !FCtx->Changed.contains(Key(ASym->Name)) && ASym->Type) {
+    switch (ASym->Type->Kind) {
+    case TTypeKind::Int:
+    case TTypeKind::Float:
+    case TTypeKind::Bool:
+    case TTypeKind::Str:
+    case TTypeKind::Char:
+    case TTypeKind::Enum:
+    case TTypeKind::Class:
+    case TTypeKind::ClassRef:
+    case TTypeKind::Interface:
+    case TTypeKind::Proc:
+    case TTypeKind::Set: ASym->Copied = true; return;
+    default: break;
+    }
+  }
   ASym->Boxed = true;
   FCtx->R->BoxedSlots.push_back(ASym->Slot);
   for (TLocalInfo &l : FCtx->R->Locals)
@@ -215,7 +233,7 @@ TExpr *TChecker::VarExpr(TSym *ASym, const TSourcePos &APos, bool AHolder)
     for (TRoutineCtx *c = FCtx; c && c->Level > ASym->Level; c = c->Outer)
       anon = anon || c->Anon;
   if (anon) {
-    if (!FCtx->Anon || !ASym->Boxed) {
+    if (!FCtx->Anon || !(ASym->Boxed || ASym->Copied)) {
       Error(APos, QStringLiteral("Cannot capture \"%1\" here").arg(ASym->Name));
       return PasNodes::Var(P, APos, ASym->Type, place);
     }
@@ -282,8 +300,15 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   alias("Int64", FInt);
   alias("Cardinal", FInt);
   alias("LongInt", FInt);
-  alias("Byte", FInt);
-  alias("Word", FInt);
+  auto range = [&](const char *AName, int64_t AHigh) { // integers whose sets and bounds are known
+    TPasType *t = NewType(TTypeKind::Int, QString::fromLatin1(AName));
+    t->Subrange = true;
+    t->Low = 0;
+    t->High = AHigh;
+    alias(AName, t);
+  };
+  range("Byte", 255);
+  range("Word", 65535);
   alias("Double", FFloat);
   alias("Real", FFloat);
   alias("Single", FFloat);

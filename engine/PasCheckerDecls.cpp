@@ -141,6 +141,46 @@ void CapturedNames(TAst *A, bool AInside, bool &AFound, QSet<QString> &AOut)
     CapturedNames(k.get(), inside, AFound, AOut);
 }
 
+// The variable an expression names at its root: "a" in "a", "a.b" and "a[i].c".
+TAst *RootName(TAst *A)
+{
+  while (A && (A->Kind == TAstKind::Member || A->Kind == TAstKind::Index))
+    A = A->Kid(0);
+  return A && A->Kind == TAstKind::Name ? A : nullptr;
+}
+
+// Names a body may change: targets of assignments and loops, call arguments (they may be var
+// parameters), and whatever a member, index, "with" or "@" is taken of. Errs towards more.
+void ChangedNames(TAst *A, QSet<QString> &AOut)
+{
+  if (!A)
+    return;
+  auto mark = [&](TAst *AE) {
+    if (TAst *n = RootName(AE))
+      AOut.insert(Key(n->Name));
+  };
+  switch (A->Kind) {
+  case TAstKind::Assign:
+  case TAstKind::Member:
+  case TAstKind::Index: mark(A->Kid(0)); break;
+  case TAstKind::For:
+  case TAstKind::ForIn: AOut.insert(Key(A->Name)); break;
+  case TAstKind::Call:
+  case TAstKind::Inherited:
+  case TAstKind::With:
+    for (size_t i = A->Kind == TAstKind::Call ? 1 : 0; i < A->Kids.size(); ++i)
+      mark(A->Kid(i));
+    break;
+  case TAstKind::Unary:
+    if (A->Op == QLatin1String("@"))
+      mark(A->Kid(0));
+    break;
+  default: break;
+  }
+  for (auto &k : A->Kids)
+    ChangedNames(k.get(), AOut);
+}
+
 } // namespace
 
 TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool AAnon)
@@ -153,8 +193,10 @@ TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool A
   ctx->Anon = AAnon;
   bool anons = false;
   CapturedNames(ABody, false, anons, ctx->Captured);
-  if (anons) // methods named without "Self" inside an anonymous method still need it
+  if (anons) { // methods named without "Self" inside an anonymous method still need it
     ctx->Captured.insert(QStringLiteral("self"));
+    ChangedNames(ABody, ctx->Changed);
+  }
   ctx->Captured.remove(QStringLiteral("result"));
   TRoutineCtx *made = ctx.get();
   TRoutineCtx *saved = FCtx;
@@ -172,7 +214,7 @@ TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool A
     s->Slot = R->SelfSlot;
     Declare(s);
     FCtx->SelfSym = s;
-    MaybeBox(s);
+    MaybeBox(s, true);
   }
   for (const TParamDef &p : R->Params) {
     TSym *s = NewSym(TSym::SymVar, p.Name, R->Pos);
@@ -182,7 +224,7 @@ TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool A
     s->ByRef = p.ByRef();
     Declare(s);
     R->Locals.push_back({p.Name, p.Type, p.Slot});
-    MaybeBox(s);
+    MaybeBox(s, true);
   }
   if (R->Result) {
     TSym *s = NewSym(TSym::SymVar, QStringLiteral("Result"), R->Pos);
@@ -248,8 +290,19 @@ void TChecker::ConstDecl(TAst *A)
   if (type)
     e = Convert(e, type, A->Kid(1)->Pos);
   if (e->Type->IsValueAggregate() || e->Type->Kind == TTypeKind::DynArray) {
-    // a typed constant array: a read-only global
-    TSym *s = DeclareVar(A->Name, e->Type, A->Pos);
+    // a typed constant array or record: a global set once before the program runs, also when a
+    // routine declares it (a slot of the routine's frame would not hold it)
+    TSym *s = nullptr;
+    if (FCtx) {
+      s = NewSym(TSym::SymVar, A->Name, A->Pos);
+      s->Type = e->Type;
+      s->Slot = P.GlobalCount++;
+      if (e->Type->IsValueAggregate())
+        P.GlobalInits.emplace_back(s->Slot, e->Type);
+      Declare(s);
+    } else {
+      s = DeclareVar(A->Name, e->Type, A->Pos);
+    }
     P.Inits.push_back(PasNodes::Assign(P, A->Pos, VarExpr(s, A->Pos), e));
     return;
   }

@@ -27,7 +27,8 @@ struct TSym {
   TSourcePos Pos;
   bool Used = false;
   bool Boxed = false; // captured by an anonymous method
-  size_t Order = 0;   // of declaration, for listings
+  bool Copied = false; // captured by an anonymous method as a copy: a parameter nothing changes
+  size_t Order = 0;    // of declaration, for listings
 };
 
 struct TScope;
@@ -66,6 +67,7 @@ struct TRoutineCtx {
   bool Anon = false;         // an anonymous method: outer variables are reached through its cells
   std::vector<TSym *> Cells; // the outer variables it captured, in cell order
   QSet<QString> Captured;    // names used inside the anonymous methods of this body
+  QSet<QString> Changed;     // names the body may change (only gathered when it has anonymous methods)
 };
 
 // What a compilation keeps so that expressions can be checked later where a routine runs.
@@ -258,7 +260,7 @@ private:
   // AHolder: the slot or cell that holds a captured variable's box, not the value.
   TExpr *VarExpr(TSym *ASym, const TSourcePos &APos, bool AHolder = false);
   // Boxes a new local when an anonymous method of the body uses its name.
-  void MaybeBox(TSym *ASym);
+  void MaybeBox(TSym *ASym, bool AParam = false); // AParam: a parameter or Self
 
   // Classes
   int FindField(TClassInfo *C, const QString &AName) const

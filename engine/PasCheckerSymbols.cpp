@@ -43,6 +43,7 @@ TCat TypeCategory(const TPasType *T)
   switch (T->Kind) {
   case TTypeKind::Class: return TCat::Class;
   case TTypeKind::Record: return TCat::Record;
+  case TTypeKind::Interface: return TCat::Interface;
   case TTypeKind::Enum: return T->Subrange ? TCat::Type : TCat::Enum;
   case TTypeKind::Proc: return TCat::Delegate;
   default: return TCat::Type;
@@ -200,9 +201,11 @@ TRes TChecker::Probe(TAst *A)
 static void ClassMembers(const TClassInfo *C, bool AClassLevel, std::vector<TPasSuggestion> &AOut)
 {
   QSet<QString> seen;
-  auto add = [&](TPasSuggestion AItem) {
-    if (!seen.contains(AItem.Code.toLower())) {
-      seen.insert(AItem.Code.toLower());
+  // a routine by its signature, so that overloads stay and overrides go
+  auto add = [&](TPasSuggestion AItem, bool ARoutine = false) {
+    const QString key = (ARoutine ? AItem.Caption : AItem.Code).toLower();
+    if (!seen.contains(key)) {
+      seen.insert(key);
       AOut.push_back(std::move(AItem));
     }
   };
@@ -217,7 +220,7 @@ static void ClassMembers(const TClassInfo *C, bool AClassLevel, std::vector<TPas
     for (const auto &m : c->Methods)
       for (const TRoutine *r : m.second)
         if (!AClassLevel || r->IsClassMethod || r->IsConstructor)
-          add(RoutineItem(r));
+          add(RoutineItem(r), true);
     for (const TClassStatic &s : c->Statics)
       add(TypedItem(s.Name,
                     s.Kind == TClassStatic::StaticType    ? TypeCategory(s.Type)

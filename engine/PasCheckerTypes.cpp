@@ -116,7 +116,7 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
 
 TPasType *TChecker::SubrangeType(TAst *A, const QString &AName)
 {
-  TExpr *lo = Expr(A->Kid(0)), *hi = Expr(A->Kid(1), lo->Type);
+  TExpr *lo = Expr(A->Kid(0), FChar), *hi = Expr(A->Kid(1), lo->Type); // 'a'..'z' are characters
   TPasType *base = lo->Type->Base ? lo->Type->Base : lo->Type;
   if (!lo->IsConst() || !hi->IsConst() || !base->IsOrdinal()) {
     Error(A->Pos, QStringLiteral("Constant expression expected"));

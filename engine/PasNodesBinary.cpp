@@ -73,6 +73,13 @@ struct TAssignArith final : TStmt {
   }
 };
 
+// The comparison of a binary operator node, tested without a virtual call.
+template <class TBin>
+struct TCondOf {
+  TBin *B;
+  bool Test(TExec &AEx) const { return B->Test(AEx); }
+};
+
 template <TBinOp OP, class TA, class TB>
 struct TIntBin final : TArithExpr {
   TA L;
@@ -82,6 +89,10 @@ struct TIntBin final : TArithExpr {
   TStmt *AssignToLocal(TProgramData &AP, const TSourcePos &APos, int ASlot) override
   {
     return New<TAssignArith<TIntBin, false>>(AP, APos, nullptr, ASlot, this);
+  }
+  TStmt *IfThen(TProgramData &AP, const TSourcePos &APos, TStmt *AThen, TStmt *AElse) override
+  {
+    return New<TIfNode<TCondOf<TIntBin>>>(AP, APos, nullptr, TCondOf<TIntBin>{this}, AThen, AElse);
   }
   int64_t Compute(TExec &AEx)
   {
@@ -112,7 +123,8 @@ struct TIntBin final : TArithExpr {
     else
       return 0;
   }
-  bool EvalBool(TExec &AEx) override
+  bool EvalBool(TExec &AEx) override { return Test(AEx); }
+  bool Test(TExec &AEx)
   {
     const int64_t a = L.I(AEx);
     const int64_t b = R.I(AEx);
@@ -129,6 +141,10 @@ struct TFloatBin final : TArithExpr {
   TStmt *AssignToLocal(TProgramData &AP, const TSourcePos &APos, int ASlot) override
   {
     return New<TAssignArith<TFloatBin, true>>(AP, APos, nullptr, ASlot, this);
+  }
+  TStmt *IfThen(TProgramData &AP, const TSourcePos &APos, TStmt *AThen, TStmt *AElse) override
+  {
+    return New<TIfNode<TCondOf<TFloatBin>>>(AP, APos, nullptr, TCondOf<TFloatBin>{this}, AThen, AElse);
   }
   double Compute(TExec &AEx)
   {
@@ -147,7 +163,8 @@ struct TFloatBin final : TArithExpr {
     } else
       return 0;
   }
-  bool EvalBool(TExec &AEx) override
+  bool EvalBool(TExec &AEx) override { return Test(AEx); }
+  bool Test(TExec &AEx)
   {
     const double a = L.F(AEx);
     const double b = R.F(AEx);

@@ -157,9 +157,33 @@ struct TFrameGuard {
   [[gnu::always_inline]] ~TFrameGuard() { Ex.PopFrame(Base, Size, SavedTop, SavedEnd); }
 };
 
-// Integer and Float operators: an assignment of one to a local slot can compute it in place.
+// Integer and Float operators: an assignment of one to a local slot, or an if on a comparison,
+// can compute it in place.
 struct TArithExpr : TExpr {
   virtual TStmt *AssignToLocal(TProgramData &AP, const TSourcePos &APos, int ASlot) = 0;
+  virtual TStmt *IfThen(TProgramData &AP, const TSourcePos &APos, TStmt *AThen, TStmt *AElse) = 0;
+};
+
+// The condition of an if statement: any Boolean expression, or one the node type knows.
+struct TCondAny {
+  TExpr *C;
+  bool Test(TExec &AEx) const { return C->EvalBool(AEx); }
+};
+
+template <class TCond>
+struct TIfNode final : TStmt {
+  TCond C;
+  TStmt *Then, *Else;
+  TIfNode(TCond AC, TStmt *AT, TStmt *AE) : C(AC), Then(AT), Else(AE) {}
+  void Exec(TExec &AEx) override
+  {
+    if (C.Test(AEx)) {
+      if (Then)
+        AEx.Step(Then);
+    } else if (Else) {
+      AEx.Step(Else);
+    }
+  }
 };
 
 // The statements of a silent block, or null for any other statement (or an empty block).

@@ -53,6 +53,13 @@ struct TAssignFloatLocal : TStmt {
   }
 };
 
+// local := local, for Integer and Float (the bits of either live in I).
+struct TCopyLocal : TStmt {
+  int Dst, Src;
+  TCopyLocal(int ADst, int ASrc) : Dst(ADst), Src(ASrc) {}
+  void Exec(TExec &AEx) override { AEx.FP[Dst].I = AEx.FP[Src].I; }
+};
+
 struct TAssignNode : TStmt {
   TExpr *T, *V;
   TAssignNode(TExpr *AT, TExpr *AV) : T(AT), V(AV) {}
@@ -174,21 +181,6 @@ struct TAppendNode : TStmt {
       p->S = std::move(old);
     }
     AEx.KeepAlive.Reset();
-  }
-};
-
-struct TIfNode : TStmt {
-  TExpr *C;
-  TStmt *Then, *Else;
-  TIfNode(TExpr *AC, TStmt *AT, TStmt *AE) : C(AC), Then(AT), Else(AE) {}
-  void Exec(TExec &AEx) override
-  {
-    if (C->EvalBool(AEx)) {
-      if (Then)
-        AEx.Step(Then);
-    } else if (Else) {
-      AEx.Step(Else);
-    }
   }
 };
 
@@ -506,6 +498,8 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
     if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget)) {
       if (auto *arith = dynamic_cast<TArithExpr *>(AValue); arith && AValue->Type->Kind == k)
         return arith->AssignToLocal(AP, APos, lv->L.Slot);
+      if (auto *src = dynamic_cast<TVarNode<TLocLocal> *>(AValue))
+        return New<TCopyLocal>(AP, APos, nullptr, lv->L.Slot, src->L.Slot);
       if (k == TTypeKind::Int)
         return New<TAssignIntLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
       return New<TAssignFloatLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
@@ -536,7 +530,9 @@ TStmt *AppendAssign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, st
 
 TStmt *If(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *AThen, TStmt *AElse)
 {
-  return New<TIfNode>(AP, APos, nullptr, ACond, AThen, AElse);
+  if (auto *arith = dynamic_cast<TArithExpr *>(ACond); arith && ACond->Type->Kind == TTypeKind::Bool)
+    return arith->IfThen(AP, APos, AThen, AElse);
+  return New<TIfNode<TCondAny>>(AP, APos, nullptr, TCondAny{ACond}, AThen, AElse);
 }
 
 TStmt *While(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABody)

@@ -325,14 +325,16 @@ TAstPtr TPasParser::ParseClassType()
     t->Flags |= AstForward;
     return t;
   }
+  // "class abstract(TBase)", "class sealed(TBase)"; also taken after the parents
+  const bool modifier = AcceptKw("abstract") || AcceptKw("sealed");
   if (AcceptSym("(")) {
     t->Name = ExpectDottedIdent();
     while (AcceptSym(","))
       t->Names << ExpectDottedIdent();
     ExpectSym(")");
   }
-  AcceptKw("abstract");
-  AcceptKw("sealed");
+  if (!modifier && !AcceptKw("abstract"))
+    AcceptKw("sealed");
   ParseMembers(*t);
   return t;
 }

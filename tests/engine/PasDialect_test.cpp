@@ -30,6 +30,17 @@ const TOutputCase SetCases[] = {
      "  for i in n do Print(i); PrintLn('');\n"
      "end.",
      "yyyn\n0369\n"},
+    {"character literals, character subranges and bytes in sets",
+     "type TLetter = 'a'..'z'; TLetters = set of TLetter;\n"
+     "var cs: set of Char; ls: TLetters; bs: set of Byte; ch: TLetter; i, n: Integer;\n"
+     "begin\n"
+     "  cs := ['a', 'x']; PrintLn('a' in cs); PrintLn('b' in cs);\n"
+     "  ls := ['a'..'e']; PrintLn('c' in ls); n := 0; for ch in ls do Inc(n); PrintLn(n);\n"
+     "  ch := 'c'; Inc(ch); PrintLn(ch); PrintLn(Ord(High(TLetter)) - Ord(Low(TLetter)));\n"
+     "  bs := [1, 200, 255]; Include(bs, 100); Exclude(bs, 1);\n"
+     "  n := 0; for i in bs do n := n + i; PrintLn(n); PrintLn(High(Byte));\n"
+     "end.",
+     "True\nFalse\nTrue\n5\nd\n25\n555\n255\n"},
     {"a set copied by assignment is a value of its own",
      "type TS = set of 0..63;\n"
      "var a, b: TS; i: Integer;\n"
@@ -281,6 +292,30 @@ TEST(PasDialect, AnonymousMethods)
        "var g: TFunc;\n"
        "begin g := Nest(10); PrintLn(g()); PrintLn(g()); end.",
        "23\n27\n"},
+      // parameters nothing changes are captured as copies; any change keeps them shared
+      {"parameters changed after, inside or through a var argument stay shared",
+       "type TFunc = reference to function: Integer;\n"
+       "procedure Bump(var v: Integer); begin v := v + 1000; end;\n"
+       "function After(k: Integer): TFunc; begin Result := function: Integer begin Result := k; end; "
+       "k := k + 1; end;\n"
+       "function Inside(n: Integer): TFunc; begin Result := function: Integer begin n := n + 1; Result := n; "
+       "end; end;\n"
+       "function ByVar(n: Integer): TFunc; begin Result := function: Integer begin Bump(n); Result := n; end; "
+       "end;\n"
+       "function Loop(n: Integer): TFunc; begin Result := function: Integer begin Result := n; end; "
+       "for n := n to n + 2 do ; end;\n"
+       "var f, g, h, l: TFunc;\n"
+       "begin f := After(1); g := Inside(5); h := ByVar(0); l := Loop(7); PrintLn(f()); PrintLn(g()); "
+       "PrintLn(g()); PrintLn(h()); PrintLn(h()); PrintLn(l()); end.",
+       "2\n6\n7\n1000\n2000\n9\n"},
+      {"unchanged parameters of every kind captured",
+       "type TFunc = reference to function: String; TC = class N: Integer; end;\n"
+       "function Show(i: Integer; f: Float; s: String; o: TC; const c: String): TFunc; begin "
+       "Result := function: String begin Result := IntToStr(i) + ' ' + FloatToStr(f) + ' ' + s + c + ' ' + "
+       "IntToStr(o.N); end; end;\n"
+       "var o: TC; g: TFunc;\n"
+       "begin o := TC.Create; g := Show(3, 1.5, 'ab', o, 'c'); o.N := 9; PrintLn(g()); PrintLn(g()); end.",
+       "3 1.5 abc 9\n3 1.5 abc 9\n"},
   };
   ExpectOutputs(cases, std::size(cases));
 }
@@ -389,6 +424,14 @@ const TOutputCase ArrayAndMethodCases[] = {
      "  PrintLn(Origin.X + P.Y); PrintLn(Corners[2].X); PrintLn(Grid[1, 2]); PrintLn(K);\n"
      "end.",
      "235711\n6\n3\n6\n10\n"},
+    {"typed constants of routines hold their values and leave the globals alone",
+     "const H: array[0..1] of String = ('a', 'b');\n"
+     "var S: String;\n"
+     "procedure P;\n"
+     "const N: array[0..1] of String = ('x', 'y'); R: record A: Integer; end = (A: 4);\n"
+     "begin S := S + N[0] + N[1] + IntToStr(R.A); end;\n"
+     "begin P; P; PrintLn(S); PrintLn(H[0] + H[1]); end.",
+     "xy4xy4\nab\n"},
     {"the index specifier of properties",
      "type TRect2 = class\n"
      "  private\n"

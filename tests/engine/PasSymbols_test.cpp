@@ -141,6 +141,18 @@ TEST_F(TSymbolsTest, FunctionNamesAreRoutinesOnly)
   }
 }
 
+TEST(TSymbols, InterfacesHaveTheirOwnCategory)
+{
+  TPasEngine engine;
+  auto prog =
+      engine.Compile(QStringLiteral("type IShape = interface function Area: Float; end;\nbegin end."));
+  ASSERT_FALSE(prog->HasErrors()) << prog->MessagesText().toStdString();
+  const TPasSymbol *s = FindSymbol(*prog, QStringLiteral("IShape"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Category, TPasSymbolCategory::Interface);
+  EXPECT_EQ(s->ClassName.toStdString(), "TInterfaceSymbol");
+}
+
 TEST(TCallByName, CallsWithCheckedArguments)
 {
   TPasEngine engine;
@@ -289,6 +301,29 @@ var p: TPoint;
   const QString text = SuggestionText(items);
   EXPECT_TRUE(text.contains(QStringLiteral("Variable p: TPoint; Variable s: TShape")))
       << text.left(300).toStdString();
+}
+
+TEST_F(TSymbolsTest, OverloadsStayOverridesGo)
+{
+  const QString source = QStringLiteral(R"(type TA = class
+  procedure Go; virtual;
+  procedure Put(x: Integer); overload;
+  procedure Put(const s: String); overload;
+end;
+TB = class(TA)
+  procedure Go; override;
+end;
+procedure TA.Go; begin end;
+procedure TA.Put(x: Integer); begin end;
+procedure TA.Put(const s: String); begin end;
+procedure TB.Go; begin end;
+var b: TB;
+begin
+  b.|
+end.)");
+  EXPECT_EQ(SuggestionText(SuggestAt(FEngine, source)).toStdString(),
+            "Method Go; Method Put(x: Integer); Method Put(const s: String); Constructor Create; "
+            "Destructor Destroy; Method ClassName: String");
 }
 
 TEST_F(TSymbolsTest, VisibleNamesInnermostScopeFirst)
