@@ -300,8 +300,15 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   alias("Int64", FInt);
   alias("Cardinal", FInt);
   alias("LongInt", FInt);
-  alias("Byte", FInt);
-  alias("Word", FInt);
+  auto range = [&](const char *AName, int64_t AHigh) { // integers whose sets and bounds are known
+    TPasType *t = NewType(TTypeKind::Int, QString::fromLatin1(AName));
+    t->Subrange = true;
+    t->Low = 0;
+    t->High = AHigh;
+    alias(AName, t);
+  };
+  range("Byte", 255);
+  range("Word", 65535);
   alias("Double", FFloat);
   alias("Real", FFloat);
   alias("Single", FFloat);

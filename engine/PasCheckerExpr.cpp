@@ -300,7 +300,7 @@ TExpr *TChecker::BracketExpr(TAst *A, TPasType *AExpect)
 
 TExpr *TChecker::InExpr(TAst *A)
 {
-  TExpr *v = Expr(A->Kid(0));
+  TExpr *v = Expr(A->Kid(0), FChar); // 'c' in s: a one-letter literal is a character
   TAst *set = A->Kid(1);
   if (set->Kind != TAstKind::Bracket) {
     TExpr *arr = Expr(set);

@@ -30,6 +30,17 @@ const TOutputCase SetCases[] = {
      "  for i in n do Print(i); PrintLn('');\n"
      "end.",
      "yyyn\n0369\n"},
+    {"character literals, character subranges and bytes in sets",
+     "type TLetter = 'a'..'z'; TLetters = set of TLetter;\n"
+     "var cs: set of Char; ls: TLetters; bs: set of Byte; ch: TLetter; i, n: Integer;\n"
+     "begin\n"
+     "  cs := ['a', 'x']; PrintLn('a' in cs); PrintLn('b' in cs);\n"
+     "  ls := ['a'..'e']; PrintLn('c' in ls); n := 0; for ch in ls do Inc(n); PrintLn(n);\n"
+     "  ch := 'c'; Inc(ch); PrintLn(ch); PrintLn(Ord(High(TLetter)) - Ord(Low(TLetter)));\n"
+     "  bs := [1, 200, 255]; Include(bs, 100); Exclude(bs, 1);\n"
+     "  n := 0; for i in bs do n := n + i; PrintLn(n); PrintLn(High(Byte));\n"
+     "end.",
+     "True\nFalse\nTrue\n5\nd\n25\n555\n255\n"},
     {"a set copied by assignment is a value of its own",
      "type TS = set of 0..63;\n"
      "var a, b: TS; i: Integer;\n"
