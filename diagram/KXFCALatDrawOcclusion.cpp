@@ -2,6 +2,7 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 
+#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
 using namespace LatDraw;
@@ -143,54 +144,116 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   // The two boxes of a node meet; their outlines' fills, half the thinnest pen wide, cover the
   // seam when they reach a pixel beyond it.
   const bool seamCovered = 0.5 * std::min(sx, sy) >= 1;
-  auto hidden = [&](const QRectF &APixels) {
-    const QRectF r = APixels.intersected(bounds);
-    return r.isEmpty() || mask.Covers(r.toAlignedRect());
-  };
   auto reach = [](const QRectF &r, double d) { return r.normalized().adjusted(-d, -d, d, d); };
+  // What the pass asks of a node, in whole pixels of the mask; an empty question needs no
+  // answer: nothing of it can show.
+  auto question = [&](const QRectF &APixels) {
+    const QRectF r = APixels.intersected(bounds);
+    return r.isEmpty() ? QRect() : r.toAlignedRect();
+  };
   // A label's ink: its lines centred in the box, a glyph's overhang and a pixel of smoothing
   // around them, within the box it is cut at.
-  auto textHidden = [&](const TKXTextLayout *AText, const QRectF &ABox) {
+  auto textQuestion = [&](const TKXTextLayout *AText, const QRectF &ABox) {
     if (!AText || AText->Lines.empty())
-      return true;
+      return QRect();
     const QSizeF size(AText->Size.width() * sx, AText->Size.height() * sy);
     const QRectF block(ABox.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    return hidden(reach(block, AText->Em * sy / 8 + 2).intersected(reach(ABox, 2)));
+    return question(reach(block, AText->Em * sy / 8 + 2).intersected(reach(ABox, 2)));
   };
-  std::vector<uint8_t> flags(APage.Nodes.size(), 0);
-  for (size_t i = APage.Nodes.size(); i-- > 0;) {
-    const TNodeGeom &node = APage.Nodes[i];
+  auto nodeFinite = [&](const TNodeGeom &node) {
+    return finite(pixels(node.UpperBox.united(node.LowerBox))) && finite(pixels(node.UpperBox)) &&
+           finite(pixels(node.LowerBox));
+  };
+  // All a node may paint; holds what it hides and its labels' questions.
+  auto nodeQuestion = [&](const TNodeGeom &node) {
+    return question(reach(pixels(node.UpperBox.united(node.LowerBox)), nodeReach));
+  };
+  // What a node hides: the inside of its boxes.
+  auto nodeCovers = [&](const TNodeGeom &node, QRect (&ACover)[2]) {
     const QRectF upper = pixels(node.UpperBox), lower = pixels(node.LowerBox);
-    const QRectF box = pixels(node.UpperBox.united(node.LowerBox));
-    if (!finite(box) || !finite(upper) || !finite(lower)) {
-      flags[i] = nfShown;
-      continue;
-    }
-    if (hidden(reach(box, nodeReach)))
-      continue;
-    flags[i] = nfShown;
-    const double inset = node.TextInset;
     if (o.FIsSimpleDraw) {
-      if (textHidden(node.UpperText, upper))
-        flags[i] |= nfNoUpperText;
       // The ellipse holds the rectangle of half its sides times the square root of one half.
       const double k = (1 - std::sqrt(0.5)) / 2;
-      mask.Cover(inner(
-          upper.adjusted(upper.width() * k, upper.height() * k, -upper.width() * k, -upper.height() * k)));
-      continue;
-    }
-    if (textHidden(node.UpperText, pixels(Shrunk(node.UpperBox, inset))))
-      flags[i] |= nfNoUpperText;
-    if (textHidden(node.LowerText, pixels(Shrunk(node.LowerBox, inset))))
-      flags[i] |= nfNoLowerText;
-    if (seamCovered && upper.left() == lower.left() && upper.width() == lower.width() &&
-        std::abs(upper.bottom() - lower.top()) <= 0.5) {
-      mask.Cover(inner(box));
+      ACover[0] =
+          inner(upper.adjusted(upper.width() * k, upper.height() * k, -upper.width() * k, -upper.height() * k));
+    } else if (seamCovered && upper.left() == lower.left() && upper.width() == lower.width() &&
+               std::abs(upper.bottom() - lower.top()) <= 0.5) {
+      ACover[0] = inner(pixels(node.UpperBox.united(node.LowerBox)));
     } else {
-      mask.Cover(inner(upper));
-      mask.Cover(inner(lower));
+      ACover[0] = inner(upper);
+      ACover[1] = inner(lower);
     }
-  }
+  };
+  // The labels' questions. A label lies within its node's box, which its box's inset cannot turn
+  // inside out while labelled boxes are at least 2 high (the least of a quarter of the page's
+  // height and a label's height), so where the node does not show its labels do not either;
+  // else one band asks everything.
+  const bool labelsInsideNode = o.FIsSimpleDraw || double(YRange()) / 4 >= 2;
+  auto labelQuestions = [&](const TNodeGeom &node, QRect &AUpper, QRect &ALower) {
+    if (o.FIsSimpleDraw) {
+      AUpper = textQuestion(node.UpperText, pixels(node.UpperBox));
+      ALower = QRect();
+      return;
+    }
+    AUpper = textQuestion(node.UpperText, pixels(Shrunk(node.UpperBox, node.TextInset)));
+    ALower = textQuestion(node.LowerText, pixels(Shrunk(node.LowerBox, node.TextInset)));
+  };
+
+  // The mask grows by every node's inside in turn from the front, whether the node shows or not
+  // (one that does not hides nothing more), so bands of rows are worked side by side, each
+  // asking and covering only its own rows; a question is answered yes when every band says so.
+  enum { sNode = 1, sUpperText = 2, sLowerText = 4 }; // what shows in a band
+  const int rows = ARect.height();
+  const int bandCount =
+      labelsInsideNode ? std::clamp(rows / 32, 1, 2 * std::clamp(QThread::idealThreadCount(), 1, 16)) : 1;
+  const int bandHeight = (rows + bandCount - 1) / bandCount;
+  // Each node's question found once, side by side, so that a band passes over the nodes of
+  // other bands quickly. Nodes that are not finite are drawn whatever lies in front.
+  std::vector<QRect> boxes(APage.Nodes.size());
+  std::vector<uint8_t> finiteNodes(APage.Nodes.size());
+  ForRuns(boxes.size(), 16384, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      finiteNodes[i] = nodeFinite(APage.Nodes[i]);
+      if (finiteNodes[i])
+        boxes[i] = nodeQuestion(APage.Nodes[i]);
+    }
+  });
+  std::vector<std::vector<std::pair<uint32_t, uint8_t>>> answers(size_t((rows + bandHeight - 1) / bandHeight));
+  ForRuns(answers.size(), 1, [&](size_t ABand, size_t) {
+    const int top = int(ABand) * bandHeight, bottom = std::min(rows, top + bandHeight) - 1;
+    const QRect band(0, top, ARect.width(), bottom - top + 1);
+    auto covered = [&](const QRect &r) { return r.isEmpty() || mask.Covers(r.intersected(band)); };
+    for (size_t i = APage.Nodes.size(); i-- > 0;) {
+      const QRect &box = boxes[i];
+      // Where it does not show, it hides nothing more either.
+      if (box.bottom() < top || box.top() > bottom || covered(box))
+        continue;
+      const TNodeGeom &node = APage.Nodes[i];
+      QRect upper, lower, cover[2];
+      labelQuestions(node, upper, lower);
+      answers[ABand].push_back(
+          {uint32_t(i), uint8_t(sNode | (covered(upper) ? 0 : sUpperText) | (covered(lower) ? 0 : sLowerText))});
+      nodeCovers(node, cover);
+      for (const QRect &r : cover)
+        if (!r.isEmpty())
+          mask.Cover(r.intersected(band));
+    }
+  });
+  // What shows in some band, turned into the pass's flags.
+  std::vector<uint8_t> shows(APage.Nodes.size(), 0);
+  for (const auto &band : answers)
+    for (const auto &[i, bits] : band)
+      shows[i] |= bits;
+  std::vector<uint8_t> flags(APage.Nodes.size(), 0);
+  ForRuns(flags.size(), 16384, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      if (!finiteNodes[i])
+        flags[i] = nfShown;
+      else if (shows[i] & sNode)
+        flags[i] = uint8_t(nfShown | (shows[i] & sUpperText ? 0 : nfNoUpperText) |
+                           (shows[i] & sLowerText ? 0 : nfNoLowerText));
+    }
+  });
   TPage out;
   for (size_t i = 0; i < APage.Nodes.size(); ++i) {
     if (!(flags[i] & nfShown))

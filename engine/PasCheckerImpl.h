@@ -168,6 +168,9 @@ private:
   TPasType *ResolveType(TAst *A, const QString &ADeclName = {});
   TPasType *ClassType(TAst *A, const QString &AName);
   TPasType *RecordType(TAst *A, const QString &AName);
+  // Records and static arrays nest by value, and runs make, copy and show their values by
+  // recursion over the type: nesting deeper than the parser's bound is an error.
+  void ValueNesting(const TPasType *AType, const TSourcePos &APos);
   TPasType *InterfaceType(TAst *A, const QString &AName);
   // Builds the method tables of the interfaces C inherits and of those it names.
   void ImplementInterfaces(TClassInfo *C, const QStringList &ANames, const TSourcePos &APos);
@@ -569,6 +572,7 @@ private:
   qsizetype FSourceLeft = MaxSourceLength;
   int FIncludesLeft = MaxIncludes;
   uint32_t FTicks = 0;
+  QHash<const TPasType *, int> FValueDepth; // records and static arrays: how deep they nest
   std::chrono::steady_clock::time_point FNextPoll;
 
 public:

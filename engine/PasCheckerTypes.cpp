@@ -1,5 +1,7 @@
 #include "engine/PasCheckerImpl.h"
 
+#include <algorithm>
+
 namespace PasCheckerImpl {
 
 TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
@@ -64,6 +66,7 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
         t->Low = 0;
         t->High = 0;
       }
+      ValueNesting(t, r->Pos);
       elem = t;
     }
     return elem;
@@ -198,7 +201,23 @@ TPasType *TChecker::RecordType(TAst *A, const QString &AName)
   FDeclaring.push_back(cls);
   Members(cls, A);
   FDeclaring.pop_back();
+  ValueNesting(cls->Type, A->Pos);
   return cls->Type;
+}
+
+void TChecker::ValueNesting(const TPasType *AType, const TSourcePos &APos)
+{
+  int inner = 0;
+  auto see = [&](const TPasType *AT) {
+    if (AT && AT->IsValueAggregate())
+      inner = std::max(inner, FValueDepth.value(AT, 0));
+  };
+  see(AType->Elem);
+  for (const auto &f : AType->Fields)
+    see(f.Type);
+  FValueDepth.insert(AType, inner + 1);
+  if (inner == TPasParser::MaxNesting) // once, where the chain first passes the bound
+    Error(APos, QStringLiteral("Type nesting too deep"));
 }
 
 TPasType *TChecker::ClassType(TAst *A, const QString &AName)

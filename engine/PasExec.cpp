@@ -579,9 +579,11 @@ void TExec::InitAggregate(TValue &AValue, TPasType *AType)
       if (AType->Fields[i].Type->IsValueAggregate())
         InitAggregate(r->Fields[i], AType->Fields[i].Type);
   } else if (AType->Kind == TTypeKind::Array) {
+    const int64_t n = std::max<int64_t>(0, AType->High - AType->Low + 1);
+    NeedMemory(n * int64_t(sizeof(TValue)), FCurStmt ? FCurStmt->Pos : TSourcePos{});
     auto *a = new TArrayObj;
     AValue.R = TRef(a);
-    a->Items.resize(size_t(std::max<int64_t>(0, AType->High - AType->Low + 1)));
+    a->Items.resize(size_t(n));
     if (AType->Elem->IsValueAggregate())
       for (TValue &v : a->Items)
         InitAggregate(v, AType->Elem);
@@ -681,8 +683,7 @@ TPasRunResult TExec::Run(TStmt *AEntry)
   FGlobals = std::make_unique<TValue[]>(size_t(std::max(1, Prog.GlobalCount)));
   Globals = FGlobals.get();
   FP = Globals;
-  for (const auto &g : Prog.GlobalInits)
-    InitAggregate(Globals[g.first], g.second);
+  bool globalsReady = false; // made within the guards: a huge global may pass the memory budget
 
   std::mutex mutex;
   std::condition_variable cv;
@@ -728,6 +729,11 @@ TPasRunResult TExec::Run(TStmt *AEntry)
     result.Messages.push_back({TMsgKind::RuntimeError, AText, APos});
   };
   auto runAll = [&](const std::vector<TStmt *> &AStmts, bool AReverse) {
+    if (!globalsReady) {
+      for (const auto &g : Prog.GlobalInits)
+        InitAggregate(Globals[g.first], g.second);
+      globalsReady = true;
+    }
     for (size_t k = 0; k < AStmts.size(); ++k) {
       TStmt *s = AStmts[AReverse ? AStmts.size() - 1 - k : k];
       Flow = FlowNone;
@@ -764,9 +770,9 @@ TPasRunResult TExec::Run(TStmt *AEntry)
   if (AEntry && !inits.empty())
     inits.back() = AEntry;
   Running = true;
-  if (guarded(inits, false) || !result.Aborted)
+  if (guarded(inits, false) || (globalsReady && !result.Aborted))
     guarded(Prog.Finals, true);
-  if (!result.Aborted) {
+  if (globalsReady && !result.Aborted) {
     // counted objects held by global interface variables are destroyed at the end, in order
     std::vector<TStmt *> none;
     for (const TLocalInfo &g : Prog.Globals)

@@ -4,6 +4,7 @@
 #include "engine/PasHost.h"
 #include "platform/SqliteDb.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -119,24 +120,25 @@ void Confine(TSqliteDb &ADb)
   sqlite3_progress_handler(h, ProgressSteps, Progress, nullptr);
 }
 
-// The real paths of the protected files; one given as missing keeps its absolute spelling.
-QStringList RealPaths(const QStringList &AFiles)
+// The real path of AFile, also while it does not exist yet (its folder resolved).
+QString RealPath(const QString &AFile)
 {
-  QStringList out;
-  for (const QString &f : AFiles) {
-    if (f.isEmpty())
-      continue;
-    const QFileInfo info(f);
-    const QString canon = info.canonicalFilePath();
-    out << (canon.isEmpty() ? info.absoluteFilePath() : canon);
-  }
-  return out;
+  const QFileInfo info(AFile);
+  if (const QString canon = info.canonicalFilePath(); !canon.isEmpty())
+    return canon;
+  if (const QString folder = info.absoluteDir().canonicalPath(); !folder.isEmpty())
+    return folder + u'/' + info.fileName();
+  return info.absoluteFilePath();
 }
 
-// APath is a protected file, one of its journals ("-journal", "-wal", "-shm"), or a hard link to it.
+// APath is a protected file, one of its journals ("-journal", "-wal", "-shm"), or a hard link to
+// it. The names are resolved at each opening, since the files may come and go.
 bool IsProtected(const QString &APath, const QStringList &AProtected)
 {
-  for (const QString &p : AProtected) {
+  for (const QString &file : AProtected) {
+    if (file.isEmpty())
+      continue;
+    const QString p = RealPath(file);
     if (APath.startsWith(p))
       return true;
     std::error_code ec;
@@ -304,8 +306,7 @@ void BindDataBase(TPasUnit &AUnit, const TPasFileSystem &AFiles, const QStringLi
 TPasUnit &AttachSystemData(TPasEngine &AEngine, const QStringList &AProtectedFiles)
 {
   TPasUnit &unit = AEngine.AddUnit(QStringLiteral("System.Data"), QString::fromUtf8(DataUnitDecls));
-  const QStringList protectedFiles =
-      RealPaths(QStringList(AProtectedFiles) << AppDataFolder() + QStringLiteral("Scripts.db3"));
+  const QStringList protectedFiles = QStringList(AProtectedFiles) << AppDataFolder() + QStringLiteral("Scripts.db3");
   BindDataSet(unit);
   BindDataBase(unit, AEngine.FileSystem(), protectedFiles);
   return unit;

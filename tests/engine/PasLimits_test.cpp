@@ -52,6 +52,7 @@ struct TFaultCase {
   const char *Message;
   int64_t MemoryMb = 0; // 0: the default budget
   int MaxRecursion = 0; // 0: the default cap
+  bool AtALine = true;  // false: a global's value, made before any statement runs
 };
 
 // Bytes the allocator hands out now, to see that a run's memory went back; 0 where unknown.
@@ -91,7 +92,11 @@ TEST(PasLimits, FaultScriptsEndWithAScriptError)
        "Memory limit exceeded (64 MB)", 64},
       {"output without end", QStringLiteral("while True do Print(StringOfChar('x', 1000));"),
        "Memory limit exceeded (64 MB)", 64},
-      {"a count whose product overflows", QStringLiteral("PrintLn(Length(DupeString('ab', 4611686018427387904)));"),
+      {"a static array of static arrays too large",
+       QStringLiteral("var a: array [0..30000000] of array [0..30000000] of Integer;\nPrintLn(1);"),
+       "Memory limit exceeded (64 MB)", 64, 0, false},
+      {"a count whose product overflows",
+       QStringLiteral("PrintLn(Length(DupeString('ab', 4611686018427387904)));"),
        "Invalid count 4611686018427387904"},
   };
   TPasEngine engine;
@@ -109,7 +114,7 @@ TEST(PasLimits, FaultScriptsEndWithAScriptError)
       const TPasRunResult result = program->Run(&control);
       ASSERT_EQ(result.Messages.size(), 1u) << result.MessagesText().toStdString();
       EXPECT_EQ(result.Messages[0].Text.toStdString(), c.Message);
-      EXPECT_GT(result.Messages[0].Pos.Line, 0);
+      EXPECT_EQ(result.Messages[0].Pos.Line > 0, c.AtALine);
     }
     // the run's memory went back (the allocator keeps some for itself)
     EXPECT_LT(AllocatedBytes() - before, int64_t(16) << 20);
@@ -253,6 +258,22 @@ TEST_F(PasCompileLimits, SourcesAndIncludesAreBounded)
   for (int i = 0; i < 200; ++i)
     many += QStringLiteral("{$I one.inc}\n");
   EXPECT_EQ(FirstError(many), QString());
+}
+
+// Values of records and static arrays are made and copied by recursion over their type.
+TEST_F(PasCompileLimits, TypesNestByValueWithinTheBound)
+{
+  for (const char *kind : {"array [0..0] of T%1", "record X: T%1; end"}) {
+    SCOPED_TRACE(kind);
+    QString source = QStringLiteral("type T0 = Integer;\n");
+    for (int i = 1; i <= 2000; ++i)
+      source +=
+          QStringLiteral("type T%1 = ").arg(i) + QString::fromLatin1(kind).arg(i - 1) + QStringLiteral(";\n");
+    source += QStringLiteral("var x: T2000;\nPrintLn(1);");
+    EXPECT_EQ(FirstError(source).toStdString(), "Type nesting too deep");
+    // dynamic arrays hold references: a record may nest in itself through one
+    EXPECT_EQ(FirstError(QStringLiteral("type TR = record A: array of TR; end;\nvar r: TR;")), QString());
+  }
 }
 
 TEST_F(PasCompileLimits, CompileCanBeStopped)

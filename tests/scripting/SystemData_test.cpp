@@ -196,6 +196,18 @@ TEST_F(SystemData, FilesOutsideTheAllowedFoldersAndTheStoreAreRefused)
   EXPECT_EQ(st.ColumnText(0), "Script");
 }
 
+TEST_F(SystemData, AStoreNamedThroughALinkHasItsJournalRefused)
+{
+  QFile::link(FOutside, FHome.Path() + QStringLiteral("/via"));
+  TPasEngine engine;
+  engine.FileSystem().AddPath(FOutside);
+  AttachSystemData(engine, {FHome.Path() + QStringLiteral("/via/Later.db3")});
+  TSqliteDb(FOutside.toStdString() + "/Later.db3").Exec("CREATE TABLE Script(Text TEXT)");
+  const auto prog = engine.Compile(QStringLiteral("uses System.Data;\ntry TDataBase.Create('SQLite', ['Later.db3-journal']); "
+                                                  "except on E: Exception do Print(E.Message); end;"));
+  EXPECT_TRUE(prog->Run().Output.contains(QStringLiteral("not in an allowed folder")));
+}
+
 TEST_F(SystemData, SqlCannotReachOtherFiles)
 {
   const QString target = FHome.Path() + QStringLiteral("/copy.db");
