@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #if defined(__has_feature)
@@ -29,6 +30,23 @@ constexpr size_t BaseReserve = 1024 * 1024; // sanitized frames are several time
 constexpr size_t BaseReserve = 256 * 1024;
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BAXEL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define BAXEL_THREAD_SANITIZER 1
+#endif
+
+#if defined(BAXEL_THREAD_SANITIZER)
+// ThreadSanitizer keeps its own fixed-size stack of the calls in progress, which a deep native
+// stack would run past: scripts get a shallower stack there.
+constexpr size_t MaxScriptStack = 1024 * 1024;
+#else
+constexpr size_t MaxScriptStack = SIZE_MAX;
+#endif
+
 const char *ComputeStackFloor()
 {
   const char *here = static_cast<const char *>(__builtin_frame_address(0));
@@ -46,7 +64,10 @@ const char *ComputeStackFloor()
   }
   // an eighth of the stack on top of the fixed part, never more than half of it
   const size_t reserve = std::min(BaseReserve + size / 8, size / 2);
-  return static_cast<const char *>(low) + reserve;
+  const char *floor = static_cast<const char *>(low) + reserve;
+  if (here > floor && size_t(here - floor) > MaxScriptStack)
+    floor = here - MaxScriptStack;
+  return floor;
 }
 
 } // namespace
