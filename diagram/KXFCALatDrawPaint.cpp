@@ -2,6 +2,8 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 
+#include <QSet>
+
 #include <unordered_map>
 
 using namespace LatDraw;
@@ -157,14 +159,16 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
       }
     });
 
-  // Nodes back to front: label texts side by side, their layouts from the measurer (only new
-  // ones one at a time), then the boxes side by side.
+  // Nodes back to front, all steps side by side but storing new layouts: label texts and their
+  // cached layouts, new labels (each once) measured and stored, then the boxes.
   const size_t count = FConceptsTabOrder.size();
   page.Nodes.assign(count, TNodeGeom());
   std::vector<TNodeLabels> labels(count);
   FMeasurer.Reserve(2 * n);
   const double em = o.FFontSize;
-  ForRuns(count, 4096, [&](size_t AFirst, size_t ALast) {
+  using TLabelKey = std::pair<QString, double>;
+  constexpr size_t LabelRun = 4096;
+  ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
     for (size_t i = AFirst; i < ALast; ++i) {
       TNodeGeom &g = page.Nodes[i];
       g.Position = int(count - 1 - i);
@@ -177,14 +181,39 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
         g.LowerText = FMeasurer.Find(labels[i].Lower, em, labels[i].Width);
     }
   });
-  for (size_t i = 0; i < count; ++i) {
-    TNodeGeom &g = page.Nodes[i];
-    if (!g.UpperText)
-      g.UpperText = &FMeasurer.Layout(labels[i].Upper, em, labels[i].Width);
-    if (labels[i].HasLower && !g.LowerText)
-      g.LowerText = &FMeasurer.Layout(labels[i].Lower, em, labels[i].Width);
+  std::vector<QSet<TLabelKey>> runMisses((count + LabelRun - 1) / LabelRun);
+  ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
+    QSet<TLabelKey> &misses = runMisses[AFirst / LabelRun];
+    for (size_t i = AFirst; i < ALast; ++i) {
+      if (!page.Nodes[i].UpperText)
+        misses.insert({labels[i].Upper, labels[i].Width});
+      if (labels[i].HasLower && !page.Nodes[i].LowerText)
+        misses.insert({labels[i].Lower, labels[i].Width});
+    }
+  });
+  QSet<TLabelKey> missing;
+  for (const QSet<TLabelKey> &misses : runMisses)
+    missing.unite(misses);
+  if (!missing.isEmpty()) {
+    const std::vector<TLabelKey> keys(missing.begin(), missing.end());
+    std::vector<TKXTextLayout> measured(keys.size());
+    ForRuns(keys.size(), 16, [&](size_t AFirst, size_t ALast) {
+      for (size_t i = AFirst; i < ALast; ++i)
+        measured[i] = FMeasurer.Measure(keys[i].first, em, keys[i].second);
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+      FMeasurer.Store(keys[i].first, em, keys[i].second, std::move(measured[i]));
+    ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
+      for (size_t i = AFirst; i < ALast; ++i) {
+        TNodeGeom &g = page.Nodes[i];
+        if (!g.UpperText)
+          g.UpperText = FMeasurer.Find(labels[i].Upper, em, labels[i].Width);
+        if (labels[i].HasLower && !g.LowerText)
+          g.LowerText = FMeasurer.Find(labels[i].Lower, em, labels[i].Width);
+      }
+    });
   }
-  ForRuns(count, 4096, [&](size_t AFirst, size_t ALast) {
+  ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
     for (size_t i = AFirst; i < ALast; ++i)
       PlaceNode(*Concept(page.Nodes[i].Index), page.Nodes[i]);
   });

@@ -278,17 +278,63 @@ struct TFastCallNode : TExpr {
   TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
     : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual)
   {
-    for (const TParamDef &p : R->Params)
+    AllInt = true;
+    for (const TParamDef &p : R->Params) {
       Binds.emplace_back(p.Slot, p.Type->Kind);
+      AllInt = AllInt && (p.Type->Kind == TTypeKind::Int || p.Type->Kind == TTypeKind::Enum);
+    }
   }
 
   enum TSelfKind { NoSelf, ObjectSelf, RecordSelf, InterfaceSelf } SelfKind = NoSelf;
   TCallNode *General = nullptr; // interface calls: for a method that is not a script routine
   TLoopBody Body;               // of R, once known: bodies are set after calls to them are made
 
+  // A plain routine of ours (no self, no aggregate locals, no boxes, a body) is called on the
+  // shortest path once a first call has seen it; PlainBody is the body that was checked.
+  TStmt *PlainBody = nullptr;
+  bool AllInt = false; // every parameter is an Integer or an enumeration
+
+  template <class TGet>
+  auto RunPlain(TExec &AEx, TGet &AGet)
+  {
+    TFrameGuard frame(AEx, R->FrameSize);
+    TValue *f = frame.Base;
+    if (AllInt) {
+      for (size_t i = 0; i < Args.size(); ++i)
+        f[Binds[i].first].I = Args[i]->EvalInt(AEx);
+    } else {
+      BindScalars(AEx, R, f);
+    }
+    {
+      TActivation act(AEx, f, R, Pos);
+      Body.Run(AEx);
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnCall(R, false);
+    }
+    return AGet(f[R->ResultSlot]);
+  }
+
+  [[gnu::always_inline]] void BindScalars(TExec &AEx, const TRoutine *ATarget, TValue *AFrame)
+  {
+    for (size_t i = 0; i < Args.size(); ++i) {
+      TValue &slot = AFrame[Binds[i].first];
+      switch (Binds[i].second) {
+      case TTypeKind::Float: slot.F = Args[i]->EvalFloat(AEx); break;
+      case TTypeKind::Bool: slot.I = Args[i]->EvalBool(AEx); break;
+      case TTypeKind::Str:
+      case TTypeKind::Char: slot.S = Args[i]->EvalStr(AEx); break;
+      case TTypeKind::Int:
+      case TTypeKind::Enum: slot.I = Args[i]->EvalInt(AEx); break;
+      default: BindArg(AEx, slot, ATarget->Params[i], Args[i]); break;
+      }
+    }
+  }
+
   template <class TGet>
   auto Call(TExec &AEx, TGet &&AGet)
   {
+    if (PlainBody && PlainBody == R->Body)
+      return RunPlain(AEx, AGet);
     const TRoutine *r = R;
     TRef self;
     switch (SelfKind) {
@@ -299,13 +345,13 @@ struct TFastCallNode : TExpr {
       TInstance *inst = CheckedInstance(AEx, *p, Pos);
       if (Virtual)
         r = inst->Class->Vmt[size_t(R->VmtIndex)];
-      self = p->R;
+      self = TRef(p->R); // a copy made in place, not an out-of-line assignment
       break;
     }
     case RecordSelf: {
       // a record method works on the record itself: records are changed in place, never moved
       TValue tmp;
-      self = ValueAt(AEx, Self, tmp)->R;
+      self = TRef(ValueAt(AEx, Self, tmp)->R);
       if (!self)
         AEx.Fail(Pos, QStringLiteral("Record not initialized"));
       break;
@@ -315,7 +361,7 @@ struct TFastCallNode : TExpr {
       auto *ref = ValueAt(AEx, Self, tmp)->R.As<TIntfObj>();
       if (!ref)
         AEx.Fail(Pos, QStringLiteral("Interface is nil"));
-      self = ref->Obj;
+      self = TRef(ref->Obj);
       TInstance *inst = CheckedInstance(AEx, self, Pos);
       r = (*ref->Table)[size_t(R->VmtIndex)];
       if (r->Native || !r->Body)
@@ -345,18 +391,7 @@ struct TFastCallNode : TExpr {
     TValue *f = frame.Base;
     if (R->SelfSlot >= 0)
       f[R->SelfSlot].R = std::move(ASelf);
-    for (size_t i = 0; i < Args.size(); ++i) {
-      TValue &slot = f[Binds[i].first];
-      switch (Binds[i].second) {
-      case TTypeKind::Float: slot.F = Args[i]->EvalFloat(AEx); break;
-      case TTypeKind::Bool: slot.I = Args[i]->EvalBool(AEx); break;
-      case TTypeKind::Str:
-      case TTypeKind::Char: slot.S = Args[i]->EvalStr(AEx); break;
-      case TTypeKind::Int:
-      case TTypeKind::Enum: slot.I = Args[i]->EvalInt(AEx); break;
-      default: BindArg(AEx, slot, R->Params[i], Args[i]); break;
-      }
-    }
+    BindScalars(AEx, R, f);
     for (const auto &init : R->InitSlots)
       AEx.InitAggregate(f[init.first], init.second);
     BoxSlots(f, R);
@@ -367,8 +402,11 @@ struct TFastCallNode : TExpr {
       if (R != this->R) {
         AEx.Step(R->Body);
       } else {
-        if (Body.Body != R->Body)
+        if (Body.Body != R->Body) {
           Body = TLoopBody(R->Body);
+          if (SelfKind == NoSelf && R->InitSlots.empty() && R->BoxedSlots.empty())
+            PlainBody = R->Body;
+        }
         Body.Run(AEx);
       }
       if (AEx.Flags.load(std::memory_order_relaxed))

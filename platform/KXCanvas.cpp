@@ -75,10 +75,16 @@ const TKXTextLayout &TKXTextMeasurer::Layout(const QString &AText, double AEm, d
   auto it = FCache.constFind(key);
   if (it != FCache.constEnd())
     return **it;
+  return Store(AText, AEm, ABoxWidth, DoLayout(AText, AEm, ABoxWidth));
+}
+
+const TKXTextLayout &TKXTextMeasurer::Store(const QString &AText, double AEm, double ABoxWidth,
+                                            TKXTextLayout &&ALayout)
+{
   // Within a pass the cache may pass the bound: clearing it would leave earlier results dangling.
   if (FCache.size() >= FLimit)
     FCache.clear();
-  return **FCache.insert(key, std::make_shared<const TKXTextLayout>(DoLayout(AText, AEm, ABoxWidth)));
+  return **FCache.insert(TKey{AText, AEm, ABoxWidth}, std::make_shared<const TKXTextLayout>(std::move(ALayout)));
 }
 
 const TKXTextLayout *TKXTextMeasurer::Find(const QString &AText, double AEm, double ABoxWidth) const

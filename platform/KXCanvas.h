@@ -56,6 +56,12 @@ public:
   const TKXTextLayout &Layout(const QString &AText, double AEm, double ABoxWidth);
   // The cached layout, or null; safe from several threads while nothing is laid out.
   const TKXTextLayout *Find(const QString &AText, double AEm, double ABoxWidth) const;
+  // As Layout, without the cache: safe from several threads; Store then caches the result.
+  TKXTextLayout Measure(const QString &AText, double AEm, double ABoxWidth) const
+  {
+    return DoLayout(AText, AEm, ABoxWidth);
+  }
+  const TKXTextLayout &Store(const QString &AText, double AEm, double ABoxWidth, TKXTextLayout &&ALayout);
   // Starts a pass of at most ACount new layouts: references handed out from here on stay
   // valid until the next call; older ones may not.
   void Reserve(size_t ACount);

@@ -17,6 +17,7 @@ private slots:
   void LayoutScalesWithTheEm();
   void LayoutsOfAPassStayValid();
   void FindGivesOnlyWhatWasLaidOut();
+  void MeasuredAndStoredIsWhatLayoutGives();
   void TransformMapsWorldToDevice();
   void PainterDrawsWhereTheTransformSays();
   void AntiAliasingFollowsTheSwitch();
@@ -95,6 +96,23 @@ void TKXCanvasTest::FindGivesOnlyWhatWasLaidOut()
   QCOMPARE(measurer.Find(text, 10, 99), nullptr);
   QCOMPARE(measurer.Find(text, 11, 100), nullptr);
   QCOMPARE(measurer.Find(QStringLiteral("13"), 10, 100), nullptr);
+}
+
+void TKXCanvasTest::MeasuredAndStoredIsWhatLayoutGives()
+{
+  TKXTextMeasurer measurer;
+  const QString text = QStringLiteral("alpha, beta, gamma");
+  const TKXTextLayout &stored = measurer.Store(text, 10, 40, measurer.Measure(text, 10, 40));
+  QCOMPARE(measurer.Find(text, 10, 40), &stored);
+  QCOMPARE(&measurer.Layout(text, 10, 40), &stored);
+  TKXTextMeasurer other;
+  const TKXTextLayout &laidOut = other.Layout(text, 10, 40);
+  QCOMPARE(stored.Size, laidOut.Size);
+  QCOMPARE(stored.Lines.size(), laidOut.Lines.size());
+  for (size_t i = 0; i < stored.Lines.size(); ++i) {
+    QCOMPARE(stored.Lines[i].Text, laidOut.Lines[i].Text);
+    QCOMPARE(stored.Lines[i].Advances, laidOut.Lines[i].Advances);
+  }
 }
 
 void TKXCanvasTest::TransformMapsWorldToDevice()
