@@ -47,6 +47,8 @@ constexpr size_t MaxScriptStack = 1024 * 1024;
 constexpr size_t MaxScriptStack = SIZE_MAX;
 #endif
 
+constexpr size_t MaxStack = size_t(256) << 20;
+
 const char *ComputeStackFloor()
 {
   const char *here = static_cast<const char *>(__builtin_frame_address(0));
@@ -61,6 +63,11 @@ const char *ComputeStackFloor()
       here > static_cast<const char *>(low) + size) {
     // bounds unknown: allow the smallest stack a thread commonly has below this frame
     return here - 512 * 1024 + 128 * 1024;
+  }
+  // an unlimited stack grows until it meets the heap: a run gets a fixed share of it
+  if (size > MaxStack) {
+    low = static_cast<char *>(low) + (size - MaxStack);
+    size = MaxStack;
   }
   // an eighth of the stack on top of the fixed part, never more than half of it
   const size_t reserve = std::min(BaseReserve + size / 8, size / 2);
