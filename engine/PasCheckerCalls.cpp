@@ -14,11 +14,13 @@ TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const 
     if (st->Kind == TClassStatic::StaticConst) {
       r.E = PasNodes::Const(P, APos, st->Type, st->Value);
     } else if (st->Kind == TClassStatic::StaticVar) {
-      TVarPlace place;
-      place.Where = Level() == 0 ? TVarPlace::Local : TVarPlace::Global;
-      place.Slot = st->Slot;
-      r.E = PasNodes::Var(P, APos, st->Type, place);
+      r.E = StaticVar(st->Type, st->Slot, APos);
     }
+    return r;
+  }
+  if (TPropertyDef *p = AClassLevel ? FindProperty(C, AName) : nullptr; p && p->IsClass) {
+    r.Kind = TRes::Property;
+    r.Prop = p;
     return r;
   }
   if (!AClassLevel) {
@@ -460,6 +462,8 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
 TExpr *TChecker::PropertyRead(TExpr *AObj, TPropertyDef *AProp, std::vector<TAst *> AIndex,
                               const TSourcePos &APos)
 {
+  if (AProp->ReadStatic >= 0)
+    return StaticVar(AProp->Type, AProp->ReadStatic, APos);
   if (AProp->ReadField >= 0)
     return FieldOf(AObj, AObj->Type->Class, AProp->ReadField, APos);
   if (AProp->Read.empty()) {
@@ -484,6 +488,8 @@ TStmt *TChecker::PropertyWrite(TExpr *AObj, TPropertyDef *AProp, std::vector<TAs
                                const TSourcePos &APos)
 {
   AValue = Convert(AValue, AProp->Type, APos);
+  if (AProp->WriteStatic >= 0)
+    return PasNodes::Assign(P, APos, StaticVar(AProp->Type, AProp->WriteStatic, APos), AValue);
   if (AProp->WriteField >= 0)
     return PasNodes::Assign(P, APos, FieldOf(AObj, AObj->Type->Class, AProp->WriteField, APos), AValue);
   if (AProp->Write.empty()) {

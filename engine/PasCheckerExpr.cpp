@@ -129,7 +129,8 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     if (base.Kind == TRes::Property && !base.Prop->Index.empty())
       return PropertyRead(base.E, base.Prop, idx, A->Pos);
     TExpr *e = ResToValue(std::move(base), A->Kid(0)->Pos);
-    if (e->Type->Kind == TTypeKind::Class) {
+    if (e->Type->Kind == TTypeKind::Class || e->Type->Kind == TTypeKind::Interface ||
+        (e->Type->Kind == TTypeKind::Record && e->Type->Class)) {
       if (TPropertyDef *d = DefaultProperty(e->Type->Class))
         return PropertyRead(e, d, idx, A->Pos);
       Error(A->Pos, QStringLiteral("Class \"%1\" has no default property").arg(e->Type->Class->Name));

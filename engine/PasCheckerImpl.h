@@ -26,7 +26,7 @@ struct TSym {
   std::vector<TRoutine *> Routines;
   TSourcePos Pos;
   bool Used = false;
-  bool Boxed = false; // captured by an anonymous method
+  bool Boxed = false;  // captured by an anonymous method
   bool Copied = false; // captured by an anonymous method as a copy: a parameter nothing changes
   size_t Order = 0;    // of declaration, for listings
 };
@@ -186,6 +186,14 @@ private:
     TPasType *t = C->Fields[size_t(AIndex)].Type;
     return C->IsRecord ? PasNodes::RecField(P, APos, t, AObj, AIndex)
                        : PasNodes::Field(P, APos, t, AObj, AIndex);
+  }
+  // A class var, by its global slot.
+  TExpr *StaticVar(TPasType *AType, int ASlot, const TSourcePos &APos)
+  {
+    TVarPlace place;
+    place.Where = Level() == 0 ? TVarPlace::Local : TVarPlace::Global; // top-level code runs at the globals
+    place.Slot = ASlot;
+    return PasNodes::Var(P, APos, AType, place);
   }
   static TClassStatic *FindStatic(TClassInfo *C, const QString &AName)
   {

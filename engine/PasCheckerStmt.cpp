@@ -172,7 +172,11 @@ TStmt *TChecker::AssignStmt(TAst *A)
       r = base;
     } else {
       TExpr *obj = ResToValue(std::move(base), target->Kid(0)->Pos);
-      TPropertyDef *d = obj->Type->Kind == TTypeKind::Class ? DefaultProperty(obj->Type->Class) : nullptr;
+      const TTypeKind k = obj->Type->Kind;
+      TPropertyDef *d =
+          k == TTypeKind::Class || k == TTypeKind::Interface || (k == TTypeKind::Record && obj->Type->Class)
+              ? DefaultProperty(obj->Type->Class)
+              : nullptr;
       if (d) {
         r.Kind = TRes::Property;
         r.Prop = d;

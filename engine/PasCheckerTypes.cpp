@@ -376,6 +376,7 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
       p.Name = m->Name;
       p.Type = ResolveType(m->Kid(1));
       p.IsDefault = m->Has(AstDefault);
+      p.IsClass = m->Has(AstClassMethod);
       for (auto &prm : m->Kid(0)->Kids) {
         TPasType *pt = ResolveType(prm->Kid(0));
         for (const QString &n : prm->Names) {
@@ -390,10 +391,19 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
         if (!p.IndexValue->IsConst())
           Error(ix->Pos, QStringLiteral("Constant expression expected"));
       }
-      auto accessor = [&](const QString &AAcc, bool ARead, int &AField, std::vector<TRoutine *> &ARs) {
+      auto accessor = [&](const QString &AAcc, bool ARead, int &AField, int &AStatic,
+                          std::vector<TRoutine *> &ARs) {
         if (AAcc.isEmpty())
           return;
-        if (p.Index.empty() && !p.IndexValue)
+        if (TClassStatic *st = p.Index.empty() && !p.IndexValue ? FindStatic(cls, AAcc) : nullptr;
+            st && st->Kind == TClassStatic::StaticVar) {
+          AStatic = st->Slot;
+          if (!SameType(st->Type, p.Type))
+            Error(m->Pos, QStringLiteral("Incompatible types: field \"%1\" is not of type \"%2\"")
+                              .arg(AAcc, TypeName(p.Type)));
+          return;
+        }
+        if (p.Index.empty() && !p.IndexValue && !p.IsClass)
           AField = FindField(cls, AAcc);
         if (AField >= 0) {
           if (!SameType(cls->Fields[size_t(AField)].Type, p.Type))
@@ -408,8 +418,8 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
           Error(m->Pos,
                 QStringLiteral("Unknown field or method \"%1\" for property \"%2\"").arg(AAcc, p.Name));
       };
-      accessor(m->Owner, true, p.ReadField, p.Read);
-      accessor(m->Aux, false, p.WriteField, p.Write);
+      accessor(m->Owner, true, p.ReadField, p.ReadStatic, p.Read);
+      accessor(m->Aux, false, p.WriteField, p.WriteStatic, p.Write);
       cls->Properties.push_back(std::move(p));
     }
   }

@@ -118,8 +118,10 @@ struct TPropertyDef {
   std::vector<TParamDef> Index; // indexed properties
   TExpr *IndexValue = nullptr;  // the "index" specifier: passed to the accessors first
   int ReadField = -1, WriteField = -1;
-  std::vector<TRoutine *> Read, Write; // overload sets of the accessors
+  int ReadStatic = -1, WriteStatic = -1; // class vars: their global slots
+  std::vector<TRoutine *> Read, Write;   // overload sets of the accessors
   bool IsDefault = false;
+  bool IsClass = false; // "class property": reached through the class
 };
 
 // A class var, class constant or nested type, reached through its class.

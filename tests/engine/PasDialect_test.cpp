@@ -300,7 +300,8 @@ TEST(PasDialect, AnonymousMethods)
        "k := k + 1; end;\n"
        "function Inside(n: Integer): TFunc; begin Result := function: Integer begin n := n + 1; Result := n; "
        "end; end;\n"
-       "function ByVar(n: Integer): TFunc; begin Result := function: Integer begin Bump(n); Result := n; end; "
+       "function ByVar(n: Integer): TFunc; begin Result := function: Integer begin Bump(n); Result := n; "
+       "end; "
        "end;\n"
        "function Loop(n: Integer): TFunc; begin Result := function: Integer begin Result := n; end; "
        "for n := n to n + 2 do ; end;\n"
@@ -397,6 +398,12 @@ TEST(PasDialect, ClassReferenceErrors)
        "Incompatible types: Cannot assign \"class of TB\" to \"class of TA\"", 3, 6},
       {"InheritsFrom needs a class", "type TA = class end;\nvar a: TA;\nPrintLn(a.InheritsFrom(1));",
        "Class reference expected", 3, 24},
+      {"an object's property through the class",
+       "type TA = class F: Integer; property P: Integer read F; end;\nPrintLn(TA.P);",
+       "There is no accessible member with name \"P\" for type TA", 2, 12},
+      {"a class property over an object field",
+       "type TA = class F: Integer; class property P: Integer read F; end;",
+       "Unknown field or method \"F\" for property \"P\"", 1, 44},
   };
   ExpectErrors(cases, std::size(cases));
   const TScriptOutcome r =
