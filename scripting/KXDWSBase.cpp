@@ -1,6 +1,8 @@
 #include "scripting/KXDWSBase.h"
 
 #include "core/KXUtils.h"
+#include "engine/PasLimits.h"
+#include "platform/IniFile.h"
 #include "services/AppServices.h"
 #include "services/FolderSettings.h"
 #include "services/KXLogs.h"
@@ -24,6 +26,11 @@ TDMDWSBase::~TDMDWSBase() = default;
 void TDMDWSBase::Init(IScriptTextEdit *AMsgEdit)
 {
   MsgEdit = AMsgEdit;
+  // "MemoryBudgetMB" in the "Script" section of "Settings.ini": the memory a run may fill; 0 or
+  // none leaves the engine's share of the machine's memory.
+  const TIniFile *settings = Services().SettingsStorage;
+  const int budgetMb = settings ? settings->ReadInteger("Script", "MemoryBudgetMB", 0) : 0;
+  FControl.SetMemoryLimit(budgetMb > 0 ? int64_t(budgetMb) << 20 : DefaultMemoryLimit());
   WSRFS_Std().ClearPaths();
   const TFolderSettings *folders = Services().Folders;
   const QString scripts = folders ? folders->SavedScriptsFolder() : QString();

@@ -114,6 +114,26 @@ TEST(DMDWSBase, InitAllowsTheScriptsFolderOnly)
             (QStringList{dir.path(), dir.path() + QStringLiteral("/DWS Script Files")}));
 }
 
+TEST(DMDWSBase, MemoryBudgetComesFromTheSettings)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TIniFile settings(dir.filePath(QStringLiteral("Settings.ini")));
+  TAppServices services;
+  services.SettingsStorage = &settings;
+  TServicesOverride use(services);
+  settings.WriteInteger(QStringLiteral("Script"), QStringLiteral("MemoryBudgetMB"), 64);
+
+  TTestModule m;
+  m.Init(nullptr);
+  m.ExecuteScript(QStringLiteral("var a: array of String;\nvar s := StringOfChar('x', 1000);\n"
+                                 "while True do a.Add(s + IntToStr(Length(a)));"));
+  EXPECT_TRUE(m.LastErrors.contains(QStringLiteral("Memory limit exceeded (64 MB)")))
+      << m.LastErrors.toStdString();
+  m.ExecuteScript(QStringLiteral("PrintLn('goes on');"));
+  EXPECT_EQ(m.ExecResult.trimmed().toStdString(), "goes on");
+}
+
 TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
 {
   class TStopper : public IScriptRunMonitor {
