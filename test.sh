@@ -10,7 +10,7 @@ jobs=$(nproc)
 exclude=()
 if [ "${TSAN:-0}" = 1 ]; then
   # Starting a process with QProcess trips ThreadSanitizer's own fork handling.
-  exclude=(-E 'RunAndWait|WebApplicationLauncher|AgreeWithFreePascal')
+  exclude=(-E 'RunAndWait|WebApplicationLauncher|Agrees?WithFreePascal')
   build=build-tsan
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

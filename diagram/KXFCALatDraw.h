@@ -258,8 +258,9 @@ private:
   struct TEdgeLink {
     int32_t From, To;
   };
-  // Every cover pair in the order of the walk from the top; walked once for each lattice attached.
-  std::shared_ptr<const std::vector<TEdgeLink>> EdgeWalk();
+  // Every cover pair in the order of the walk from the top; kept in FEdgeWalk for the lattice
+  // attached. Reads the concepts' covers and indices only.
+  std::shared_ptr<const std::vector<TEdgeLink>> WalkEdges() const;
   // A node's label texts and the width they are laid out in; a simple node has no lower label.
   struct TNodeLabels {
     QString Upper, Lower;

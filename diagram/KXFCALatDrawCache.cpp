@@ -120,9 +120,16 @@ QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, doub
         moved[i] = !(AOld.Places[i] == ANew.Places[i]);
     });
     const std::vector<TEdgeLink> &links = *ANew.Links;
-    for (size_t i = 0; i < links.size(); ++i)
-      if (moved[size_t(links[i].From)] || moved[size_t(links[i].To)] ||
-          !(AOld.Pens[AOld.LinkPens[i]] == ANew.Pens[ANew.LinkPens[i]]))
+    constexpr size_t Run = 65536;
+    std::vector<std::vector<size_t>> changed((links.size() + Run - 1) / Run);
+    ForRuns(links.size(), Run, [&](size_t AFirst, size_t ALast) {
+      for (size_t i = AFirst; i < ALast; ++i)
+        if (moved[size_t(links[i].From)] || moved[size_t(links[i].To)] ||
+            !(AOld.Pens[AOld.LinkPens[i]] == ANew.Pens[ANew.LinkPens[i]]))
+          changed[AFirst / Run].push_back(i);
+    });
+    for (const std::vector<size_t> &run : changed)
+      for (size_t i : run)
         edgeChanged(AOld.Edge(i), ANew.Edge(i));
   } else {
     for (size_t i = 0; i < ANew.EdgeCount(); ++i)

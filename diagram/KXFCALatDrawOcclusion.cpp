@@ -69,22 +69,20 @@ public:
         in[i] = c ? Far : 0;
         out[i] = c ? 0 : Far;
       }
-    int16_t *a = in.data(), *b = out.data();
     const size_t up = size_t(w);
-    for (int y = 1; y < h - 1; ++y)
-      for (size_t i = size_t(y) * up + 1, end = i + size_t(w - 2); i < end; ++i) {
-        a[i] =
-            int16_t(std::min<int>(a[i], std::min({a[i - 1], a[i - up - 1], a[i - up], a[i - up + 1]}) + 1));
-        b[i] =
-            int16_t(std::min<int>(b[i], std::min({b[i - 1], b[i - up - 1], b[i - up], b[i - up + 1]}) + 1));
-      }
-    for (int y = h - 2; y >= 1; --y)
-      for (size_t i = size_t(y) * up + size_t(w - 2), end = i - size_t(w - 2); i > end; --i) {
-        a[i] =
-            int16_t(std::min<int>(a[i], std::min({a[i + 1], a[i + up + 1], a[i + up], a[i + up - 1]}) + 1));
-        b[i] =
-            int16_t(std::min<int>(b[i], std::min({b[i + 1], b[i + up + 1], b[i + up], b[i + up - 1]}) + 1));
-      }
+    // The two transforms side by side.
+    std::vector<int16_t *> grids{in.data(), out.data()};
+    QtConcurrent::blockingMap(grids, [&](int16_t *a) {
+      for (int y = 1; y < h - 1; ++y)
+        for (size_t i = size_t(y) * up + 1, end = i + size_t(w - 2); i < end; ++i)
+          a[i] =
+              int16_t(std::min<int>(a[i], std::min({a[i - 1], a[i - up - 1], a[i - up], a[i - up + 1]}) + 1));
+      for (int y = h - 2; y >= 1; --y)
+        for (size_t i = size_t(y) * up + size_t(w - 2), end = i - size_t(w - 2); i > end; --i)
+          a[i] =
+              int16_t(std::min<int>(a[i], std::min({a[i + 1], a[i + up + 1], a[i + up], a[i + up - 1]}) + 1));
+    });
+    const int16_t *a = in.data(), *b = out.data();
     std::vector<int16_t> depth(size_t(outerW) * size_t(outerH));
     for (int y = 0; y < outerH; ++y)
       for (int x = 0; x < outerW; ++x) {

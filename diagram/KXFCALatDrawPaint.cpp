@@ -2,7 +2,10 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 
+#include <QFuture>
+#include <QScopeGuard>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <unordered_map>
 
@@ -62,10 +65,8 @@ void TLatticeDrawer::DrawAll(IKXCanvas &ACan, int x, int y)
   ACan.End();
 }
 
-std::shared_ptr<const std::vector<TLatticeDrawer::TEdgeLink>> TLatticeDrawer::EdgeWalk()
+std::shared_ptr<const std::vector<TLatticeDrawer::TEdgeLink>> TLatticeDrawer::WalkEdges() const
 {
-  if (FEdgeWalk)
-    return FEdgeWalk;
   auto walk = std::make_shared<std::vector<TEdgeLink>>();
   // The covers as positions in the concept list, found through the concepts' indices when
   // those are their positions; the walk then reads a few megabytes instead of every concept.
@@ -111,8 +112,7 @@ std::shared_ptr<const std::vector<TLatticeDrawer::TEdgeLink>> TLatticeDrawer::Ed
       stack.push_back({D, firstChild[size_t(D)]});
     }
   }
-  FEdgeWalk = std::move(walk);
-  return FEdgeWalk;
+  return walk;
 }
 
 TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
@@ -128,36 +128,16 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   if (!FConcepts || FConcepts->empty() || !FRootConcept)
     return page;
   const TLatticeDrawOpts &o = DrawOptions;
-  enum { pPlain, pParents, pChildren, pLight };
-  page.Pens = {TKXPen{Black, 1.0}, TKXPen{ColorToRgb(o.FCParentsHL), 2.0}, TKXPen{ColorToRgb(o.FCChildrenHL), 2.0},
-               TKXPen{ColorToRgb(o.FCLightBorder), 1.0}};
-  page.Links = EdgeWalk();
-  const std::vector<TEdgeLink> &links = *page.Links;
   const size_t n = FConcepts->size();
-  std::vector<TConceptSubTreeMark> marks(n);
-  page.Places.resize(n);
-  ForRuns(n, 16384, [&](size_t AFirst, size_t ALast) {
-    for (size_t i = AFirst; i < ALast; ++i) {
-      const TKXConcept &c = *(*FConcepts)[i];
-      page.Places[i] = QPointF(c.x, c.y);
-      marks[i] = c.InSubTree;
-    }
+  // The walk, needed once for each lattice, goes on beside the nodes; it reads only what they
+  // leave alone.
+  QFuture<std::shared_ptr<const std::vector<TEdgeLink>>> walking;
+  if (!FEdgeWalk)
+    walking = QtConcurrent::run([this] { return WalkEdges(); });
+  const auto waitForWalk = qScopeGuard([&] {
+    if (walking.isValid())
+      walking.waitForFinished();
   });
-  page.LinkPens.resize(links.size());
-  if (FReperVertex < 0)
-    std::fill(page.LinkPens.begin(), page.LinkPens.end(), uint8_t(pPlain));
-  else
-    ForRuns(links.size(), 65536, [&](size_t AFirst, size_t ALast) {
-      for (size_t i = AFirst; i < ALast; ++i) {
-        const TConceptSubTreeMark c = marks[size_t(links[i].From)], d = marks[size_t(links[i].To)];
-        uint8_t pen = pLight;
-        if ((c == STM_Reper || c == STM_Child) && d == STM_Child)
-          pen = pChildren;
-        else if ((d == STM_Reper || d == STM_Parent) && c == STM_Parent)
-          pen = pParents;
-        page.LinkPens[i] = pen;
-      }
-    });
 
   // Nodes back to front, all steps side by side but storing new layouts: label texts and their
   // cached layouts, new labels (each once) measured and stored, then the boxes.
@@ -217,6 +197,38 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
     for (size_t i = AFirst; i < ALast; ++i)
       PlaceNode(*Concept(page.Nodes[i].Index), page.Nodes[i]);
   });
+
+  enum { pPlain, pParents, pChildren, pLight };
+  page.Pens = {TKXPen{Black, 1.0}, TKXPen{ColorToRgb(o.FCParentsHL), 2.0}, TKXPen{ColorToRgb(o.FCChildrenHL), 2.0},
+               TKXPen{ColorToRgb(o.FCLightBorder), 1.0}};
+  if (!FEdgeWalk)
+    FEdgeWalk = walking.result();
+  page.Links = FEdgeWalk;
+  const std::vector<TEdgeLink> &links = *page.Links;
+  std::vector<TConceptSubTreeMark> marks(n);
+  page.Places.resize(n);
+  ForRuns(n, 16384, [&](size_t AFirst, size_t ALast) {
+    for (size_t i = AFirst; i < ALast; ++i) {
+      const TKXConcept &c = *(*FConcepts)[i];
+      page.Places[i] = QPointF(c.x, c.y);
+      marks[i] = c.InSubTree;
+    }
+  });
+  page.LinkPens.resize(links.size());
+  if (FReperVertex < 0)
+    std::fill(page.LinkPens.begin(), page.LinkPens.end(), uint8_t(pPlain));
+  else
+    ForRuns(links.size(), 65536, [&](size_t AFirst, size_t ALast) {
+      for (size_t i = AFirst; i < ALast; ++i) {
+        const TConceptSubTreeMark c = marks[size_t(links[i].From)], d = marks[size_t(links[i].To)];
+        uint8_t pen = pLight;
+        if ((c == STM_Reper || c == STM_Child) && d == STM_Child)
+          pen = pChildren;
+        else if ((d == STM_Reper || d == STM_Parent) && c == STM_Parent)
+          pen = pParents;
+        page.LinkPens[i] = pen;
+      }
+    });
   return page;
 }
 

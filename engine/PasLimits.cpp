@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #if defined(__has_feature)
@@ -29,6 +30,25 @@ constexpr size_t BaseReserve = 1024 * 1024; // sanitized frames are several time
 constexpr size_t BaseReserve = 256 * 1024;
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BAXEL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define BAXEL_THREAD_SANITIZER 1
+#endif
+
+#if defined(BAXEL_THREAD_SANITIZER)
+// ThreadSanitizer keeps its own fixed-size stack of the calls in progress, which a deep native
+// stack would run past: scripts get a shallower stack there.
+constexpr size_t MaxScriptStack = 1024 * 1024;
+#else
+constexpr size_t MaxScriptStack = SIZE_MAX;
+#endif
+
+constexpr size_t MaxStack = size_t(256) << 20;
+
 const char *ComputeStackFloor()
 {
   const char *here = static_cast<const char *>(__builtin_frame_address(0));
@@ -44,9 +64,17 @@ const char *ComputeStackFloor()
     // bounds unknown: allow the smallest stack a thread commonly has below this frame
     return here - 512 * 1024 + 128 * 1024;
   }
+  // an unlimited stack grows until it meets the heap: a run gets a fixed share of it
+  if (size > MaxStack) {
+    low = static_cast<char *>(low) + (size - MaxStack);
+    size = MaxStack;
+  }
   // an eighth of the stack on top of the fixed part, never more than half of it
   const size_t reserve = std::min(BaseReserve + size / 8, size / 2);
-  return static_cast<const char *>(low) + reserve;
+  const char *floor = static_cast<const char *>(low) + reserve;
+  if (here > floor && size_t(here - floor) > MaxScriptStack)
+    floor = here - MaxScriptStack;
+  return floor;
 }
 
 } // namespace

@@ -80,24 +80,45 @@ struct TCondOf {
   bool Test(TExec &AEx) const { return B->Test(AEx); }
 };
 
-template <TBinOp OP, class TA, class TB>
-struct TIntBin final : TArithExpr {
+// What the Integer and Float operator nodes share: the operands, the comparison, and the
+// statements that compute them in place. TDerived::Compute gives the arithmetic result.
+template <class TDerived, bool Float, TBinOp OP, class TA, class TB>
+struct TArithBin : TArithExpr {
   TA L;
   TB R;
-  TIntBin(TA AL, TB AR) : L(AL), R(AR) {}
-  int64_t EvalInt(TExec &AEx) override { return Compute(AEx); }
+  TArithBin(TA AL, TB AR) : L(AL), R(AR) {}
   TStmt *AssignToLocal(TProgramData &AP, const TSourcePos &APos, int ASlot) override
   {
-    return New<TAssignArith<TIntBin, false>>(AP, APos, nullptr, ASlot, this);
+    return New<TAssignArith<TDerived, Float>>(AP, APos, nullptr, ASlot, static_cast<TDerived *>(this));
   }
   TStmt *IfThen(TProgramData &AP, const TSourcePos &APos, TStmt *AThen, TStmt *AElse) override
   {
-    return New<TIfNode<TCondOf<TIntBin>>>(AP, APos, nullptr, TCondOf<TIntBin>{this}, AThen, AElse);
+    return New<TIfNode<TCondOf<TDerived>>>(AP, APos, nullptr, TCondOf<TDerived>{static_cast<TDerived *>(this)},
+                                           AThen, AElse);
   }
+  bool EvalBool(TExec &AEx) override { return Test(AEx); }
+  bool Test(TExec &AEx)
+  {
+    if constexpr (Float) {
+      const double a = L.F(AEx);
+      const double b = R.F(AEx);
+      return Compare<OP>(a, b);
+    } else {
+      const int64_t a = L.I(AEx);
+      const int64_t b = R.I(AEx);
+      return Compare<OP>(a, b);
+    }
+  }
+};
+
+template <TBinOp OP, class TA, class TB>
+struct TIntBin final : TArithBin<TIntBin<OP, TA, TB>, false, OP, TA, TB> {
+  using TArithBin<TIntBin, false, OP, TA, TB>::TArithBin;
+  int64_t EvalInt(TExec &AEx) override { return Compute(AEx); }
   int64_t Compute(TExec &AEx)
   {
-    const int64_t a = L.I(AEx);
-    const int64_t b = R.I(AEx);
+    const int64_t a = this->L.I(AEx);
+    const int64_t b = this->R.I(AEx);
     if constexpr (OP == TBinOp::Add)
       return WrapAdd(a, b);
     else if constexpr (OP == TBinOp::Sub)
@@ -106,7 +127,7 @@ struct TIntBin final : TArithExpr {
       return WrapMul(a, b);
     else if constexpr (OP == TBinOp::IntDiv || OP == TBinOp::Mod) {
       if (b == 0)
-        AEx.Fail(Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+        AEx.Fail(this->Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
       if (b == -1)
         return OP == TBinOp::IntDiv ? WrapSub(0, a) : 0;
       return OP == TBinOp::IntDiv ? a / b : a % b;
@@ -123,33 +144,16 @@ struct TIntBin final : TArithExpr {
     else
       return 0;
   }
-  bool EvalBool(TExec &AEx) override { return Test(AEx); }
-  bool Test(TExec &AEx)
-  {
-    const int64_t a = L.I(AEx);
-    const int64_t b = R.I(AEx);
-    return Compare<OP>(a, b);
-  }
 };
 
 template <TBinOp OP, class TA, class TB>
-struct TFloatBin final : TArithExpr {
-  TA L;
-  TB R;
-  TFloatBin(TA AL, TB AR) : L(AL), R(AR) {}
+struct TFloatBin final : TArithBin<TFloatBin<OP, TA, TB>, true, OP, TA, TB> {
+  using TArithBin<TFloatBin, true, OP, TA, TB>::TArithBin;
   double EvalFloat(TExec &AEx) override { return Compute(AEx); }
-  TStmt *AssignToLocal(TProgramData &AP, const TSourcePos &APos, int ASlot) override
-  {
-    return New<TAssignArith<TFloatBin, true>>(AP, APos, nullptr, ASlot, this);
-  }
-  TStmt *IfThen(TProgramData &AP, const TSourcePos &APos, TStmt *AThen, TStmt *AElse) override
-  {
-    return New<TIfNode<TCondOf<TFloatBin>>>(AP, APos, nullptr, TCondOf<TFloatBin>{this}, AThen, AElse);
-  }
   double Compute(TExec &AEx)
   {
-    const double a = L.F(AEx);
-    const double b = R.F(AEx);
+    const double a = this->L.F(AEx);
+    const double b = this->R.F(AEx);
     if constexpr (OP == TBinOp::Add)
       return a + b;
     else if constexpr (OP == TBinOp::Sub)
@@ -158,17 +162,10 @@ struct TFloatBin final : TArithExpr {
       return a * b;
     else if constexpr (OP == TBinOp::Div) {
       if (b == 0)
-        AEx.Fail(Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+        AEx.Fail(this->Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
       return a / b;
     } else
       return 0;
-  }
-  bool EvalBool(TExec &AEx) override { return Test(AEx); }
-  bool Test(TExec &AEx)
-  {
-    const double a = L.F(AEx);
-    const double b = R.F(AEx);
-    return Compare<OP>(a, b);
   }
 };
 

@@ -314,7 +314,7 @@ struct TFastCallNode : TExpr {
     return AGet(f[R->ResultSlot]);
   }
 
-  void BindScalars(TExec &AEx, const TRoutine *ATarget, TValue *AFrame)
+  [[gnu::always_inline]] void BindScalars(TExec &AEx, const TRoutine *ATarget, TValue *AFrame)
   {
     for (size_t i = 0; i < Args.size(); ++i) {
       TValue &slot = AFrame[Binds[i].first];
@@ -345,13 +345,13 @@ struct TFastCallNode : TExpr {
       TInstance *inst = CheckedInstance(AEx, *p, Pos);
       if (Virtual)
         r = inst->Class->Vmt[size_t(R->VmtIndex)];
-      self = p->R;
+      self = TRef(p->R); // a copy made in place, not an out-of-line assignment
       break;
     }
     case RecordSelf: {
       // a record method works on the record itself: records are changed in place, never moved
       TValue tmp;
-      self = ValueAt(AEx, Self, tmp)->R;
+      self = TRef(ValueAt(AEx, Self, tmp)->R);
       if (!self)
         AEx.Fail(Pos, QStringLiteral("Record not initialized"));
       break;
@@ -361,7 +361,7 @@ struct TFastCallNode : TExpr {
       auto *ref = ValueAt(AEx, Self, tmp)->R.As<TIntfObj>();
       if (!ref)
         AEx.Fail(Pos, QStringLiteral("Interface is nil"));
-      self = ref->Obj;
+      self = TRef(ref->Obj);
       TInstance *inst = CheckedInstance(AEx, self, Pos);
       r = (*ref->Table)[size_t(R->VmtIndex)];
       if (r->Native || !r->Body)

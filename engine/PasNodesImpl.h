@@ -197,7 +197,7 @@ struct TLoopBody {
   TLoopBody() = default;
   explicit TLoopBody(TStmt *AB) : Body(AB), Stmts(SilentBlockStmts(AB)) {}
   explicit operator bool() const { return Body != nullptr; }
-  void Run(TExec &AEx) const
+  [[gnu::always_inline]] void Run(TExec &AEx) const
   {
     if (!Stmts) {
       AEx.Step(Body);
