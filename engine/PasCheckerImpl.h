@@ -45,6 +45,7 @@ struct TUnitScope {
 struct TWithItem {
   TPasType *Type = nullptr; // a record, class, interface or class reference type
   TSym *Holder = nullptr;
+  bool ReadOnly = false; // a record that is no variable (a function result): its fields are not assigned
 };
 
 struct TScope {

@@ -102,7 +102,7 @@ TStmt *TChecker::WithStmt(TAst *A)
       binds.emplace_back(VarExpr(holder, x->Pos), e);
     }
     PushScope();
-    FScope->With = {e->Type, holder};
+    FScope->With = {e->Type, holder, k == TTypeKind::Record && !e->IsLValue()};
     ++scopes;
   }
   TStmt *body = Stmt(A->Kids.back().get());
@@ -122,7 +122,8 @@ TRes TChecker::WithMember(TScope *AWith, TAst *A)
                             A->Pos});
       break;
     }
-  return ValueMember(VarExpr(AWith->With.Holder, A->Pos), A->Name, A->Pos);
+  TExpr *obj = VarExpr(AWith->With.Holder, A->Pos);
+  return ValueMember(AWith->With.ReadOnly ? PasNodes::ReadOnly(P, obj) : obj, A->Name, A->Pos);
 }
 
 } // namespace PasCheckerImpl

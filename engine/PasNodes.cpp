@@ -123,6 +123,14 @@ struct TRecFieldNode : TStoredValueExpr<TRecFieldNode<Direct>> {
   bool IsLValue() const override { return Rec->IsLValue(); }
 };
 
+// A value read in place that cannot be assigned: a record a "with" holds from a function result.
+struct TReadOnlyNode : TExpr {
+  TExpr *E;
+  explicit TReadOnlyNode(TExpr *AE) : E(AE) {}
+  void Eval(TExec &AEx, TValue &AOut) override { E->Eval(AEx, AOut); }
+  TValue *Ref(TExec &AEx) override { return E->Ref(AEx); }
+};
+
 struct TNegNode : TExpr {
   TExpr *E;
   explicit TNegNode(TExpr *AE) : E(AE) {}
@@ -366,6 +374,11 @@ namespace PasNodes {
 TExpr *Const(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TValue &AValue)
 {
   return New<TConstNode>(AP, APos, AType, AValue);
+}
+
+TExpr *ReadOnly(TProgramData &AP, TExpr *AExpr)
+{
+  return New<TReadOnlyNode>(AP, AExpr->Pos, AExpr->Type, AExpr);
 }
 
 TExpr *Var(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TVarPlace &APlace)

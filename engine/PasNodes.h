@@ -75,6 +75,8 @@ namespace PasNodes {
 
 TExpr *Const(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TValue &AValue);
 TExpr *Var(TProgramData &AP, const TSourcePos &APos, TPasType *AType, const TVarPlace &APlace);
+// AExpr read as it is, but no assignment target (nor are its fields).
+TExpr *ReadOnly(TProgramData &AP, TExpr *AExpr);
 TExpr *Field(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, int AIndex);
 TExpr *RecField(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *ARec, int AIndex);
 // Element of an array (ALow: the first index of a static array, 0 for dynamic ones).

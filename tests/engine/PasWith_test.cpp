@@ -111,6 +111,10 @@ TEST(PasWith, Errors)
        "Record, object or interface expected, found \"Integer\"", 2, 6},
       {"a name neither member nor variable",
        "type TP = record X: Integer; end;\nvar p: TP;\nwith p do Z := 1;", "Unknown name \"Z\"", 3, 11},
+      {"a field of a function result",
+       "type TP = record X: Integer; end;\nfunction GetP: TP; begin Result.X := 1; end;\n"
+       "with GetP do begin PrintLn(X); X := 7; end;",
+       "Cannot assign to this expression", 3, 32},
       {"a method needing an instance through a class reference",
        "type TC = class procedure M; end;\nprocedure TC.M; begin end;\nvar k: class of TC;\nk := TC;\n"
        "with k do M;",
