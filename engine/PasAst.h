@@ -25,6 +25,7 @@ enum class TAstKind {
   Bracket,     // [element...]: array literal or set; an element may be a Range
   RecordLit,   // Names (fields), [value...]: "(X: 1; Y: 2)" in a typed constant or variable
   Range,       // [low, high]
+  Formatted,   // [value, width, decimals?]: Str's first argument
   Inherited,   // Name (may be empty), [arg...]
   AnonRoutine, // Flags AstFunction, [Params, result type or Empty, RoutineBody]
   // statements

@@ -26,6 +26,7 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       {QStringLiteral("copy"), &TChecker::BuiltinCopy},
       {QStringLiteral("insert"), &TChecker::BuiltinInsert},
       {QStringLiteral("delete"), &TChecker::BuiltinDelete},
+      {QStringLiteral("str"), &TChecker::BuiltinStr},
       {QStringLiteral("include"), &TChecker::BuiltinInclude},
       {QStringLiteral("exclude"), &TChecker::BuiltinInclude},
       {QStringLiteral("supports"), &TChecker::BuiltinSupports},
@@ -321,6 +322,33 @@ TExpr *TChecker::BuiltinInsert(TBuiltinCall &AC)
   }
   return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::StrInsert,
                            {what, s, Convert(OrdinalExpr(a2), FInt, a2->Pos)});
+}
+
+// Str(x:width[:decimals], s); Str without a width is an ordinary overloaded routine.
+TExpr *TChecker::BuiltinStr(TBuiltinCall &AC)
+{
+  if (AC.Args.empty() || AC.Args[0]->Kind != TAstKind::Formatted)
+    return nullptr;
+  if (!ArgCount(AC, 2, 2))
+    return Bad(AC.Pos);
+  TAst *f = AC.Args[0], *target = AC.Args[1];
+  TExpr *v = Expr(f->Kid(0));
+  if (v->Type->Kind != TTypeKind::Int)
+    v = Convert(v, FFloat, f->Kid(0)->Pos);
+  else if (f->Kids.size() > 2) {
+    Error(f->Kid(2)->Pos, QStringLiteral("Decimals need a Float value"));
+    return Bad(AC.Pos);
+  }
+  std::vector<TExpr *> args{v};
+  for (size_t i = 1; i < f->Kids.size(); ++i)
+    args.push_back(Convert(Expr(f->Kid(i)), FInt, f->Kid(i)->Pos));
+  TExpr *s = Expr(target);
+  if (!s->IsLValue() || s->Type->Kind != TTypeKind::Str) {
+    Error(target->Pos, QStringLiteral("String variable expected"));
+    return Bad(AC.Pos);
+  }
+  args.push_back(s);
+  return PasNodes::Builtin(P, AC.Pos, FVoid, TBuiltin::StrFormat, args, v->Type);
 }
 
 TExpr *TChecker::BuiltinDelete(TBuiltinCall &AC)

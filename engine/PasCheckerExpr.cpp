@@ -60,7 +60,8 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
       TScope *with = nullptr;
       TSym *s = Find(callee->Name, &member, &with);
       const bool copy = callee->Name.compare(QLatin1String("Copy"), Qt::CaseInsensitive) == 0;
-      if ((!s && !member && !with) || (copy && s && s->Kind == TSym::SymRoutines)) {
+      const bool formatted = A->Kids.size() > 1 && A->Kid(1)->Kind == TAstKind::Formatted;
+      if ((!s && !member && !with) || ((copy || formatted) && s && s->Kind == TSym::SymRoutines)) {
         TExpr *b = Builtin(callee->Name, A, A->Pos, handled);
         if (handled)
           return b;

@@ -468,6 +468,7 @@ private:
   TExpr *BuiltinCopy(TBuiltinCall &AC);
   TExpr *BuiltinInsert(TBuiltinCall &AC);
   TExpr *BuiltinDelete(TBuiltinCall &AC);
+  TExpr *BuiltinStr(TBuiltinCall &AC);
   TExpr *BuiltinInclude(TBuiltinCall &AC);
   TExpr *BuiltinSupports(TBuiltinCall &AC);
   TExpr *BuiltinFreeAndNil(TBuiltinCall &AC);

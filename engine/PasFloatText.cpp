@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -276,4 +277,39 @@ QString FormatFloat(const QString &AFormat, double AValue)
   const QString number = MaskNumber(m, std::fabs(AValue), zero);
   const bool minus = AValue < 0 && which == 0 && !zero;
   return (minus ? QStringLiteral("-") : QString()) + m.Prefix + number + m.Suffix;
+}
+
+QString StrFloatText(double AValue, int AWidth)
+{
+  if (!std::isfinite(AValue))
+    return FloatToText(AValue).rightJustified(AWidth);
+  const int decimals = std::clamp(AWidth - 8, 1, 16); // sign, digit, point and "E+000" take 8
+  const QString s = QString::number(AValue, 'e', decimals);
+  const qsizetype e = s.indexOf(u'e');
+  const int exp = s.mid(e + 1).toInt();
+  return ((AValue < 0 ? QString() : QStringLiteral(" ")) + s.left(e) + u'E' + (exp < 0 ? u'-' : u'+') +
+          QString::number(std::abs(exp)).rightJustified(3, u'0'))
+      .rightJustified(AWidth);
+}
+
+QString StrFixedText(double AValue, int AWidth, int ADecimals)
+{
+  if (!std::isfinite(AValue))
+    return FloatToText(AValue).rightJustified(AWidth);
+  if (ADecimals < 0)
+    return StrFloatText(AValue, AWidth);
+  const QString e = QString::number(AValue, 'e', 16);
+  const int exp = e.mid(e.indexOf(u'e') + 1).toInt();
+  if (exp + ADecimals < 16) // the 17th significant digit is not reached
+    return QString::number(AValue, 'f', ADecimals).rightJustified(AWidth);
+  // Beyond 17 significant digits the text goes on with zeros.
+  const QString digits = e.left(e.indexOf(u'e')).remove(u'-').remove(u'.');
+  QString s = AValue < 0 ? QStringLiteral("-") : QString();
+  for (int p = std::max(exp, 0); p >= -ADecimals; --p) {
+    if (p == -1)
+      s += u'.';
+    const int i = exp - p;
+    s += i >= 0 && i < digits.size() ? digits[i] : u'0';
+  }
+  return s.rightJustified(AWidth);
 }

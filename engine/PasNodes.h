@@ -47,6 +47,7 @@ enum class TBuiltin {
   Chr,
   StrInsert,
   StrDelete,
+  StrFormat,
   Free,
   FreeAndNil,
   ClassName

@@ -1,5 +1,7 @@
 #include "engine/PasNodesImpl.h"
 
+#include "engine/PasFloatText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -410,6 +412,21 @@ struct TBuiltinNode : TExpr {
       TValue *p = Args[0]->Ref(AEx);
       if (at >= 1 && at <= p->S.size() && n > 0)
         p->S.remove(qsizetype(at - 1), qsizetype(std::min<int64_t>(n, p->S.size() - at + 1)));
+      return;
+    }
+    case TBuiltin::StrFormat: { // [value, width, decimals?, string variable]
+      const int64_t width = Args[1]->EvalInt(AEx);
+      const int64_t decimals = Args.size() > 3 ? Args[2]->EvalInt(AEx) : -1;
+      if (width > MaxStringLength)
+        AEx.Fail(Pos, QStringLiteral("Invalid width %1").arg(width), QStringLiteral("ERangeError"));
+      const int w = int(std::max<int64_t>(width, 0));
+      AEx.NeedMemory(w * int64_t(sizeof(QChar)), Pos);
+      QString text;
+      if (ArgType->Kind == TTypeKind::Int)
+        text = QString::number(Args[0]->EvalInt(AEx)).rightJustified(w);
+      else
+        text = StrFixedText(Args[0]->EvalFloat(AEx), w, int(std::clamp<int64_t>(decimals, -1, 1 << 20)));
+      Args.back()->Ref(AEx)->S = std::move(text);
       return;
     }
     case TBuiltin::Free: {

@@ -66,7 +66,8 @@ private:
   TAstPtr ParseOperand(int ALevel);
   TAstPtr ParseFactor();
   TAstPtr ParsePostfix(TAstPtr ABase);
-  void ParseArgs(TAst &ACall, const char *ACloser);
+  void ParseArgs(TAst &ACall, const char *ACloser, bool AFormatFirst = false);
+  TAstPtr ParseFormatted();
   // "a, b..c, d": values and ranges separated by commas, each added to AList's kids.
   void ParseValueList(TAst &AList);
   // The value of a typed constant or variable: "(1, 2)" or "(X: 1; Y: 2)" give an array or a

@@ -166,14 +166,28 @@ TAstPtr TPasParser::ParseFactor()
   return ParsePostfix(std::move(base));
 }
 
-void TPasParser::ParseArgs(TAst &ACall, const char *ACloser)
+void TPasParser::ParseArgs(TAst &ACall, const char *ACloser, bool AFormatFirst)
 {
   if (AcceptSym(ACloser))
     return;
-  do
+  ACall.Kids.push_back(AFormatFirst ? ParseFormatted() : ParseExpr());
+  while (AcceptSym(","))
     ACall.Kids.push_back(ParseExpr());
-  while (AcceptSym(","));
   ExpectSym(ACloser);
+}
+
+// "value:width" or "value:width:decimals", as Str's first argument takes them.
+TAstPtr TPasParser::ParseFormatted()
+{
+  TAstPtr value = ParseExpr();
+  if (!IsSym(":"))
+    return value;
+  auto f = Node(TAstKind::Formatted);
+  f->Pos = value->Pos;
+  f->Kids.push_back(std::move(value));
+  for (int i = 0; i < 2 && AcceptSym(":"); ++i)
+    f->Kids.push_back(ParseExpr());
+  return f;
 }
 
 TAstPtr TPasParser::ParsePostfix(TAstPtr ABase)
@@ -201,8 +215,9 @@ TAstPtr TPasParser::ParsePostfix(TAstPtr ABase)
       call->Pos = ABase->Pos;
       call->Flags |= AstParens;
       ++FPos;
+      const bool str = ABase->Kind == TAstKind::Name && ABase->Name.compare(u"Str", Qt::CaseInsensitive) == 0;
       call->Kids.push_back(std::move(ABase));
-      ParseArgs(*call, ")");
+      ParseArgs(*call, ")", str);
       ABase = std::move(call);
     } else {
       return ABase;

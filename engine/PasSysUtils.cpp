@@ -117,18 +117,6 @@ QString DateTimeText(double ADateTime)
   return s;
 }
 
-// Str's text of a float: a blank or "-", 17 significant digits and a signed exponent of three digits.
-QString StrFloatText(double AValue)
-{
-  if (!std::isfinite(AValue))
-    return FloatToText(AValue);
-  const QString s = QString::number(AValue, 'e', 16);
-  const qsizetype e = s.indexOf(u'e');
-  const int exp = s.mid(e + 1).toInt();
-  return (AValue < 0 ? QString() : QStringLiteral(" ")) + s.left(e) + u'E' + (exp < 0 ? u'-' : u'+') +
-         QString::number(std::abs(exp)).rightJustified(3, u'0');
-}
-
 int VariantType(const TValue &AV)
 {
   switch (AV.K) {
@@ -235,7 +223,9 @@ void AddSysUtilsNatives(QHash<QString, TNativeFn> &ANatives)
     C.Args[2].P->I = code;
   });
   add("StrInt", [](TNativeCall &C) { C.Args[1].P->S = QString::number(C.Args[0].I); });
-  add("StrFloat", [](TNativeCall &C) { C.Args[1].P->S = StrFloatText(C.Args[0].F); });
+  add("StrFloat", [](TNativeCall &C) {
+    C.Args[1].P->S = StrFloatText(C.Args[0].F, std::isfinite(C.Args[0].F) ? StrFloatWidth : 0);
+  });
   add("BoolToStrUse", [](TNativeCall &C) {
     const bool b = C.Args[0].I != 0;
     C.Result.S = C.Args[1].I ? (b ? QStringLiteral("True") : QStringLiteral("False"))

@@ -33,6 +33,51 @@ const TOutputCase ConversionCases[] = {
      "  f := -1234.5; Str(f, s); PrintLn('[' + s + ']');\n"
      "end.",
      "[42]\n[ 2.5000000000000000E+000]\n[-1.2345000000000000E+003]\n"},
+    {"Str with a width and decimals",
+     "var s: string; f: Double; w: Integer;\n"
+     "begin\n"
+     "  f := 3.14159; w := 7;\n"
+     "  Str(f:8:2, s); PrintLn('[' + s + ']');\n"
+     "  Str(f:0:3, s); PrintLn('[' + s + ']');\n"
+     "  Str(-f:w - 2:1, s); PrintLn('[' + s + ']');\n"
+     "  Str(f:10:0, s); PrintLn('[' + s + ']');\n"
+     "  Str(f:10:-1, s); PrintLn('[' + s + ']');\n"
+     "  Str(f:3:20, s); PrintLn('[' + s + ']');\n"
+     "  Str(2.5:0:0, s); PrintLn('[' + s + ']');\n"
+     "  Str(0.125:0:2, s); PrintLn('[' + s + ']');\n"
+     "  Str(-0.004:0:2, s); PrintLn('[' + s + ']');\n"
+     "  Str(1e20:0:2, s); PrintLn('[' + s + ']');\n"
+     "  f := 1.23456789e-5; Str(f:0:18, s); PrintLn('[' + s + ']');\n"
+     "  f := 1 / 3; Str(f:0:25, s); PrintLn('[' + s + ']');\n"
+     "end.",
+     "[    3.14]\n[3.142]\n[ -3.1]\n[         3]\n[ 3.14E+000]\n[3.14158999999999990000]\n[3]\n[0.13]\n"
+     "[-0.00]\n[100000000000000000000.00]\n[0.000012345678900000]\n"
+     "[0.3333333333333333100000000]\n"},
+    {"Str of a float with a width only: scientific with as many digits as fit",
+     "var s: string; f: Double;\n"
+     "begin\n"
+     "  f := 3.14159;\n"
+     "  Str(f:1, s); PrintLn('[' + s + ']');\n"
+     "  Str(f:-5, s); PrintLn('[' + s + ']');\n"
+     "  Str(f:10, s); PrintLn('[' + s + ']');\n"
+     "  Str(-f:12, s); PrintLn('[' + s + ']');\n"
+     "  Str(f:30, s); PrintLn('[' + s + ']');\n"
+     "  f := 1234.5; Str(f:12, s); PrintLn('[' + s + ']');\n"
+     "end.",
+     "[ 3.1E+000]\n[ 3.1E+000]\n[ 3.14E+000]\n[-3.1416E+000]\n[       3.1415899999999999E+000]\n"
+     "[ 1.2345E+003]\n"},
+    {"Str of an integer with a width",
+     "var s: string; n: Integer;\n"
+     "begin\n"
+     "  n := 42;\n"
+     "  Str(n:5, s); PrintLn('[' + s + ']');\n"
+     "  Str(n:1, s); PrintLn('[' + s + ']');\n"
+     "  Str(-n:5, s); PrintLn('[' + s + ']');\n"
+     "  Str(n:-5, s); PrintLn('[' + s + ']');\n"
+     "  Str(n:n div 10, s); PrintLn('[' + s + ']');\n"
+     "  Str((n + 1) * 2:6, s); PrintLn('[' + s + ']');\n"
+     "end.",
+     "[   42]\n[42]\n[  -42]\n[42]\n[  42]\n[    86]\n"},
     {"booleans as text and back",
      "begin\n"
      "  PrintLn(BoolToStr(True, True) + BoolToStr(False, True) + BoolToStr(True, False) + BoolToStr(False, "
@@ -247,6 +292,26 @@ TEST(PasSysUtils, RandomFollowsRandSeed)
   ExpectOutputs(cases, std::size(cases));
 }
 
+// The width syntax belongs to Str's first argument only.
+TEST(PasSysUtils, StrWidthErrors)
+{
+  const TErrorCase cases[] = {
+      {"width on the string argument", "var s: String;\nStr(1, s:5);", "\")\" expected", 2, 9},
+      {"width elsewhere", "var i: Integer;\nPrintLn(i:5);", "\")\" expected", 2, 10},
+      {"three colons", "var s: String;\nStr(1.5:5:2:1, s);", "\")\" expected", 2, 12},
+      {"float width", "var s: String;\nStr(1.5:2.5, s);",
+       "Incompatible types: Cannot assign \"Float\" to \"Integer\"", 2, 9},
+      {"string decimals", "var s: String;\nStr(1.5:8:'2', s);",
+       "Incompatible types: Cannot assign \"String\" to \"Integer\"", 2, 11},
+      {"decimals of an integer", "var s: String;\nStr(7:5:2, s);", "Decimals need a Float value", 2, 9},
+      {"a string value", "var s: String;\nStr('a':5, s);",
+       "Incompatible types: Cannot assign \"String\" to \"Float\"", 2, 5},
+      {"not a variable", "Str(1.5:5, 'x');", "String variable expected", 1, 12},
+      {"no string argument", "Str(1.5:5);", "More arguments expected", 1, 1},
+  };
+  ExpectErrors(cases, std::size(cases));
+}
+
 TEST(PasSysUtils, RunErrors)
 {
   const struct {
@@ -268,6 +333,8 @@ TEST(PasSysUtils, RunErrors)
        "Object already destroyed [line: 3, column: 39]"},
       {"abstract method", "type A = class procedure M; virtual; abstract; end;\nA.Create.M;",
        "Method \"A.M\" is abstract [line: 2, column: 10]"},
+      {"huge Str width", "var s: String;\nStr(1:2000000000, s);",
+       "Invalid width 2000000000 [line: 2, column: 1]"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
