@@ -7,7 +7,9 @@
 #include "services/FolderSettings.h"
 #include "services/KXLogs.h"
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -44,9 +46,56 @@ void TDMDWSBase::Init(IScriptTextEdit *AMsgEdit)
   WSRFS_Std().AddPath(sub + QStringLiteral("DWS Script Files"));
 }
 
+// The monitor's view of one compile and run of the module: running while the scope lives, polled
+// through FControl. The compile is polled only once it has lasted a poll interval, so a short
+// script compiles as it did before anyone watched.
+class TDMDWSBase::TRunScope {
+public:
+  explicit TRunScope(TDMDWSBase &AModule) : M(AModule), Mon(Services().ScriptRunMonitor)
+  {
+    if (Mon) {
+      const auto from = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScriptPollIntervalMs);
+      M.FControl.SetPoll(
+          [module = &M, mon = Mon, from] {
+            if (std::chrono::steady_clock::now() >= from)
+              mon->RunPoll(*module);
+          },
+          ScriptPollIntervalMs);
+    } else {
+      M.FControl.SetPoll({}, 0);
+    }
+    M.FRunning = true;
+    if (Mon)
+      Mon->RunStarted(M);
+  }
+  TRunScope(const TRunScope &) = delete;
+  TRunScope &operator=(const TRunScope &) = delete;
+  ~TRunScope()
+  {
+    M.FRunning = false;
+    if (Mon)
+      Mon->RunEnded(M);
+  }
+
+  // The compile is over: the run is polled from its start.
+  void Compiled()
+  {
+    if (Mon)
+      M.FControl.SetPoll([module = &M, mon = Mon] { mon->RunPoll(*module); }, ScriptPollIntervalMs);
+  }
+
+private:
+  TDMDWSBase &M;
+  IScriptRunMonitor *Mon;
+};
+
 void TDMDWSBase::CompileScript(const QString &AScript)
 {
-  const auto program = FEngine.Compile(AScript);
+  std::shared_ptr<TPasProgram> program;
+  {
+    TRunScope running(*this);
+    program = FEngine.Compile(AScript, {}, &FControl);
+  }
   if (!MsgEdit)
     return;
   MsgEdit->SetText(program->HasErrors() ? program->MessagesText() : QStringLiteral("Successful compile"));
@@ -62,46 +111,31 @@ QString TDMDWSBase::ElapsedTimeText(double AMilliseconds)
 
 void TDMDWSBase::ExecuteScript(const QString &AScript)
 {
-  const auto program = FEngine.Compile(AScript);
-  if (program->HasErrors()) {
-    LastErrors = program->MessagesText();
+  PerfTimerInit();
+  int64_t ticks = 0;
+  std::shared_ptr<TPasProgram> program;
+  TPasRunResult result;
+  bool ran = false;
+  {
+    // The compile belongs to the run: a huge script can be stopped while it compiles.
+    TRunScope running(*this);
+    program = FEngine.Compile(AScript, {}, &FControl);
+    // A stop that came as the compile finished must not be lost: the run would clear it.
+    const bool stopped = FControl.Flags.load(std::memory_order_relaxed) & TPasRunControl::FlagAbort;
+    if (!program->HasErrors() && !stopped) {
+      running.Compiled();
+      PerfTimerStart(ticks);
+      result = program->Run(&FControl);
+      PerfTimerStop(ticks);
+      ran = true;
+    }
+  }
+  if (!ran) {
+    LastErrors = program->HasErrors() ? program->MessagesText() : QStringLiteral("Compilation stopped");
     if (MsgEdit)
       MsgEdit->SetText(LastErrors);
     return;
   }
-
-  IScriptRunMonitor *monitor = Services().ScriptRunMonitor;
-  if (monitor)
-    FControl.SetPoll([this, monitor] { monitor->RunPoll(*this); }, ScriptPollIntervalMs);
-  else
-    FControl.SetPoll({}, 0);
-
-  struct TRunningFlag {
-    TDMDWSBase &M;
-    IScriptRunMonitor *Mon;
-    explicit TRunningFlag(TDMDWSBase &AM, IScriptRunMonitor *AMon) : M(AM), Mon(AMon)
-    {
-      M.FRunning = true;
-      if (Mon)
-        Mon->RunStarted(M);
-    }
-    ~TRunningFlag()
-    {
-      M.FRunning = false;
-      if (Mon)
-        Mon->RunEnded(M);
-    }
-  };
-
-  PerfTimerInit();
-  int64_t ticks = 0;
-  PerfTimerStart(ticks);
-  TPasRunResult result;
-  {
-    TRunningFlag running(*this, monitor);
-    result = program->Run(&FControl);
-  }
-  PerfTimerStop(ticks);
   LastErrors = result.MessagesText();
   LastElapsedMs = PerfFrequency > 0 ? double(ticks) / double(PerfFrequency) * 1000.0 : 0.0;
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // A text editor that script runs write into: the message memo of the script editor, a report tab.
 class IScriptTextEdit {
@@ -56,7 +57,8 @@ public:
   // Takes the message editor (may be null: then runs write nothing and log nothing) and allows
   // the scripts folder of "Settings.ini" and its "DWS Script Files" subfolder.
   virtual void Init(IScriptTextEdit *AMsgEdit);
-  // Compiles only: MsgEdit gets every message when there is an error, else "Successful compile".
+  // Compiles only, seen by the run monitor like a run: MsgEdit gets every message when there is
+  // an error, else "Successful compile".
   void CompileScript(const QString &AScript);
   // Compiles and, without errors, runs AScript on this thread; reports the run's messages and
   // printed output, the elapsed time and a log event; sets ExecResult. Errors inside the script
@@ -70,7 +72,7 @@ public:
   void ExecuteBound(const QString &AScript);
 
   // Stops the running script (from any thread, or from the monitor's poll); the run ends with
-  // the message "Script aborted". No effect when nothing runs.
+  // the message "Script aborted", a compile with "Compilation stopped". No effect when nothing runs.
   void Abort() { FControl.Abort(); }
   bool IsRunning() const { return FRunning; }
 
@@ -86,6 +88,8 @@ public:
   static QString ElapsedTimeText(double AMilliseconds);
 
 private:
+  class TRunScope;
+
   TPasEngine FEngine;
   TPasRunControl FControl;
   bool FRunning = false;

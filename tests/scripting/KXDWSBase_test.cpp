@@ -163,3 +163,57 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
   EXPECT_TRUE(edit.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")))
       << edit.Text().toStdString();
 }
+
+TEST(DMDWSBase, MonitorCanStopALongCompile)
+{
+  // Aborts at the first poll, which comes once the compile has lasted a poll interval.
+  class TStopper : public IScriptRunMonitor {
+  public:
+    void RunStarted(TDMDWSBase &) override { ++Started; }
+    void RunPoll(TDMDWSBase &AModule) override
+    {
+      WasRunning = AModule.IsRunning();
+      ++Polls;
+      AModule.Abort();
+    }
+    void RunEnded(TDMDWSBase &) override { ++Ended; }
+    int Started = 0, Ended = 0, Polls = 0;
+    bool WasRunning = false;
+  };
+  QString source = QStringLiteral("var x := 0;\n");
+  for (int i = 0; i < 50000; ++i)
+    source += QStringLiteral("x := x + 1;\n");
+
+  struct TCase {
+    const char *Name;
+    void (*Start)(TDMDWSBase &, const QString &);
+  };
+  const TCase cases[] = {
+      {"execute", [](TDMDWSBase &M, const QString &S) { M.ExecuteScript(S); }},
+      {"compile only", [](TDMDWSBase &M, const QString &S) { M.CompileScript(S); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStopper stopper;
+    TAppServices services;
+    services.ScriptRunMonitor = &stopper;
+    TServicesOverride use(services);
+    TTextSink edit;
+    TTestModule m;
+    m.Init(&edit);
+    c.Start(m, source);
+    EXPECT_EQ(stopper.Polls, 1);
+    EXPECT_TRUE(stopper.WasRunning);
+    EXPECT_EQ(stopper.Started, 1);
+    EXPECT_EQ(stopper.Ended, 1);
+    EXPECT_FALSE(m.IsRunning());
+    EXPECT_TRUE(edit.Text().contains(QStringLiteral("Compilation stopped"))) << edit.Text().toStdString();
+    EXPECT_FALSE(edit.Text().contains(QStringLiteral("Elapsed"))); // nothing ran
+
+    // the stop ends with that compile: the next script compiles and runs
+    edit.SetText({});
+    m.ExecuteScript(QStringLiteral("PrintLn('after');"));
+    EXPECT_TRUE(edit.Text().startsWith(QStringLiteral("after\nElapsed Time: "))) << edit.Text().toStdString();
+    EXPECT_TRUE(m.LastErrors.isEmpty());
+  }
+}

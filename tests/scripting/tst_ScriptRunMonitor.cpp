@@ -4,6 +4,7 @@
 #include "scripting/ScriptRunMonitor.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -13,20 +14,25 @@
 
 namespace {
 
-// Calls AStep from the event loop of the run's polls until it returns true.
+// Calls AStep from the event loop of the run's polls until it returns true, the first time once
+// AAfterMs have passed (by then the compile of a short script is over and its run goes on).
 class TPoller : public QObject {
 public:
-  explicit TPoller(std::function<bool()> AStep) : FStep(std::move(AStep))
+  explicit TPoller(std::function<bool()> AStep, int AAfterMs = RunningAfterMs) : FStep(std::move(AStep))
   {
-    connect(&FTimer, &QTimer::timeout, this, [this] {
-      if (FStep())
+    FSince.start();
+    connect(&FTimer, &QTimer::timeout, this, [this, AAfterMs] {
+      if (FSince.elapsed() >= AAfterMs && FStep())
         FTimer.stop();
     });
     FTimer.start(5);
   }
 
+  static constexpr int RunningAfterMs = 150;
+
 private:
   std::function<bool()> FStep;
+  QElapsedTimer FSince;
   QTimer FTimer;
 };
 
@@ -100,6 +106,37 @@ private slots:
     QVERIFY(enabledAgain);
     QVERIFY2(sink.Text().startsWith(QStringLiteral("Runtime Error: Script aborted")),
              qPrintable(sink.Text()));
+  }
+
+  void stopEndsALongCompile()
+  {
+    TScriptRunMonitor monitor(0);
+    FServices.ScriptRunMonitor = &monitor;
+    TTextSink sink;
+    TTestModule module;
+    module.Init(&sink);
+    QString source = QStringLiteral("var x := 0;\n");
+    for (int i = 0; i < 50000; ++i)
+      source += QStringLiteral("x := x + 1;\n");
+    TPoller stopper(
+        [&] {
+          if (!monitor.Window() || !monitor.Window()->isVisible())
+            return false;
+          monitor.StopButton()->click();
+          return true;
+        },
+        0);
+    module.ExecuteScript(source);
+
+    QVERIFY2(sink.Text().contains(QStringLiteral("Compilation stopped")), qPrintable(sink.Text()));
+    QVERIFY(!sink.Text().contains(QStringLiteral("Elapsed")));
+    QVERIFY(!monitor.Window()->isVisible());
+    QVERIFY(monitor.Runs().empty());
+    QVERIFY(!module.IsRunning());
+
+    sink.SetText({});
+    module.ExecuteScript(QStringLiteral("PrintLn('next');"));
+    QVERIFY2(sink.Text().startsWith(QStringLiteral("next\nElapsed Time: ")), qPrintable(sink.Text()));
   }
 
   void aShortRunShowsNoWindow()
