@@ -3,6 +3,8 @@
 #include "scripting/ide/UDwsIdeLineShift.h"
 
 #include <algorithm>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -19,6 +21,17 @@ bool WatchLess(const TIdeWatch &A, const TIdeWatch &B)
 }
 
 } // namespace
+
+bool ReadStandardInputLine(QString &ALine)
+{
+  std::string line;
+  if (!std::getline(std::cin, line))
+    return false;
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  ALine = QString::fromStdString(line);
+  return true;
+}
 
 TDwsIdeDebugger::TDwsIdeDebugger(QObject *AParent) : QObject(AParent)
 {}
@@ -177,6 +190,7 @@ TPasRunResult TDwsIdeDebugger::BeginDebug(std::shared_ptr<const TPasProgram> APr
   FRun->PollIntervalMs = PumpIntervalMs;
   FRun->OnOutput = ASink;
   FRun->OnDebugMessage = [this](const QString &AMessage) { emit DebugMessage(AMessage); };
+  FRun->OnReadLine = ReadInput;
   FRun->OnStateChanged = [this](TPasDebugState AState) { SetState(AState); };
   SyncBreakpoints();
   TPasRunResult result = FRun->BeginDebug();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct TIdeWatch {
 
 // The IDE's debugger: breakpoints and watches that outlive the runs, and the one run it debugs.
 // Breakpoints stay sorted by source name and line, watches by expression.
+// A line of the process's standard input, without its line break; false at its end or on an error.
+bool ReadStandardInputLine(QString &ALine);
+
 class TDwsIdeDebugger : public QObject {
   Q_OBJECT
 public:
@@ -54,6 +58,8 @@ public:
   // Runs AProgram with the enabled breakpoints until it ends or EndDebug; the state is Done
   // afterwards. Refused (empty result) while a run goes on.
   TPasRunResult BeginDebug(std::shared_ptr<const TPasProgram> AProgram, const TPasOutputSink &ASink);
+  // Where ReadLn of a run takes its lines from: false when there is no more input.
+  std::function<bool(QString &)> ReadInput = ReadStandardInputLine;
   void EndDebug(); // running or paused: stops the run; done: back to idle
   void Suspend();
   void Resume();

@@ -97,7 +97,7 @@ public:
   // Compilation and runs.
   bool CompileProgram(bool AForce); // true when compiled
   bool IsProgramCompiled() const;
-  bool IsRunActive() const;         // a debug run, a run without debugging or a function run
+  bool IsRunActive() const; // a debug run, a run without debugging or a function run
   void RunFunctionByName(const QString &AName, bool AConfirm);
   bool IsFunctionName(const QString &AName) const;
   void ShowScriptPosition(const TSourcePos &APos);
@@ -198,7 +198,7 @@ private:
   void DebuggerStateChanged();
   void RedrawFrames();
   // A run without the debugger: output, elapsed time or errors as the run without debugging shows them.
-  void TimedRun(const std::function<TPasRunResult(const TPasOutputSink &)> &ARun);
+  void TimedRun(const std::function<TPasRunResult(TPasRunControl &, const TPasOutputSink &)> &ARun);
   void MessagesDoubleClicked();
   QString WordAtCaret() const;
 

@@ -202,7 +202,7 @@ void TDwsIdeForm::ShowScriptPosition(const TSourcePos &APos)
   if (APos.Line <= 0)
     return;
   const int index = APos.File.isEmpty() || APos.File == IdeMainModule ? FindProjectSourcePage()
-                                                                       : FindPageByUnitName(APos.File);
+                                                                      : FindPageByUnitName(APos.File);
   if (index < 0)
     return;
   ActivatePage(index);
@@ -341,8 +341,7 @@ void TDwsIdeForm::DebuggerStateChanged()
     ClearAllCurrentLines();
     RedrawFrames();
     break;
-  default:
-    break;
+  default: break;
   }
   for (const auto &page : FPages)
     page->RefreshMarks();
@@ -364,18 +363,22 @@ void TDwsIdeForm::actRunWithoutDebuggingExecute()
   QCoreApplication::processEvents();
   if (!CompileProgram(false))
     return;
-  TimedRun([this](const TPasOutputSink &ASink) { return FProgram->Run(nullptr, ASink); });
+  TimedRun([this](TPasRunControl &AControl, const TPasOutputSink &ASink) {
+    return FProgram->Run(&AControl, ASink);
+  });
 }
 
-void TDwsIdeForm::TimedRun(const std::function<TPasRunResult(const TPasOutputSink &)> &ARun)
+void TDwsIdeForm::TimedRun(const std::function<TPasRunResult(TPasRunControl &, const TPasOutputSink &)> &ARun)
 {
   TPasRunResult result;
+  TPasRunControl control;
+  control.ReadLine = FDebugger->ReadInput;
   QElapsedTimer timer;
   FRunWithoutDebugger = true;
   timer.start();
   {
     TOutputLines output([this](const QString &ALine) { AddOutputLine(QStringLiteral("STD: "), ALine); });
-    result = ARun([&output](const QString &AText) { output.Add(AText); });
+    result = ARun(control, [&output](const QString &AText) { output.Add(AText); });
   }
   const qint64 elapsed = timer.nsecsElapsed();
   FRunWithoutDebugger = false;
@@ -420,13 +423,16 @@ void TDwsIdeForm::RunFunctionByName(const QString &AName, bool AConfirm)
     throw EDwsIde(QStringLiteral("Cannot locate function/method with name \"%1\"").arg(AName));
   // Nothing here could supply the arguments.
   if (symbol->Type.startsWith(u'(') && !symbol->Type.startsWith(QStringLiteral("()"))) {
-    ShowErrorBox(QStringLiteral("Function/method \"%1\" takes arguments and cannot be run from here").arg(AName));
+    ShowErrorBox(
+        QStringLiteral("Function/method \"%1\" takes arguments and cannot be run from here").arg(AName));
     return;
   }
   SetStatusMessage(QStringLiteral("Running"));
   QCoreApplication::processEvents();
   const QString name = symbol->Name;
-  TimedRun([this, name](const TPasOutputSink &ASink) { return CallByName(*FProgram, name, {}, nullptr, ASink); });
+  TimedRun([this, name](TPasRunControl &AControl, const TPasOutputSink &ASink) {
+    return CallByName(*FProgram, name, {}, &AControl, ASink);
+  });
 }
 
 void TDwsIdeForm::actStepOverExecute()

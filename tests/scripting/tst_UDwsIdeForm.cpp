@@ -278,6 +278,32 @@ private slots:
     QCOMPARE(form->pcBottomWindows()->currentIndex(), 1);
   }
 
+  // ReadLn reads the process's standard input in the IDE; here a queue stands in for it.
+  void readLnTakesTheInput_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("with the debugger") << QStringLiteral("actRun");
+    QTest::newRow("without the debugger") << QStringLiteral("actRunWithoutDebugging");
+  }
+
+  void readLnTakesTheInput()
+  {
+    QFETCH(QString, action);
+    TIdeFixture fx;
+    auto form = fx.Open();
+    QStringList input{QStringLiteral("hello")};
+    form->DwsIde_GetDebugger().ReadInput = [&input](QString &ALine) {
+      if (input.isEmpty())
+        return false;
+      ALine = input.takeFirst();
+      return true;
+    };
+    SetSource(*form, "var s: String;\nbegin\n  ReadLn(s);\n  PrintLn('got ' + s);\n  ReadLn(s);\n"
+                     "  PrintLn('then [' + s + ']');\nend.");
+    form->Action(action)->trigger();
+    QTRY_COMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: got hello\nSTD: then []"));
+  }
+
   void runFunctionAtCursor()
   {
     TIdeFixture fx;
