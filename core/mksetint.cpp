@@ -37,6 +37,15 @@ inline size_t PackedSize(const uint8_t *APacked)
   return size;
 }
 
+// Makes APacked ABytes long with its byte count written; where the first block goes.
+inline uint8_t *StartPacked(std::unique_ptr<uint8_t[]> &APacked, size_t ABytes)
+{
+  APacked = std::make_unique_for_overwrite<uint8_t[]>(ABytes);
+  const uint32_t size = uint32_t(ABytes);
+  std::memcpy(APacked.get(), &size, SizeBytes);
+  return APacked.get() + SizeBytes;
+}
+
 inline size_t PackedBlockBytes(int ACount)
 {
   return HeaderBytes + (ACount < ListLimit ? size_t(ACount) : 32);
@@ -142,11 +151,7 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
     }
     return result;
   }
-  result.FPacked = std::make_unique_for_overwrite<uint8_t[]>(bytes);
-  uint8_t *out = result.FPacked.get();
-  const uint32_t size = uint32_t(bytes);
-  std::memcpy(out, &size, SizeBytes);
-  out += SizeBytes;
+  uint8_t *out = StartPacked(result.FPacked, bytes);
   for (size_t i = 0, end; i < AValues.size(); i = end) {
     end = i + 1;
     while (end < AValues.size() && NodeOf(AValues[end]) == NodeOf(AValues[i]))
@@ -195,11 +200,7 @@ TIntSet TIntSet::Pack(const std::vector<TIntSetBlock> &ABlocks)
     result.FBlocks.assign(ABlocks.begin(), ABlocks.end());
     return result;
   }
-  result.FPacked = std::make_unique_for_overwrite<uint8_t[]>(bytes);
-  uint8_t *out = result.FPacked.get();
-  const uint32_t size = uint32_t(bytes);
-  std::memcpy(out, &size, SizeBytes);
-  out += SizeBytes;
+  uint8_t *out = StartPacked(result.FPacked, bytes);
   for (const TIntSetBlock &block : ABlocks) {
     const int count = BlockMembers(block);
     if (count < ListLimit) {

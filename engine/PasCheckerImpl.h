@@ -168,6 +168,9 @@ private:
   TExpr *Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos);
   TPasType *ResolveType(TAst *A, const QString &ADeclName = {});
   TPasType *ClassType(TAst *A, const QString &AName);
+  // The class info of AName of kind AKind (class or interface): the one its forward declaration
+  // made, or a new one (ANew); the name is visible from here on, inside its own declaration too.
+  TClassInfo *DeclaredClassInfo(TAst *A, const QString &AName, TTypeKind AKind, bool &ANew);
   TPasType *RecordType(TAst *A, const QString &AName);
   // Records and static arrays nest by value, and runs make, copy and show their values by
   // recursion over the type: nesting deeper than the parser's bound is an error.

@@ -4,27 +4,9 @@ namespace PasCheckerImpl {
 
 TPasType *TChecker::InterfaceType(TAst *A, const QString &AName)
 {
-  TClassInfo *cls = nullptr;
-  if (TSym *prev = FScope->Names.value(Key(AName)); prev && prev->Kind == TSym::SymType &&
-                                                    prev->Type->Kind == TTypeKind::Interface &&
-                                                    prev->Type->Class->IsForward)
-    cls = prev->Type->Class;
-  if (!cls) {
-    auto c = std::make_unique<TClassInfo>();
-    cls = c.get();
-    P.Classes.push_back(std::move(c));
-    cls->Name = AName;
-    cls->Unit = UnitName();
-    cls->Pos = A->Pos;
-    cls->IsInterface = true;
-    cls->Type = NewType(TTypeKind::Interface, AName);
-    cls->Type->Class = cls;
-  }
-  if (!FScope->Names.contains(Key(AName))) {
-    TSym *s = NewSym(TSym::SymType, AName, A->Pos);
-    s->Type = cls->Type;
-    Declare(s);
-  }
+  bool isNew = false;
+  TClassInfo *cls = DeclaredClassInfo(A, AName, TTypeKind::Interface, isNew);
+  cls->IsInterface = true;
   if (A->Has(AstForward)) {
     cls->IsForward = true;
     return cls->Type;

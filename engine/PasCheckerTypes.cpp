@@ -220,33 +220,41 @@ void TChecker::ValueNesting(const TPasType *AType, const TSourcePos &APos)
     Error(APos, QStringLiteral("Type nesting too deep"));
 }
 
-TPasType *TChecker::ClassType(TAst *A, const QString &AName)
+TClassInfo *TChecker::DeclaredClassInfo(TAst *A, const QString &AName, TTypeKind AKind, bool &ANew)
 {
   TClassInfo *cls = nullptr;
-  if (TSym *prev = FScope->Names.value(Key(AName)); prev && prev->Kind == TSym::SymType &&
-                                                    prev->Type->Kind == TTypeKind::Class &&
-                                                    prev->Type->Class->IsForward)
+  if (TSym *prev = FScope->Names.value(Key(AName));
+      prev && prev->Kind == TSym::SymType && prev->Type->Kind == AKind && prev->Type->Class->IsForward)
     cls = prev->Type->Class;
-  if (!cls) {
+  ANew = !cls;
+  if (ANew) {
     auto c = std::make_unique<TClassInfo>();
     cls = c.get();
     P.Classes.push_back(std::move(c));
     cls->Name = AName;
     cls->Unit = UnitName();
     cls->Pos = A->Pos;
-    cls->Type = NewType(TTypeKind::Class, AName);
+    cls->Type = NewType(AKind, AName);
     cls->Type->Class = cls;
+  }
+  if (!FScope->Names.contains(Key(AName))) {
+    TSym *s = NewSym(TSym::SymType, AName, A->Pos);
+    s->Type = cls->Type;
+    Declare(s);
+  }
+  return cls;
+}
+
+TPasType *TChecker::ClassType(TAst *A, const QString &AName)
+{
+  bool isNew = false;
+  TClassInfo *cls = DeclaredClassInfo(A, AName, TTypeKind::Class, isNew);
+  if (isNew) {
     cls->RefType = NewType(TTypeKind::ClassRef, QStringLiteral("class of ") + AName);
     cls->RefType->Class = cls;
     cls->IsHost = FHostDecls;
     if (FUnit && FUnit->Destroy)
       cls->OnDestroy = FUnit->Destroy(AName);
-  }
-  // the class is visible from its forward declaration on, and inside its own declaration
-  if (!FScope->Names.contains(Key(AName))) {
-    TSym *s = NewSym(TSym::SymType, AName, A->Pos);
-    s->Type = cls->Type;
-    Declare(s);
   }
   if (A->Has(AstForward)) {
     cls->IsForward = true;

@@ -46,6 +46,11 @@ private:
   void ParseTypeSection(TAst &AOut);
   TAstPtr ParseRoutine(bool AInClass, bool AClassMethod);
   TAstPtr ParseParams();
+  // The parameters and, for a function (ANode flagged AstFunction), ": type", as ANode's next two
+  // kids (an empty kid for a procedure).
+  void ParseParamsAndResult(TAst &ANode);
+  // "function" or "procedure" as ANode's flag, then ParseParamsAndResult.
+  void ParseSignature(TAst &ANode);
   TAstPtr ParseRoutineBody();
   TAstPtr ParseType();
   TAstPtr ParseClassType();

@@ -159,13 +159,7 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
     r->Owner = r->Name;
     r->Name = ExpectIdent();
   }
-  r->Kids.push_back(ParseParams());
-  if (r->Has(AstFunction)) {
-    ExpectSym(":");
-    r->Kids.push_back(ParseType());
-  } else {
-    r->Kids.push_back(Node(TAstKind::Empty));
-  }
+  ParseParamsAndResult(*r);
   ExpectSym(";");
   for (;;) {
     if (AcceptKw("virtual") || AcceptKw("dynamic"))
@@ -267,17 +261,7 @@ TAstPtr TPasParser::ParseType()
     if (Cur().Lower == u"reference")
       FPos += 2;
     auto t = Node(TAstKind::ProcType);
-    if (AcceptKw("function"))
-      t->Flags |= AstFunction;
-    else
-      ExpectKw("procedure");
-    t->Kids.push_back(ParseParams());
-    if (t->Has(AstFunction)) {
-      ExpectSym(":");
-      t->Kids.push_back(ParseType());
-    } else {
-      t->Kids.push_back(Node(TAstKind::Empty));
-    }
+    ParseSignature(*t);
     if (IsKw("of") && Peek().Lower == u"object")
       FPos += 2;
     return t;

@@ -76,6 +76,26 @@ TAstPtr TPasParser::ParseBinary(int ALevel)
   }
 }
 
+void TPasParser::ParseSignature(TAst &ANode)
+{
+  if (AcceptKw("function"))
+    ANode.Flags |= AstFunction;
+  else
+    ExpectKw("procedure");
+  ParseParamsAndResult(ANode);
+}
+
+void TPasParser::ParseParamsAndResult(TAst &ANode)
+{
+  ANode.Kids.push_back(ParseParams());
+  if (ANode.Has(AstFunction)) {
+    ExpectSym(":");
+    ANode.Kids.push_back(ParseType());
+  } else {
+    ANode.Kids.push_back(Node(TAstKind::Empty));
+  }
+}
+
 TAstPtr TPasParser::ParseFactor()
 {
   TDepthGuard guard{FDepth};
@@ -83,17 +103,7 @@ TAstPtr TPasParser::ParseFactor()
   const TToken &t = Cur();
   if (IsKw("function") || IsKw("procedure")) { // an anonymous method
     auto r = Node(TAstKind::AnonRoutine);
-    if (AcceptKw("function"))
-      r->Flags |= AstFunction;
-    else
-      ExpectKw("procedure");
-    r->Kids.push_back(ParseParams());
-    if (r->Has(AstFunction)) {
-      ExpectSym(":");
-      r->Kids.push_back(ParseType());
-    } else {
-      r->Kids.push_back(Node(TAstKind::Empty));
-    }
+    ParseSignature(*r);
     r->Kids.push_back(ParseRoutineBody());
     return r;
   }

@@ -173,6 +173,19 @@ private:
     return window;
   }
 
+  // The small context's window maximized in a large main window, its line diagram shown.
+  TMDIIndepFCALattice *SmallDiagramMaximized()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    if (!window)
+      return nullptr;
+    Main().resize(1600, 1000);
+    window->SubWindow()->showMaximized();
+    window->PagesConMain->setCurrentIndex(1);
+    QApplication::processEvents();
+    return window;
+  }
+
   // The next parameters dialog is filled in with these values (by position) and accepted.
   void AnswerParams(int ACount, bool AIndices, bool AToFile)
   {
@@ -764,12 +777,8 @@ private slots:
 
   void dragMovesTheNodeWithinTheView()
   {
-    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    TMDIIndepFCALattice *window = SmallDiagramMaximized();
     QVERIFY(window);
-    Main().resize(1600, 1000);
-    window->SubWindow()->showMaximized();
-    window->PagesConMain->setCurrentIndex(1);
-    QApplication::processEvents();
     const QPoint top = NodeCentre(*window, 0);
     QVERIFY2(top.x() + 30 < window->PB->ClientWidth() && top.y() + 40 < window->PB->ClientHeight(),
              "the top node is visible");
@@ -787,12 +796,8 @@ private slots:
 
   void leftDragKeepsThePointerInTheView()
   {
-    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    TMDIIndepFCALattice *window = SmallDiagramMaximized();
     QVERIFY(window);
-    Main().resize(1600, 1000);
-    window->SubWindow()->showMaximized();
-    window->PagesConMain->setCurrentIndex(1);
-    QApplication::processEvents();
     QWidget *view = window->PB->viewport();
     const QPoint last(window->PB->ClientWidth() - 1, window->PB->ClientHeight() - 1);
     const QPoint top = NodeCentre(*window, 0);
