@@ -33,7 +33,8 @@ const QColor GutterInk(128, 128, 128);
 // Each byte plus AShift, keeping only its low 8 bits.
 QColor ShiftColorBytes(const QColor &AColor, int AShift)
 {
-  return QColor((AColor.red() + AShift) & 0xFF, (AColor.green() + AShift) & 0xFF, (AColor.blue() + AShift) & 0xFF);
+  return QColor((AColor.red() + AShift) & 0xFF, (AColor.green() + AShift) & 0xFF,
+                (AColor.blue() + AShift) & 0xFF);
 }
 
 bool HasReadOnlyAttribute(const QString &AFileName)
@@ -64,7 +65,8 @@ QString DecodeText(const QByteArray &AData)
 // The page's gutter, painted over the editor's blank margin: numbers, ticks and pictures.
 class TEditorGutter : public QWidget {
 public:
-  TEditorGutter(TEditorPage &APage, QsciScintilla &AEditor) : QWidget(&AEditor), FPage(APage), FEditor(AEditor)
+  TEditorGutter(TEditorPage &APage, QsciScintilla &AEditor)
+    : QWidget(&AEditor), FPage(APage), FEditor(AEditor)
   {
     setObjectName(QStringLiteral("gutter"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -109,10 +111,11 @@ protected:
       const int line = int(line0) + 1;
       const int top = row * lh;
       if (const int image = FPage.GutterImage(line); image >= 0)
-        FPage.Host().SmallImage(image).paint(&p, QRect(4, top + (lh - GutterImageSize) / 2, GutterImageSize,
-                                                       GutterImageSize));
+        FPage.Host().SmallImage(image).paint(
+            &p, QRect(4, top + (lh - GutterImageSize) / 2, GutterImageSize, GutterImageSize));
       if (line == 1 || line == caretLine || line % 10 == 0) {
-        p.drawText(QRect(4, top, width() - 2 - 4, lh), Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+        p.drawText(QRect(4, top, width() - 2 - 4, lh), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(line));
       } else {
         const int y = top + lh / 2;
         const int length = line % 5 == 0 ? 5 : 2;
@@ -144,12 +147,9 @@ std::optional<bool> AskYesNoCancel(const QString &AText)
   prompt.Instruction = AText;
   prompt.Buttons = {MR_Yes, MR_No, MR_Cancel};
   switch (Prompts().Message(prompt)) {
-  case MR_Yes:
-    return true;
-  case MR_No:
-    return false;
-  default:
-    return std::nullopt;
+  case MR_Yes: return true;
+  case MR_No: return false;
+  default: return std::nullopt;
   }
 }
 
@@ -164,6 +164,28 @@ QString ReadTextFile(const QString &AFileName)
   if (text.endsWith(u'\n'))
     text.chop(1);
   return text;
+}
+
+QString WithoutTrailingBlanks(const QString &AText)
+{
+  QStringList lines = AText.split(u'\n');
+  for (QString &line : lines) {
+    qsizetype end = line.size();
+    while (end > 0 && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
+      --end;
+    line.truncate(end);
+  }
+  return lines.join(u'\n');
+}
+
+int SmartTabColumn(const QString &AAbove, int ACol)
+{
+  qsizetype at = ACol;
+  while (at < AAbove.size() && !AAbove[at].isSpace())
+    ++at;
+  while (at < AAbove.size() && AAbove[at].isSpace())
+    ++at;
+  return at < AAbove.size() ? int(at) : -1;
 }
 
 QString WriteTextFile(const QString &AFileName, const QString &AText)
@@ -181,7 +203,7 @@ QString WriteTextFile(const QString &AFileName, const QString &AText)
 }
 
 TEditorPage::TEditorPage(IEditorPageHost &AHost, const QString &AFileName, bool ALoadFile, QWidget *AParent)
-    : QWidget(AParent), FHost(AHost)
+  : QWidget(AParent), FHost(AHost)
 {
   SetFileName(AFileName);
   CreateEditor();
@@ -277,10 +299,37 @@ bool TEditorPage::eventFilter(QObject *AWatched, QEvent *AEvent)
     return true;
   } else if (AWatched == FEditor && AEvent->type() == QEvent::KeyPress) {
     MarkCurrentLine(-1, 1);
-    if (static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Period)
-      QMetaObject::invokeMethod(this, [this] { FHost.CodeSuggestion(*this); }, Qt::QueuedConnection);
+    const auto *key = static_cast<QKeyEvent *>(AEvent);
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && SmartTab())
+      return true;
+    if (key->key() == Qt::Key_Period)
+      QMetaObject::invokeMethod(
+          this, [this] { FHost.CodeSuggestion(*this); }, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(AWatched, AEvent);
+}
+
+bool TEditorPage::SmartTab()
+{
+  if (FEditor->isReadOnly() || FEditor->hasSelectedText())
+    return false;
+  int line = 0, col = 0;
+  FEditor->getCursorPosition(&line, &col);
+  int above = line - 1;
+  while (above >= 0 && FEditor->text(above).trimmed().isEmpty())
+    --above;
+  if (above < 0)
+    return false;
+  // Tabs are typed as spaces here, so a column is a character position.
+  QString text = FEditor->text(above);
+  while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+    text.chop(1);
+  const int target = SmartTabColumn(text, col);
+  if (target <= col)
+    return false;
+  FEditor->insert(QString(target - col, u' '));
+  FEditor->setCursorPosition(line, target);
+  return true;
 }
 
 void TEditorPage::SetFileName(const QString &AFileName)
@@ -316,10 +365,11 @@ void TEditorPage::SetIsReadOnly(bool AValue)
   FEditor->setReadOnly(AValue);
   if (!QFileInfo::exists(FFileName))
     return;
-  constexpr auto writable = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
-                            QFileDevice::WriteOther;
+  constexpr auto writable =
+      QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
   QFile::Permissions permissions = QFile::permissions(FFileName);
-  permissions = AValue ? permissions & ~writable : permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser;
+  permissions =
+      AValue ? permissions & ~writable : permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser;
   if (!QFile::setPermissions(FFileName, permissions))
     ShowErrorMsg(QStringLiteral("Cannot change the attributes of file \"%1\".").arg(FFileName));
 }
@@ -338,7 +388,8 @@ TSaveResult TEditorPage::SaveToFile(bool APromptOverwrite)
 {
   const bool exists = QFileInfo::exists(FFileName);
   if (exists && APromptOverwrite) {
-    const auto answer = AskYesNoCancel(QStringLiteral("File \"%1\" already exists. Overwrite it?").arg(FFileName));
+    const auto answer =
+        AskYesNoCancel(QStringLiteral("File \"%1\" already exists. Overwrite it?").arg(FFileName));
     if (!answer)
       return TSaveResult::Abandoned;
     if (!*answer)
@@ -347,7 +398,7 @@ TSaveResult TEditorPage::SaveToFile(bool APromptOverwrite)
   // A rename over the file would replace a read-only file: refuse as writing into it would.
   QString error = exists && HasReadOnlyAttribute(FFileName)
                       ? QStringLiteral("Cannot write file \"%1\". The file is read-only").arg(FFileName)
-                      : WriteTextFile(FFileName, FEditor->text());
+                      : WriteTextFile(FFileName, WithoutTrailingBlanks(FEditor->text()));
   if (!error.isEmpty()) {
     ShowErrorMsg(error);
     return TSaveResult::Abandoned;
@@ -363,8 +414,8 @@ TSaveResult TEditorPage::SaveIfModified(bool APromptOverwrite)
   const bool ask = APromptOverwrite && (!IsProjectSourcefile() || QFileInfo::exists(FFileName));
   if (!ask)
     return SaveToFile(false);
-  const auto answer =
-      AskYesNoCancel(QStringLiteral("File \"%1\" has changed. Save it now?").arg(QFileInfo(FFileName).fileName()));
+  const auto answer = AskYesNoCancel(
+      QStringLiteral("File \"%1\" has changed. Save it now?").arg(QFileInfo(FFileName).fileName()));
   if (!answer)
     return TSaveResult::Abandoned;
   if (*answer)
@@ -504,7 +555,8 @@ void TEditorPage::UpdateLineInk()
        line = FEditor->markerFindNext(line + 1, LineColourMask)) {
     const long start = FEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
     const long end = FEditor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-    FEditor->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+    FEditor->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start),
+                           end - start);
   }
 }
 

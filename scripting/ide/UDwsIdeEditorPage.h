@@ -50,6 +50,11 @@ QString ReadTextFile(const QString &AFileName);
 // Writes ALines as UTF-8, every line ended by CR LF, through an atomic save. Empty on success,
 // otherwise the message naming the file and the reason.
 QString WriteTextFile(const QString &AFileName, const QString &AText);
+// AText with the blanks at the end of every line left out, as pages save their text.
+QString WithoutTrailingBlanks(const QString &AText);
+// Where Tab moves the caret from column ACol (0-based) under the line AAbove: past the word at
+// ACol and the blanks after it, to the next word's start; -1 when AAbove has none there.
+int SmartTabColumn(const QString &AAbove, int ACol);
 
 // Outcome of a save: written (or nothing to write), left unsaved by the user's No, or abandoned
 // by Cancel or a failed write (the command stops, the page stays modified).
@@ -127,6 +132,8 @@ signals:
 
 protected:
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+  // Tab under a line with words further right: spaces up to the next word's column there.
+  bool SmartTab();
 
 private:
   void CreateEditor();

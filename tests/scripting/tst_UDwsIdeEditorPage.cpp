@@ -145,11 +145,21 @@ private slots:
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<bool>("projectSource");
-    QTest::newRow("project source") << "/s/Main.dws" << "Main *" << "*MainModule*" << true;
-    QTest::newRow("capital extension") << "/s/MAIN.DWS" << "MAIN *" << "*MainModule*" << true;
-    QTest::newRow("unit") << "/s/Unit1.pas" << "Unit1" << "Unit1" << false;
-    QTest::newRow("two dots") << "/s/a.b.inc" << "a.b" << "a.b" << false;
-    QTest::newRow("no extension") << "/s/README" << "README" << "README" << false;
+    QTest::newRow("project source") << "/s/Main.dws"
+                                    << "Main *"
+                                    << "*MainModule*" << true;
+    QTest::newRow("capital extension") << "/s/MAIN.DWS"
+                                       << "MAIN *"
+                                       << "*MainModule*" << true;
+    QTest::newRow("unit") << "/s/Unit1.pas"
+                          << "Unit1"
+                          << "Unit1" << false;
+    QTest::newRow("two dots") << "/s/a.b.inc"
+                              << "a.b"
+                              << "a.b" << false;
+    QTest::newRow("no extension") << "/s/README"
+                                  << "README"
+                                  << "README" << false;
   }
   void captionFollowsFileName()
   {
@@ -173,7 +183,8 @@ private slots:
     QTest::addColumn<QList<int>>("after");
     const QList<int> marks{3, 5, 8};
     QTest::newRow("line break at the end of line 2") << marks << InsertAt("\n", 1, 2) << QList<int>{4, 6, 9};
-    QTest::newRow("two lines above a breakpoint") << marks << InsertAt("a\nb\n", 2, 0) << QList<int>{5, 7, 10};
+    QTest::newRow("two lines above a breakpoint")
+        << marks << InsertAt("a\nb\n", 2, 0) << QList<int>{5, 7, 10};
     QTest::newRow("line break inside a marked line") << marks << InsertAt("\n", 2, 1) << QList<int>{3, 6, 9};
     QTest::newRow("text without line break") << marks << InsertAt("xyz", 2, 0) << marks;
     QTest::newRow("below the last mark") << marks << InsertAt("\n\n", 9, 0) << marks;
@@ -181,8 +192,8 @@ private slots:
     QTest::newRow("three lines with two marks") << marks << Remove(2, 0, 5, 0) << QList<int>{5};
     QTest::newRow("first line deleted") << marks << Remove(0, 0, 1, 0) << QList<int>{2, 4, 7};
     QTest::newRow("line joined onto the one above") << marks << Remove(3, 2, 4, 0) << QList<int>{3, 7};
-    QTest::newRow("marks on lines 1 and 2, line 1 deleted") << QList<int>{1, 2} << Remove(0, 0, 1, 0)
-                                                           << QList<int>{1};
+    QTest::newRow("marks on lines 1 and 2, line 1 deleted")
+        << QList<int>{1, 2} << Remove(0, 0, 1, 0) << QList<int>{1};
     QTest::newRow("everything") << marks << Remove(0, 0, 9, 3) << QList<int>{};
   }
   void breakpointsAndFlagsFollowEdits()
@@ -311,7 +322,7 @@ private slots:
       QCOMPARE(at.rgb(), ImageColour(image).rgb());
     else
       QVERIFY(at.rgb() != ImageColour(12).rgb() && at.rgb() != ImageColour(13).rgb() &&
-            at.rgb() != ImageColour(14).rgb());
+              at.rgb() != ImageColour(14).rgb());
   }
 
   void lineColoursMarkBreakpointsAndMarkedLine()
@@ -428,14 +439,17 @@ private slots:
     const QString changed = QStringLiteral("File \"u.pas\" has changed. Save it now?");
     QTest::newRow("yes") << "u.pas" << true << true << int(MR_Yes) << changed << saved << true << false;
     QTest::newRow("no") << "u.pas" << true << true << int(MR_No) << changed << notSaved << false << false;
-    QTest::newRow("cancel") << "u.pas" << true << true << int(MR_Cancel) << changed << abandoned << false << true;
-    QTest::newRow("without prompt") << "u.pas" << true << false << int(MR_None) << "" << saved << true << false;
-    QTest::newRow("new unit asks") << "u.pas" << false << true << int(MR_No) << changed << notSaved << false << false;
+    QTest::newRow("cancel") << "u.pas" << true << true << int(MR_Cancel) << changed << abandoned << false
+                            << true;
+    QTest::newRow("without prompt") << "u.pas" << true << false << int(MR_None) << "" << saved << true
+                                    << false;
+    QTest::newRow("new unit asks") << "u.pas" << false << true << int(MR_No) << changed << notSaved << false
+                                   << false;
     QTest::newRow("new project source saved at once")
         << "p.dws" << false << true << int(MR_None) << "" << saved << true << false;
     QTest::newRow("existing project source asks")
-        << "p.dws" << true << true << int(MR_Yes) << "File \"p.dws\" has changed. Save it now?" << saved << true
-        << false;
+        << "p.dws" << true << true << int(MR_Yes) << "File \"p.dws\" has changed. Save it now?" << saved
+        << true << false;
   }
   void saveQuestions()
   {
@@ -521,7 +535,8 @@ private slots:
       page.Editor()->setText(QStringLiteral("Grüße ✓\n\nzwei"));
       QCOMPARE(page.SaveToFile(false), TSaveResult::Saved);
     }
-    QCOMPARE(FileBytes(name), QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93\r\n\r\nzwei\r\n"));
+    QCOMPARE(FileBytes(name), QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                         "e \xE2\x9C\x93\r\n\r\nzwei\r\n"));
     host.Changes = 0;
     TEditorPage again(host, name, true);
     QCOMPARE(again.Editor()->text(), QStringLiteral("Grüße ✓\n\nzwei"));
@@ -529,12 +544,62 @@ private slots:
     QCOMPARE(host.Changes, 0); // loading is no edit
   }
 
+  void savedLinesLoseTrailingBlanks()
+  {
+    const QString name = Path(QStringLiteral("blanks.pas"));
+    TTestHost host;
+    TEditorPage page(host, name, false);
+    page.Editor()->setText(QStringLiteral("begin  \n\t\n  x := 1;\t \nend."));
+    QCOMPARE(page.SaveToFile(false), TSaveResult::Saved);
+    QCOMPARE(FileBytes(name), QByteArray("begin\r\n\r\n  x := 1;\r\nend.\r\n"));
+  }
+
+  void smartTabColumns_data()
+  {
+    QTest::addColumn<QString>("above");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("target");
+    QTest::newRow("to the next word") << QStringLiteral("var  name: Integer;") << 0 << 5;
+    QTest::newRow("from inside a word") << QStringLiteral("var  name: Integer;") << 6 << 11;
+    QTest::newRow("from blanks") << QStringLiteral("a    b") << 2 << 5;
+    QTest::newRow("past the last word") << QStringLiteral("var  name") << 5 << -1;
+    QTest::newRow("past the line's end") << QStringLiteral("ab") << 7 << -1;
+    QTest::newRow("empty line") << QString() << 0 << -1;
+  }
+
+  void smartTabColumns()
+  {
+    QFETCH(QString, above);
+    QFETCH(int, col);
+    QFETCH(int, target);
+    QCOMPARE(SmartTabColumn(above, col), target);
+  }
+
+  void tabLinesUpWithTheWordsAbove()
+  {
+    TTestHost host;
+    TEditorPage page(host, Path(QStringLiteral("tab.pas")), false);
+    QsciScintilla *editor = page.Editor();
+    editor->setText(QStringLiteral("var  name: Integer;\n\n"));
+    editor->setCursorPosition(2, 0);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->text(2), QStringLiteral("     "));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->text(2), QStringLiteral("           "));
+    int line = 0, col = 0;
+    editor->getCursorPosition(&line, &col);
+    QCOMPARE(col, 11);
+  }
+
   void readTextFileHonoursByteOrderMarks_data()
   {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF\xC3\xA4\r\nb") << QStringLiteral("ä\nb");
-    QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE4\0", 10) << QStringLiteral("a\nä");
+    QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE"
+                                             "a\0\r\0\n\0\xE4\0",
+                                             10)
+                               << QStringLiteral("a\nä");
     QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF\0a\0\n\0\xE4", 8) << QStringLiteral("a\nä");
     QTest::newRow("8-bit bytes") << QByteArray("caf\xE9\r\n") << QStringLiteral("café");
     QTest::newRow("lone CR") << QByteArray("a\rb\n") << QStringLiteral("a\nb");
