@@ -7,25 +7,36 @@ using namespace LatDraw;
 const char *const LatticeNodeReprNames[LatticeNodeReprCount] = {
     "None", "Count", "Indices", "Names", "New Count", "New Indices", "New Names"};
 
-namespace {
+namespace LatDraw {
+
+bool LabelNumber(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper, int64_t &ANumber)
+{
+  if (ARepr == LNR_Count)
+    ANumber = AUpper ? C.AttrsCount() : C.ObjsCount();
+  else if (ARepr == LNR_NewCount)
+    ANumber = AUpper ? C.NewAttrsCount() : C.NewObjsCount();
+  else
+    return false;
+  return true;
+}
 
 QString LabelText(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper)
 {
+  int64_t number;
+  if (LabelNumber(C, ARepr, AUpper, number))
+    return QString::number(number);
   switch (ARepr) {
-  case LNR_None: return {};
-  case LNR_Count: return QString::number(AUpper ? C.AttrsCount() : C.ObjsCount());
   case LNR_Indices: return QString::fromStdString(AUpper ? C.AttrsIndsToString() : C.ObjsIndsToString());
   case LNR_Names: return QString::fromStdString(AUpper ? C.AttrsNamesToString() : C.ObjsNamesToString());
-  case LNR_NewCount: return QString::number(AUpper ? C.NewAttrsCount() : C.NewObjsCount());
   case LNR_NewIndices:
     return QString::fromStdString(AUpper ? C.NewAttrsIndsToString() : C.NewObjsIndsToString());
   case LNR_NewNames:
     return QString::fromStdString(AUpper ? C.NewAttrsNamesToString() : C.NewObjsNamesToString());
+  default: return {};
   }
-  return {};
 }
 
-} // namespace
+} // namespace LatDraw
 
 void FillNodeReprNames(QStringList &AStrings)
 {

@@ -140,6 +140,11 @@ public:
   virtual void FinalizeAfterExecution() = 0;
 };
 
+namespace LatDraw {
+template <typename T>
+struct TUnsetAllocator;
+}
+
 // Binds one lattice: lays it out, paints its line diagram on any canvas, keeps the selected and
 // the reper node, answers which node lies under a pixel and writes the diagram as a metafile.
 // Listens to its lattice while it lives.
@@ -258,12 +263,14 @@ private:
   struct TEdgeLink {
     int32_t From, To;
   };
+  using TEdgeWalk = std::vector<TEdgeLink, LatDraw::TUnsetAllocator<TEdgeLink>>;
   // Every cover pair in the order of the walk from the top; kept in FEdgeWalk for the lattice
   // attached. Reads the concepts' covers and indices only.
-  std::shared_ptr<const std::vector<TEdgeLink>> WalkEdges() const;
+  std::shared_ptr<const TEdgeWalk> WalkEdges() const;
   // A node's label texts and the width they are laid out in; a simple node has no lower label.
   struct TNodeLabels {
     QString Upper, Lower;
+    int64_t UpperNumber = -1, LowerNumber = -1; // when not negative, the text is this number
     double Width = 0;
     bool HasLower = true;
   };
@@ -313,5 +320,5 @@ private:
   uint64_t FPageCacheVersion = 0;
   std::unique_ptr<TPage> FLastPage; // what FPageCache shows
   std::unique_ptr<TPage> FSparePage; // the page before, whose storage the next page reuses
-  std::shared_ptr<const std::vector<TEdgeLink>> FEdgeWalk; // null until needed
+  std::shared_ptr<const TEdgeWalk> FEdgeWalk; // null until needed
 };

@@ -119,7 +119,7 @@ QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, doub
       for (size_t i = AFirst; i < ALast; ++i)
         moved[i] = !(AOld.Places[i] == ANew.Places[i]);
     });
-    const std::vector<TEdgeLink> &links = *ANew.Links;
+    const TEdgeWalk &links = *ANew.Links;
     constexpr size_t Run = 65536;
     std::vector<std::vector<size_t>> changed((links.size() + Run - 1) / Run);
     ForRuns(links.size(), Run, [&](size_t AFirst, size_t ALast) {

@@ -50,45 +50,62 @@ public:
   // covered 1 less the distance to the nearest covered one. The outside counts as covered:
   // nothing is drawn there, so a stroke reaching out of the mask shows nothing more. The depths
   // reach AMargin pixels beyond the mask on every side, rows from the top left of that margin.
-  std::vector<int16_t> Depths(int AMargin) const
+  TFillVector<int16_t> Depths(int AMargin) const
   {
     // An exact two-sweep transform for each kind at once, over a grid with a border of a pixel.
     constexpr int Far = 32000;
     const int outerW = FWidth + 2 * AMargin, outerH = FHeight + 2 * AMargin;
     const int w = outerW + 2, h = outerH + 2;
-    std::vector<int16_t> in(size_t(w) * size_t(h), Far), out(in.size(), 0);
+    TFillVector<int16_t> in(size_t(w) * size_t(h)), out(in.size());
     auto covered = [&](int x, int y) {
       x -= AMargin;
       y -= AMargin;
       return x < 0 || y < 0 || x >= FWidth || y >= FHeight || At(x, y);
     };
-    for (int y = 0; y < outerH; ++y)
-      for (int x = 0; x < outerW; ++x) {
-        const size_t i = size_t(y + 1) * size_t(w) + size_t(x + 1);
-        const bool c = covered(x, y);
-        in[i] = c ? Far : 0;
-        out[i] = c ? 0 : Far;
-      }
     const size_t up = size_t(w);
+    // The border counts as covered and deep.
+    ForRuns(size_t(h), 64, [&](size_t AFirst, size_t ALast) {
+      for (int y = int(AFirst); y < int(ALast); ++y)
+        for (int x = 0; x < w; ++x) {
+          const size_t i = size_t(y) * up + size_t(x);
+          const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+          const bool c = border || covered(x - 1, y - 1);
+          in[i] = c ? Far : 0;
+          out[i] = c ? 0 : Far;
+        }
+    });
+    // A row takes the least of itself and its neighbours in the row before, plus one, for all its
+    // pixels at once; then the neighbour before in the row, plus one, pixel by pixel.
+    const int inner = w - 2;
+    auto fromRow = [inner](int16_t *ARow, const int16_t *ANear) {
+      for (int x = 0; x < inner; ++x)
+        ARow[x] = std::min(ARow[x], int16_t(std::min({ANear[x - 1], ANear[x], ANear[x + 1]}) + 1));
+    };
     // The two transforms side by side.
     std::vector<int16_t *> grids{in.data(), out.data()};
     QtConcurrent::blockingMap(grids, [&](int16_t *a) {
-      for (int y = 1; y < h - 1; ++y)
-        for (size_t i = size_t(y) * up + 1, end = i + size_t(w - 2); i < end; ++i)
-          a[i] =
-              int16_t(std::min<int>(a[i], std::min({a[i - 1], a[i - up - 1], a[i - up], a[i - up + 1]}) + 1));
-      for (int y = h - 2; y >= 1; --y)
-        for (size_t i = size_t(y) * up + size_t(w - 2), end = i - size_t(w - 2); i > end; --i)
-          a[i] =
-              int16_t(std::min<int>(a[i], std::min({a[i + 1], a[i + up + 1], a[i + up], a[i + up - 1]}) + 1));
+      for (int y = 1; y < h - 1; ++y) {
+        int16_t *row = a + size_t(y) * up + 1;
+        fromRow(row, row - up);
+        for (int x = 0; x < inner; ++x)
+          row[x] = std::min(row[x], int16_t(row[x - 1] + 1));
+      }
+      for (int y = h - 2; y >= 1; --y) {
+        int16_t *row = a + size_t(y) * up + 1;
+        fromRow(row, row + up);
+        for (int x = inner - 1; x >= 0; --x)
+          row[x] = std::min(row[x], int16_t(row[x + 1] + 1));
+      }
     });
     const int16_t *a = in.data(), *b = out.data();
-    std::vector<int16_t> depth(size_t(outerW) * size_t(outerH));
-    for (int y = 0; y < outerH; ++y)
-      for (int x = 0; x < outerW; ++x) {
-        const size_t i = size_t(y + 1) * up + size_t(x + 1);
-        depth[size_t(y) * size_t(outerW) + size_t(x)] = covered(x, y) ? a[i] : int16_t(1 - b[i]);
-      }
+    TFillVector<int16_t> depth(size_t(outerW) * size_t(outerH));
+    ForRuns(size_t(outerH), 64, [&](size_t AFirst, size_t ALast) {
+      for (int y = int(AFirst); y < int(ALast); ++y)
+        for (int x = 0; x < outerW; ++x) {
+          const size_t i = size_t(y + 1) * up + size_t(x + 1);
+          depth[size_t(y) * size_t(outerW) + size_t(x)] = covered(x, y) ? a[i] : int16_t(1 - b[i]);
+        }
+    });
     return depth;
   }
 
@@ -207,13 +224,12 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   const int bandHeight = (rows + bandCount - 1) / bandCount;
   // Each node's question found once, side by side, so that a band passes over the nodes of
   // other bands quickly. Nodes that are not finite are drawn whatever lies in front.
-  std::vector<QRect> boxes(APage.Nodes.size());
-  std::vector<uint8_t> finiteNodes(APage.Nodes.size());
+  TFillVector<QRect> boxes(APage.Nodes.size());
+  TFillVector<uint8_t> finiteNodes(APage.Nodes.size());
   ForRuns(boxes.size(), 16384, [&](size_t AFirst, size_t ALast) {
     for (size_t i = AFirst; i < ALast; ++i) {
       finiteNodes[i] = nodeFinite(APage.Nodes[i]);
-      if (finiteNodes[i])
-        boxes[i] = nodeQuestion(APage.Nodes[i]);
+      boxes[i] = finiteNodes[i] ? nodeQuestion(APage.Nodes[i]) : QRect();
     }
   });
   std::vector<std::vector<std::pair<uint32_t, uint8_t>>> answers(size_t((rows + bandHeight - 1) / bandHeight));
@@ -242,7 +258,7 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   for (const auto &band : answers)
     for (const auto &[i, bits] : band)
       shows[i] |= bits;
-  std::vector<uint8_t> flags(APage.Nodes.size(), 0);
+  TFillVector<uint8_t> flags(APage.Nodes.size());
   ForRuns(flags.size(), 16384, [&](size_t AFirst, size_t ALast) {
     for (size_t i = AFirst; i < ALast; ++i) {
       if (!finiteNodes[i])
@@ -250,6 +266,8 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
       else if (shows[i] & sNode)
         flags[i] = uint8_t(nfShown | (shows[i] & sUpperText ? 0 : nfNoUpperText) |
                            (shows[i] & sLowerText ? 0 : nfNoLowerText));
+      else
+        flags[i] = 0;
     }
   });
   TPage out;
@@ -291,7 +309,7 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   // Depths over the whole padded mask, so that the walk finds the outside hidden as well.
   const int margin = std::min(int(std::ceil(edgeReach)) + 2, 256);
   const int outerW = ARect.width() + 2 * margin, outerH = ARect.height() + 2 * margin;
-  const std::vector<int16_t> depths = mask.Depths(margin);
+  const TFillVector<int16_t> depths = mask.Depths(margin);
   // How deep inside the hidden pixels a point lies: negative outside them, by the distance to them.
   auto depthAt = [&](QPointF p) {
     const int x = int(std::floor(p.x())) + margin, y = int(std::floor(p.y())) + margin;
@@ -358,10 +376,11 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
     bool Deep = false;   // inside the mask and deeper than the walk's threshold
     double Reach = 0;    // how far around the pixels stay deeper than the threshold
   };
-  std::vector<TEnd> ends(APage.Links ? APage.Places.size() : 0);
+  TFillVector<TEnd> ends(APage.Links ? APage.Places.size() : 0);
   ForRuns(ends.size(), 16384, [&](size_t AFirst, size_t ALast) {
     for (size_t i = AFirst; i < ALast; ++i) {
       TEnd &end = ends[i];
+      end = TEnd();
       end.Pixel = QPointF(APage.Places[i].x() * sx - ARect.left(), APage.Places[i].y() * sy - ARect.top());
       if (!std::isfinite(end.Pixel.x()) || !std::isfinite(end.Pixel.y()))
         continue;

@@ -10,8 +10,40 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cmath>
+#include <memory>
+#include <type_traits>
+
+namespace LatDraw {
+
+// Leaves new elements unwritten: fresh memory costs most where it is first written, so big
+// arrays are better first written by the threads that fill them, side by side.
+template <typename T>
+struct TUnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TUnsetAllocator<U>;
+  };
+  TUnsetAllocator() = default;
+  template <typename U>
+  TUnsetAllocator(const TUnsetAllocator<U> &) noexcept
+  {}
+  template <typename U>
+  void construct(U *) noexcept
+  {
+    static_assert(std::is_trivially_destructible_v<U> && std::is_trivially_copyable_v<U>);
+  }
+  template <typename U, typename... A>
+  void construct(U *APlace, A &&...AArgs)
+  {
+    std::construct_at(APlace, std::forward<A>(AArgs)...);
+  }
+};
+// A vector of plain values whose resize leaves the new ones to be written before they are read.
+template <typename T>
+using TFillVector = std::vector<T, TUnsetAllocator<T>>;
+
+} // namespace LatDraw
 
 struct TLatticeDrawer::TNodeGeom {
   int Index = -1;    // of the concept
@@ -34,12 +66,12 @@ struct TLatticeDrawer::TPage {
   };
   // The edges in the order of the walk from the top: the links between concepts with their
   // places and a pen for each link, or (Links null) drawn as listed in Edges.
-  std::shared_ptr<const std::vector<TEdgeLink>> Links;
-  std::vector<QPointF> Places;   // of the concepts, by position
-  std::vector<uint8_t> LinkPens; // into Pens, one a link
+  std::shared_ptr<const TEdgeWalk> Links;
+  LatDraw::TFillVector<QPointF> Places;   // of the concepts, by position
+  LatDraw::TFillVector<uint8_t> LinkPens; // into Pens, one a link
   std::array<TKXPen, 4> Pens;
   std::vector<TEdge> Edges;
-  std::vector<TNodeGeom> Nodes; // back to front
+  LatDraw::TFillVector<TNodeGeom> Nodes; // back to front
 
   size_t EdgeCount() const { return Links ? Links->size() : Edges.size(); }
   TEdge Edge(size_t i) const
@@ -92,6 +124,11 @@ inline int RoundToInt(double v)
 bool ClipRange(const QRectF &ARect, QPointF a, QPointF b, double &t0, double &t1);
 // Cuts the segment to the rectangle; false when nothing of it is inside.
 bool ClipSegment(const QRectF &ARect, QPointF &a, QPointF &b);
+
+// The label of a concept in a style that writes a number (the count styles): that number.
+bool LabelNumber(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper, int64_t &ANumber);
+// The label of a concept in a style.
+QString LabelText(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper);
 
 // Calls AWork(first, last) on the runs of ARun items out of ACount, side by side.
 template <typename F>

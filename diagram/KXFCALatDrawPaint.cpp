@@ -11,6 +11,19 @@
 
 using namespace LatDraw;
 
+namespace {
+
+// A label that is a number, in a box of a width.
+using TNumberLabel = std::pair<int64_t, double>;
+struct TNumberLabelHash {
+  size_t operator()(const TNumberLabel &AKey) const
+  {
+    return std::hash<int64_t>()(AKey.first) * 31 + std::hash<double>()(AKey.second);
+  }
+};
+
+} // namespace
+
 namespace LatDraw {
 
 // The parameter range [t0, t1] of the segment from a to b that lies in the rectangle
@@ -65,39 +78,54 @@ void TLatticeDrawer::DrawAll(IKXCanvas &ACan, int x, int y)
   ACan.End();
 }
 
-std::shared_ptr<const std::vector<TLatticeDrawer::TEdgeLink>> TLatticeDrawer::WalkEdges() const
+std::shared_ptr<const TLatticeDrawer::TEdgeWalk> TLatticeDrawer::WalkEdges() const
 {
-  auto walk = std::make_shared<std::vector<TEdgeLink>>();
+  auto walk = std::make_shared<TEdgeWalk>();
   // The covers as positions in the concept list, found through the concepts' indices when
   // those are their positions; the walk then reads a few megabytes instead of every concept.
   const size_t n = FConcepts->size();
-  std::vector<size_t> firstChild(n + 1, 0);
-  bool indexed = true;
-  for (size_t i = 0; i < n; ++i) {
-    const TKXConcept &c = *(*FConcepts)[i];
-    firstChild[i + 1] = firstChild[i] + c.Children.size();
-    indexed = indexed && c.Index == int32_t(i);
-  }
+  constexpr size_t Run = 4096;
+  TFillVector<size_t> firstChild(n + 1);
+  std::vector<uint8_t> runIndexed((n + Run - 1) / Run);
+  ForRuns(n, Run, [&](size_t AFirst, size_t ALast) {
+    bool indexed = true;
+    for (size_t i = AFirst; i < ALast; ++i) {
+      const TKXConcept &c = *(*FConcepts)[i];
+      firstChild[i + 1] = c.Children.size();
+      indexed = indexed && c.Index == int32_t(i);
+    }
+    runIndexed[AFirst / Run] = indexed;
+  });
+  firstChild[0] = 0;
+  for (size_t i = 0; i < n; ++i)
+    firstChild[i + 1] += firstChild[i];
+  const bool indexed =
+      std::all_of(runIndexed.begin(), runIndexed.end(), [](uint8_t AIndexed) { return AIndexed; });
   std::unordered_map<const TKXConcept *, int32_t> positions;
   if (!indexed)
     for (size_t i = 0; i < n; ++i)
       positions.emplace((*FConcepts)[i].get(), int32_t(i));
   auto position = [&](const TKXConcept *C) { return indexed ? C->Index : positions.at(C); };
-  std::vector<int32_t> children(firstChild[n]);
-  ForRuns(n, 4096, [&](size_t AFirst, size_t ALast) {
+  TFillVector<int32_t> children(firstChild[n]);
+  // The walk's links are written by the threads that fill the covers too: fresh memory costs
+  // most where it is first written.
+  walk->resize(children.size());
+  ForRuns(n, Run, [&](size_t AFirst, size_t ALast) {
+    std::fill(walk->begin() + ptrdiff_t(firstChild[AFirst]), walk->begin() + ptrdiff_t(firstChild[ALast]),
+              TEdgeLink{});
     for (size_t i = AFirst; i < ALast; ++i) {
       int32_t *out = children.data() + firstChild[i];
       for (const TKXConcept *D : (*FConcepts)[i]->Children)
         *out++ = position(D);
     }
   });
-  walk->reserve(children.size());
   // The recursive walk's order, on an explicit stack: a deep lattice must not exhaust the call stack.
   struct TFrame {
     int32_t C;
     size_t Next;
   };
   std::vector<bool> used(n, false);
+  size_t written = 0;
   std::vector<TFrame> stack{{position(FRootConcept), firstChild[size_t(position(FRootConcept))]}};
   while (!stack.empty()) {
     TFrame &top = stack.back();
@@ -106,12 +134,17 @@ std::shared_ptr<const std::vector<TLatticeDrawer::TEdgeLink>> TLatticeDrawer::Wa
       continue;
     }
     const int32_t C = top.C, D = children[top.Next++];
-    walk->push_back({C, D});
+    if (written < walk->size())
+      (*walk)[written] = {C, D};
+    else
+      walk->push_back({C, D});
+    ++written;
     if (!used[size_t(D)]) {
       used[size_t(D)] = true;
       stack.push_back({D, firstChild[size_t(D)]});
     }
   }
+  walk->resize(written);
   return walk;
 }
 
@@ -131,10 +164,16 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   const size_t n = FConcepts->size();
   // The walk, needed once for each lattice, goes on beside the nodes; it reads only what they
   // leave alone.
-  QFuture<std::shared_ptr<const std::vector<TEdgeLink>>> walking;
+  QFuture<std::shared_ptr<const TEdgeWalk>> walking;
   if (!FEdgeWalk)
     walking = QtConcurrent::run([this] { return WalkEdges(); });
+  // So is a first layout, which loads the fonts: a first page usually has new labels.
+  QFuture<void> fontsLoaded;
+  if (!FEdgeWalk)
+    fontsLoaded = QtConcurrent::run([this] { FMeasurer.Measure(QStringLiteral("0"), 10, 100); });
   const auto waitForWalk = qScopeGuard([&] {
+    if (fontsLoaded.isValid())
+      fontsLoaded.waitForFinished();
     if (walking.isValid())
       walking.waitForFinished();
   });
@@ -142,34 +181,55 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   // Nodes back to front, all steps side by side but storing new layouts: label texts and their
   // cached layouts, new labels (each once) measured and stored, then the boxes.
   const size_t count = FConceptsTabOrder.size();
-  page.Nodes.assign(count, TNodeGeom());
-  std::vector<TNodeLabels> labels(count);
+  page.Nodes.resize(count);
+  // Each run keeps its own labels, made by the thread that works the run.
+  constexpr size_t LabelRun = 4096;
+  std::vector<std::vector<TNodeLabels>> runLabels((count + LabelRun - 1) / LabelRun);
   FMeasurer.Reserve(2 * n);
   const double em = o.FFontSize;
   using TLabelKey = std::pair<QString, double>;
-  constexpr size_t LabelRun = 4096;
-  ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
+  // The cached layouts of a run of nodes; labels not cached go to AMisses when given. A number
+  // is written out and looked up once a run for each width: most nodes share a few counts.
+  auto findLayouts = [&](size_t AFirst, size_t ALast, QSet<TLabelKey> *AMisses) {
+    std::unordered_map<TNumberLabel, const TKXTextLayout *, TNumberLabelHash> numbers;
+    auto find = [&](const QString &AText, int64_t ANumber, double AWidth) {
+      auto lookUp = [&](const QString &AKey) {
+        const TKXTextLayout *found = FMeasurer.Find(AKey, em, AWidth);
+        if (!found && AMisses)
+          AMisses->insert({AKey, AWidth});
+        return found;
+      };
+      if (ANumber < 0)
+        return lookUp(AText);
+      const auto [at, added] = numbers.try_emplace({ANumber, AWidth}, nullptr);
+      if (added)
+        at->second = lookUp(QString::number(ANumber));
+      return at->second;
+    };
+    const std::vector<TNodeLabels> &labels = runLabels[AFirst / LabelRun];
     for (size_t i = AFirst; i < ALast; ++i) {
       TNodeGeom &g = page.Nodes[i];
+      const TNodeLabels &l = labels[i - AFirst];
+      if (!g.UpperText)
+        g.UpperText = find(l.Upper, l.UpperNumber, l.Width);
+      if (l.HasLower && !g.LowerText)
+        g.LowerText = find(l.Lower, l.LowerNumber, l.Width);
+    }
+  };
+  std::vector<QSet<TLabelKey>> runMisses((count + LabelRun - 1) / LabelRun);
+  ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
+    std::vector<TNodeLabels> &labels = runLabels[AFirst / LabelRun];
+    labels.reserve(ALast - AFirst);
+    for (size_t i = AFirst; i < ALast; ++i) {
+      TNodeGeom &g = page.Nodes[i];
+      g = TNodeGeom();
       g.Position = int(count - 1 - i);
       g.Index = FConceptsTabOrder[size_t(g.Position)];
       const TKXConcept &C = *Concept(g.Index);
       g.Kind = C.IsSelected ? int(kSelected) : int(C.InSubTree);
-      labels[i] = NodeLabels(C, g.Kind);
-      g.UpperText = FMeasurer.Find(labels[i].Upper, em, labels[i].Width);
-      if (labels[i].HasLower)
-        g.LowerText = FMeasurer.Find(labels[i].Lower, em, labels[i].Width);
+      labels.push_back(NodeLabels(C, g.Kind));
     }
-  });
-  std::vector<QSet<TLabelKey>> runMisses((count + LabelRun - 1) / LabelRun);
-  ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
-    QSet<TLabelKey> &misses = runMisses[AFirst / LabelRun];
-    for (size_t i = AFirst; i < ALast; ++i) {
-      if (!page.Nodes[i].UpperText)
-        misses.insert({labels[i].Upper, labels[i].Width});
-      if (labels[i].HasLower && !page.Nodes[i].LowerText)
-        misses.insert({labels[i].Lower, labels[i].Width});
-    }
+    findLayouts(AFirst, ALast, &runMisses[AFirst / LabelRun]);
   });
   QSet<TLabelKey> missing;
   for (const QSet<TLabelKey> &misses : runMisses)
@@ -183,15 +243,7 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
     });
     for (size_t i = 0; i < keys.size(); ++i)
       FMeasurer.Store(keys[i].first, em, keys[i].second, std::move(measured[i]));
-    ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
-      for (size_t i = AFirst; i < ALast; ++i) {
-        TNodeGeom &g = page.Nodes[i];
-        if (!g.UpperText)
-          g.UpperText = FMeasurer.Find(labels[i].Upper, em, labels[i].Width);
-        if (labels[i].HasLower && !g.LowerText)
-          g.LowerText = FMeasurer.Find(labels[i].Lower, em, labels[i].Width);
-      }
-    });
+    ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) { findLayouts(AFirst, ALast, nullptr); });
   }
   ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
     for (size_t i = AFirst; i < ALast; ++i)
@@ -204,8 +256,8 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   if (!FEdgeWalk)
     FEdgeWalk = walking.result();
   page.Links = FEdgeWalk;
-  const std::vector<TEdgeLink> &links = *page.Links;
-  std::vector<TConceptSubTreeMark> marks(n);
+  const TEdgeWalk &links = *page.Links;
+  TFillVector<TConceptSubTreeMark> marks(n);
   page.Places.resize(n);
   ForRuns(n, 16384, [&](size_t AFirst, size_t ALast) {
     for (size_t i = AFirst; i < ALast; ++i) {
@@ -215,20 +267,22 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
     }
   });
   page.LinkPens.resize(links.size());
-  if (FReperVertex < 0)
-    std::fill(page.LinkPens.begin(), page.LinkPens.end(), uint8_t(pPlain));
-  else
-    ForRuns(links.size(), 65536, [&](size_t AFirst, size_t ALast) {
-      for (size_t i = AFirst; i < ALast; ++i) {
-        const TConceptSubTreeMark c = marks[size_t(links[i].From)], d = marks[size_t(links[i].To)];
-        uint8_t pen = pLight;
-        if ((c == STM_Reper || c == STM_Child) && d == STM_Child)
-          pen = pChildren;
-        else if ((d == STM_Reper || d == STM_Parent) && c == STM_Parent)
-          pen = pParents;
-        page.LinkPens[i] = pen;
-      }
-    });
+  ForRuns(links.size(), 65536, [&](size_t AFirst, size_t ALast) {
+    if (FReperVertex < 0) {
+      std::fill(page.LinkPens.begin() + ptrdiff_t(AFirst), page.LinkPens.begin() + ptrdiff_t(ALast),
+                uint8_t(pPlain));
+      return;
+    }
+    for (size_t i = AFirst; i < ALast; ++i) {
+      const TConceptSubTreeMark c = marks[size_t(links[i].From)], d = marks[size_t(links[i].To)];
+      uint8_t pen = pLight;
+      if ((c == STM_Reper || c == STM_Child) && d == STM_Child)
+        pen = pChildren;
+      else if ((d == STM_Reper || d == STM_Parent) && c == STM_Parent)
+        pen = pParents;
+      page.LinkPens[i] = pen;
+    }
+  });
   return page;
 }
 
@@ -239,7 +293,7 @@ TLatticeDrawer::TNodeLabels TLatticeDrawer::NodeLabels(const TKXConcept &C, int 
   if (o.FIsSimpleDraw) {
     const QRectF r = SimpleNodeRect(C, AKind);
     // The number goes into the last ellipse drawn: the reper's inner one.
-    labels.Upper = QString::number(C.Index + 1);
+    labels.UpperNumber = int64_t(C.Index) + 1;
     labels.Width = AKind == STM_Reper ? r.width() - 2 : r.width();
     labels.HasLower = false;
     return labels;
@@ -252,7 +306,10 @@ TLatticeDrawer::TNodeLabels TLatticeDrawer::NodeLabels(const TKXConcept &C, int 
     upperRepr = o.FFilterNodeAttrsRepr;
     lowerRepr = o.FFilterNodeObjsRepr;
   }
-  ConceptLabelTexts(C, upperRepr, lowerRepr, labels.Upper, labels.Lower);
+  if (!LabelNumber(C, upperRepr, true, labels.UpperNumber))
+    labels.Upper = LabelText(C, upperRepr, true);
+  if (!LabelNumber(C, lowerRepr, false, labels.LowerNumber))
+    labels.Lower = LabelText(C, lowerRepr, false);
   labels.Width = o.GenMaxAttrRect(C.x, C.y).Width;
   return labels;
 }

@@ -148,6 +148,8 @@ private slots:
   void FullNodeShapes_data();
   void FullNodeShapes();
   void SimpleNodeShapesAndHitBoxes();
+  void LabelsShowTheirStyles_data();
+  void LabelsShowTheirStyles();
   void LongLabelsStayWithinTheirBounds();
   void UngeneratedLatticeDrawsThePageOnly();
   void OffscreenPixels();
@@ -325,6 +327,53 @@ void TLatticeDrawerTest::SimpleNodeShapesAndHitBoxes()
   for (const TItem &item : canvas.Items())
     numbered = numbered || (item.Kind == TKXRecordingCanvas::rkText && item.Text == QLatin1String("8"));
   QVERIFY(numbered);
+}
+
+void TLatticeDrawerTest::LabelsShowTheirStyles_data()
+{
+  QTest::addColumn<int>("upper");
+  QTest::addColumn<int>("lower");
+  QTest::addColumn<bool>("simple");
+  QTest::newRow("counts") << int(LNR_Count) << int(LNR_Count) << false;
+  QTest::newRow("new counts") << int(LNR_NewCount) << int(LNR_NewCount) << false;
+  QTest::newRow("count over new names") << int(LNR_Count) << int(LNR_NewNames) << false;
+  QTest::newRow("indices over new count") << int(LNR_Indices) << int(LNR_NewCount) << false;
+  QTest::newRow("new indices over new names") << int(LNR_NewIndices) << int(LNR_NewNames) << false;
+  QTest::newRow("circles") << int(LNR_Count) << int(LNR_Count) << true;
+}
+
+// Every label shows its style's text, when its layout is measured first and when it is cached.
+void TLatticeDrawerTest::LabelsShowTheirStyles()
+{
+  QFETCH(int, upper);
+  QFETCH(int, lower);
+  QFETCH(bool, simple);
+  auto lattice = Boolean3();
+  auto drawer = Drawer(lattice.get());
+  drawer->DrawOptions.FNormalNodeAttrsRepr = TLatticeNodeRepr(upper);
+  drawer->DrawOptions.FNormalNodeObjsRepr = TLatticeNodeRepr(lower);
+  drawer->DrawOptions.FIsSimpleDraw = simple;
+  QStringList expected;
+  for (const auto &c : lattice->Concepts) {
+    QString upperText, lowerText;
+    ConceptLabelTexts(*c, TLatticeNodeRepr(upper), TLatticeNodeRepr(lower), upperText, lowerText);
+    if (simple)
+      expected << QString::number(c->Index + 1);
+    else
+      expected << upperText << lowerText;
+  }
+  expected.removeAll(QString());
+  expected.sort();
+  for (int pass = 0; pass < 2; ++pass) {
+    TKXRecordingCanvas canvas;
+    drawer->DrawToCanvas(&canvas, 0, 0);
+    QStringList drawn;
+    for (const TItem &item : canvas.Items())
+      if (item.Kind == TKXRecordingCanvas::rkText)
+        drawn << item.Text;
+    drawn.sort();
+    QCOMPARE(drawn, expected);
+  }
 }
 
 void TLatticeDrawerTest::LongLabelsStayWithinTheirBounds()
