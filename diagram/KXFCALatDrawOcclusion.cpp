@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <bit>
+
 using namespace LatDraw;
 
 namespace {
@@ -36,6 +38,29 @@ public:
           return false;
     }
     return true;
+  }
+  // The bounds of the pixels of ARect within the mask that are not covered; empty when none.
+  QRect UncoveredBounds(const QRect &ARect) const
+  {
+    const QRect r = ARect.intersected(Bounds());
+    if (r.isEmpty())
+      return {};
+    const int first = r.left() / 64, last = r.right() / 64;
+    int top = -1, bottom = -1, left = r.right() + 1, right = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const uint64_t *row = FBits.data() + size_t(y) * size_t(FWords);
+      for (int w = first; w <= last; ++w) {
+        const uint64_t open = ~row[w] & WordBits(r, w);
+        if (!open)
+          continue;
+        if (top < 0)
+          top = y;
+        bottom = y;
+        left = std::min(left, 64 * w + std::countr_zero(open));
+        right = std::max(right, 64 * w + 63 - std::countl_zero(open));
+      }
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
   }
   void Cover(const QRect &ARect)
   {
@@ -154,7 +179,6 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
 
   // Nodes from the front: each hides what lies wholly within the inside of its boxes. A node's
   // pixels reach its widest pen's half width and a pixel of smoothing beyond its boxes.
-  enum { nfShown = 1, nfNoUpperText = 2, nfNoLowerText = 4 };
   const double nodeReach = std::max(sx, sy) + 2;
   // The two boxes of a node meet; their outlines' fills, half the thinnest pen wide, cover the
   // seam when they reach a pixel beyond it.
@@ -232,7 +256,13 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
       boxes[i] = finiteNodes[i] ? nodeQuestion(APage.Nodes[i]) : QRect();
     }
   });
-  std::vector<std::vector<std::pair<uint32_t, uint8_t>>> answers(size_t((rows + bandHeight - 1) / bandHeight));
+  // What shows of a node in a band: the flags and the bounds of the pixels not hidden.
+  struct TAnswer {
+    uint32_t Node;
+    uint8_t Shows;
+    QRect Open;
+  };
+  std::vector<std::vector<TAnswer>> answers(size_t((rows + bandHeight - 1) / bandHeight));
   ForRuns(answers.size(), 1, [&](size_t ABand, size_t) {
     const int top = int(ABand) * bandHeight, bottom = std::min(rows, top + bandHeight) - 1;
     const QRect band(0, top, ARect.width(), bottom - top + 1);
@@ -242,43 +272,57 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
       // Where it does not show, it hides nothing more either.
       if (box.bottom() < top || box.top() > bottom || covered(box))
         continue;
+      const QRect open = mask.UncoveredBounds(box.intersected(band));
       const TNodeGeom &node = APage.Nodes[i];
       QRect upper, lower, cover[2];
       labelQuestions(node, upper, lower);
       answers[ABand].push_back(
-          {uint32_t(i), uint8_t(sNode | (covered(upper) ? 0 : sUpperText) | (covered(lower) ? 0 : sLowerText))});
+          {uint32_t(i),
+           uint8_t(sNode | (covered(upper) ? 0 : sUpperText) | (covered(lower) ? 0 : sLowerText)), open});
       nodeCovers(node, cover);
       for (const QRect &r : cover)
         if (!r.isEmpty())
           mask.Cover(r.intersected(band));
     }
   });
-  // What shows in some band, turned into the pass's flags.
-  std::vector<uint8_t> shows(APage.Nodes.size(), 0);
-  for (const auto &band : answers)
-    for (const auto &[i, bits] : band)
-      shows[i] |= bits;
-  TFillVector<uint8_t> flags(APage.Nodes.size());
-  ForRuns(flags.size(), 16384, [&](size_t AFirst, size_t ALast) {
-    for (size_t i = AFirst; i < ALast; ++i) {
-      if (!finiteNodes[i])
-        flags[i] = nfShown;
-      else if (shows[i] & sNode)
-        flags[i] = uint8_t(nfShown | (shows[i] & sUpperText ? 0 : nfNoUpperText) |
-                           (shows[i] & sLowerText ? 0 : nfNoLowerText));
-      else
-        flags[i] = 0;
-    }
-  });
+  // What shows in some band. Each band lists its nodes from the back, so cursors from the ends
+  // of the lists meet the nodes in their order.
+  std::vector<size_t> cursors(answers.size());
+  for (size_t b = 0; b < answers.size(); ++b)
+    cursors[b] = answers[b].size();
   TPage out;
+  size_t answered = 0;
+  for (const auto &band : answers)
+    answered += band.size();
+  out.Nodes.reserve(answered + std::count(finiteNodes.begin(), finiteNodes.end(), 0));
   for (size_t i = 0; i < APage.Nodes.size(); ++i) {
-    if (!(flags[i] & nfShown))
+    if (!finiteNodes[i]) {
+      out.Nodes.push_back(APage.Nodes[i]);
+      continue;
+    }
+    const QRect &box = boxes[i];
+    if (box.isEmpty())
+      continue;
+    uint8_t shows = 0;
+    QRect open;
+    const size_t lastBand = std::min(answers.size() - 1, size_t(box.bottom() / bandHeight));
+    for (size_t b = size_t(box.top() / bandHeight); b <= lastBand; ++b)
+      if (size_t &at = cursors[b]; at > 0 && answers[b][at - 1].Node == i) {
+        --at;
+        shows |= answers[b][at].Shows;
+        open |= answers[b][at].Open;
+      }
+    if (!(shows & sNode))
       continue;
     out.Nodes.push_back(APage.Nodes[i]);
-    if (flags[i] & nfNoUpperText)
-      out.Nodes.back().UpperText = nullptr;
-    if (flags[i] & nfNoLowerText)
-      out.Nodes.back().LowerText = nullptr;
+    TNodeGeom &node = out.Nodes.back();
+    // A node partly hidden paints only around what shows of it.
+    if (open != box)
+      node.ShownPixels = open.translated(ARect.topLeft());
+    if (!(shows & sUpperText))
+      node.UpperText = nullptr;
+    if (!(shows & sLowerText))
+      node.LowerText = nullptr;
   }
 
   // Edges lie beneath every node. An edge is left out where it runs so deep inside the hidden

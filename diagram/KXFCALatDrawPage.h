@@ -51,6 +51,9 @@ struct TLatticeDrawer::TNodeGeom {
   int Kind = STM_Undef;
   QRectF UpperBox, LowerBox; // simple mode: the ellipse in UpperBox
   double TextInset = 1;
+  // Page pixels beyond which nothing it paints shows (nodes in front hide the rest); empty
+  // when not known.
+  QRect ShownPixels;
   // Layouts live in the measurer, which gets no new entry until the page is drawn; null where
   // a label cannot show.
   const TKXTextLayout *UpperText = nullptr;

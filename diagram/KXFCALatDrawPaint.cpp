@@ -383,6 +383,16 @@ void TLatticeDrawer::PaintPage(IKXCanvas &ACan, const TPage &APage) const
 void TLatticeDrawer::PaintNode(IKXCanvas &ACan, const TNodeGeom &AGeom) const
 {
   const TLatticeDrawOpts &o = DrawOptions;
+  // Fills of a node mostly hidden cost the pixels they cover: only those that show are filled.
+  const QRect &shown = AGeom.ShownPixels;
+  if (!shown.isEmpty()) {
+    const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
+    ACan.ClipTo(QRectF(shown.left() / sx, shown.top() / sy, shown.width() / sx, shown.height() / sy));
+  }
+  const auto unclip = qScopeGuard([&] {
+    if (!shown.isEmpty())
+      ACan.ClipOff();
+  });
   const int kind = AGeom.Kind;
   const QRgb parents = ColorToRgb(o.FCParentsHL), children = ColorToRgb(o.FCChildrenHL);
   TKXPen pen{Black, 1.0};

@@ -222,6 +222,15 @@ void IKXCanvas::FillEllipse(QRgb ABrush, const TKXPen &APen, const QRectF &ARect
     DoEllipse(r, ABrush, &pen);
 }
 
+void IKXCanvas::ClipTo(const QRectF &ARect)
+{
+  const QRectF device = ToDevice(ARect);
+  if (Finite(device)) {
+    const QRect pixels = Bound(device).toAlignedRect();
+    DoClip(&pixels);
+  }
+}
+
 void IKXCanvas::DrawText(const TKXTextLayout &ALayout, const QRectF &ABox, QRgb AColor)
 {
   const QRectF device = ToDevice(ABox);
@@ -286,11 +295,35 @@ void TKXPainterCanvas::Begin()
 void TKXPainterCanvas::End()
 {
   if (FExternal) {
+    DoClip(nullptr);
     FPainter->restore();
     return;
   }
   FOwnPainter.reset();
   FPainter = nullptr;
+}
+
+void TKXPainterCanvas::DoClip(const QRect *ADevice)
+{
+  if (!FExternal) {
+    // A painter of its own has no clip but this one.
+    if (ADevice)
+      FPainter->setClipRect(*ADevice);
+    else
+      FPainter->setClipping(false);
+    return;
+  }
+  // An outside painter keeps its own clip within.
+  if (FClipSaved) {
+    FPainter->restore();
+    FClipSaved = false;
+    FPenValid = false;
+  }
+  if (ADevice) {
+    FPainter->save();
+    FClipSaved = true;
+    FPainter->setClipRect(*ADevice, Qt::IntersectClip);
+  }
 }
 
 void TKXPainterCanvas::DrawImage(QPoint APos, const QImage &AImage)

@@ -123,6 +123,10 @@ public:
   void FillEllipse(QRgb ABrush, const TKXPen &APen, const QRectF &ARect);
   // A layout centred horizontally and vertically in ABox and cut at ABox.
   void DrawText(const TKXTextLayout &ALayout, const QRectF &ABox, QRgb AColor);
+  // Nothing is drawn outside ARect until ClipOff; the canvas may keep a little more than ARect
+  // (whole pixels around it), never less.
+  void ClipTo(const QRectF &ARect);
+  void ClipOff() { DoClip(nullptr); }
   // Raster canvases only: copies AImage with its top left at the device point APos.
   virtual void DrawImage(QPoint APos, const QImage &AImage) {}
 
@@ -137,6 +141,8 @@ protected:
   // One line of text with its baseline starting at AOrigin, AEm pixels high, cut at AClip.
   virtual void DoText(const TKXTextLine &ALine, QPointF AOrigin, double AEm, QRgb AColor,
                       const QRectF &AClip) = 0;
+  // A clip in whole device pixels, or none; canvases that keep everything may ignore it.
+  virtual void DoClip(const QRect *) {}
 
 private:
   // The device rectangle (a line: from its top left to its bottom right) and pen, cut to the
@@ -168,6 +174,7 @@ protected:
   void DoEllipse(const QRectF &ARect, QRgb ABrush, const TKXPen *APen) override;
   void DoText(const TKXTextLine &ALine, QPointF AOrigin, double AEm, QRgb AColor,
               const QRectF &AClip) override;
+  void DoClip(const QRect *ADevice) override;
 
 private:
   void SetPen(const TKXPen *APen);
@@ -180,5 +187,6 @@ private:
   QFont FFont;
   TKXPen FPen;
   bool FPenValid = false;
+  bool FClipSaved = false; // the state of an outside painter saved under a clip
   QHash<QString, QImage> FTextImages;
 };

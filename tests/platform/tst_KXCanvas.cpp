@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QtTest>
 
 #include <cmath>
@@ -22,6 +23,7 @@ private slots:
   void PainterDrawsWhereTheTransformSays();
   void AntiAliasingFollowsTheSwitch();
   void TextIsCutAtItsBox();
+  void ClipKeepsWhatItHolds();
 
 private:
   TKXTextMeasurer FMeasurer;
@@ -199,6 +201,66 @@ void TKXCanvasTest::TextIsCutAtItsBox()
       }
     QVERIFY(inside > 50);
   }
+}
+
+// Within a clip the pixels are those of the whole drawing; beyond it nothing is drawn; and a
+// painter lent to the canvas keeps its own clip.
+void TKXCanvasTest::ClipKeepsWhatItHolds()
+{
+  const QRectF clip(10.3, 12.6, 23.1, 17.2); // world units; device is twice that
+  auto draw = [&](IKXCanvas &ACanvas, bool AClip) {
+    ACanvas.SetTransform(2, 2, 0, 0);
+    ACanvas.Clear(0xffffffff);
+    ACanvas.SetAntiAliased(true);
+    if (AClip)
+      ACanvas.ClipTo(clip);
+    ACanvas.FillRect(0xffffc6cf, {0xff000000, 1.0}, QRectF(5.25, 7.7, 20.35, 14.45));
+    ACanvas.DrawText(FMeasurer.Layout(QStringLiteral("42"), 8, 30), QRectF(14.2, 15.1, 30, 12), 0xff000000);
+    if (AClip)
+      ACanvas.ClipOff();
+    ACanvas.FillRect(0xff0000ff, {0xff000000, 1.0}, QRectF(1, 1, 3, 3)); // after the clip: anywhere
+  };
+  QImage whole(100, 80, QImage::Format_ARGB32_Premultiplied);
+  TKXPainterCanvas wholeCanvas(&whole);
+  wholeCanvas.Begin();
+  draw(wholeCanvas, false);
+  wholeCanvas.End();
+  const QRect held = QRectF(clip.x() * 2, clip.y() * 2, clip.width() * 2, clip.height() * 2).toAlignedRect();
+  const QRect after(0, 0, 10, 10);
+
+  QImage own(whole.size(), whole.format());
+  TKXPainterCanvas ownCanvas(&own);
+  ownCanvas.Begin();
+  draw(ownCanvas, true);
+  ownCanvas.End();
+  // A lent painter whose own clip cuts the picture at x = 40.
+  QImage lent(whole.size(), whole.format());
+  lent.fill(Qt::white);
+  QPainter painter(&lent);
+  painter.setClipRect(QRect(0, 0, 40, 80));
+  TKXPainterCanvas lentCanvas(&painter);
+  lentCanvas.Begin();
+  draw(lentCanvas, true);
+  lentCanvas.End();
+  lentCanvas.Begin();
+  lentCanvas.FillRect(0xff00ff00, {0xff00ff00, 1.0}, QRectF(0, 36.5, 50, 5)); // cut at x = 40 still
+  lentCanvas.End();
+  painter.end();
+
+  int inked = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) {
+      const QPoint p(x, y);
+      const QRgb white = 0xffffffff;
+      const QRgb expected = held.contains(p) || after.contains(p) ? whole.pixel(p) : white;
+      QCOMPARE(own.pixel(p), expected);
+      if (y < 60)
+        QCOMPARE(lent.pixel(p), x < 40 ? expected : white);
+      else if (y >= 74)
+        QCOMPARE(lent.pixel(p), x < 40 ? 0xff00ff00u : white);
+      inked += held.contains(p) && expected != white;
+    }
+  QVERIFY(inked > 100);
 }
 
 int main(int argc, char **argv)
