@@ -226,7 +226,8 @@ uint32_t *TArena::Alloc(size_t ACount)
 // grown table replaces the current one, and old ones stay for readers still in them.
 struct TSlot {
   std::atomic<uint64_t> Entry{EmptySlot};
-  std::atomic<const uint32_t *> Key{nullptr};
+  const uint32_t *Key = nullptr;
+  uint32_t Inline[4] = {0, 0, 0, 0}; // keys of at most four halves: no look outside the slot
 };
 
 struct TTable {
@@ -260,14 +261,15 @@ struct TLatticeBuilder::TWorker {
 };
 
 TLatticeBuilder::TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard)
-  : FLat(ALat), R(ACon), FGuard(AGuard), FShards(std::make_unique<TShard[]>(ShardCount))
+  : FLat(ALat), R(ACon), FGuard(AGuard), FInlineKeys(R.DenseKeys && R.W <= 2),
+    FShards(std::make_unique<TShard[]>(ShardCount))
 {}
 
 TLatticeBuilder::~TLatticeBuilder() = default;
 
 void TLatticeBuilder::Prefetch(uint64_t AHash) const
 {
-  if (const TTable *table = FShards[AHash >> 56].Current.load(std::memory_order_relaxed))
+  if (const TTable *table = FShards[AHash >> 56].Current.load(std::memory_order_acquire))
     __builtin_prefetch(&table->Slots[AHash & table->Mask]);
 }
 
@@ -283,8 +285,10 @@ uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
     if (entry == EmptySlot)
       return UINT32_MAX;
     if (uint32_t(entry >> 32) == tag) {
-      const uint32_t *key = slot.Key.load(std::memory_order_relaxed);
-      if (key[-1] == AKey.size() && SameKey(TKey(key, AKey.size()), AKey))
+      if (FInlineKeys) {
+        if (std::memcmp(slot.Inline, AKey.data(), AKey.size() * sizeof(uint32_t)) == 0)
+          return uint32_t(entry);
+      } else if (slot.Key[-1] == AKey.size() && SameKey(TKey(slot.Key, AKey.size()), AKey))
         return uint32_t(entry);
     }
   }
@@ -310,7 +314,8 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, b
       if (entry != EmptySlot)
         for (size_t t = HashKey(FFound[uint32_t(entry)].KeyView()) & grown->Mask;; t = (t + 1) & grown->Mask)
           if (grown->Slots[t].Entry.load(std::memory_order_relaxed) == EmptySlot) {
-            grown->Slots[t].Key.store(table->Slots[s].Key.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            grown->Slots[t].Key = table->Slots[s].Key;
+            std::copy_n(table->Slots[s].Inline, 4, grown->Slots[t].Inline);
             grown->Slots[t].Entry.store(entry, std::memory_order_relaxed);
             break;
           }
@@ -338,7 +343,9 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, b
         found.Key = key;
       }
       found.KeyLen = uint32_t(AKey.size());
-      slot.Key.store(found.Key, std::memory_order_relaxed);
+      slot.Key = found.Key;
+      if (FInlineKeys)
+        std::copy(AKey.begin(), AKey.end(), slot.Inline);
       slot.Entry.store(uint64_t(tag) << 32 | id, std::memory_order_release);
       shard.Count++;
       ANew = true;
@@ -425,17 +432,22 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
   AFill(AWorker.Objs.data());
   TIntSet objs = TIntSet::FromSorted(AWorker.Objs);
   TIntSet attrs;
+  int32_t attrsCount = int32_t(AKey.size());
   if (R.DenseKeys) {
     TWord words[4];
     std::memcpy(words, AKey.data(), size_t(R.W) * sizeof(TWord));
     attrs = TIntSet::FromBits(std::span<const uint64_t>(words, size_t(R.W)));
+    attrsCount = 0;
+    for (int32_t w = 0; w < R.W; w++)
+      attrsCount += std::popcount(words[w]);
   } else
     // Signed and unsigned views of one integer type may alias.
     attrs = TIntSet::FromSorted(std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
   // Each allocation counted with a malloc header.
   FBytes.fetch_add(sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
                    std::memory_order_relaxed);
-  FFound[id].Concept = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
+  FFound[id].Concept =
+      std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), attrsCount);
   Push(AWorker, TTask{id, AProj, ACover});
   return id;
 }

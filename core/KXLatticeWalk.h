@@ -238,6 +238,7 @@ private:
   TKXLattice *FLat;
   const TRows R;
   const TKXWorkGuard &FGuard;
+  const bool FInlineKeys; // keys are two bitset words at most, kept in the table's slots
   TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
   std::vector<int32_t> FBottomObjs;
