@@ -805,6 +805,8 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   }
   FGuard.Check(Footprint(), int64_t(FFoundCount.load()));
   pool.For(pool.Threads(), 1, [&](size_t, unsigned t) { Work(t, t == 0 ? &AProgress : nullptr); }, 1);
+  // Counts passed while the caller's thread had already left the walk.
+  Report(AProgress);
   // The empty bottom is reached only from one-object concepts; when the walk never met it,
   // it comes last.
   uint32_t bottom = Find(FFullKey, FFullHash);
