@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -147,7 +148,22 @@ void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *AR
   }
 }
 
-// A spin-free lock is not needed: shards and task lists are held for a few hundred cycles.
+// The C library grows a thread's heap a page at a time, and each step takes the process's
+// memory map lock that every other thread's page faults wait for. Growing it at once in large
+// steps and giving the memory back (the heap keeps its size) spares a large walk those waits.
+void ReserveThreadHeap()
+{
+  constexpr size_t Step = 120 << 10, Steps = 128;
+  std::vector<void *> blocks;
+  blocks.reserve(Steps);
+  for (size_t i = 0; i < Steps; i++)
+    if (void *block = std::malloc(Step))
+      blocks.push_back(block);
+  for (void *block : blocks)
+    std::free(block);
+}
+
+// Shards and task lists are held for a few hundred cycles: a plain mutex does.
 using TLock = std::lock_guard<std::mutex>;
 
 } // namespace
@@ -157,19 +173,48 @@ TProjection::TProjection(int32_t ASize, int32_t ACount, std::atomic<size_t> &AHe
 {
   const size_t ints = size_t(ASize) + 2 * size_t(ACount), columns = 2 * size_t(ACount) * size_t(Words);
   const size_t total = (ints + 1) / 2 + columns;
-  FBlock = std::make_unique_for_overwrite<TWord[]>(std::max<size_t>(1, total));
+  if (Cache)
+    FBlock = Cache->Take(total, FClass);
+  else {
+    FBlock = std::make_unique_for_overwrite<TWord[]>(std::max<size_t>(1, total));
+    FClass = -1;
+  }
   Cols = FBlock.get();
   Covers = Cols + size_t(ACount) * size_t(Words);
   Ext = reinterpret_cast<int32_t *>(Covers + size_t(ACount) * size_t(Words));
   Attrs = Ext + ASize;
   Ranks = Attrs + ACount;
-  FCharged = sizeof(TProjection) + 64 + total * sizeof(TWord);
+  FCharged = sizeof(TProjection) + 64 + (FClass >= 0 ? size_t(1) << FClass : total) * sizeof(TWord);
   FHeld.fetch_add(FCharged, std::memory_order_relaxed);
 }
 
 TProjection::~TProjection()
 {
   FHeld.fetch_sub(FCharged, std::memory_order_relaxed);
+  if (Cache && FClass >= 0)
+    Cache->Give(std::move(FBlock), FClass);
+}
+
+thread_local TBlockCache *TProjection::Cache = nullptr;
+
+std::unique_ptr<uint64_t[]> TBlockCache::Take(size_t AWords, int &AClass)
+{
+  AClass = std::max(4, int(std::bit_width(std::max<size_t>(AWords, 1) - 1)));
+  if (AClass < Classes && !FFree[AClass].empty()) {
+    std::unique_ptr<uint64_t[]> block = std::move(FFree[AClass].back());
+    FFree[AClass].pop_back();
+    FKept -= size_t(1) << AClass;
+    return block;
+  }
+  return std::make_unique_for_overwrite<uint64_t[]>(size_t(1) << AClass);
+}
+
+void TBlockCache::Give(std::unique_ptr<uint64_t[]> ABlock, int AClass)
+{
+  if (AClass >= Classes || FKept + (size_t(1) << AClass) > KeptWords)
+    return;
+  FKept += size_t(1) << AClass;
+  FFree[AClass].push_back(std::move(ABlock));
 }
 
 TFoundList::TFoundList() = default;
@@ -226,24 +271,39 @@ uint32_t *TArena::Alloc(size_t ACount)
 // grown table replaces the current one, and old ones stay for readers still in them.
 struct TSlot {
   std::atomic<uint64_t> Entry{EmptySlot};
-  std::atomic<const uint32_t *> Key{nullptr};
+  const uint32_t *Key = nullptr;
+  uint32_t Inline[4] = {0, 0, 0, 0}; // keys of at most four halves: no look outside the slot
 };
 
-struct TTable {
-  size_t Mask = 0;
-  std::unique_ptr<TSlot[]> Slots;
+static_assert(sizeof(TSlot) == 32);
+
+// Tables start on a 64-byte boundary: a table's address with the log of its size in the low
+// six bits is one word, read at once.
+struct alignas(64) TSlotPair {
+  TSlot Slots[2];
 };
+
+inline TSlot &SlotAt(uintptr_t ATable, size_t AIndex)
+{
+  return reinterpret_cast<TSlotPair *>(ATable & ~uintptr_t(63))[AIndex >> 1].Slots[AIndex & 1];
+}
+
+inline size_t MaskOf(uintptr_t ATable)
+{
+  return (size_t(1) << (ATable & 63)) - 1;
+}
 
 struct TLatticeBuilder::TShard {
   // Read by every lookup: kept off the line that inserts write.
-  alignas(64) std::atomic<const TTable *> Current{nullptr};
+  alignas(64) std::atomic<uintptr_t> Current{0};
   alignas(64) std::mutex Lock;
-  std::vector<std::unique_ptr<TTable>> Tables;
+  std::vector<std::unique_ptr<TSlotPair[]>> Tables;
   size_t Count = 0;
 };
 
 // A thread's own tasks (taken from the back; others take from the front) and work space.
 struct TLatticeBuilder::TWorker {
+  TBlockCache Cache;
   std::mutex Lock;
   std::deque<TTask> Tasks;
   TScratch S;
@@ -260,31 +320,35 @@ struct TLatticeBuilder::TWorker {
 };
 
 TLatticeBuilder::TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard)
-  : FLat(ALat), R(ACon), FGuard(AGuard), FShards(std::make_unique<TShard[]>(ShardCount))
+  : FLat(ALat), R(ACon), FGuard(AGuard), FInlineKeys(R.DenseKeys && R.W <= 2),
+    FShards(std::make_unique<TShard[]>(ShardCount))
 {}
 
 TLatticeBuilder::~TLatticeBuilder() = default;
 
 void TLatticeBuilder::Prefetch(uint64_t AHash) const
 {
-  if (const TTable *table = FShards[AHash >> 56].Current.load(std::memory_order_relaxed))
-    __builtin_prefetch(&table->Slots[AHash & table->Mask]);
+  if (const uintptr_t table = FShards[AHash >> 56].Current.load(std::memory_order_acquire))
+    __builtin_prefetch(&SlotAt(table, AHash & MaskOf(table)));
 }
 
 uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
 {
-  const TTable *table = FShards[AHash >> 56].Current.load(std::memory_order_acquire);
+  const uintptr_t table = FShards[AHash >> 56].Current.load(std::memory_order_acquire);
   if (!table)
     return UINT32_MAX;
+  const size_t mask = MaskOf(table);
   const uint32_t tag = uint32_t(AHash >> 32);
-  for (size_t s = AHash & table->Mask;; s = (s + 1) & table->Mask) {
-    const TSlot &slot = table->Slots[s];
+  for (size_t s = AHash & mask;; s = (s + 1) & mask) {
+    const TSlot &slot = SlotAt(table, s);
     const uint64_t entry = slot.Entry.load(std::memory_order_acquire);
     if (entry == EmptySlot)
       return UINT32_MAX;
     if (uint32_t(entry >> 32) == tag) {
-      const uint32_t *key = slot.Key.load(std::memory_order_relaxed);
-      if (key[-1] == AKey.size() && SameKey(TKey(key, AKey.size()), AKey))
+      if (FInlineKeys) {
+        if (std::memcmp(slot.Inline, AKey.data(), AKey.size() * sizeof(uint32_t)) == 0)
+          return uint32_t(entry);
+      } else if (slot.Key[-1] == AKey.size() && SameKey(TKey(slot.Key, AKey.size()), AKey))
         return uint32_t(entry);
     }
   }
@@ -298,31 +362,36 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, b
     return seen;
   TShard &shard = FShards[AHash >> 56];
   TLock lock(shard.Lock);
-  const TTable *table = shard.Current.load(std::memory_order_relaxed);
-  const size_t size = table ? table->Mask + 1 : 0;
+  uintptr_t table = shard.Current.load(std::memory_order_relaxed);
+  const size_t size = table ? MaskOf(table) + 1 : 0;
   if ((shard.Count + 1) * 2 > size) {
-    auto grown = std::make_unique<TTable>();
-    const size_t count = std::max<size_t>(16, size * 2);
-    grown->Mask = count - 1;
-    grown->Slots = std::make_unique<TSlot[]>(count);
+    const int bits = size ? int(std::countr_zero(size)) + 1 : 4;
+    const size_t count = size_t(1) << bits;
+    auto grown = std::make_unique<TSlotPair[]>(count / 2);
+    const uintptr_t next = reinterpret_cast<uintptr_t>(grown.get()) | uintptr_t(bits);
     for (size_t s = 0; s < size; s++) {
-      const uint64_t entry = table->Slots[s].Entry.load(std::memory_order_relaxed);
+      const TSlot &from = SlotAt(table, s);
+      const uint64_t entry = from.Entry.load(std::memory_order_relaxed);
       if (entry != EmptySlot)
-        for (size_t t = HashKey(FFound[uint32_t(entry)].KeyView()) & grown->Mask;; t = (t + 1) & grown->Mask)
-          if (grown->Slots[t].Entry.load(std::memory_order_relaxed) == EmptySlot) {
-            grown->Slots[t].Key.store(table->Slots[s].Key.load(std::memory_order_relaxed), std::memory_order_relaxed);
-            grown->Slots[t].Entry.store(entry, std::memory_order_relaxed);
+        for (size_t t = HashKey(FFound[uint32_t(entry)].KeyView()) & (count - 1);; t = (t + 1) & (count - 1)) {
+          TSlot &to = SlotAt(next, t);
+          if (to.Entry.load(std::memory_order_relaxed) == EmptySlot) {
+            to.Key = from.Key;
+            std::copy_n(from.Inline, 4, to.Inline);
+            to.Entry.store(entry, std::memory_order_relaxed);
             break;
           }
+        }
     }
-    FBytes.fetch_add(count * sizeof(TSlot) + sizeof(TTable), std::memory_order_relaxed);
-    table = grown.get();
+    FBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
+    table = next;
     shard.Tables.push_back(std::move(grown));
     shard.Current.store(table, std::memory_order_release);
   }
+  const size_t mask = MaskOf(table);
   const uint32_t tag = uint32_t(AHash >> 32);
-  for (size_t s = AHash & table->Mask;; s = (s + 1) & table->Mask) {
-    TSlot &slot = table->Slots[s];
+  for (size_t s = AHash & mask;; s = (s + 1) & mask) {
+    TSlot &slot = SlotAt(table, s);
     const uint64_t entry = slot.Entry.load(std::memory_order_relaxed);
     if (entry == EmptySlot) {
       const uint32_t id = FFoundCount.fetch_add(1, std::memory_order_relaxed);
@@ -338,7 +407,9 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, b
         found.Key = key;
       }
       found.KeyLen = uint32_t(AKey.size());
-      slot.Key.store(found.Key, std::memory_order_relaxed);
+      slot.Key = found.Key;
+      if (FInlineKeys)
+        std::copy(AKey.begin(), AKey.end(), slot.Inline);
       slot.Entry.store(uint64_t(tag) << 32 | id, std::memory_order_release);
       shard.Count++;
       ANew = true;
@@ -425,17 +496,22 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
   AFill(AWorker.Objs.data());
   TIntSet objs = TIntSet::FromSorted(AWorker.Objs);
   TIntSet attrs;
+  int32_t attrsCount = int32_t(AKey.size());
   if (R.DenseKeys) {
     TWord words[4];
     std::memcpy(words, AKey.data(), size_t(R.W) * sizeof(TWord));
     attrs = TIntSet::FromBits(std::span<const uint64_t>(words, size_t(R.W)));
+    attrsCount = 0;
+    for (int32_t w = 0; w < R.W; w++)
+      attrsCount += std::popcount(words[w]);
   } else
     // Signed and unsigned views of one integer type may alias.
     attrs = TIntSet::FromSorted(std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
   // Each allocation counted with a malloc header.
   FBytes.fetch_add(sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
                    std::memory_order_relaxed);
-  FFound[id].Concept = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
+  FFound[id].Concept =
+      std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), attrsCount);
   Push(AWorker, TTask{id, AProj, ACover});
   return id;
 }
@@ -720,6 +796,12 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
 {
   TWorker &worker = *FWorkers[AThread];
   TTask task;
+  struct TCacheUse {
+    explicit TCacheUse(TBlockCache &ACache) { TProjection::Cache = &ACache; }
+    ~TCacheUse() { TProjection::Cache = nullptr; }
+  } cacheUse(worker.Cache);
+  if (R.Attr.size() >= (size_t(1) << 17))
+    ReserveThreadHeap();
   try {
     for (;;) {
       if (FAbort.load(std::memory_order_relaxed))
@@ -747,7 +829,6 @@ void TLatticeBuilder::MakeConcept(std::vector<std::unique_ptr<TKXConcept>> &ACon
                                   TFound &AFound) const
 {
   AConcepts[size_t(AIndex)] = std::move(AFound.Concept);
-  AConcepts[size_t(AIndex)]->Index = AIndex;
 }
 
 std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress,
@@ -793,6 +874,8 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   }
   FGuard.Check(Footprint(), int64_t(FFoundCount.load()));
   pool.For(pool.Threads(), 1, [&](size_t, unsigned t) { Work(t, t == 0 ? &AProgress : nullptr); }, 1);
+  // Counts passed while the caller's thread had already left the walk.
+  Report(AProgress);
   // The empty bottom is reached only from one-object concepts; when the walk never met it,
   // it comes last.
   uint32_t bottom = Find(FFullKey, FFullHash);
@@ -845,45 +928,53 @@ void TLatticeBuilder::ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder,
   AOrder.assign(n, 0);
   auto claim = std::make_unique<std::atomic<uint64_t>[]>(n);
   FPool->For(n, 4096, [&](size_t c, unsigned) { claim[c].store(~uint64_t(0), std::memory_order_relaxed); });
-  std::vector<std::vector<uint32_t>> owned;
+  std::vector<std::vector<uint64_t>> owned, keys;
   std::vector<size_t> at;
   AIndex[0] = 0;
   size_t from = 0, listed = 1;
   while (from < listed) {
     const size_t count = listed - from, chunks = (count + Chunk - 1) / Chunk;
-    FPool->For(count, 256, [&](size_t p, unsigned) {
-      const TFound &f = FFound[AOrder[from + p]];
-      for (uint32_t j = 0; j < f.KidsCount; j++) {
-        const uint32_t c = f.Kids[j];
-        if (AIndex[c] >= 0)
-          continue;
-        const uint64_t mine = uint64_t(p) << 32 | j;
-        uint64_t seen = claim[c].load(std::memory_order_relaxed);
-        while (mine < seen && !claim[c].compare_exchange_weak(seen, mine, std::memory_order_relaxed))
-          ;
-      }
-    });
-    if (owned.size() < chunks)
+    // Each chunk keeps the covers it may claim, then the ones it did claim, in its order.
+    if (owned.size() < chunks) {
       owned.resize(chunks);
+      keys.resize(chunks);
+    }
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
-      std::vector<uint32_t> &mine = owned[ch];
+      std::vector<uint64_t> &mine = owned[ch];
       mine.clear();
       for (size_t p = ch * Chunk, end = std::min(count, p + Chunk); p < end; p++) {
         const TFound &f = FFound[AOrder[from + p]];
         for (uint32_t j = 0; j < f.KidsCount; j++) {
           const uint32_t c = f.Kids[j];
-          if (AIndex[c] < 0 && claim[c].load(std::memory_order_relaxed) == (uint64_t(p) << 32 | j))
-            mine.push_back(c);
+          if (AIndex[c] >= 0)
+            continue;
+          const uint64_t key = uint64_t(p) << 32 | j;
+          mine.push_back(c);
+          uint64_t seen = claim[c].load(std::memory_order_relaxed);
+          while (key < seen && !claim[c].compare_exchange_weak(seen, key, std::memory_order_relaxed))
+            ;
+          keys[ch].push_back(key);
         }
       }
+    });
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      std::vector<uint64_t> &mine = owned[ch];
+      size_t kept = 0;
+      for (size_t e = 0; e < mine.size(); e++) {
+        const uint32_t c = uint32_t(mine[e]);
+        if (claim[c].load(std::memory_order_relaxed) == keys[ch][e])
+          mine[kept++] = c;
+      }
+      mine.resize(kept);
+      keys[ch].clear();
     });
     at.assign(chunks + 1, listed);
     for (size_t ch = 0; ch < chunks; ch++)
       at[ch + 1] = at[ch] + owned[ch].size();
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
       size_t k = at[ch];
-      for (uint32_t c : owned[ch]) {
-        AOrder[k] = c;
+      for (uint64_t c : owned[ch]) {
+        AOrder[k] = uint32_t(c);
         AIndex[c] = int32_t(k++);
       }
     });
@@ -928,6 +1019,7 @@ void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &ACo
   cursor.reset();
   FPool->For(n, 1024, [&](size_t c, unsigned) {
     TKXConcept &node = *AConcepts[c];
+    node.Index = int32_t(c);
     int32_t *first = parents.data() + parentStart[c], *last = parents.data() + parentStart[c + 1];
     std::sort(first, last);
     node.Parents.reserve(size_t(last - first) + (int32_t(c) == ABottom ? late.size() : 0));

@@ -98,6 +98,21 @@ struct TScratch {
   std::vector<int32_t> Slot;
 };
 
+// Blocks of 2^k words that one thread frees and takes again, up to a few megabytes: a walk
+// makes and drops a projection for almost every concept.
+class TBlockCache {
+public:
+  // A block of at least AWords words; AClass tells its size when given back.
+  std::unique_ptr<uint64_t[]> Take(size_t AWords, int &AClass);
+  void Give(std::unique_ptr<uint64_t[]> ABlock, int AClass);
+
+private:
+  static constexpr int Classes = 24;
+  static constexpr size_t KeptWords = size_t(1) << 20;
+  std::vector<std::unique_ptr<uint64_t[]>> FFree[Classes];
+  size_t FKept = 0;
+};
+
 // The columns of a walked concept cut to its extent: bit k of a column stands for the k-th
 // object of the extent. Its lower covers' extents are kept in the same bits, so that each
 // cover projects its own columns from them. One block holds it all.
@@ -119,8 +134,12 @@ struct TProjection {
   TProjection &operator=(const TProjection &) = delete;
   ~TProjection();
 
+  // The cache of the thread running a walk's task, if any: blocks come from it and return to it.
+  static thread_local TBlockCache *Cache;
+
 private:
   std::unique_ptr<TWord[]> FBlock;
+  int FClass = 0;
   std::atomic<size_t> &FHeld;
   size_t FCharged = 0;
 };
@@ -238,6 +257,7 @@ private:
   TKXLattice *FLat;
   const TRows R;
   const TKXWorkGuard &FGuard;
+  const bool FInlineKeys; // keys are two bitset words at most, kept in the table's slots
   TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
   std::vector<int32_t> FBottomObjs;
