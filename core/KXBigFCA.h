@@ -221,6 +221,8 @@ public:
   explicit TKXConcept(TKXLattice *ALat) : FLattice(ALat) {}
   // Takes the two sets over as extent and intent.
   TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs);
+  // The same with the sets' member counts known (not counted again).
+  TKXConcept(TKXLattice *ALat, TIntSet AObjs, int32_t AObjsCount, TIntSet AAttrs, int32_t AAttrsCount);
   TKXConcept(const TKXConcept &) = delete;
   TKXConcept &operator=(const TKXConcept &) = delete;
   // All objects; the attributes every object has (all attributes when there is no object).

@@ -73,6 +73,11 @@ TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs)
     FAttrsCount(MemberCount(Attrs))
 {}
 
+TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, int32_t AObjsCount, TIntSet AAttrs, int32_t AAttrsCount)
+  : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat), FObjsCount(AObjsCount),
+    FAttrsCount(AAttrsCount)
+{}
+
 std::unique_ptr<TKXConcept> TKXConcept::CreateTop(TKXLattice *ALat, const TKXContextBase &ACon)
 {
   TIntSet objs, attrs = ACon.FullAttrSet();

@@ -92,40 +92,18 @@ void WalkGroups(TScratch &S, const int32_t *ARank, TInside &&AIsInside, TSame &&
 
 } // namespace
 
-// Lists a cover with intent AIntent and ACount objects; AFill appends its objects to the item's
-// buffer when the concept is new.
+// Lists a cover with intent AKey and ACount objects; AFill appends its objects to the item's
+// buffer.
 template <class TFill>
 void TLatticeBuilder::Emit(TItem &AItem, TKey AKey, size_t ACount, TFill &&AFill) const
 {
-  const bool bottom = AKey.data() == FFullKey.data();
-  const uint64_t hash = bottom ? FFullHash : HashKey(AKey);
-  TCand cand{Find(AKey, hash), uint32_t(AItem.Objs.size()), 0, uint32_t(AItem.Keys.size()), 0, hash};
-  if (cand.Existing < 0) {
-    cand.ObjsCount = uint32_t(ACount);
-    cand.KeyLen = uint32_t(AKey.size());
-    if (bottom)
-      cand.KeyAt = FullKeyAt;
-    else
-      AItem.Keys.insert(AItem.Keys.end(), AKey.begin(), AKey.end());
-    AFill();
-  }
+  TCand cand{uint32_t(AItem.Objs.size()), uint32_t(ACount), uint32_t(AItem.Keys.size()), uint32_t(AKey.size())};
+  if (AKey.data() == FFullKey.data())
+    cand.KeyAt = FullKeyAt;
+  else
+    AItem.Keys.insert(AItem.Keys.end(), AKey.begin(), AKey.end());
+  AFill();
   AItem.Cands.push_back(cand);
-}
-
-void TLatticeBuilder::GroupKey(TKey AKey, const TWord *AWords, TScratch &S) const
-{
-  if (R.DenseKeys) {
-    TWord y[4];
-    std::memcpy(y, AWords, size_t(R.W) * sizeof(TWord));
-    for (int32_t a : S.Group)
-      y[a / 64] |= TWord(1) << (a % 64);
-    S.Key.resize(size_t(R.W) * 2);
-    std::memcpy(S.Key.data(), y, size_t(R.W) * sizeof(TWord));
-    return;
-  }
-  S.Key.resize(AKey.size() + S.Group.size());
-  std::merge(AKey.begin(), AKey.end(), S.Group.begin(), S.Group.end(), S.Key.begin(),
-             [](auto a, auto b) { return int64_t(a) < int64_t(b); });
 }
 
 // Whether ranking by column bitsets (attributes x the extent's words) costs less than walking
@@ -213,7 +191,7 @@ void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, TKey AKe
       S.AccBits.resize((accepted + 1) * size_t(span));
     std::memcpy(S.AccBits.data() + accepted * size_t(span), cand, size_t(span) * sizeof(TWord));
     accepted++;
-    GroupKey(AKey, AIntent, S);
+    GroupKey(AKey, AIntent, S.Group, S);
     Emit(AItem, S.Key, size_t(r), [&] {
       const size_t at = AItem.Objs.size();
       AItem.Objs.resize(at + size_t(r));
@@ -235,12 +213,10 @@ void TLatticeBuilder::CoversByColumnBits(std::span<const int32_t> AExt, TKey AKe
 // Lower covers of one concept in the walk's order: falling rank, then smallest attribute of
 // the group. Attributes with equal columns on the extent form one group; a group's extent is
 // a cover unless it lies inside a cover of larger rank accepted before.
-void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
+void TLatticeBuilder::Covers(std::span<const int32_t> AExt, TKey AKey, TScratch &S, TItem &AItem) const
 {
-  S.Ext.clear();
-  ForEachMember(FConcepts[size_t(AIndex)]->Objs, [&](int32_t o) { S.Ext.push_back(o); });
-  const std::span<const int32_t> ext = S.Ext;
-  const TKey key = KeyOf(AIndex);
+  const std::span<const int32_t> ext = AExt;
+  const TKey key = AKey;
   const int32_t W = R.W;
   AItem.Cands.clear();
   AItem.Keys.clear();
@@ -249,16 +225,6 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
     Emit(AItem, AKey, ACount, [&] { AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount); });
   };
   const int32_t extSize = int32_t(ext.size());
-  if (extSize == FBottomSize + 1) {
-    // Only the bottom lies below: the objects that have every attribute.
-    S.Touched.clear();
-    for (int32_t o : ext)
-      if (R.RowSize(o) == R.M)
-        S.Touched.push_back(o);
-    emit(FFullKey, S.Touched.data(), S.Touched.size());
-    S.Touched.clear();
-    return;
-  }
   // Columns restricted to the extent: a bucket of |extent| slots per attribute when that fits,
   // otherwise a counting sort (ranks first, then the object lists). Rows are walked as bitsets
   // with the intent masked out (W words per object) or as lists (the whole row).
@@ -386,7 +352,7 @@ void TLatticeBuilder::Covers(int32_t AIndex, TScratch &S, TItem &AItem) const
         S.ChainCover.push_back(int32_t(f));
         S.ChainNext.push_back(std::exchange(S.Head[size_t(E[k])], int32_t(S.ChainNext.size())));
       }
-    GroupKey(key, intent, S);
+    GroupKey(key, intent, S.Group, S);
     emit(S.Key, E, size_t(r));
   };
   WalkGroups(S, rank, inside, sameColumn, accept);

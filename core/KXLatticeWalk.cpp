@@ -1,9 +1,10 @@
 #include "core/KXLatticeWalk.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <utility>
 
@@ -40,66 +41,383 @@ TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCoun
   }
 }
 
+namespace {
+
 constexpr uint64_t EmptySlot = ~uint64_t(0);
+constexpr size_t ShardCount = 256;
+// Words of projected columns a concept walked without a projection may take.
+constexpr size_t ProjectionCap = size_t(1) << 19;
 
-int32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
+#if defined(__x86_64__)
+const bool HasBitInstructions = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0 && __builtin_cpu_supports("bmi2") != 0;
+}();
+#else
+const bool HasBitInstructions = false;
+#endif
+
+// The bits of AValue at the members of AMask, packed low.
+template <bool Fast>
+inline __attribute__((always_inline)) uint64_t Extract(uint64_t AValue, uint64_t AMask)
 {
-  const uint32_t tag = uint32_t(AHash >> 32);
-  for (size_t s = AHash & FMask;; s = (s + 1) & FMask) {
-    const uint64_t slot = FTable[s];
-    if (slot == EmptySlot)
-      return -1;
-    const int32_t i = int32_t(uint32_t(slot));
-    if (uint32_t(slot >> 32) == tag && SameKey(KeyOf(i), AKey))
-      return i;
+#if defined(__x86_64__)
+  if constexpr (Fast) {
+    uint64_t out;
+    asm("pextq %2, %1, %0" : "=r"(out) : "r"(AValue), "r"(AMask));
+    return out;
+  }
+#endif
+  uint64_t out = 0;
+  for (int k = 0; AMask; AMask &= AMask - 1, k++)
+    out |= ((AValue >> std::countr_zero(AMask)) & 1) << k;
+  return out;
+}
+
+// A nonzero word of a cover's extent: where its members go in the projected column.
+struct TCut {
+  int32_t Word;
+  int32_t At; // first bit in the projected column
+  int32_t Count;
+  TWord Mask;
+};
+
+// Fills ATo's columns with those of AFrom cut to the cover (ACuts) that are neither empty nor
+// full, with their attributes and ranks.
+template <bool Fast>
+inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, const TCut *ACuts, size_t ACutCount,
+                                                      TProjection &ATo)
+{
+  const int32_t fromWords = AFrom.Words, words = ATo.Words, n = ATo.Size;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < AFrom.Count; i++) {
+    const TWord *col = AFrom.Cols + size_t(i) * size_t(fromWords);
+    TWord *out = ATo.Cols + size_t(kept) * size_t(words);
+    std::fill(out, out + words, TWord(0));
+    int32_t rank = 0;
+    for (size_t c = 0; c < ACutCount; c++) {
+      const TCut &cut = ACuts[c];
+      const TWord bits = Extract<Fast>(col[cut.Word], cut.Mask);
+      if (!bits)
+        continue;
+      rank += __builtin_popcountll(bits);
+      const int32_t w = cut.At / 64, b = cut.At % 64;
+      out[w] |= bits << b;
+      if (b + cut.Count > 64)
+        out[w + 1] |= bits >> (64 - b);
+    }
+    if (rank == 0 || rank == n)
+      continue;
+    ATo.Attrs[kept] = AFrom.Attrs[i];
+    ATo.Ranks[kept] = rank;
+    kept++;
+  }
+  ATo.Count = kept;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt,bmi2"))) void CutColumnsFast(const TProjection &AFrom, const TCut *ACuts,
+                                                             size_t ACutCount, TProjection &ATo)
+{
+  CutColumns<true>(AFrom, ACuts, ACutCount, ATo);
+}
+
+__attribute__((target("popcnt"))) void CountColumnsFast(const TWord *ACols, size_t ACount, int32_t AWords,
+                                                        int32_t *ARanks)
+{
+  for (size_t i = 0; i < ACount; i++) {
+    int32_t rank = 0;
+    for (int32_t w = 0; w < AWords; w++)
+      rank += __builtin_popcountll(ACols[i * size_t(AWords) + size_t(w)]);
+    ARanks[i] = rank;
+  }
+}
+#endif
+
+void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *ARanks)
+{
+#if defined(__x86_64__)
+  if (HasBitInstructions)
+    return CountColumnsFast(ACols, ACount, AWords, ARanks);
+#endif
+  for (size_t i = 0; i < ACount; i++) {
+    int32_t rank = 0;
+    for (int32_t w = 0; w < AWords; w++)
+      rank += std::popcount(ACols[i * size_t(AWords) + size_t(w)]);
+    ARanks[i] = rank;
   }
 }
 
-// Grows the table to hold ACount concepts at half load; entries are placed again in parallel.
-void TLatticeBuilder::Reserve(size_t ACount)
+// The C library grows a thread's heap a page at a time, and each step takes the process's
+// memory map lock that every other thread's page faults wait for. Growing it at once in large
+// steps and giving the memory back (the heap keeps its size) spares a large walk those waits.
+void ReserveThreadHeap()
 {
-  if (ACount * 2 <= FTable.size())
+  constexpr size_t Step = 120 << 10, Steps = 128;
+  std::vector<void *> blocks;
+  blocks.reserve(Steps);
+  for (size_t i = 0; i < Steps; i++)
+    if (void *block = std::malloc(Step))
+      blocks.push_back(block);
+  for (void *block : blocks)
+    std::free(block);
+}
+
+// Shards and task lists are held for a few hundred cycles: a plain mutex does.
+using TLock = std::lock_guard<std::mutex>;
+
+} // namespace
+
+TProjection::TProjection(int32_t ASize, int32_t ACount, std::atomic<size_t> &AHeld)
+  : Words((ASize + 63) / 64), Size(ASize), FHeld(AHeld)
+{
+  const size_t ints = size_t(ASize) + 2 * size_t(ACount), columns = 2 * size_t(ACount) * size_t(Words);
+  const size_t total = (ints + 1) / 2 + columns;
+  if (Cache)
+    FBlock = Cache->Take(total, FClass);
+  else {
+    FBlock = std::make_unique_for_overwrite<TWord[]>(std::max<size_t>(1, total));
+    FClass = -1;
+  }
+  Cols = FBlock.get();
+  Covers = Cols + size_t(ACount) * size_t(Words);
+  Ext = reinterpret_cast<int32_t *>(Covers + size_t(ACount) * size_t(Words));
+  Attrs = Ext + ASize;
+  Ranks = Attrs + ACount;
+  FCharged = sizeof(TProjection) + 64 + (FClass >= 0 ? size_t(1) << FClass : total) * sizeof(TWord);
+  FHeld.fetch_add(FCharged, std::memory_order_relaxed);
+}
+
+TProjection::~TProjection()
+{
+  FHeld.fetch_sub(FCharged, std::memory_order_relaxed);
+  if (Cache && FClass >= 0)
+    Cache->Give(std::move(FBlock), FClass);
+}
+
+thread_local TBlockCache *TProjection::Cache = nullptr;
+
+std::unique_ptr<uint64_t[]> TBlockCache::Take(size_t AWords, int &AClass)
+{
+  AClass = std::max(4, int(std::bit_width(std::max<size_t>(AWords, 1) - 1)));
+  if (AClass < Classes && !FFree[AClass].empty()) {
+    std::unique_ptr<uint64_t[]> block = std::move(FFree[AClass].back());
+    FFree[AClass].pop_back();
+    FKept -= size_t(1) << AClass;
+    return block;
+  }
+  return std::make_unique_for_overwrite<uint64_t[]>(size_t(1) << AClass);
+}
+
+void TBlockCache::Give(std::unique_ptr<uint64_t[]> ABlock, int AClass)
+{
+  if (AClass >= Classes || FKept + (size_t(1) << AClass) > KeptWords)
     return;
-  size_t size = std::max<size_t>(1024, FTable.size());
-  while (ACount * 2 > size)
-    size *= 2;
-  std::vector<uint64_t> old(size, EmptySlot);
-  old.swap(FTable);
-  FMask = FTable.size() - 1;
-  FPool->For(old.size(), 4096, [&](size_t s, unsigned) {
-    if (old[s] != EmptySlot)
-      Place(old[s], HashKey(KeyOf(int32_t(uint32_t(old[s])))));
-  });
+  FKept += size_t(1) << AClass;
+  FFree[AClass].push_back(std::move(ABlock));
 }
 
-// Lists concept AIndex, whose intent is stored, in a table with room for it; safe from several
-// threads at once.
-void TLatticeBuilder::Store(int32_t AIndex, uint64_t AHash)
+TFoundList::TFoundList() = default;
+TFoundList::~TFoundList() = default;
+
+namespace {
+inline void SegmentOf(uint32_t AId, int &ASeg, size_t &AAt)
 {
-  Place((AHash >> 32) << 32 | uint32_t(AIndex), AHash);
+  const uint64_t q = uint64_t(AId) / 1024 + 1;
+  ASeg = int(std::bit_width(q)) - 1;
+  AAt = size_t(AId) - 1024 * ((size_t(1) << ASeg) - 1);
+}
+} // namespace
+
+TFound &TFoundList::operator[](uint32_t AId) const
+{
+  int seg;
+  size_t at;
+  SegmentOf(AId, seg, at);
+  return FAt[seg].load(std::memory_order_acquire)[at];
 }
 
-void TLatticeBuilder::Place(uint64_t AEntry, uint64_t AHash)
+void TFoundList::Prepare(uint32_t AId)
 {
-  for (size_t s = AHash & FMask;; s = (s + 1) & FMask) {
-    std::atomic_ref<uint64_t> slot(FTable[s]);
-    uint64_t expected = EmptySlot;
-    if (slot.load(std::memory_order_relaxed) == EmptySlot &&
-        slot.compare_exchange_strong(expected, AEntry, std::memory_order_relaxed))
-      return;
+  int seg;
+  size_t at;
+  SegmentOf(AId, seg, at);
+  if (FAt[seg].load(std::memory_order_acquire))
+    return;
+  TLock lock(FGrow);
+  if (!FSegs[seg]) {
+    FSegs[seg] = std::make_unique<TFound[]>(size_t(1024) << seg);
+    FAt[seg].store(FSegs[seg].get(), std::memory_order_release);
   }
 }
 
-int32_t TLatticeBuilder::Add(TKey AKey, const int32_t *AObjs, size_t ACount)
+uint32_t *TArena::Alloc(size_t ACount)
 {
-  const int32_t idx = int32_t(FConcepts.size());
-  FIntents.insert(FIntents.end(), AKey.begin(), AKey.end());
-  FIntentAt.push_back(FIntents.size());
-  FConcepts.emplace_back();
-  MakeConcept(idx, std::span<const int32_t>(AObjs, ACount), KeyOf(idx));
-  Reserve(FConcepts.size());
-  Store(idx, HashKey(AKey));
-  return idx;
+  if (ACount > FLeft) {
+    const size_t size = std::max<size_t>(ACount, 1 << 16);
+    FChunks.push_back(std::make_unique_for_overwrite<uint32_t[]>(size));
+    FAt = FChunks.back().get();
+    FLeft = size;
+    FBytes += size * sizeof(uint32_t);
+  }
+  uint32_t *out = FAt;
+  FAt += ACount;
+  FLeft -= ACount;
+  return out;
+}
+
+// Slots hold the hash's high half above the concept number (or EmptySlot) and the concept's
+// key. Readers probe without the lock: a slot is written once, its key before its number. A
+// grown table replaces the current one, and old ones stay for readers still in them.
+struct TSlot {
+  std::atomic<uint64_t> Entry{EmptySlot};
+  const uint32_t *Key = nullptr;
+  uint32_t Inline[4] = {0, 0, 0, 0}; // keys of at most four halves: no look outside the slot
+};
+
+static_assert(sizeof(TSlot) == 32);
+
+// Tables start on a 64-byte boundary: a table's address with the log of its size in the low
+// six bits is one word, read at once.
+struct alignas(64) TSlotPair {
+  TSlot Slots[2];
+};
+
+inline TSlot &SlotAt(uintptr_t ATable, size_t AIndex)
+{
+  return reinterpret_cast<TSlotPair *>(ATable & ~uintptr_t(63))[AIndex >> 1].Slots[AIndex & 1];
+}
+
+inline size_t MaskOf(uintptr_t ATable)
+{
+  return (size_t(1) << (ATable & 63)) - 1;
+}
+
+struct TLatticeBuilder::TShard {
+  // Read by every lookup: kept off the line that inserts write.
+  alignas(64) std::atomic<uintptr_t> Current{0};
+  alignas(64) std::mutex Lock;
+  std::vector<std::unique_ptr<TSlotPair[]>> Tables;
+  size_t Count = 0;
+};
+
+// A thread's own tasks (taken from the back; others take from the front) and work space.
+struct TLatticeBuilder::TWorker {
+  TBlockCache Cache;
+  std::mutex Lock;
+  std::deque<TTask> Tasks;
+  TScratch S;
+  TItem Item;
+  TArena Arena;
+  std::vector<uint32_t> Kids;
+  std::vector<int32_t> Objs, Groups, Group;
+  std::vector<uint32_t> GroupAt, CoverRank;
+  std::vector<uint64_t> Order, Hashes;
+  std::vector<uint32_t> Keys;
+  std::vector<uint8_t> Used;
+  std::vector<TCut> Cuts;
+  size_t ArenaCharged = 0;
+};
+
+TLatticeBuilder::TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard)
+  : FLat(ALat), R(ACon), FGuard(AGuard), FInlineKeys(R.DenseKeys && R.W <= 2),
+    FShards(std::make_unique<TShard[]>(ShardCount))
+{}
+
+TLatticeBuilder::~TLatticeBuilder() = default;
+
+void TLatticeBuilder::Prefetch(uint64_t AHash) const
+{
+  if (const uintptr_t table = FShards[AHash >> 56].Current.load(std::memory_order_acquire))
+    __builtin_prefetch(&SlotAt(table, AHash & MaskOf(table)));
+}
+
+uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
+{
+  const uintptr_t table = FShards[AHash >> 56].Current.load(std::memory_order_acquire);
+  if (!table)
+    return UINT32_MAX;
+  const size_t mask = MaskOf(table);
+  const uint32_t tag = uint32_t(AHash >> 32);
+  for (size_t s = AHash & mask;; s = (s + 1) & mask) {
+    const TSlot &slot = SlotAt(table, s);
+    const uint64_t entry = slot.Entry.load(std::memory_order_acquire);
+    if (entry == EmptySlot)
+      return UINT32_MAX;
+    if (uint32_t(entry >> 32) == tag) {
+      if (FInlineKeys) {
+        if (std::memcmp(slot.Inline, AKey.data(), AKey.size() * sizeof(uint32_t)) == 0)
+          return uint32_t(entry);
+      } else if (slot.Key[-1] == AKey.size() && SameKey(TKey(slot.Key, AKey.size()), AKey))
+        return uint32_t(entry);
+    }
+  }
+}
+
+uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, bool &ANew)
+{
+  ANew = false;
+  const uint32_t seen = Find(AKey, AHash);
+  if (seen != UINT32_MAX)
+    return seen;
+  TShard &shard = FShards[AHash >> 56];
+  TLock lock(shard.Lock);
+  uintptr_t table = shard.Current.load(std::memory_order_relaxed);
+  const size_t size = table ? MaskOf(table) + 1 : 0;
+  if ((shard.Count + 1) * 2 > size) {
+    const int bits = size ? int(std::countr_zero(size)) + 1 : 4;
+    const size_t count = size_t(1) << bits;
+    auto grown = std::make_unique<TSlotPair[]>(count / 2);
+    const uintptr_t next = reinterpret_cast<uintptr_t>(grown.get()) | uintptr_t(bits);
+    for (size_t s = 0; s < size; s++) {
+      const TSlot &from = SlotAt(table, s);
+      const uint64_t entry = from.Entry.load(std::memory_order_relaxed);
+      if (entry != EmptySlot)
+        for (size_t t = HashKey(FFound[uint32_t(entry)].KeyView()) & (count - 1);; t = (t + 1) & (count - 1)) {
+          TSlot &to = SlotAt(next, t);
+          if (to.Entry.load(std::memory_order_relaxed) == EmptySlot) {
+            to.Key = from.Key;
+            std::copy_n(from.Inline, 4, to.Inline);
+            to.Entry.store(entry, std::memory_order_relaxed);
+            break;
+          }
+        }
+    }
+    FBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
+    table = next;
+    shard.Tables.push_back(std::move(grown));
+    shard.Current.store(table, std::memory_order_release);
+  }
+  const size_t mask = MaskOf(table);
+  const uint32_t tag = uint32_t(AHash >> 32);
+  for (size_t s = AHash & mask;; s = (s + 1) & mask) {
+    TSlot &slot = SlotAt(table, s);
+    const uint64_t entry = slot.Entry.load(std::memory_order_relaxed);
+    if (entry == EmptySlot) {
+      const uint32_t id = FFoundCount.fetch_add(1, std::memory_order_relaxed);
+      FFound.Prepare(id);
+      TFound &found = FFound[id];
+      if (AKey.data() == FFullKey.data())
+        found.Key = FFullKey.data();
+      else {
+        // Its length first: readers compare lengths without the concept's record.
+        uint32_t *key = AArena.Alloc(AKey.size() + 1);
+        *key++ = uint32_t(AKey.size());
+        std::copy(AKey.begin(), AKey.end(), key);
+        found.Key = key;
+      }
+      found.KeyLen = uint32_t(AKey.size());
+      slot.Key = found.Key;
+      if (FInlineKeys)
+        std::copy(AKey.begin(), AKey.end(), slot.Inline);
+      slot.Entry.store(uint64_t(tag) << 32 | id, std::memory_order_release);
+      shard.Count++;
+      ANew = true;
+      return id;
+    }
+    if (uint32_t(entry >> 32) == tag && SameKey(FFound[uint32_t(entry)].KeyView(), AKey))
+      return uint32_t(entry);
+  }
 }
 
 std::vector<uint32_t> TLatticeBuilder::KeyOfAttrs(const std::vector<int32_t> &AAttrs) const
@@ -112,195 +430,405 @@ std::vector<uint32_t> TLatticeBuilder::KeyOfAttrs(const std::vector<int32_t> &AA
   return key;
 }
 
-void TLatticeBuilder::MakeConcept(int32_t AIndex, std::span<const int32_t> AObjs, TKey AKey)
+void TLatticeBuilder::IntentWords(TKey AKey, TScratch &S) const
 {
-  TIntSet objs = TIntSet::FromSorted(AObjs);
+  S.IntentWords.assign(size_t(R.W), 0);
+  if (R.DenseKeys)
+    std::memcpy(S.IntentWords.data(), AKey.data(), size_t(R.W) * sizeof(TWord));
+}
+
+void TLatticeBuilder::GroupKey(TKey AKey, const TWord *AWords, const std::vector<int32_t> &AGroup,
+                               TScratch &S) const
+{
+  if (R.DenseKeys) {
+    TWord y[4];
+    std::memcpy(y, AWords, size_t(R.W) * sizeof(TWord));
+    for (int32_t a : AGroup)
+      y[a / 64] |= TWord(1) << (a % 64);
+    S.Key.resize(size_t(R.W) * 2);
+    std::memcpy(S.Key.data(), y, size_t(R.W) * sizeof(TWord));
+    return;
+  }
+  S.Key.resize(AKey.size() + AGroup.size());
+  std::merge(AKey.begin(), AKey.end(), AGroup.begin(), AGroup.end(), S.Key.begin(),
+             [](auto a, auto b) { return int64_t(a) < int64_t(b); });
+}
+
+void TLatticeBuilder::Push(TWorker &AWorker, TTask &&ATask)
+{
+  FPending.fetch_add(1, std::memory_order_relaxed);
+  TLock lock(AWorker.Lock);
+  AWorker.Tasks.push_back(std::move(ATask));
+}
+
+bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask)
+{
+  {
+    TWorker &own = *FWorkers[AThread];
+    TLock lock(own.Lock);
+    if (!own.Tasks.empty()) {
+      ATask = std::move(own.Tasks.back());
+      own.Tasks.pop_back();
+      return true;
+    }
+  }
+  for (size_t k = 1; k < FWorkers.size(); k++) {
+    TWorker &other = *FWorkers[(AThread + k) % FWorkers.size()];
+    TLock lock(other.Lock);
+    if (!other.Tasks.empty()) {
+      ATask = std::move(other.Tasks.front());
+      other.Tasks.pop_front();
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class TFill>
+uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
+                                const std::shared_ptr<TProjection> &AProj, uint32_t ACover)
+{
+  bool isNew = false;
+  const uint32_t id = FindOrAdd(AKey, AHash, AWorker.Arena, isNew);
+  if (!isNew)
+    return id;
+  AWorker.Objs.resize(ACount);
+  AFill(AWorker.Objs.data());
+  TIntSet objs = TIntSet::FromSorted(AWorker.Objs);
   TIntSet attrs;
+  int32_t attrsCount = int32_t(AKey.size());
   if (R.DenseKeys) {
     TWord words[4];
     std::memcpy(words, AKey.data(), size_t(R.W) * sizeof(TWord));
     attrs = TIntSet::FromBits(std::span<const uint64_t>(words, size_t(R.W)));
+    attrsCount = 0;
+    for (int32_t w = 0; w < R.W; w++)
+      attrsCount += std::popcount(words[w]);
   } else
     // Signed and unsigned views of one integer type may alias.
     attrs = TIntSet::FromSorted(std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
   // Each allocation counted with a malloc header.
-  const size_t bytes = sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32;
-  FConcepts[size_t(AIndex)] = std::make_unique<TKXConcept>(FLat, std::move(objs), std::move(attrs));
-  FConcepts[size_t(AIndex)]->Index = AIndex;
-  FConceptBytes.fetch_add(bytes, std::memory_order_relaxed);
+  FBytes.fetch_add(sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
+                   std::memory_order_relaxed);
+  FFound[id].Concept =
+      std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), attrsCount);
+  Push(AWorker, TTask{id, AProj, ACover});
+  return id;
 }
 
-// An estimate of what the walk holds now and of the cover links it will make from FChildList
-// (a pointer each way).
-size_t TLatticeBuilder::Footprint(const std::vector<TScratch> &AScratch,
-                                  const std::vector<TItem> &AItems) const
+void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker)
 {
-  auto bytesOf = [](const auto &AVector) { return AVector.capacity() * sizeof(AVector[0]); };
-  size_t bytes = FConceptBytes.load() + bytesOf(FIntents) + bytesOf(FIntentAt) + bytesOf(FTable) +
-                 bytesOf(FConcepts) +
-                 bytesOf(FChildStart) + bytesOf(FChildList) + FChildList.size() * 2 * sizeof(TKXConcept *) +
-                 bytesOf(FRoundTable) + bytesOf(FCandSlot) + bytesOf(FFreshRank) + bytesOf(FFreshKeyAt);
-  for (const TScratch &s : AScratch)
-    bytes += bytesOf(s.Ext) + bytesOf(s.Cols) + bytesOf(s.Member) + bytesOf(s.ChainNext) * 2 + bytesOf(s.Head);
-  for (const TItem &item : AItems)
-    bytes += bytesOf(item.Cands) + bytesOf(item.Keys) + bytesOf(item.Objs);
-  return bytes;
-}
-
-// Links the covers of concepts AFirst.. in list order. Candidates not listed before the round
-// meet in a concurrent table that keeps the smallest ordinal of equal ones, so the first in
-// walk order becomes the new concept, as in the serial walk.
-void TLatticeBuilder::LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems)
-{
-  FFirstOrd.resize(ACount + 1);
-  size_t pending = 0;
-  for (size_t i = 0; i < ACount; i++) {
-    FFirstOrd[i] = uint32_t(pending);
-    pending += AItems[i].Cands.size();
+  TFound &found = FFound[AId];
+  found.KidsCount = uint32_t(AKids.size());
+  if (!AKids.empty()) {
+    uint32_t *kids = AWorker.Arena.Alloc(AKids.size());
+    std::copy(AKids.begin(), AKids.end(), kids);
+    found.Kids = kids;
   }
-  FFirstOrd[ACount] = uint32_t(pending);
-  auto itemOf = [&](uint32_t AOrd) {
-    return size_t(std::upper_bound(FFirstOrd.begin(), FFirstOrd.begin() + long(ACount) + 1, AOrd) -
-                  FFirstOrd.begin()) -
-           1;
-  };
-  size_t tableSize = 64;
-  while (tableSize < pending * 2)
-    tableSize *= 2;
-  FRoundTable.assign(tableSize, 0);
-  FCandSlot.assign(pending, UINT32_MAX);
-  const size_t mask = tableSize - 1;
-  FPool->For(ACount, 64, [&](size_t i, unsigned) {
-    const TItem &item = AItems[i];
-    for (size_t c = 0; c < item.Cands.size(); c++) {
-      if (item.Cands[c].Existing >= 0)
-        continue;
-      const uint64_t ord = FFirstOrd[i] + c;
-      const TKey in = KeyOf(item, item.Cands[c]);
-      for (size_t sl = item.Cands[c].Hash & mask;; sl = (sl + 1) & mask) {
-        std::atomic_ref<uint64_t> slot(FRoundTable[sl]);
-        uint64_t v = slot.load(std::memory_order_acquire);
-        if (v == 0 && slot.compare_exchange_strong(v, ord + 1, std::memory_order_acq_rel)) {
-          FCandSlot[ord] = uint32_t(sl);
-          break;
+  const size_t arena = AWorker.Arena.Bytes();
+  if (arena != AWorker.ArenaCharged) {
+    FBytes.fetch_add(arena - AWorker.ArenaCharged, std::memory_order_relaxed);
+    AWorker.ArenaCharged = arena;
+  }
+}
+
+std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFrom, uint32_t ACover,
+                                                          TWorker &AWorker)
+{
+  const TWord *cover = AFrom.Covers + size_t(ACover) * size_t(AFrom.Words);
+  std::vector<TCut> &cuts = AWorker.Cuts;
+  cuts.clear();
+  int32_t size = 0;
+  for (int32_t w = 0; w < AFrom.Words; w++)
+    if (cover[w]) {
+      const int32_t count = std::popcount(cover[w]);
+      cuts.push_back(TCut{w, size, count, cover[w]});
+      size += count;
+    }
+  auto proj = std::make_shared<TProjection>(size, AFrom.Count, FBytes);
+  int32_t *ext = proj->Ext;
+  for (const TCut &cut : cuts)
+    for (TWord bits = cut.Mask; bits; bits &= bits - 1)
+      *ext++ = AFrom.Ext[size_t(cut.Word) * 64 + size_t(std::countr_zero(bits))];
+#if defined(__x86_64__)
+  if (HasBitInstructions)
+    CutColumnsFast(AFrom, cuts.data(), cuts.size(), *proj);
+  else
+#endif
+    CutColumns<false>(AFrom, cuts.data(), cuts.size(), *proj);
+  return proj;
+}
+
+std::shared_ptr<TProjection> TLatticeBuilder::ProjectFromRows(TKey AKey, TScratch &S)
+{
+  const std::vector<int32_t> &ext = S.Ext;
+  const int32_t n = int32_t(ext.size());
+  const int32_t words = (n + 63) / 64;
+  int64_t intentSize = int64_t(AKey.size());
+  if (R.DenseKeys) {
+    intentSize = 0;
+    for (uint32_t k : AKey)
+      intentSize += std::popcount(k);
+  }
+  int64_t rowWork = -int64_t(n) * intentSize;
+  for (int32_t o : ext)
+    rowWork += R.RowSize(o);
+  if (std::min<int64_t>(R.M - intentSize, rowWork) * words > int64_t(ProjectionCap))
+    return nullptr;
+  int32_t *slot = S.Slot.data();
+  std::vector<int32_t> &attrs = S.Touched;
+  attrs.clear();
+  const bool bitRows = R.DenseKeys && !R.Bits.empty();
+  if (bitRows) {
+    IntentWords(AKey, S);
+    TWord met[4] = {0, 0, 0, 0};
+    for (int32_t o : ext)
+      for (int32_t w = 0; w < R.W; w++)
+        met[w] |= R.Row(o)[w];
+    for (int32_t w = 0; w < R.W; w++)
+      for (TWord bits = met[w] & ~S.IntentWords[size_t(w)]; bits; bits &= bits - 1)
+        attrs.push_back(w * 64 + std::countr_zero(bits));
+  } else {
+    // Intent attributes are marked so that the rows' lists can skip them.
+    auto isIntent = [&](int32_t a) { return R.DenseKeys ? (AKey[size_t(a / 32)] >> (a % 32)) & 1 : 0; };
+    if (!R.DenseKeys)
+      for (uint32_t a : AKey)
+        slot[a] = -2;
+    for (int32_t o : ext)
+      for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++) {
+        const int32_t a = R.Attr[size_t(k)];
+        if (slot[a] == -1 && !isIntent(a)) {
+          slot[a] = 0;
+          attrs.push_back(a);
         }
-        // A slot once taken keeps candidates of one intent only; its ordinal only falls.
-        const size_t j = itemOf(uint32_t(v - 1));
-        const TKey other = KeyOf(AItems[j], AItems[j].Cands[v - 1 - FFirstOrd[j]]);
-        if (SameKey(other, in)) {
-          while (v > ord + 1 && !slot.compare_exchange_weak(v, ord + 1, std::memory_order_acq_rel))
-            ;
-          FCandSlot[ord] = uint32_t(sl);
-          break;
-        }
+      }
+    std::sort(attrs.begin(), attrs.end());
+  }
+  for (size_t i = 0; i < attrs.size(); i++)
+    slot[attrs[i]] = int32_t(i);
+  auto proj = std::make_shared<TProjection>(n, int32_t(attrs.size()), FBytes);
+  std::copy(ext.begin(), ext.end(), proj->Ext);
+  std::copy(attrs.begin(), attrs.end(), proj->Attrs);
+  proj->Count = int32_t(attrs.size());
+  TWord *cols = proj->Cols;
+  std::fill(cols, cols + attrs.size() * size_t(words), TWord(0));
+  for (int32_t k = 0; k < n; k++) {
+    const int32_t o = ext[size_t(k)];
+    for (int32_t e = R.Start[size_t(o)], end = R.Start[size_t(o) + 1]; e < end; e++) {
+      const int32_t s = slot[R.Attr[size_t(e)]];
+      if (s >= 0)
+        cols[size_t(s) * size_t(words) + size_t(k / 64)] |= TWord(1) << (k % 64);
+    }
+  }
+  for (int32_t a : attrs)
+    slot[a] = -1;
+  if (!R.DenseKeys)
+    for (uint32_t a : AKey)
+      slot[a] = -1;
+  CountColumns(cols, attrs.size(), words, proj->Ranks);
+  attrs.clear();
+  // Columns full on the extent belong to the intent: none here, as the intent is closed.
+  return proj;
+}
+
+// The walk's rule on projected columns: groups of equal columns by falling rank, then smallest
+// attribute; a group is a cover unless its column lies inside a cover accepted before.
+void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId,
+                                         TWorker &AWorker)
+{
+  TProjection &p = *AProj;
+  const int32_t n = p.Size, words = p.Words;
+  const size_t count = size_t(p.Count);
+  std::vector<uint64_t> &order = AWorker.Order;
+  order.resize(count);
+  for (size_t i = 0; i < count; i++)
+    order[i] = uint64_t(uint32_t(n - p.Ranks[i])) << 32 | uint32_t(i);
+  std::sort(order.begin(), order.end());
+  std::vector<uint8_t> &used = AWorker.Used;
+  used.assign(count, 0);
+  std::vector<int32_t> &groups = AWorker.Groups;
+  std::vector<uint32_t> &groupAt = AWorker.GroupAt, &coverRank = AWorker.CoverRank;
+  groups.clear();
+  groupAt.assign(1, 0);
+  coverRank.clear();
+  size_t accepted = 0;
+  for (size_t t = 0; t < count; t++) {
+    const uint32_t g = uint32_t(order[t]);
+    if (used[g])
+      continue;
+    const int32_t r = p.Ranks[g];
+    const TWord *col = p.Cols + size_t(g) * size_t(words);
+    bool inside = false;
+    for (size_t f = 0; f < accepted && !inside; f++) {
+      const TWord *acc = p.Covers + f * size_t(words);
+      int32_t w = 0;
+      while (w < words && (col[w] & ~acc[w]) == 0)
+        w++;
+      inside = w == words;
+    }
+    if (inside)
+      continue;
+    groups.push_back(p.Attrs[g]);
+    for (size_t u = t + 1; u < count && p.Ranks[uint32_t(order[u])] == r; u++) {
+      const uint32_t a = uint32_t(order[u]);
+      if (!used[a] && std::memcmp(p.Cols + size_t(a) * size_t(words), col, size_t(words) * sizeof(TWord)) == 0) {
+        used[a] = 1;
+        groups.push_back(p.Attrs[a]);
       }
     }
-  });
-  // New concepts in walk order: counted per item, numbered by prefix sums.
-  auto isFresh = [&](uint32_t AOrd) {
-    return FCandSlot[AOrd] != UINT32_MAX && FRoundTable[FCandSlot[AOrd]] == AOrd + 1;
-  };
-  FFreshAt.assign(ACount, 0);
-  FFreshKeyAt.assign(ACount, 0);
-  FFreshRank.resize(pending);
-  FPool->For(ACount, 64, [&](size_t i, unsigned) {
-    uint32_t count = 0;
-    uint64_t keys = 0;
-    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
-      if (isFresh(ord)) {
-        FFreshRank[ord] = count++;
-        keys += AItems[i].Cands[ord - FFirstOrd[i]].KeyLen;
-      }
-    FFreshAt[i] = count;
-    FFreshKeyAt[i] = keys;
-  });
-  uint32_t fresh = 0;
-  uint64_t keys = FIntents.size();
-  for (size_t i = 0; i < ACount; i++) {
-    fresh += std::exchange(FFreshAt[i], fresh);
-    keys += std::exchange(FFreshKeyAt[i], keys);
+    groupAt.push_back(uint32_t(groups.size()));
+    coverRank.push_back(uint32_t(r));
+    std::copy(col, col + words, p.Covers + accepted * size_t(words));
+    accepted++;
   }
-  const size_t base = FConcepts.size();
-  FIntents.resize(keys);
-  FIntentAt.resize(base + fresh + 1);
-  FIntentAt[base + fresh] = keys;
-  FConcepts.resize(base + fresh);
-  Reserve(base + fresh);
-  const size_t listed = FChildList.size();
-  for (size_t i = 0; i < ACount; i++)
-    FChildStart.push_back(uint32_t(listed + FFirstOrd[i]));
-  FChildList.resize(listed + pending);
-  // A candidate seen first in the round is the concept numbered for the smallest ordinal of
-  // its slot.
-  FPool->For(ACount, 64, [&](size_t i, unsigned) {
-    const TItem &item = AItems[i];
-    int32_t *children = FChildList.data() + listed + FFirstOrd[i];
-    for (size_t c = 0; c < item.Cands.size(); c++) {
-      if (item.Cands[c].Existing >= 0) {
-        children[c] = item.Cands[c].Existing;
-        continue;
-      }
-      const uint32_t first = uint32_t(FRoundTable[FCandSlot[FFirstOrd[i] + c]] - 1);
-      const size_t j = first >= FFirstOrd[i] ? i : itemOf(first);
-      children[c] = int32_t(base + FFreshAt[j] + FFreshRank[first]);
-    }
-    size_t f = base + FFreshAt[i];
-    uint64_t at = FFreshKeyAt[i];
-    for (uint32_t ord = FFirstOrd[i]; ord < FFirstOrd[i + 1]; ord++)
-      if (isFresh(ord)) {
-        const TCand &cand = item.Cands[ord - FFirstOrd[i]];
-        const TKey key = KeyOf(item, cand);
-        std::copy(key.begin(), key.end(), FIntents.begin() + long(at));
-        FIntentAt[f] = at;
-        at += key.size();
-        MakeConcept(int32_t(f), std::span<const int32_t>(item.Objs.data() + cand.ObjsAt, cand.ObjsCount), key);
-        Store(int32_t(f), cand.Hash);
-        f++;
-      }
-  });
+  p.Accepted = int32_t(accepted);
+  TScratch &S = AWorker.S;
+  IntentWords(AKey, S);
+  std::vector<uint32_t> &kids = AWorker.Kids;
+  kids.clear();
+  // The covers' keys first, so that their table slots are on their way while others are
+  // looked up.
+  std::vector<int32_t> &group = AWorker.Group;
+  std::vector<uint32_t> &keys = AWorker.Keys;
+  std::vector<uint64_t> &hashes = AWorker.Hashes;
+  keys.clear();
+  hashes.clear();
+  for (size_t f = 0; f < accepted; f++) {
+    group.assign(groups.begin() + groupAt[f], groups.begin() + groupAt[f + 1]);
+    GroupKey(AKey, S.IntentWords.data(), group, S);
+    hashes.push_back(HashKey(S.Key));
+    Prefetch(hashes.back());
+    groupAt[f] = uint32_t(keys.size());
+    keys.insert(keys.end(), S.Key.begin(), S.Key.end());
+  }
+  groupAt[accepted] = uint32_t(keys.size());
+  for (size_t f = 0; f < accepted; f++) {
+    const TWord *cover = p.Covers + f * size_t(words);
+    kids.push_back(Cover(
+        TKey(keys.data() + groupAt[f], groupAt[f + 1] - groupAt[f]), hashes[f], coverRank[f],
+        [&](int32_t *AOut) {
+          for (int32_t w = 0; w < words; w++)
+            for (TWord bits = cover[w]; bits; bits &= bits - 1)
+              *AOut++ = p.Ext[size_t(w) * 64 + size_t(std::countr_zero(bits))];
+        },
+        AWorker, AProj, uint32_t(f)));
+  }
+  Finish(AId, kids, AWorker);
 }
 
-// Parents are filled by ranges of the child while every thread scans the index lists in list
-// order, so each Parents list keeps the walk's order; the bottom's late parents come last.
-void TLatticeBuilder::LinkPointers(int32_t ABottom)
+void TLatticeBuilder::CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker)
 {
-  const size_t n = FConcepts.size();
-  // The bottom added after the walk was never walked: no children.
-  while (FChildStart.size() < n + 1)
-    FChildStart.push_back(uint32_t(FChildList.size()));
-  const uint32_t *start = FChildStart.data();
-  const int32_t *list = FChildList.data();
-  std::vector<int32_t> late;
-  for (size_t i = 0; i < n; i++)
-    if (int32_t(i) != ABottom && start[i] == start[i + 1])
-      late.push_back(int32_t(i));
-  const unsigned parts = n >= 4096 ? FPool->Threads() : 1;
-  FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
-    const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
-    std::vector<int32_t> count(size_t(hi - lo), 0);
-    for (size_t e = 0; e < FChildList.size(); e++)
-      if (list[e] >= lo && list[e] < hi)
-        count[size_t(list[e] - lo)]++;
-    for (int32_t c = lo; c < hi; c++)
-      FConcepts[size_t(c)]->Parents.reserve(size_t(count[size_t(c - lo)]) + (c == ABottom ? late.size() : 0));
-    for (size_t i = 0; i < n; i++)
-      for (uint32_t e = start[i]; e < start[i + 1]; e++)
-        if (list[e] >= lo && list[e] < hi)
-          FConcepts[size_t(list[e])]->Parents.push_back(FConcepts[i].get());
-  });
-  for (int32_t p : late)
-    FConcepts[size_t(ABottom)]->Parents.push_back(FConcepts[size_t(p)].get());
-  std::vector<uint8_t> isLate(n, 0);
-  for (int32_t p : late)
-    isLate[size_t(p)] = 1;
-  FPool->For(n, 1024, [&](size_t i, unsigned) {
-    TKXConcept &c = *FConcepts[i];
-    c.Children.reserve(start[i + 1] - start[i] + isLate[i]);
-    for (uint32_t e = start[i]; e < start[i + 1]; e++)
-      c.Children.push_back(FConcepts[size_t(list[e])].get());
-    if (isLate[i])
-      c.Children.push_back(FConcepts[size_t(ABottom)].get());
-  });
+  TItem &item = AWorker.Item;
+  Covers(AWorker.S.Ext, AKey, AWorker.S, item);
+  std::vector<uint32_t> &kids = AWorker.Kids;
+  kids.clear();
+  for (const TCand &cand : item.Cands) {
+    const TKey key =
+        cand.KeyAt == FullKeyAt ? FFullKey : TKey(item.Keys.data() + cand.KeyAt, cand.KeyLen);
+    const uint64_t hash = cand.KeyAt == FullKeyAt ? FFullHash : HashKey(key);
+    kids.push_back(Cover(
+        key, hash, cand.ObjsCount,
+        [&](int32_t *AOut) { std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, AOut); }, AWorker,
+        nullptr, 0));
+  }
+  // Large buffers from the top levels are not kept for the rest of the walk.
+  if (item.Objs.capacity() > (size_t(1) << 16))
+    std::vector<int32_t>().swap(item.Objs);
+  Finish(AId, kids, AWorker);
+}
+
+void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
+{
+  const TFound &found = FFound[ATask.Id];
+  const TKey key = found.KeyView();
+  const int32_t size = found.Concept->ObjsCount();
+  if (size == FBottomSize + 1) {
+    // Only the bottom lies below: the objects that have every attribute.
+    AWorker.Kids.assign(1, Cover(
+                               FFullKey, FFullHash, FBottomObjs.size(),
+                               [&](int32_t *AOut) { std::copy(FBottomObjs.begin(), FBottomObjs.end(), AOut); },
+                               AWorker, nullptr, 0));
+    Finish(ATask.Id, AWorker.Kids, AWorker);
+    return;
+  }
+  std::shared_ptr<TProjection> proj;
+  if (ATask.From)
+    proj = ProjectFrom(*ATask.From, ATask.Cover, AWorker);
+  else {
+    std::vector<int32_t> &ext = AWorker.S.Ext;
+    ext.clear();
+    ForEachMember(found.Concept->Objs, [&](int32_t o) { ext.push_back(o); });
+    if (ext.empty()) {
+      AWorker.Kids.clear();
+      Finish(ATask.Id, AWorker.Kids, AWorker);
+      return;
+    }
+    proj = ProjectFromRows(key, AWorker.S);
+  }
+  if (proj)
+    CoversOfProjection(proj, key, ATask.Id, AWorker);
+  else
+    CoversInGeneral(key, ATask.Id, AWorker);
+}
+
+size_t TLatticeBuilder::Footprint() const
+{
+  return FBytes.load(std::memory_order_relaxed) + size_t(FFoundCount.load(std::memory_order_relaxed)) * 8;
+}
+
+// Progress at fixed counts of concepts walked (doubling to 65536, then every 65536), each call
+// followed by a check: a stop asked in the call ends the build with the count it was given.
+// The last count of the walk is left to the final call.
+void TLatticeBuilder::Report(const TMyProgressProc &AProgress)
+{
+  while (AProgress && FWalked.load(std::memory_order_relaxed) >= FNextReport) {
+    const uint32_t found = FFoundCount.load(std::memory_order_relaxed);
+    if (FNextReport >= found)
+      break;
+    AProgress(int32_t(FNextReport), int32_t(found));
+    FGuard.Check(Footprint(), int64_t(found));
+    FNextReport = FNextReport < (1u << 16) ? FNextReport * 2 : FNextReport + (1u << 16);
+  }
+  FGuard.Check(Footprint(), int64_t(FFoundCount.load(std::memory_order_relaxed)));
+}
+
+void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
+{
+  TWorker &worker = *FWorkers[AThread];
+  TTask task;
+  struct TCacheUse {
+    explicit TCacheUse(TBlockCache &ACache) { TProjection::Cache = &ACache; }
+    ~TCacheUse() { TProjection::Cache = nullptr; }
+  } cacheUse(worker.Cache);
+  if (R.Attr.size() >= (size_t(1) << 17))
+    ReserveThreadHeap();
+  try {
+    for (;;) {
+      if (FAbort.load(std::memory_order_relaxed))
+        return;
+      if (AProgress)
+        Report(*AProgress);
+      if (NextTask(AThread, task)) {
+        Walk(task, worker);
+        task.From.reset();
+        FWalked.fetch_add(1, std::memory_order_relaxed);
+        FPending.fetch_sub(1, std::memory_order_acq_rel);
+        continue;
+      }
+      if (FPending.load(std::memory_order_acquire) == 0)
+        return;
+      std::this_thread::yield();
+    }
+  } catch (...) {
+    FAbort.store(true);
+    throw;
+  }
+}
+
+void TLatticeBuilder::MakeConcept(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, int32_t AIndex,
+                                  TFound &AFound) const
+{
+  AConcepts[size_t(AIndex)] = std::move(AFound.Concept);
 }
 
 std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress,
@@ -311,71 +839,201 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   std::vector<int32_t> attrs(size_t(R.M));
   for (int32_t a = 0; a < R.M; a++)
     attrs[size_t(a)] = a;
-  FFullKey = KeyOfAttrs(attrs);
+  FFullKeyStore = KeyOfAttrs(attrs);
+  FFullKeyStore.insert(FFullKeyStore.begin(), uint32_t(FFullKeyStore.size()));
+  FFullKey = TKey(FFullKeyStore).subspan(1);
   FFullHash = HashKey(FFullKey);
   // The top's intent: the attributes of every row.
   std::vector<int32_t> column(size_t(R.M), 0);
   for (int32_t a : R.Attr)
     column[size_t(a)]++;
   std::erase_if(attrs, [&](int32_t a) { return column[size_t(a)] != R.N; });
-  std::vector<int32_t> bottomObjs;
   for (int32_t o = 0; o < R.N; o++)
     if (R.RowSize(o) == R.M)
-      bottomObjs.push_back(o);
-  FBottomSize = int32_t(bottomObjs.size());
-  {
-    std::vector<int32_t> all(size_t(R.N));
-    for (int32_t o = 0; o < R.N; o++)
-      all[size_t(o)] = o;
-    Add(KeyOfAttrs(attrs), all.data(), all.size());
-  }
-  std::vector<TScratch> scratch(pool.Threads());
-  for (TScratch &s : scratch) {
+      FBottomObjs.push_back(o);
+  FBottomSize = int32_t(FBottomObjs.size());
+  for (unsigned t = 0; t < pool.Threads(); t++) {
+    FWorkers.push_back(std::make_unique<TWorker>());
+    TScratch &s = FWorkers.back()->S;
     s.Rank.assign(size_t(R.M), 0);
     s.Start.assign(size_t(R.M), 0);
     s.Fill.assign(size_t(R.M), 0);
     s.Used.assign(size_t(R.M), 0);
+    s.Slot.assign(size_t(R.M), -1);
   }
-  std::vector<TItem> items;
-  const size_t maxRound = 8192;
-  // Rounds of large extents are cut short: the extents of a round's new covers are held raw
-  // until the round is linked.
-  const size_t maxRoundObjs = std::max<size_t>(size_t(1) << 20, size_t(R.N) * 4);
-  for (size_t k = 0; k < FConcepts.size();) {
-    FGuard.Check(Footprint(scratch, items), int64_t(FConcepts.size()));
-    size_t count = 0;
-    for (size_t objs = 0; k + count < FConcepts.size() && count < maxRound && objs < maxRoundObjs; count++)
-      objs += size_t(FConcepts[k + count]->ObjsCount());
-    if (items.size() < count)
-      items.resize(count);
-    // Small batches: the cost of a concept varies with its extent by orders of magnitude.
-    FPool->For(
-        count, 1, [&](size_t i, unsigned t) { Covers(int32_t(k + i), scratch[t], items[i]); }, 8);
-    LinkRound(k, count, items);
-    // Item buffers are reused from round to round; large ones from the top levels are not
-    // kept for the rest of the walk.
-    for (size_t i = 0; i < count; i++)
-      if (items[i].Objs.capacity() > 256)
-        std::vector<int32_t>().swap(items[i].Objs);
-    k += count;
-    if (AProgress)
-      AProgress(int32_t(k), int32_t(FConcepts.size()));
+  {
+    const std::vector<uint32_t> topKey = KeyOfAttrs(attrs);
+    TWorker &first = *FWorkers.front();
+    Cover(
+        TKey(topKey), HashKey(topKey), size_t(R.N),
+        [&](int32_t *AOut) {
+          for (int32_t o = 0; o < R.N; o++)
+            AOut[o] = o;
+        },
+        first, nullptr, 0);
   }
-  FGuard.Check(Footprint(scratch, items), int64_t(FConcepts.size()));
-  // The bottom with an empty extent is reached only from one-object concepts; when the walk
-  // never met it, it comes last.
-  ABottom = Find(FFullKey, FFullHash);
-  if (ABottom < 0)
-    ABottom = Add(FFullKey, bottomObjs.data(), bottomObjs.size());
-  // Only the child lists are needed from here on: the cover links are the largest part left.
-  std::vector<TItem>().swap(items);
-  std::vector<TScratch>().swap(scratch);
-  for (auto *buffer : {&FIntentAt, &FTable, &FRoundTable, &FFreshKeyAt})
-    std::vector<uint64_t>().swap(*buffer);
-  for (auto *buffer : {&FIntents, &FFirstOrd, &FCandSlot, &FFreshAt, &FFreshRank})
-    std::vector<uint32_t>().swap(*buffer);
-  LinkPointers(ABottom);
-  return std::move(FConcepts);
+  FGuard.Check(Footprint(), int64_t(FFoundCount.load()));
+  pool.For(pool.Threads(), 1, [&](size_t, unsigned t) { Work(t, t == 0 ? &AProgress : nullptr); }, 1);
+  // Counts passed while the caller's thread had already left the walk.
+  Report(AProgress);
+  // The empty bottom is reached only from one-object concepts; when the walk never met it,
+  // it comes last.
+  uint32_t bottom = Find(FFullKey, FFullHash);
+  if (bottom == UINT32_MAX) {
+    bottom = Cover(
+        FFullKey, FFullHash, FBottomObjs.size(),
+        [&](int32_t *AOut) { std::copy(FBottomObjs.begin(), FBottomObjs.end(), AOut); }, *FWorkers.front(),
+        nullptr, 0);
+    FWorkers.front()->Tasks.clear();
+    FPending.store(0);
+  }
+  const size_t n = FFoundCount.load();
+  std::vector<uint32_t> order;
+  std::vector<int32_t> index;
+  ListOrder(bottom, order, index);
+  ABottom = index[bottom];
+  std::vector<uint32_t> start(n + 1, 0);
+  pool.For(n, 4096, [&](size_t k, unsigned) { start[k + 1] = FFound[order[k]].KidsCount; });
+  for (size_t k = 0; k < n; k++)
+    start[k + 1] += start[k];
+  if (AProgress)
+    AProgress(int32_t(n), int32_t(n));
+  // The cover links to come: a pointer each way, and the lists they are made from.
+  FGuard.Check(Footprint() + size_t(start[n]) * (2 * sizeof(TKXConcept *) + 2 * sizeof(int32_t)), int64_t(n));
+  std::vector<int32_t> list(start[n]);
+  std::vector<std::unique_ptr<TKXConcept>> concepts(n);
+  pool.For(n, 1024, [&](size_t k, unsigned) {
+    TFound &f = FFound[order[k]];
+    for (uint32_t e = 0; e < f.KidsCount; e++)
+      list[start[k] + e] = index[f.Kids[e]];
+    MakeConcept(concepts, int32_t(k), f);
+  });
+  // Only the cover lists are needed from here on.
+  std::vector<int32_t>().swap(index);
+  std::vector<uint32_t>().swap(order);
+  FWorkers.clear();
+  FShards.reset();
+  LinkPointers(concepts, start, list, ABottom);
+  return concepts;
+}
+
+// Breadth first over the covers from the top, a level at a time: a concept not listed before
+// is claimed by the smallest (position, cover) of the level that reaches it, and the level's
+// new concepts are listed in that order, as the serial walk would list them.
+void TLatticeBuilder::ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder, std::vector<int32_t> &AIndex) const
+{
+  const size_t n = FFoundCount.load();
+  constexpr size_t Chunk = 512;
+  AIndex.assign(n, -1);
+  AOrder.assign(n, 0);
+  auto claim = std::make_unique<std::atomic<uint64_t>[]>(n);
+  FPool->For(n, 4096, [&](size_t c, unsigned) { claim[c].store(~uint64_t(0), std::memory_order_relaxed); });
+  std::vector<std::vector<uint64_t>> owned, keys;
+  std::vector<size_t> at;
+  AIndex[0] = 0;
+  size_t from = 0, listed = 1;
+  while (from < listed) {
+    const size_t count = listed - from, chunks = (count + Chunk - 1) / Chunk;
+    // Each chunk keeps the covers it may claim, then the ones it did claim, in its order.
+    if (owned.size() < chunks) {
+      owned.resize(chunks);
+      keys.resize(chunks);
+    }
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      std::vector<uint64_t> &mine = owned[ch];
+      mine.clear();
+      for (size_t p = ch * Chunk, end = std::min(count, p + Chunk); p < end; p++) {
+        const TFound &f = FFound[AOrder[from + p]];
+        for (uint32_t j = 0; j < f.KidsCount; j++) {
+          const uint32_t c = f.Kids[j];
+          if (AIndex[c] >= 0)
+            continue;
+          const uint64_t key = uint64_t(p) << 32 | j;
+          mine.push_back(c);
+          uint64_t seen = claim[c].load(std::memory_order_relaxed);
+          while (key < seen && !claim[c].compare_exchange_weak(seen, key, std::memory_order_relaxed))
+            ;
+          keys[ch].push_back(key);
+        }
+      }
+    });
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      std::vector<uint64_t> &mine = owned[ch];
+      size_t kept = 0;
+      for (size_t e = 0; e < mine.size(); e++) {
+        const uint32_t c = uint32_t(mine[e]);
+        if (claim[c].load(std::memory_order_relaxed) == keys[ch][e])
+          mine[kept++] = c;
+      }
+      mine.resize(kept);
+      keys[ch].clear();
+    });
+    at.assign(chunks + 1, listed);
+    for (size_t ch = 0; ch < chunks; ch++)
+      at[ch + 1] = at[ch] + owned[ch].size();
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      size_t k = at[ch];
+      for (uint64_t c : owned[ch]) {
+        AOrder[k] = uint32_t(c);
+        AIndex[c] = int32_t(k++);
+      }
+    });
+    from = listed;
+    listed = at[chunks];
+  }
+  if (AIndex[ABottom] < 0) {
+    AIndex[ABottom] = int32_t(listed);
+    AOrder[listed++] = ABottom;
+  }
+}
+
+// Children come from the lists in order; parents by counting, then placing each concept's
+// parents and sorting them into list order. Concepts whose walk found no cover get the bottom
+// as their last child, and it gets them as its last parents.
+void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                                   const std::vector<uint32_t> &AStart, const std::vector<int32_t> &AList,
+                                   int32_t ABottom)
+{
+  const size_t n = AConcepts.size();
+  const uint32_t *start = AStart.data();
+  const int32_t *list = AList.data();
+  std::vector<int32_t> late;
+  for (size_t i = 0; i < n; i++)
+    if (int32_t(i) != ABottom && start[i] == start[i + 1])
+      late.push_back(int32_t(i));
+  auto cursor = std::make_unique<std::atomic<uint32_t>[]>(n + 1);
+  FPool->For(n + 1, 4096, [&](size_t c, unsigned) { cursor[c].store(0, std::memory_order_relaxed); });
+  FPool->For(n, 1024, [&](size_t i, unsigned) {
+    for (uint32_t e = start[i]; e < start[i + 1]; e++)
+      cursor[size_t(list[e]) + 1].fetch_add(1, std::memory_order_relaxed);
+  });
+  std::vector<uint32_t> parentStart(n + 1, 0);
+  for (size_t c = 0; c < n; c++)
+    parentStart[c + 1] = parentStart[c] + cursor[c + 1].load(std::memory_order_relaxed);
+  FPool->For(n, 4096, [&](size_t c, unsigned) { cursor[c].store(parentStart[c], std::memory_order_relaxed); });
+  std::vector<int32_t> parents(AList.size());
+  FPool->For(n, 1024, [&](size_t i, unsigned) {
+    for (uint32_t e = start[i]; e < start[i + 1]; e++)
+      parents[cursor[size_t(list[e])].fetch_add(1, std::memory_order_relaxed)] = int32_t(i);
+  });
+  cursor.reset();
+  FPool->For(n, 1024, [&](size_t c, unsigned) {
+    TKXConcept &node = *AConcepts[c];
+    node.Index = int32_t(c);
+    int32_t *first = parents.data() + parentStart[c], *last = parents.data() + parentStart[c + 1];
+    std::sort(first, last);
+    node.Parents.reserve(size_t(last - first) + (int32_t(c) == ABottom ? late.size() : 0));
+    for (const int32_t *p = first; p < last; p++)
+      node.Parents.push_back(AConcepts[size_t(*p)].get());
+    const bool isLate = int32_t(c) != ABottom && start[c] == start[c + 1];
+    node.Children.reserve(start[c + 1] - start[c] + (isLate ? 1 : 0));
+    for (uint32_t e = start[c]; e < start[c + 1]; e++)
+      node.Children.push_back(AConcepts[size_t(list[e])].get());
+    if (isLate)
+      node.Children.push_back(AConcepts[size_t(ABottom)].get());
+  });
+  for (int32_t p : late)
+    AConcepts[size_t(ABottom)]->Parents.push_back(AConcepts[size_t(p)].get());
 }
 
 } // namespace KXWalk

@@ -6,9 +6,10 @@
 #include "core/KXLimits.h"
 #include "core/KXWorkPool.h"
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -61,27 +62,25 @@ inline uint64_t HashKey(TKey AKey)
   return h;
 }
 
-// A lower cover found for one concept: a concept listed before the round, or a new one whose
-// extent and key lie in the owning item's buffers.
+// A lower cover found by the general cover computation: its extent and key lie in the item's
+// buffers.
 struct TCand {
-  int32_t Existing;
   uint32_t ObjsAt, ObjsCount;
   uint32_t KeyAt, KeyLen;
-  uint64_t Hash;
 };
 
-// The lower covers of one concept of a round; reused from round to round.
+// The lower covers of one concept; reused from concept to concept.
 struct TItem {
   std::vector<TCand> Cands;
-  std::vector<uint32_t> Keys; // of the new candidates but the bottom
+  std::vector<uint32_t> Keys; // of the candidates but the bottom
   std::vector<int32_t> Objs;
 };
 
 // TCand::KeyAt of a bottom candidate: its key is the builder's, not copied to every item.
 constexpr uint32_t FullKeyAt = UINT32_MAX;
 
-// Per-thread work space of Covers. Rank, Start, Fill and Used are indexed by attribute, Member
-// by object; these are left zeroed between concepts.
+// Per-thread work space of the general cover computation. Rank, Start, Fill and Used are
+// indexed by attribute, Member by object; these are left zeroed between concepts.
 struct TScratch {
   std::vector<int32_t> Rank, Start, Fill, Touched, Cols, Accepted, Group;
   std::vector<uint8_t> Used;
@@ -95,76 +94,187 @@ struct TScratch {
   // extent and the accepted ones over the extent's words.
   std::vector<TWord> ExtBits, CandBits, AccBits;
   std::vector<int32_t> Ext; // the extent of the concept walked
+  // Attribute slots of the projected columns (-1 between concepts).
+  std::vector<int32_t> Slot;
 };
 
-// The top-down breadth-first walk with the same result as computing each concept's lower
-// covers in turn and appending unseen ones: covers of a round of concepts are computed in
-// parallel, then linked in list order. Concepts are found by intent (equal intents, equal
-// extents) through a hash table instead of a scan of the list.
+// Blocks of 2^k words that one thread frees and takes again, up to a few megabytes: a walk
+// makes and drops a projection for almost every concept.
+class TBlockCache {
+public:
+  // A block of at least AWords words; AClass tells its size when given back.
+  std::unique_ptr<uint64_t[]> Take(size_t AWords, int &AClass);
+  void Give(std::unique_ptr<uint64_t[]> ABlock, int AClass);
+
+private:
+  static constexpr int Classes = 24;
+  static constexpr size_t KeptWords = size_t(1) << 20;
+  std::vector<std::unique_ptr<uint64_t[]>> FFree[Classes];
+  size_t FKept = 0;
+};
+
+// The columns of a walked concept cut to its extent: bit k of a column stands for the k-th
+// object of the extent. Its lower covers' extents are kept in the same bits, so that each
+// cover projects its own columns from them. One block holds it all.
+struct TProjection {
+  int32_t Words = 0; // per column and per cover
+  int32_t Size = 0; // objects of the extent
+  int32_t Count = 0; // columns kept: attributes outside the intent met in the extent
+  int32_t Accepted = 0; // covers
+  int32_t *Ext = nullptr; // the extent, ascending
+  int32_t *Attrs = nullptr; // the columns' attributes, ascending
+  int32_t *Ranks = nullptr; // members of each column
+  TWord *Cols = nullptr;
+  TWord *Covers = nullptr;
+
+  // Room for an extent of ASize objects and up to ACount columns and as many covers, charged
+  // to AHeld while it lives.
+  TProjection(int32_t ASize, int32_t ACount, std::atomic<size_t> &AHeld);
+  TProjection(const TProjection &) = delete;
+  TProjection &operator=(const TProjection &) = delete;
+  ~TProjection();
+
+  // The cache of the thread running a walk's task, if any: blocks come from it and return to it.
+  static thread_local TBlockCache *Cache;
+
+private:
+  std::unique_ptr<TWord[]> FBlock;
+  int FClass = 0;
+  std::atomic<size_t> &FHeld;
+  size_t FCharged = 0;
+};
+
+// A concept found: made at once, with its intent key and its lower covers once walked.
+struct TFound {
+  std::unique_ptr<TKXConcept> Concept;
+  const uint32_t *Key = nullptr;
+  uint32_t KeyLen = 0;
+  uint32_t KidsCount = 0;
+  const uint32_t *Kids = nullptr;
+  TKey KeyView() const { return TKey(Key, KeyLen); }
+};
+
+// Fixed places for concepts numbered as found, safe to fill from several threads: segment s
+// holds 1024 << s of them, made when first needed.
+class TFoundList {
+public:
+  TFoundList();
+  ~TFoundList();
+  TFound &operator[](uint32_t AId) const;
+  // Makes the place of AId (ids come in rising order from one counter, guarded by the caller).
+  void Prepare(uint32_t AId);
+
+private:
+  static constexpr int Segments = 22;
+  std::unique_ptr<TFound[]> FSegs[Segments];
+  std::atomic<TFound *> FAt[Segments] = {};
+  std::mutex FGrow;
+};
+
+// Storage for keys and cover lists that never moves: chunks of at least 64K values.
+class TArena {
+public:
+  uint32_t *Alloc(size_t ACount);
+  size_t Bytes() const { return FBytes; }
+
+private:
+  std::vector<std::unique_ptr<uint32_t[]>> FChunks;
+  uint32_t *FAt = nullptr;
+  size_t FLeft = 0, FBytes = 0;
+};
+
+// One concept to walk: its number, and the projection of the concept that found it with the
+// index of its extent among that one's covers (none when it had to be found otherwise).
+struct TTask {
+  uint32_t Id = 0;
+  std::shared_ptr<const TProjection> From;
+  uint32_t Cover = 0;
+};
+
+// Each concept's lower covers are computed once, by the thread that found it, depth first
+// with idle threads taking older work of others; equal intents meet in a hash table sharded
+// by lock. The list order is made afterwards from the covers alone: breadth first from the
+// top, each concept's covers by falling extent size then smallest new attribute, which is the
+// order the covers are computed in.
 class TLatticeBuilder {
 public:
-  TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard)
-    : FLat(ALat), R(ACon), FGuard(AGuard)
-  {}
+  TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard);
+  ~TLatticeBuilder();
   // The concepts in walk order and the index of the bottom. AProgress gets the concepts walked
-  // and found after each round; the guard is checked before every round and before linking.
+  // and found now and then; the guard is checked after each call and before linking.
   std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom);
 
 private:
-  int32_t Find(TKey AKey, uint64_t AHash) const;
-  void Reserve(size_t ACount);
-  void Store(int32_t AIndex, uint64_t AHash);
-  void Place(uint64_t AEntry, uint64_t AHash);
-  int32_t Add(TKey AKey, const int32_t *AObjs, size_t ACount);
+  struct TShard;
+  struct TWorker;
+
+  // The concept of intent AKey: its number, found or made; ANew tells which. A new one gets
+  // the key copied to AArena and no extent yet.
+  uint32_t FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, bool &ANew);
+  uint32_t Find(TKey AKey, uint64_t AHash) const;
+  void Prefetch(uint64_t AHash) const;
   // The key of the ascending attributes AAttrs.
   std::vector<uint32_t> KeyOfAttrs(const std::vector<int32_t> &AAttrs) const;
-  // S.Key := the key of AKey's intent with the attributes of S.Group added; AWords is that
+  // S.Key := the key of AKey's intent with the attributes of AGroup added; AWords is that
   // intent's bitset for dense keys.
-  void GroupKey(TKey AKey, const TWord *AWords, TScratch &S) const;
-  void Covers(int32_t AIndex, TScratch &S, TItem &AItem) const;
+  void GroupKey(TKey AKey, const TWord *AWords, const std::vector<int32_t> &AGroup, TScratch &S) const;
+  void IntentWords(TKey AKey, TScratch &S) const;
+
+  void Walk(const TTask &ATask, TWorker &AWorker);
+  // The projection of a concept walked without one: from the rows of its extent, when its
+  // columns take little room.
+  std::shared_ptr<TProjection> ProjectFromRows(TKey AKey, TScratch &S);
+  std::shared_ptr<TProjection> ProjectFrom(const TProjection &AFrom, uint32_t ACover, TWorker &AWorker);
+  void CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId, TWorker &AWorker);
+  void CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker);
+  // The cover AKey of concept AId with the extent AFill writes into a list: listed, and
+  // queued when new.
+  template <class TFill>
+  uint32_t Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
+                 const std::shared_ptr<TProjection> &AProj, uint32_t ACover);
+  void Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker);
+
+  void Work(unsigned AThread, const TMyProgressProc *AProgress);
+  bool NextTask(unsigned AThread, TTask &ATask);
+  void Push(TWorker &AWorker, TTask &&ATask);
+  size_t Footprint() const;
+  void Report(const TMyProgressProc &AProgress);
+
+  // Generic cover computation on the extent's rows or columns (KXLatticeCovers.cpp).
+  void Covers(std::span<const int32_t> AExt, TKey AKey, TScratch &S, TItem &AItem) const;
   bool ColumnBitsPay(std::span<const int32_t> AExt, const TWord *AIntent, int32_t AIntentSize,
                      TScratch &S) const;
   void CoversByColumnBits(std::span<const int32_t> AExt, TKey AKey, const TWord *AIntent, TScratch &S,
                           TItem &AItem) const;
   template <class TFill>
   void Emit(TItem &AItem, TKey AKey, size_t ACount, TFill &&AFill) const;
-  // Makes concept AIndex with the sorted extent AObjs and the intent of AKey.
-  void MakeConcept(int32_t AIndex, std::span<const int32_t> AObjs, TKey AKey);
-  size_t Footprint(const std::vector<TScratch> &AScratch, const std::vector<TItem> &AItems) const;
-  void LinkRound(size_t AFirst, size_t ACount, std::vector<TItem> &AItems);
-  void LinkPointers(int32_t ABottom);
-  TKey KeyOf(const TItem &AItem, const TCand &ACand) const
-  {
-    return ACand.KeyAt == FullKeyAt ? TKey(FFullKey) : TKey(AItem.Keys.data() + ACand.KeyAt, ACand.KeyLen);
-  }
-  TKey KeyOf(int32_t i) const
-  {
-    return TKey(FIntents.data() + FIntentAt[size_t(i)], FIntentAt[size_t(i) + 1] - FIntentAt[size_t(i)]);
-  }
+
+  void MakeConcept(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, int32_t AIndex, TFound &AFound) const;
+  void ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder, std::vector<int32_t> &AIndex) const;
+  void LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const std::vector<uint32_t> &AStart,
+                    const std::vector<int32_t> &AList, int32_t ABottom);
 
   TKXLattice *FLat;
   const TRows R;
   const TKXWorkGuard &FGuard;
+  const bool FInlineKeys; // keys are two bitset words at most, kept in the table's slots
   TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
-  // Concepts are made when found; their packed extents are all the walk keeps of them.
-  std::atomic<size_t> FConceptBytes{0};
-  // Children of walked concept i: FChildList[FChildStart[i] .. FChildStart[i + 1]).
-  std::vector<uint32_t> FChildStart;
-  std::vector<int32_t> FChildList;
-  // Intent keys of concept i: FIntents[FIntentAt[i] .. FIntentAt[i + 1]).
-  std::vector<uint32_t> FIntents;
-  std::vector<uint64_t> FIntentAt{0};
-  std::vector<uint32_t> FFullKey; // every attribute: the bottom's intent
+  std::vector<int32_t> FBottomObjs;
+  // Every attribute: the bottom's intent, stored like found keys (after its length).
+  std::vector<uint32_t> FFullKeyStore;
+  TKey FFullKey;
   uint64_t FFullHash = 0;
-  // Open addressing: the concept index in the low half, the hash's high half above it.
-  std::vector<uint64_t> FTable;
-  size_t FMask = 0;
-  std::vector<std::unique_ptr<TKXConcept>> FConcepts;
-  // Round linking state, kept to reuse its storage.
-  std::vector<uint32_t> FFirstOrd, FCandSlot, FFreshAt, FFreshRank;
-  std::vector<uint64_t> FFreshKeyAt;
-  std::vector<uint64_t> FRoundTable;
+
+  std::atomic<size_t> FBytes{0}; // extents, keys, cover lists and projections held
+  TFoundList FFound;
+  std::atomic<uint32_t> FFoundCount{0};
+  std::atomic<uint32_t> FWalked{0};
+  std::unique_ptr<TShard[]> FShards;
+  std::vector<std::unique_ptr<TWorker>> FWorkers;
+  std::atomic<int64_t> FPending{0};
+  std::atomic<bool> FAbort{false};
+  uint32_t FNextReport = 64;
 };
 
 } // namespace KXWalk

@@ -373,7 +373,7 @@ private slots:
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
     QCOMPARE(host.Calls,
-             (QStringList{"begin", "1 of 6", "1 of 4", "4 of 7", "7 of 8", "8 of 8", "3 of 6", "4 of 6",
+             (QStringList{"begin", "1 of 6", "8 of 8", "3 of 6", "4 of 6",
                           "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8",
                           "6 of 6", "end"}));
   }
