@@ -133,6 +133,17 @@ bool LabelNumber(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper, int64
 // The label of a concept in a style.
 QString LabelText(const TKXConcept &C, TLatticeNodeRepr ARepr, bool AUpper);
 
+// Concepts are objects of their own: asking early for the fields a pass reads (covers, marks,
+// place, counts) hides most of the wait for memory when passes run over many of them.
+inline void PrefetchConcept(const TKXConcept *C)
+{
+  __builtin_prefetch(&C->Children);
+  __builtin_prefetch(&C->InSubTree);
+  __builtin_prefetch(reinterpret_cast<const char *>(&C->InSubTree) + 64);
+}
+// How many concepts ahead a pass asks for.
+constexpr size_t PrefetchAhead = 8;
+
 // Calls AWork(first, last) on the runs of ARun items out of ACount, side by side.
 template <typename F>
 void ForRuns(size_t ACount, size_t ARun, F &&AWork)

@@ -90,6 +90,8 @@ std::shared_ptr<const TLatticeDrawer::TEdgeWalk> TLatticeDrawer::WalkEdges() con
   ForRuns(n, Run, [&](size_t AFirst, size_t ALast) {
     bool indexed = true;
     for (size_t i = AFirst; i < ALast; ++i) {
+      if (i + PrefetchAhead < ALast)
+        PrefetchConcept((*FConcepts)[i + PrefetchAhead].get());
       const TKXConcept &c = *(*FConcepts)[i];
       firstChild[i + 1] = c.Children.size();
       indexed = indexed && c.Index == int32_t(i);
@@ -114,6 +116,13 @@ std::shared_ptr<const TLatticeDrawer::TEdgeWalk> TLatticeDrawer::WalkEdges() con
     std::fill(walk->begin() + ptrdiff_t(firstChild[AFirst]), walk->begin() + ptrdiff_t(firstChild[ALast]),
               TEdgeLink{});
     for (size_t i = AFirst; i < ALast; ++i) {
+      // The covers' indices are read from the covers themselves: those of a concept a little
+      // ahead are asked for early, and that concept's list of covers earlier still.
+      if (i + 2 * PrefetchAhead < ALast)
+        PrefetchConcept((*FConcepts)[i + 2 * PrefetchAhead].get());
+      if (i + PrefetchAhead < ALast)
+        for (const TKXConcept *D : (*FConcepts)[i + PrefetchAhead]->Children)
+          __builtin_prefetch(&D->Index);
       int32_t *out = children.data() + firstChild[i];
       for (const TKXConcept *D : (*FConcepts)[i]->Children)
         *out++ = position(D);
@@ -221,6 +230,8 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
     std::vector<TNodeLabels> &labels = runLabels[AFirst / LabelRun];
     labels.reserve(ALast - AFirst);
     for (size_t i = AFirst; i < ALast; ++i) {
+      if (i + PrefetchAhead < ALast)
+        PrefetchConcept(Concept(FConceptsTabOrder[count - 1 - i - PrefetchAhead]));
       TNodeGeom &g = page.Nodes[i];
       g = TNodeGeom();
       g.Position = int(count - 1 - i);
@@ -246,8 +257,11 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
     ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) { findLayouts(AFirst, ALast, nullptr); });
   }
   ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
-    for (size_t i = AFirst; i < ALast; ++i)
+    for (size_t i = AFirst; i < ALast; ++i) {
+      if (i + PrefetchAhead < ALast)
+        PrefetchConcept(Concept(page.Nodes[i + PrefetchAhead].Index));
       PlaceNode(*Concept(page.Nodes[i].Index), page.Nodes[i]);
+    }
   });
 
   enum { pPlain, pParents, pChildren, pLight };
@@ -261,6 +275,8 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   page.Places.resize(n);
   ForRuns(n, 16384, [&](size_t AFirst, size_t ALast) {
     for (size_t i = AFirst; i < ALast; ++i) {
+      if (i + PrefetchAhead < ALast)
+        PrefetchConcept((*FConcepts)[i + PrefetchAhead].get());
       const TKXConcept &c = *(*FConcepts)[i];
       page.Places[i] = QPointF(c.x, c.y);
       marks[i] = c.InSubTree;
