@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -427,18 +428,50 @@ void TKXPainterCanvas::DoText(const TKXTextLine &ALine, QPointF AOrigin, double 
                     int(std::floor(AOrigin.y() - ALine.Ascent + 0.5)) - TextImageMargin);
     FPainter->drawImage(at, image);
   } else {
-    FPainter->setFont(FFont);
     FPainter->setPen(QColor::fromRgba(AColor));
     FPenValid = false;
     // The painter keeps glyph positions in 64ths of a pixel, cut towards zero: below zero that
     // is a 64th further right (or down) than above it, so a label cut by the device's left or
     // top edge would be drawn off by a subpixel step or a pixel compared with the same label on
     // a device shifted by whole pixels. Rounding down to 64ths first keeps every shift alike.
-    FPainter->drawText(QPointF(std::floor(AOrigin.x() * 64) / 64, std::floor(AOrigin.y() * 64) / 64),
-                       ALine.Text);
+    const QPointF origin(std::floor(AOrigin.x() * 64) / 64, std::floor(AOrigin.y() * 64) / 64);
+    if (const TShapedLine *shaped = Shaped(ALine.Text)) {
+      for (const QGlyphRun &run : shaped->Runs)
+        FPainter->drawGlyphRun(origin - QPointF(0, shaped->Ascent), run);
+    } else {
+      FPainter->setFont(FFont);
+      FPainter->drawText(origin, ALine.Text);
+    }
   }
   if (!inside)
     FPainter->restore();
+}
+
+const TKXPainterCanvas::TShapedLine *TKXPainterCanvas::Shaped(const QString &AText)
+{
+  // Lines with breaks or tabs are left to the painter, which lays them out otherwise.
+  for (QChar c : AText)
+    if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      return nullptr;
+  if (FShapedSize != FFont.pointSizeF() || FShaped.size() > 4096) {
+    FShaped.clear();
+    FShapedSize = FFont.pointSizeF();
+  }
+  auto it = FShaped.constFind(AText);
+  if (it != FShaped.constEnd())
+    return &*it;
+  // The text laid out as the painter lays out what it draws: the font as the device sees it, one
+  // line of any length.
+  QTextLayout layout(AText, FFont, FDevice);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  TShapedLine shaped;
+  if (line.isValid()) {
+    shaped.Ascent = line.ascent();
+    shaped.Runs = layout.glyphRuns();
+  }
+  return &*FShaped.insert(AText, std::move(shaped));
 }
 
 const QImage &TKXPainterCanvas::TextImage(const TKXTextLine &ALine, double AEm, QRgb AColor)

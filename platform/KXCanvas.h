@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QHash>
 #include <QImage>
 #include <QPointF>
@@ -178,6 +180,13 @@ protected:
 
 private:
   void SetPen(const TKXPen *APen);
+  // A line of text shaped once for the present font: the glyphs that drawText would draw, with
+  // their places from the top of the line; null for text the painter lays out otherwise.
+  struct TShapedLine {
+    QList<QGlyphRun> Runs;
+    double Ascent = 0;
+  };
+  const TShapedLine *Shaped(const QString &AText);
   // A line of text drawn once at its size, for sizes the painter would draw as paths.
   const QImage &TextImage(const TKXTextLine &ALine, double AEm, QRgb AColor);
   QPaintDevice *FDevice;
@@ -189,4 +198,6 @@ private:
   bool FPenValid = false;
   bool FClipSaved = false; // the state of an outside painter saved under a clip
   QHash<QString, QImage> FTextImages;
+  QHash<QString, TShapedLine> FShaped; // at the font size FShapedSize
+  double FShapedSize = 0;
 };

@@ -24,6 +24,7 @@ private slots:
   void AntiAliasingFollowsTheSwitch();
   void TextIsCutAtItsBox();
   void ClipKeepsWhatItHolds();
+  void TextMatchesThePainter();
 
 private:
   TKXTextMeasurer FMeasurer;
@@ -261,6 +262,52 @@ void TKXCanvasTest::ClipKeepsWhatItHolds()
       inked += held.contains(p) && expected != white;
     }
   QVERIFY(inked > 100);
+}
+
+// Text drawn by the canvas (shaped once and kept) gives the painter's own drawText pixels, at
+// places anywhere between pixels, on and off the device, in every script.
+void TKXCanvasTest::TextMatchesThePainter()
+{
+  const QString texts[] = {QStringLiteral("8124"),
+                           QStringLiteral("AVA Wy, To."),
+                           QStringLiteral("obj12, obj7"),
+                           QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd 12"),
+                           QString::fromUtf8("caf\u00e9 \u4e2d\u6587"),
+                           QString::fromUtf8("a\u0301b")};
+  QImage drawn(160, 90, QImage::Format_ARGB32_Premultiplied), expected(drawn.size(), drawn.format());
+  QImage white(drawn.size(), drawn.format());
+  white.fill(Qt::white);
+  TKXPainterCanvas canvas(&drawn);
+  canvas.Begin();
+  int inked = 0;
+  for (int k = 0; k < 120; ++k) {
+    const QString &text = texts[k % std::size(texts)];
+    const double em = 6 + k % 11 * 5.3;
+    const QPointF centre(-20 + k * 1.618 * 97 / 64 - std::floor(k * 1.618 * 97 / 64 / 200) * 200,
+                         -10 + k * 0.7071 * 61 / 64 - std::floor(k * 0.7071 * 61 / 64 / 110) * 110);
+    const TKXTextLayout &layout = FMeasurer.Layout(text, em, 1000);
+    const QRectF box(centre - QPointF(500, 200), QSizeF(1000, 400));
+    canvas.Clear(0xffffffff);
+    canvas.DrawText(layout, box, 0xff000000);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = TKXTextMeasurer::BaseFont();
+    font.setPointSizeF(em * 72.0 / expected.logicalDpiY());
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const TKXTextLine &line = layout.Lines.front();
+    const QPointF origin = centre - QPointF(layout.Size.width() / 2, layout.Size.height() / 2) +
+                           QPointF(line.Left, line.Baseline);
+    painter.drawText(QPointF(std::floor(origin.x() * 64) / 64, std::floor(origin.y() * 64) / 64), line.Text);
+    painter.end();
+    QVERIFY2(
+        drawn == expected,
+        qPrintable(QStringLiteral("%1 at %2, %3, em %4").arg(text).arg(centre.x()).arg(centre.y()).arg(em)));
+    inked += drawn != white;
+  }
+  canvas.End();
+  QVERIFY(inked > 60);
 }
 
 int main(int argc, char **argv)
