@@ -59,6 +59,7 @@ const bool HasBitInstructions = [] {
 #else
 const bool HasBitInstructions = false;
 #endif
+bool BitInstructions = HasBitInstructions;
 
 // The bits of AValue at the members of AMask, packed low.
 template <bool Fast>
@@ -140,7 +141,7 @@ __attribute__((target("popcnt"))) void CountColumnsFast(const TWord *ACols, size
 void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *ARanks)
 {
 #if defined(__x86_64__)
-  if (HasBitInstructions)
+  if (BitInstructions)
     return CountColumnsFast(ACols, ACount, AWords, ARanks);
 #endif
   for (size_t i = 0; i < ACount; i++) {
@@ -166,20 +167,25 @@ void ReserveThreadHeap()
     std::free(block);
 }
 
-// Returns freed pages to the system after a large walk: what it no longer needs lies spread
-// over the threads' heaps, and would stay counted while the cover links are made.
+// Shards and task lists are held for a few hundred cycles: a plain mutex does.
+using TLock = std::lock_guard<std::mutex>;
+
+} // namespace
+
+void UseBitInstructions(bool AUse)
+{
+  BitInstructions = AUse && HasBitInstructions;
+}
+
 void GiveBackFreedMemory(size_t AHeld)
 {
 #if defined(__GLIBC__)
   if (AHeld >= (size_t(256) << 20))
     malloc_trim(0);
+#else
+  (void)AHeld;
 #endif
 }
-
-// Shards and task lists are held for a few hundred cycles: a plain mutex does.
-using TLock = std::lock_guard<std::mutex>;
-
-} // namespace
 
 TProjection::TProjection(int32_t ASize, int32_t ACount, std::atomic<size_t> &AHeld)
   : Words((ASize + 63) / 64), Size(ASize), FHeld(AHeld)
@@ -583,7 +589,7 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
     for (TWord bits = cut.Mask; bits; bits &= bits - 1)
       *ext++ = AFrom.Ext[size_t(cut.Word) * 64 + size_t(std::countr_zero(bits))];
 #if defined(__x86_64__)
-  if (HasBitInstructions)
+  if (BitInstructions)
     CutColumnsFast(AFrom, cuts.data(), cuts.size(), *proj);
   else
 #endif

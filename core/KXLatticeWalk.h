@@ -15,6 +15,13 @@
 
 namespace KXWalk {
 
+// Whether the walk uses the processor's bit extract and count instructions when it has them
+// (the default); off, it runs the portable code.
+void UseBitInstructions(bool AUse);
+// Returns freed pages to the system when AHeld bytes were in use: after a large walk what it
+// no longer needs lies spread over the threads' heaps.
+void GiveBackFreedMemory(size_t AHeld);
+
 using TWord = uint64_t;
 // An intent as the walk keeps it: the words of its bitset as 32-bit halves while a bitset is
 // at most four words, else its ascending attributes (wide contexts have short intents).
