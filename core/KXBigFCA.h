@@ -260,12 +260,13 @@ public:
   const TIntSet Attrs;
   std::vector<TKXConcept *> Children;
   std::vector<TKXConcept *> Parents;
+  // The two flags side by side: lattices hold millions of concepts.
   bool IsUsed = false;
+  bool IsSelected = false;
   int32_t Level = 0;
   int32_t Index = 0;
   int32_t IndexOnLevel = 0;
   TConceptSubTreeMark InSubTree = STM_Undef;
-  bool IsSelected = false;
   int32_t UpperValue = 0;
   int32_t LowerValue = 0;
   float x = 0;

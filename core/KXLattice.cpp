@@ -296,6 +296,7 @@ void TKXLattice::Generate(const TMyProgressProc &AProgress)
     // The concepts are gone (a stop, the memory budget, a failing progress callback): holders of
     // concept references must hear of it.
     Clear();
+    KXWalk::GiveBackFreedMemory(SIZE_MAX);
     DoChange();
     throw;
   }

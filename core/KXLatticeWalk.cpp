@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <deque>
 #include <thread>
 #include <utility>
@@ -56,6 +59,7 @@ const bool HasBitInstructions = [] {
 #else
 const bool HasBitInstructions = false;
 #endif
+bool BitInstructions = HasBitInstructions;
 
 // The bits of AValue at the members of AMask, packed low.
 template <bool Fast>
@@ -137,7 +141,7 @@ __attribute__((target("popcnt"))) void CountColumnsFast(const TWord *ACols, size
 void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *ARanks)
 {
 #if defined(__x86_64__)
-  if (HasBitInstructions)
+  if (BitInstructions)
     return CountColumnsFast(ACols, ACount, AWords, ARanks);
 #endif
   for (size_t i = 0; i < ACount; i++) {
@@ -167,6 +171,21 @@ void ReserveThreadHeap()
 using TLock = std::lock_guard<std::mutex>;
 
 } // namespace
+
+void UseBitInstructions(bool AUse)
+{
+  BitInstructions = AUse && HasBitInstructions;
+}
+
+void GiveBackFreedMemory(size_t AHeld)
+{
+#if defined(__GLIBC__)
+  if (AHeld >= (size_t(256) << 20))
+    malloc_trim(0);
+#else
+  (void)AHeld;
+#endif
+}
 
 TProjection::TProjection(int32_t ASize, int32_t ACount, std::atomic<size_t> &AHeld)
   : Words((ASize + 63) / 64), Size(ASize), FHeld(AHeld)
@@ -217,48 +236,71 @@ void TBlockCache::Give(std::unique_ptr<uint64_t[]> ABlock, int AClass)
   FFree[AClass].push_back(std::move(ABlock));
 }
 
-TFoundList::TFoundList() = default;
 TFoundList::~TFoundList() = default;
 
-namespace {
-inline void SegmentOf(uint32_t AId, int &ASeg, size_t &AAt)
+TFoundList::TFoundList()
+  : FSegs(std::make_unique<std::unique_ptr<TFound[]>[]>(Segments)),
+    FAt(std::make_unique<std::atomic<TFound *>[]>(Segments))
+{}
+
+void TFoundList::SegmentOf(uint32_t AId, size_t &ASeg, size_t &AAt)
 {
-  const uint64_t q = uint64_t(AId) / 1024 + 1;
-  ASeg = int(std::bit_width(q)) - 1;
-  AAt = size_t(AId) - 1024 * ((size_t(1) << ASeg) - 1);
+  if (AId < Doubled) {
+    const uint64_t q = uint64_t(AId) / 1024 + 1;
+    ASeg = size_t(std::bit_width(q)) - 1;
+    AAt = size_t(AId) - 1024 * ((size_t(1) << ASeg) - 1);
+    return;
+  }
+  ASeg = Doubling + (AId - Doubled) / Step;
+  AAt = (AId - Doubled) % Step;
 }
-} // namespace
+
+void TFoundList::Clear()
+{
+  for (size_t seg = 0; seg < Segments; seg++) {
+    FAt[seg].store(nullptr, std::memory_order_relaxed);
+    FSegs[seg].reset();
+  }
+}
 
 TFound &TFoundList::operator[](uint32_t AId) const
 {
-  int seg;
-  size_t at;
+  size_t seg, at;
   SegmentOf(AId, seg, at);
   return FAt[seg].load(std::memory_order_acquire)[at];
 }
 
 void TFoundList::Prepare(uint32_t AId)
 {
-  int seg;
-  size_t at;
+  size_t seg, at;
   SegmentOf(AId, seg, at);
   if (FAt[seg].load(std::memory_order_acquire))
     return;
   TLock lock(FGrow);
   if (!FSegs[seg]) {
-    FSegs[seg] = std::make_unique<TFound[]>(size_t(1024) << seg);
+    FSegs[seg] = std::make_unique<TFound[]>(seg < Doubling ? size_t(1024) << seg : Step);
     FAt[seg].store(FSegs[seg].get(), std::memory_order_release);
   }
+}
+
+void TArena::Clear()
+{
+  FHeld.fetch_sub(FBytes, std::memory_order_relaxed);
+  FChunks.clear();
+  FAt = nullptr;
+  FLeft = FBytes = 0;
 }
 
 uint32_t *TArena::Alloc(size_t ACount)
 {
   if (ACount > FLeft) {
-    const size_t size = std::max<size_t>(ACount, 1 << 16);
+    // Chunks double from 1K values to 64K: small walks hold little.
+    const size_t size = std::max<size_t>(ACount, std::min<size_t>(size_t(1) << 16, size_t(1024) << FChunks.size()));
     FChunks.push_back(std::make_unique_for_overwrite<uint32_t[]>(size));
     FAt = FChunks.back().get();
     FLeft = size;
     FBytes += size * sizeof(uint32_t);
+    FHeld.fetch_add(size * sizeof(uint32_t), std::memory_order_relaxed);
   }
   uint32_t *out = FAt;
   FAt += ACount;
@@ -269,23 +311,29 @@ uint32_t *TArena::Alloc(size_t ACount)
 // Slots hold the hash's high half above the concept number (or EmptySlot) and the concept's
 // key. Readers probe without the lock: a slot is written once, its key before its number. A
 // grown table replaces the current one, and old ones stay for readers still in them.
-struct TSlot {
-  std::atomic<uint64_t> Entry{EmptySlot};
-  const uint32_t *Key = nullptr;
-  uint32_t Inline[4] = {0, 0, 0, 0}; // keys of at most four halves: no look outside the slot
-};
+// A slot holds the address of a concept's stored key (its number and length before it) with
+// 16 bits of the key's hash above it, or 0. Tables start on a 64-byte boundary: a table's
+// address with the log of its size in the low six bits is one word, read at once.
+using TSlot = std::atomic<uint64_t>;
+constexpr uint64_t AddressBits = (uint64_t(1) << 48) - 1;
 
-static_assert(sizeof(TSlot) == 32);
+inline uint64_t TagOf(uint64_t AHash)
+{
+  return (AHash >> 40 & 0xffff) << 48;
+}
 
-// Tables start on a 64-byte boundary: a table's address with the log of its size in the low
-// six bits is one word, read at once.
-struct alignas(64) TSlotPair {
-  TSlot Slots[2];
+inline const uint32_t *KeyIn(uint64_t ASlot)
+{
+  return reinterpret_cast<const uint32_t *>(ASlot & AddressBits);
+}
+
+struct alignas(64) TSlotLine {
+  TSlot Slots[8];
 };
 
 inline TSlot &SlotAt(uintptr_t ATable, size_t AIndex)
 {
-  return reinterpret_cast<TSlotPair *>(ATable & ~uintptr_t(63))[AIndex >> 1].Slots[AIndex & 1];
+  return reinterpret_cast<TSlotLine *>(ATable & ~uintptr_t(63))[AIndex >> 3].Slots[AIndex & 7];
 }
 
 inline size_t MaskOf(uintptr_t ATable)
@@ -297,7 +345,7 @@ struct TLatticeBuilder::TShard {
   // Read by every lookup: kept off the line that inserts write.
   alignas(64) std::atomic<uintptr_t> Current{0};
   alignas(64) std::mutex Lock;
-  std::vector<std::unique_ptr<TSlotPair[]>> Tables;
+  std::vector<std::unique_ptr<TSlotLine[]>> Tables;
   size_t Count = 0;
 };
 
@@ -308,7 +356,8 @@ struct TLatticeBuilder::TWorker {
   std::deque<TTask> Tasks;
   TScratch S;
   TItem Item;
-  TArena Arena;
+  explicit TWorker(std::atomic<size_t> &AHeld) : KeyStore(AHeld), KidStore(AHeld) {}
+  TArena KeyStore, KidStore;
   std::vector<uint32_t> Kids;
   std::vector<int32_t> Objs, Groups, Group;
   std::vector<uint32_t> GroupAt, CoverRank;
@@ -316,12 +365,11 @@ struct TLatticeBuilder::TWorker {
   std::vector<uint32_t> Keys;
   std::vector<uint8_t> Used;
   std::vector<TCut> Cuts;
-  size_t ArenaCharged = 0;
+
 };
 
 TLatticeBuilder::TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard)
-  : FLat(ALat), R(ACon), FGuard(AGuard), FInlineKeys(R.DenseKeys && R.W <= 2),
-    FShards(std::make_unique<TShard[]>(ShardCount))
+  : FLat(ALat), R(ACon), FGuard(AGuard), FShards(std::make_unique<TShard[]>(ShardCount))
 {}
 
 TLatticeBuilder::~TLatticeBuilder() = default;
@@ -338,85 +386,76 @@ uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
   if (!table)
     return UINT32_MAX;
   const size_t mask = MaskOf(table);
-  const uint32_t tag = uint32_t(AHash >> 32);
+  const uint64_t tag = TagOf(AHash);
   for (size_t s = AHash & mask;; s = (s + 1) & mask) {
-    const TSlot &slot = SlotAt(table, s);
-    const uint64_t entry = slot.Entry.load(std::memory_order_acquire);
-    if (entry == EmptySlot)
+    const uint64_t slot = SlotAt(table, s).load(std::memory_order_acquire);
+    if (slot == 0)
       return UINT32_MAX;
-    if (uint32_t(entry >> 32) == tag) {
-      if (FInlineKeys) {
-        if (std::memcmp(slot.Inline, AKey.data(), AKey.size() * sizeof(uint32_t)) == 0)
-          return uint32_t(entry);
-      } else if (slot.Key[-1] == AKey.size() && SameKey(TKey(slot.Key, AKey.size()), AKey))
-        return uint32_t(entry);
+    if ((slot & ~AddressBits) == tag) {
+      const uint32_t *key = KeyIn(slot);
+      if (key[-1] == AKey.size() && SameKey(TKey(key, AKey.size()), AKey))
+        return key[-2];
     }
   }
 }
 
-uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, bool &ANew)
+uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, bool &ANew, const uint32_t *&AStored)
 {
   ANew = false;
-  const uint32_t seen = Find(AKey, AHash);
-  if (seen != UINT32_MAX)
-    return seen;
   TShard &shard = FShards[AHash >> 56];
   TLock lock(shard.Lock);
   uintptr_t table = shard.Current.load(std::memory_order_relaxed);
   const size_t size = table ? MaskOf(table) + 1 : 0;
-  if ((shard.Count + 1) * 2 > size) {
+  if ((shard.Count + 1) * 4 > size * 3) {
     const int bits = size ? int(std::countr_zero(size)) + 1 : 4;
     const size_t count = size_t(1) << bits;
-    auto grown = std::make_unique<TSlotPair[]>(count / 2);
+    auto grown = std::make_unique<TSlotLine[]>(count / 8);
     const uintptr_t next = reinterpret_cast<uintptr_t>(grown.get()) | uintptr_t(bits);
     for (size_t s = 0; s < size; s++) {
-      const TSlot &from = SlotAt(table, s);
-      const uint64_t entry = from.Entry.load(std::memory_order_relaxed);
-      if (entry != EmptySlot)
-        for (size_t t = HashKey(FFound[uint32_t(entry)].KeyView()) & (count - 1);; t = (t + 1) & (count - 1)) {
-          TSlot &to = SlotAt(next, t);
-          if (to.Entry.load(std::memory_order_relaxed) == EmptySlot) {
-            to.Key = from.Key;
-            std::copy_n(from.Inline, 4, to.Inline);
-            to.Entry.store(entry, std::memory_order_relaxed);
+      const uint64_t slot = SlotAt(table, s).load(std::memory_order_relaxed);
+      if (slot != 0) {
+        const uint32_t *key = KeyIn(slot);
+        for (size_t t = HashKey(TKey(key, key[-1])) & (count - 1);; t = (t + 1) & (count - 1))
+          if (SlotAt(next, t).load(std::memory_order_relaxed) == 0) {
+            SlotAt(next, t).store(slot, std::memory_order_relaxed);
             break;
           }
-        }
+      }
     }
     FBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
+    FTableBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
     table = next;
     shard.Tables.push_back(std::move(grown));
     shard.Current.store(table, std::memory_order_release);
   }
   const size_t mask = MaskOf(table);
-  const uint32_t tag = uint32_t(AHash >> 32);
+  const uint64_t tag = TagOf(AHash);
   for (size_t s = AHash & mask;; s = (s + 1) & mask) {
     TSlot &slot = SlotAt(table, s);
-    const uint64_t entry = slot.Entry.load(std::memory_order_relaxed);
-    if (entry == EmptySlot) {
+    const uint64_t seen = slot.load(std::memory_order_relaxed);
+    if (seen == 0) {
       const uint32_t id = FFoundCount.fetch_add(1, std::memory_order_relaxed);
       FFound.Prepare(id);
-      TFound &found = FFound[id];
+      uint32_t *key;
       if (AKey.data() == FFullKey.data())
-        found.Key = FFullKey.data();
+        key = FFullKeyStore.data() + 2;
       else {
-        // Its length first: readers compare lengths without the concept's record.
-        uint32_t *key = AArena.Alloc(AKey.size() + 1);
-        *key++ = uint32_t(AKey.size());
+        key = AArena.Alloc(AKey.size() + 2) + 2;
         std::copy(AKey.begin(), AKey.end(), key);
-        found.Key = key;
       }
-      found.KeyLen = uint32_t(AKey.size());
-      slot.Key = found.Key;
-      if (FInlineKeys)
-        std::copy(AKey.begin(), AKey.end(), slot.Inline);
-      slot.Entry.store(uint64_t(tag) << 32 | id, std::memory_order_release);
+      key[-2] = id;
+      key[-1] = uint32_t(AKey.size());
+      slot.store(tag | reinterpret_cast<uint64_t>(key), std::memory_order_release);
       shard.Count++;
       ANew = true;
+      AStored = key;
       return id;
     }
-    if (uint32_t(entry >> 32) == tag && SameKey(FFound[uint32_t(entry)].KeyView(), AKey))
-      return uint32_t(entry);
+    if ((seen & ~AddressBits) == tag) {
+      const uint32_t *key = KeyIn(seen);
+      if (key[-1] == AKey.size() && SameKey(TKey(key, AKey.size()), AKey))
+        return key[-2];
+    }
   }
 }
 
@@ -488,8 +527,12 @@ template <class TFill>
 uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
                                 const std::shared_ptr<TProjection> &AProj, uint32_t ACover)
 {
+  const uint32_t seen = Find(AKey, AHash);
+  if (seen != UINT32_MAX)
+    return seen;
   bool isNew = false;
-  const uint32_t id = FindOrAdd(AKey, AHash, AWorker.Arena, isNew);
+  const uint32_t *stored = nullptr;
+  const uint32_t id = FindOrAdd(AKey, AHash, AWorker.KeyStore, isNew, stored);
   if (!isNew)
     return id;
   AWorker.Objs.resize(ACount);
@@ -512,23 +555,18 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
                    std::memory_order_relaxed);
   FFound[id].Concept =
       std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), attrsCount);
-  Push(AWorker, TTask{id, AProj, ACover});
+  Push(AWorker, TTask{id, stored, AProj, ACover});
   return id;
 }
 
 void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker)
 {
   TFound &found = FFound[AId];
-  found.KidsCount = uint32_t(AKids.size());
   if (!AKids.empty()) {
-    uint32_t *kids = AWorker.Arena.Alloc(AKids.size());
+    uint32_t *kids = AWorker.KidStore.Alloc(AKids.size() + 1) + 1;
+    kids[-1] = uint32_t(AKids.size());
     std::copy(AKids.begin(), AKids.end(), kids);
     found.Kids = kids;
-  }
-  const size_t arena = AWorker.Arena.Bytes();
-  if (arena != AWorker.ArenaCharged) {
-    FBytes.fetch_add(arena - AWorker.ArenaCharged, std::memory_order_relaxed);
-    AWorker.ArenaCharged = arena;
   }
 }
 
@@ -551,7 +589,7 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
     for (TWord bits = cut.Mask; bits; bits &= bits - 1)
       *ext++ = AFrom.Ext[size_t(cut.Word) * 64 + size_t(std::countr_zero(bits))];
 #if defined(__x86_64__)
-  if (HasBitInstructions)
+  if (BitInstructions)
     CutColumnsFast(AFrom, cuts.data(), cuts.size(), *proj);
   else
 #endif
@@ -740,7 +778,7 @@ void TLatticeBuilder::CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker)
 void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
 {
   const TFound &found = FFound[ATask.Id];
-  const TKey key = found.KeyView();
+  const TKey key(ATask.Key, ATask.Key[-1]);
   const int32_t size = found.Concept->ObjsCount();
   if (size == FBottomSize + 1) {
     // Only the bottom lies below: the objects that have every attribute.
@@ -840,8 +878,8 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   for (int32_t a = 0; a < R.M; a++)
     attrs[size_t(a)] = a;
   FFullKeyStore = KeyOfAttrs(attrs);
-  FFullKeyStore.insert(FFullKeyStore.begin(), uint32_t(FFullKeyStore.size()));
-  FFullKey = TKey(FFullKeyStore).subspan(1);
+  FFullKeyStore.insert(FFullKeyStore.begin(), {0, uint32_t(FFullKeyStore.size())});
+  FFullKey = TKey(FFullKeyStore).subspan(2);
   FFullHash = HashKey(FFullKey);
   // The top's intent: the attributes of every row.
   std::vector<int32_t> column(size_t(R.M), 0);
@@ -853,7 +891,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
       FBottomObjs.push_back(o);
   FBottomSize = int32_t(FBottomObjs.size());
   for (unsigned t = 0; t < pool.Threads(); t++) {
-    FWorkers.push_back(std::make_unique<TWorker>());
+    FWorkers.push_back(std::make_unique<TWorker>(FBytes));
     TScratch &s = FWorkers.back()->S;
     s.Rank.assign(size_t(R.M), 0);
     s.Start.assign(size_t(R.M), 0);
@@ -887,13 +925,19 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     FWorkers.front()->Tasks.clear();
     FPending.store(0);
   }
+  // Keys and the table are done with: their room serves what follows.
+  for (auto &worker : FWorkers)
+    worker->KeyStore.Clear();
+  FShards.reset();
+  FBytes.fetch_sub(FTableBytes.exchange(0), std::memory_order_relaxed);
+  GiveBackFreedMemory(Footprint());
   const size_t n = FFoundCount.load();
   std::vector<uint32_t> order;
   std::vector<int32_t> index;
   ListOrder(bottom, order, index);
   ABottom = index[bottom];
   std::vector<uint32_t> start(n + 1, 0);
-  pool.For(n, 4096, [&](size_t k, unsigned) { start[k + 1] = FFound[order[k]].KidsCount; });
+  pool.For(n, 4096, [&](size_t k, unsigned) { start[k + 1] = FFound[order[k]].KidsCount(); });
   for (size_t k = 0; k < n; k++)
     start[k + 1] += start[k];
   if (AProgress)
@@ -904,15 +948,16 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   std::vector<std::unique_ptr<TKXConcept>> concepts(n);
   pool.For(n, 1024, [&](size_t k, unsigned) {
     TFound &f = FFound[order[k]];
-    for (uint32_t e = 0; e < f.KidsCount; e++)
+    for (uint32_t e = 0, count = f.KidsCount(); e < count; e++)
       list[start[k] + e] = index[f.Kids[e]];
     MakeConcept(concepts, int32_t(k), f);
   });
   // Only the cover lists are needed from here on.
+  FFound.Clear();
   std::vector<int32_t>().swap(index);
   std::vector<uint32_t>().swap(order);
   FWorkers.clear();
-  FShards.reset();
+  GiveBackFreedMemory(Footprint());
   LinkPointers(concepts, start, list, ABottom);
   return concepts;
 }
@@ -944,7 +989,7 @@ void TLatticeBuilder::ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder,
       mine.clear();
       for (size_t p = ch * Chunk, end = std::min(count, p + Chunk); p < end; p++) {
         const TFound &f = FFound[AOrder[from + p]];
-        for (uint32_t j = 0; j < f.KidsCount; j++) {
+        for (uint32_t j = 0, kids = f.KidsCount(); j < kids; j++) {
           const uint32_t c = f.Kids[j];
           if (AIndex[c] >= 0)
             continue;
@@ -987,9 +1032,10 @@ void TLatticeBuilder::ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder,
   }
 }
 
-// Children come from the lists in order; parents by counting, then placing each concept's
-// parents and sorting them into list order. Concepts whose walk found no cover get the bottom
-// as their last child, and it gets them as its last parents.
+// Children come from the lists in order. Parents are filled by ranges of the child while
+// every thread reads the lists in list order, so each Parents list keeps the walk's order.
+// Concepts whose walk found no cover get the bottom as their last child, and it gets them as
+// its last parents.
 void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
                                    const std::vector<uint32_t> &AStart, const std::vector<int32_t> &AList,
                                    int32_t ABottom)
@@ -1001,36 +1047,31 @@ void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &ACo
   for (size_t i = 0; i < n; i++)
     if (int32_t(i) != ABottom && start[i] == start[i + 1])
       late.push_back(int32_t(i));
-  auto cursor = std::make_unique<std::atomic<uint32_t>[]>(n + 1);
-  FPool->For(n + 1, 4096, [&](size_t c, unsigned) { cursor[c].store(0, std::memory_order_relaxed); });
+  auto counts = std::make_unique<std::atomic<uint32_t>[]>(n);
+  FPool->For(n, 4096, [&](size_t c, unsigned) { counts[c].store(0, std::memory_order_relaxed); });
   FPool->For(n, 1024, [&](size_t i, unsigned) {
     for (uint32_t e = start[i]; e < start[i + 1]; e++)
-      cursor[size_t(list[e]) + 1].fetch_add(1, std::memory_order_relaxed);
+      counts[size_t(list[e])].fetch_add(1, std::memory_order_relaxed);
   });
-  std::vector<uint32_t> parentStart(n + 1, 0);
-  for (size_t c = 0; c < n; c++)
-    parentStart[c + 1] = parentStart[c] + cursor[c + 1].load(std::memory_order_relaxed);
-  FPool->For(n, 4096, [&](size_t c, unsigned) { cursor[c].store(parentStart[c], std::memory_order_relaxed); });
-  std::vector<int32_t> parents(AList.size());
-  FPool->For(n, 1024, [&](size_t i, unsigned) {
-    for (uint32_t e = start[i]; e < start[i + 1]; e++)
-      parents[cursor[size_t(list[e])].fetch_add(1, std::memory_order_relaxed)] = int32_t(i);
-  });
-  cursor.reset();
   FPool->For(n, 1024, [&](size_t c, unsigned) {
     TKXConcept &node = *AConcepts[c];
     node.Index = int32_t(c);
-    int32_t *first = parents.data() + parentStart[c], *last = parents.data() + parentStart[c + 1];
-    std::sort(first, last);
-    node.Parents.reserve(size_t(last - first) + (int32_t(c) == ABottom ? late.size() : 0));
-    for (const int32_t *p = first; p < last; p++)
-      node.Parents.push_back(AConcepts[size_t(*p)].get());
+    node.Parents.reserve(counts[c].load(std::memory_order_relaxed) + (int32_t(c) == ABottom ? late.size() : 0));
     const bool isLate = int32_t(c) != ABottom && start[c] == start[c + 1];
     node.Children.reserve(start[c + 1] - start[c] + (isLate ? 1 : 0));
     for (uint32_t e = start[c]; e < start[c + 1]; e++)
       node.Children.push_back(AConcepts[size_t(list[e])].get());
     if (isLate)
       node.Children.push_back(AConcepts[size_t(ABottom)].get());
+  });
+  counts.reset();
+  const size_t parts = n >= 4096 ? FPool->Threads() : 1;
+  FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
+    const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
+    for (size_t i = 0; i < n; i++)
+      for (uint32_t e = start[i]; e < start[i + 1]; e++)
+        if (list[e] >= lo && list[e] < hi)
+          AConcepts[size_t(list[e])]->Parents.push_back(AConcepts[i].get());
   });
   for (int32_t p : late)
     AConcepts[size_t(ABottom)]->Parents.push_back(AConcepts[size_t(p)].get());

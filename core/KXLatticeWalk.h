@@ -15,6 +15,13 @@
 
 namespace KXWalk {
 
+// Whether the walk uses the processor's bit extract and count instructions when it has them
+// (the default); off, it runs the portable code.
+void UseBitInstructions(bool AUse);
+// Returns freed pages to the system when AHeld bytes were in use: after a large walk what it
+// no longer needs lies spread over the threads' heaps.
+void GiveBackFreedMemory(size_t AHeld);
+
 using TWord = uint64_t;
 // An intent as the walk keeps it: the words of its bitset as 32-bit halves while a bitset is
 // at most four words, else its ascending attributes (wide contexts have short intents).
@@ -108,7 +115,7 @@ public:
 
 private:
   static constexpr int Classes = 24;
-  static constexpr size_t KeptWords = size_t(1) << 20;
+  static constexpr size_t KeptWords = size_t(1) << 16;
   std::vector<std::unique_ptr<uint64_t[]>> FFree[Classes];
   size_t FKept = 0;
 };
@@ -144,18 +151,15 @@ private:
   size_t FCharged = 0;
 };
 
-// A concept found: made at once, with its intent key and its lower covers once walked.
+// A concept found: made at once, with its lower covers once walked (stored after their count).
 struct TFound {
   std::unique_ptr<TKXConcept> Concept;
-  const uint32_t *Key = nullptr;
-  uint32_t KeyLen = 0;
-  uint32_t KidsCount = 0;
   const uint32_t *Kids = nullptr;
-  TKey KeyView() const { return TKey(Key, KeyLen); }
+  uint32_t KidsCount() const { return Kids ? Kids[-1] : 0; }
 };
 
-// Fixed places for concepts numbered as found, safe to fill from several threads: segment s
-// holds 1024 << s of them, made when first needed.
+// Fixed places for concepts numbered as found, safe to fill from several threads: segments of
+// 1K, 2K, ... 256K places, then 256K each, made when first needed.
 class TFoundList {
 public:
   TFoundList();
@@ -163,21 +167,31 @@ public:
   TFound &operator[](uint32_t AId) const;
   // Makes the place of AId (ids come in rising order from one counter, guarded by the caller).
   void Prepare(uint32_t AId);
+  void Clear();
 
 private:
-  static constexpr int Segments = 22;
-  std::unique_ptr<TFound[]> FSegs[Segments];
-  std::atomic<TFound *> FAt[Segments] = {};
+  static constexpr int Doubling = 9;
+  static constexpr size_t Doubled = 1024 * ((size_t(1) << Doubling) - 1), Step = size_t(1024) << (Doubling - 1);
+  static constexpr size_t Segments = Doubling + ((size_t(1) << 32) - Doubled) / Step + 1;
+  static void SegmentOf(uint32_t AId, size_t &ASeg, size_t &AAt);
+  std::unique_ptr<std::unique_ptr<TFound[]>[]> FSegs;
+  std::unique_ptr<std::atomic<TFound *>[]> FAt;
   std::mutex FGrow;
 };
 
-// Storage for keys and cover lists that never moves: chunks of at least 64K values.
+// Storage for keys and cover lists that never moves: chunks of up to 64K values, charged
+// to a count of bytes held while they live.
 class TArena {
 public:
+  explicit TArena(std::atomic<size_t> &AHeld) : FHeld(AHeld) {}
+  TArena(const TArena &) = delete;
+  TArena &operator=(const TArena &) = delete;
+  ~TArena() { Clear(); }
   uint32_t *Alloc(size_t ACount);
-  size_t Bytes() const { return FBytes; }
+  void Clear();
 
 private:
+  std::atomic<size_t> &FHeld;
   std::vector<std::unique_ptr<uint32_t[]>> FChunks;
   uint32_t *FAt = nullptr;
   size_t FLeft = 0, FBytes = 0;
@@ -187,6 +201,7 @@ private:
 // index of its extent among that one's covers (none when it had to be found otherwise).
 struct TTask {
   uint32_t Id = 0;
+  const uint32_t *Key = nullptr; // stored
   std::shared_ptr<const TProjection> From;
   uint32_t Cover = 0;
 };
@@ -209,8 +224,8 @@ private:
   struct TWorker;
 
   // The concept of intent AKey: its number, found or made; ANew tells which. A new one gets
-  // the key copied to AArena and no extent yet.
-  uint32_t FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, bool &ANew);
+  // the key stored in AArena (AStored) and no concept yet.
+  uint32_t FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, bool &ANew, const uint32_t *&AStored);
   uint32_t Find(TKey AKey, uint64_t AHash) const;
   void Prefetch(uint64_t AHash) const;
   // The key of the ascending attributes AAttrs.
@@ -257,16 +272,16 @@ private:
   TKXLattice *FLat;
   const TRows R;
   const TKXWorkGuard &FGuard;
-  const bool FInlineKeys; // keys are two bitset words at most, kept in the table's slots
   TWorkPool *FPool = nullptr;
   int32_t FBottomSize = 0;
   std::vector<int32_t> FBottomObjs;
-  // Every attribute: the bottom's intent, stored like found keys (after its length).
+  // Every attribute: the bottom's intent, stored like found keys (after its number and length).
   std::vector<uint32_t> FFullKeyStore;
   TKey FFullKey;
   uint64_t FFullHash = 0;
 
   std::atomic<size_t> FBytes{0}; // extents, keys, cover lists and projections held
+  std::atomic<size_t> FTableBytes{0};
   TFoundList FFound;
   std::atomic<uint32_t> FFoundCount{0};
   std::atomic<uint32_t> FWalked{0};

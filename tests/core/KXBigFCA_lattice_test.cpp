@@ -1,6 +1,7 @@
 #include "KXBigFCA_support.h"
 
 #include "core/KXBigFCA.h"
+#include "core/KXLatticeWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,8 @@ TEST(TKXLattice, ExtentsOfManyObjectsEqualTheReferenceWalk)
   // extent but the top's away from the first words; derived columns (a copy of the first, a
   // random part of it, the first one made the densest so that its cover comes first) make groups
   // of equal columns and candidates inside one larger cover only; object counts off a multiple
-  // of 64 leave a partial last word.
+  // of 64 leave a partial last word. Columns are cut to extents with the processor's bit
+  // instructions and with the portable code.
   const struct {
     int32_t Objs, Attrs;
     double Dens;
@@ -234,8 +236,13 @@ TEST(TKXLattice, ExtentsOfManyObjectsEqualTheReferenceWalk)
         else if (row.Derived && a == row.Attrs - 2)
           con.SetElem(o, a, con.GetElem(o, 0) && con.GetElem(o, a));
       }
-    TGenerated g(con);
-    EXPECT_EQ(LatticeDifference(ReferenceWalk(g.Lat.FormalContext()), PlainOf(g.Lat)), "");
+    const TPlainLattice reference = ReferenceWalk(TGenerated(con).Lat.FormalContext());
+    for (const bool bitInstructions : {true, false}) {
+      KXWalk::UseBitInstructions(bitInstructions);
+      TGenerated g(con);
+      KXWalk::UseBitInstructions(true);
+      EXPECT_EQ(LatticeDifference(reference, PlainOf(g.Lat)), "") << "bit instructions " << bitInstructions;
+    }
   }
 }
 
