@@ -246,14 +246,26 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   const int bandCount =
       labelsInsideNode ? std::clamp(rows / 32, 1, 2 * std::clamp(QThread::idealThreadCount(), 1, 16)) : 1;
   const int bandHeight = (rows + bandCount - 1) / bandCount;
-  // Each node's question found once, side by side, so that a band passes over the nodes of
-  // other bands quickly. Nodes that are not finite are drawn whatever lies in front.
+  // Each node's question found once, side by side, and each run of nodes lists for every band
+  // those of its nodes that reach into the band, so that a band passes over its own nodes only.
+  // Nodes that are not finite are drawn whatever lies in front.
+  const size_t bandTotal = size_t((rows + bandHeight - 1) / bandHeight);
   TFillVector<QRect> boxes(APage.Nodes.size());
   TFillVector<uint8_t> finiteNodes(APage.Nodes.size());
-  ForRuns(boxes.size(), 16384, [&](size_t AFirst, size_t ALast) {
+  constexpr size_t BoxRun = 16384;
+  std::vector<std::vector<std::vector<uint32_t>>> inBand((boxes.size() + BoxRun - 1) / BoxRun);
+  ForRuns(boxes.size(), BoxRun, [&](size_t AFirst, size_t ALast) {
+    std::vector<std::vector<uint32_t>> &lists = inBand[AFirst / BoxRun];
+    lists.resize(bandTotal);
     for (size_t i = AFirst; i < ALast; ++i) {
       finiteNodes[i] = nodeFinite(APage.Nodes[i]);
       boxes[i] = finiteNodes[i] ? nodeQuestion(APage.Nodes[i]) : QRect();
+      const QRect &box = boxes[i];
+      if (box.isEmpty())
+        continue;
+      const size_t last = std::min(bandTotal - 1, size_t(box.bottom() / bandHeight));
+      for (size_t b = size_t(box.top() / bandHeight); b <= last; ++b)
+        lists[b].push_back(uint32_t(i));
     }
   });
   // What shows of a node in a band: the flags and the bounds of the pixels not hidden.
@@ -262,27 +274,32 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
     uint8_t Shows;
     QRect Open;
   };
-  std::vector<std::vector<TAnswer>> answers(size_t((rows + bandHeight - 1) / bandHeight));
+  std::vector<std::vector<TAnswer>> answers(bandTotal);
   ForRuns(answers.size(), 1, [&](size_t ABand, size_t) {
     const int top = int(ABand) * bandHeight, bottom = std::min(rows, top + bandHeight) - 1;
     const QRect band(0, top, ARect.width(), bottom - top + 1);
     auto covered = [&](const QRect &r) { return r.isEmpty() || mask.Covers(r.intersected(band)); };
-    for (size_t i = APage.Nodes.size(); i-- > 0;) {
-      const QRect &box = boxes[i];
-      // Where it does not show, it hides nothing more either.
-      if (box.bottom() < top || box.top() > bottom || covered(box))
-        continue;
-      const QRect open = mask.UncoveredBounds(box.intersected(band));
-      const TNodeGeom &node = APage.Nodes[i];
-      QRect upper, lower, cover[2];
-      labelQuestions(node, upper, lower);
-      answers[ABand].push_back(
-          {uint32_t(i),
-           uint8_t(sNode | (covered(upper) ? 0 : sUpperText) | (covered(lower) ? 0 : sLowerText)), open});
-      nodeCovers(node, cover);
-      for (const QRect &r : cover)
-        if (!r.isEmpty())
-          mask.Cover(r.intersected(band));
+    // From the front: the last run first, each from its end.
+    for (size_t run = inBand.size(); run-- > 0;) {
+      const std::vector<uint32_t> &nodes = inBand[run][ABand];
+      for (auto at = nodes.rbegin(); at != nodes.rend(); ++at) {
+        const uint32_t i = *at;
+        const QRect &box = boxes[i];
+        // Where it does not show, it hides nothing more either.
+        if (covered(box))
+          continue;
+        const QRect open = mask.UncoveredBounds(box.intersected(band));
+        const TNodeGeom &node = APage.Nodes[i];
+        QRect upper, lower, cover[2];
+        labelQuestions(node, upper, lower);
+        answers[ABand].push_back(
+            {i, uint8_t(sNode | (covered(upper) ? 0 : sUpperText) | (covered(lower) ? 0 : sLowerText)),
+             open});
+        nodeCovers(node, cover);
+        for (const QRect &r : cover)
+          if (!r.isEmpty())
+            mask.Cover(r.intersected(band));
+      }
     }
   });
   // What shows in some band. Each band lists its nodes from the back, so cursors from the ends
