@@ -563,6 +563,7 @@ void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, T
 {
   TFound &found = FFound[AId];
   if (!AKids.empty()) {
+    FCoverCount.fetch_add(AKids.size(), std::memory_order_relaxed);
     uint32_t *kids = AWorker.KidStore.Alloc(AKids.size() + 1) + 1;
     kids[-1] = uint32_t(AKids.size());
     std::copy(AKids.begin(), AKids.end(), kids);
@@ -863,12 +864,6 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
   }
 }
 
-void TLatticeBuilder::MakeConcept(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, int32_t AIndex,
-                                  TFound &AFound) const
-{
-  AConcepts[size_t(AIndex)] = std::move(AFound.Concept);
-}
-
 std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress,
                                                               int32_t &ABottom)
 {
@@ -932,30 +927,17 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   FBytes.fetch_sub(FTableBytes.exchange(0), std::memory_order_relaxed);
   GiveBackFreedMemory(Footprint());
   const size_t n = FFoundCount.load();
-  std::vector<uint32_t> order;
-  std::vector<int32_t> index;
-  ListOrder(bottom, order, index);
-  ABottom = index[bottom];
-  std::vector<uint32_t> start(n + 1, 0);
-  pool.For(n, 4096, [&](size_t k, unsigned) { start[k + 1] = FFound[order[k]].KidsCount(); });
-  for (size_t k = 0; k < n; k++)
-    start[k + 1] += start[k];
   if (AProgress)
     AProgress(int32_t(n), int32_t(n));
   // The cover links to come: a pointer each way, and the lists they are made from.
-  FGuard.Check(Footprint() + size_t(start[n]) * (2 * sizeof(TKXConcept *) + 2 * sizeof(int32_t)), int64_t(n));
-  std::vector<int32_t> list(start[n]);
+  const size_t covers = FCoverCount.load();
+  FGuard.Check(Footprint() + covers * (2 * sizeof(TKXConcept *) + sizeof(int32_t)) + n * 24, int64_t(n));
+  std::vector<uint32_t> start(n + 1, 0);
+  std::vector<int32_t> list(covers);
   std::vector<std::unique_ptr<TKXConcept>> concepts(n);
-  pool.For(n, 1024, [&](size_t k, unsigned) {
-    TFound &f = FFound[order[k]];
-    for (uint32_t e = 0, count = f.KidsCount(); e < count; e++)
-      list[start[k] + e] = index[f.Kids[e]];
-    MakeConcept(concepts, int32_t(k), f);
-  });
+  ABottom = ListInOrder(bottom, concepts, start, list);
   // Only the cover lists are needed from here on.
   FFound.Clear();
-  std::vector<int32_t>().swap(index);
-  std::vector<uint32_t>().swap(order);
   FWorkers.clear();
   GiveBackFreedMemory(Footprint());
   LinkPointers(concepts, start, list, ABottom);
@@ -964,19 +946,30 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
 
 // Breadth first over the covers from the top, a level at a time: a concept not listed before
 // is claimed by the smallest (position, cover) of the level that reaches it, and the level's
-// new concepts are listed in that order, as the serial walk would list them.
-void TLatticeBuilder::ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder, std::vector<int32_t> &AIndex) const
+// new concepts are listed in that order, as the serial walk would list them. Once a level's
+// covers are numbered, its concepts move to their places with their covers as list indices
+// (AStart, AList). Returns the bottom's place.
+int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                                     std::vector<uint32_t> &AStart, std::vector<int32_t> &AList)
 {
   const size_t n = FFoundCount.load();
   constexpr size_t Chunk = 512;
-  AIndex.assign(n, -1);
-  AOrder.assign(n, 0);
+  std::vector<int32_t> index(n, -1);
+  std::vector<uint32_t> order(n, 0);
   auto claim = std::make_unique<std::atomic<uint64_t>[]>(n);
   FPool->For(n, 4096, [&](size_t c, unsigned) { claim[c].store(~uint64_t(0), std::memory_order_relaxed); });
   std::vector<std::vector<uint64_t>> owned, keys;
   std::vector<size_t> at;
-  AIndex[0] = 0;
+  index[0] = 0;
   size_t from = 0, listed = 1;
+  auto place = [&](size_t ABegin, size_t AEnd) {
+    for (size_t k = ABegin; k < AEnd; k++) {
+      TFound &f = FFound[order[k]];
+      for (uint32_t e = 0, count = f.KidsCount(); e < count; e++)
+        AList[AStart[k] + e] = index[f.Kids[e]];
+      AConcepts[k] = std::move(f.Concept);
+    }
+  };
   while (from < listed) {
     const size_t count = listed - from, chunks = (count + Chunk - 1) / Chunk;
     // Each chunk keeps the covers it may claim, then the ones it did claim, in its order.
@@ -988,10 +981,14 @@ void TLatticeBuilder::ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder,
       std::vector<uint64_t> &mine = owned[ch];
       mine.clear();
       for (size_t p = ch * Chunk, end = std::min(count, p + Chunk); p < end; p++) {
-        const TFound &f = FFound[AOrder[from + p]];
-        for (uint32_t j = 0, kids = f.KidsCount(); j < kids; j++) {
+        if (p + 8 < end)
+          __builtin_prefetch(&FFound[order[from + p + 8]]);
+        const TFound &f = FFound[order[from + p]];
+        const uint32_t kids = f.KidsCount();
+        AStart[from + p + 1] = kids;
+        for (uint32_t j = 0; j < kids; j++) {
           const uint32_t c = f.Kids[j];
-          if (AIndex[c] >= 0)
+          if (index[c] >= 0)
             continue;
           const uint64_t key = uint64_t(p) << 32 | j;
           mine.push_back(c);
@@ -1013,23 +1010,32 @@ void TLatticeBuilder::ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder,
       mine.resize(kept);
       keys[ch].clear();
     });
+    for (size_t k = from; k < listed; k++)
+      AStart[k + 1] += AStart[k];
     at.assign(chunks + 1, listed);
     for (size_t ch = 0; ch < chunks; ch++)
       at[ch + 1] = at[ch] + owned[ch].size();
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
       size_t k = at[ch];
       for (uint64_t c : owned[ch]) {
-        AOrder[k] = uint32_t(c);
-        AIndex[c] = int32_t(k++);
+        order[k] = uint32_t(c);
+        index[c] = int32_t(k++);
       }
+    });
+    // Every cover of the level is listed now.
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      place(from + ch * Chunk, from + std::min(count, (ch + 1) * Chunk));
     });
     from = listed;
     listed = at[chunks];
   }
-  if (AIndex[ABottom] < 0) {
-    AIndex[ABottom] = int32_t(listed);
-    AOrder[listed++] = ABottom;
+  if (index[ABottom] < 0) {
+    index[ABottom] = int32_t(listed);
+    order[listed] = ABottom;
+    AStart[listed + 1] = AStart[listed];
+    place(listed, listed + 1);
   }
+  return index[ABottom];
 }
 
 // Children come from the lists in order. Parents are filled by ranges of the child while

@@ -264,8 +264,8 @@ private:
   template <class TFill>
   void Emit(TItem &AItem, TKey AKey, size_t ACount, TFill &&AFill) const;
 
-  void MakeConcept(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, int32_t AIndex, TFound &AFound) const;
-  void ListOrder(uint32_t ABottom, std::vector<uint32_t> &AOrder, std::vector<int32_t> &AIndex) const;
+  int32_t ListInOrder(uint32_t ABottom, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                      std::vector<uint32_t> &AStart, std::vector<int32_t> &AList);
   void LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const std::vector<uint32_t> &AStart,
                     const std::vector<int32_t> &AList, int32_t ABottom);
 
@@ -284,6 +284,7 @@ private:
   std::atomic<size_t> FTableBytes{0};
   TFoundList FFound;
   std::atomic<uint32_t> FFoundCount{0};
+  std::atomic<size_t> FCoverCount{0}; // in the lists of walked concepts
   std::atomic<uint32_t> FWalked{0};
   std::unique_ptr<TShard[]> FShards;
   std::vector<std::unique_ptr<TWorker>> FWorkers;
