@@ -15,9 +15,14 @@ namespace {
 // counts only when it is wholly inside one opaque shape, so anti-aliased borders never do.
 class TCoverMask {
 public:
+  // Rows go in blocks: a block's word has the bits covered in all its rows, so that a question
+  // over many rows reads a word a block. Bands of rows worked side by side must be whole blocks.
+  static constexpr int BlockRows = 8;
+
   explicit TCoverMask(QSize ASize)
     : FWidth(std::max(0, ASize.width())), FHeight(std::max(0, ASize.height())), FWords((FWidth + 63) / 64),
-      FBits(size_t(FWords) * size_t(FHeight), 0)
+      FBits(size_t(FWords) * size_t(FHeight), 0),
+      FBlocks(size_t(FWords) * size_t((FHeight + BlockRows - 1) / BlockRows), 0)
   {}
   QRect Bounds() const { return QRect(0, 0, FWidth, FHeight); }
   bool At(int x, int y) const { return FBits[size_t(y) * size_t(FWords) + size_t(x / 64)] >> (x % 64) & 1; }
@@ -29,14 +34,25 @@ public:
       return true;
     const int first = r.left() / 64, last = r.right() / 64;
     const uint64_t head = WordBits(r, first), tail = WordBits(r, last);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      const uint64_t *row = FBits.data() + size_t(y) * size_t(FWords);
-      if ((row[first] & head) != head || (row[last] & tail) != tail)
+    auto full = [&](const uint64_t *ARow) {
+      if ((ARow[first] & head) != head || (ARow[last] & tail) != tail)
         return false;
       for (int w = first + 1; w < last; ++w)
-        if (row[w] != ~0ULL)
+        if (ARow[w] != ~0ULL)
           return false;
-    }
+      return true;
+    };
+    auto row = [&](int y) { return FBits.data() + size_t(y) * size_t(FWords); };
+    int y = r.top();
+    for (; y <= r.bottom() && y % BlockRows != 0; ++y)
+      if (!full(row(y)))
+        return false;
+    for (; y + BlockRows - 1 <= r.bottom(); y += BlockRows)
+      if (!full(FBlocks.data() + size_t(y / BlockRows) * size_t(FWords)))
+        return false;
+    for (; y <= r.bottom(); ++y)
+      if (!full(row(y)))
+        return false;
     return true;
   }
   // The bounds of the pixels of ARect within the mask that are not covered; empty when none.
@@ -65,10 +81,19 @@ public:
   void Cover(const QRect &ARect)
   {
     const QRect r = ARect.intersected(Bounds());
+    if (r.isEmpty())
+      return;
     const int first = r.left() / 64, last = r.right() / 64;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int w = first; w <= last; ++w)
         FBits[size_t(y) * size_t(FWords) + size_t(w)] |= WordBits(r, w);
+    for (int block = r.top() / BlockRows; block <= r.bottom() / BlockRows; ++block)
+      for (int w = first; w <= last; ++w) {
+        uint64_t all = ~0ULL;
+        for (int y = block * BlockRows, end = std::min(FHeight, y + BlockRows); y < end; ++y)
+          all &= FBits[size_t(y) * size_t(FWords) + size_t(w)];
+        FBlocks[size_t(block) * size_t(FWords) + size_t(w)] = all;
+      }
   }
   // How deep each pixel lies among the covered ones, in whole pixels along rows, columns and
   // diagonals: for a covered pixel the distance to the nearest one not covered, for one not
@@ -142,7 +167,8 @@ private:
     return (to == 63 ? ~0ULL : (1ULL << (to + 1)) - 1) & ~((1ULL << from) - 1);
   }
   int FWidth, FHeight, FWords;
-  std::vector<uint64_t> FBits; // a bit a pixel, set where covered; rows start on whole words
+  std::vector<uint64_t> FBits;   // a bit a pixel, set where covered; rows start on whole words
+  std::vector<uint64_t> FBlocks; // a word for each block of rows and word of a row
 };
 
 } // namespace
@@ -245,7 +271,8 @@ TLatticeDrawer::TPage TLatticeDrawer::VisiblePart(const TPage &APage, const QRec
   const int rows = ARect.height();
   const int bandCount =
       labelsInsideNode ? std::clamp(rows / 32, 1, 2 * std::clamp(QThread::idealThreadCount(), 1, 16)) : 1;
-  const int bandHeight = (rows + bandCount - 1) / bandCount;
+  const int bandHeight = ((rows + bandCount - 1) / bandCount + TCoverMask::BlockRows - 1) /
+                         TCoverMask::BlockRows * TCoverMask::BlockRows;
   // Each node's question found once, side by side, and each run of nodes lists for every band
   // those of its nodes that reach into the band, so that a band passes over its own nodes only.
   // Nodes that are not finite are drawn whatever lies in front.
