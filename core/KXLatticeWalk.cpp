@@ -216,6 +216,7 @@ TProjection::~TProjection()
 
 thread_local TBlockCache *TProjection::Cache = nullptr;
 
+
 std::unique_ptr<uint64_t[]> TBlockCache::Take(size_t AWords, int &AClass)
 {
   AClass = std::max(4, int(std::bit_width(std::max<size_t>(AWords, 1) - 1)));
@@ -682,7 +683,13 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   order.resize(count);
   for (size_t i = 0; i < count; i++)
     order[i] = uint64_t(uint32_t(n - p.Ranks[i])) << 32 | uint32_t(i);
-  std::sort(order.begin(), order.end());
+  // A few keys as a rule: insertion sort for them.
+  if (count > 32)
+    std::sort(order.begin(), order.end());
+  else
+    for (size_t i = 1; i < count; i++)
+      for (size_t j = i; j > 0 && order[j] < order[j - 1]; j--)
+        std::swap(order[j], order[j - 1]);
   std::vector<uint8_t> &used = AWorker.Used;
   used.assign(count, 0);
   std::vector<int32_t> &groups = AWorker.Groups;
