@@ -46,7 +46,6 @@ TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCoun
 
 namespace {
 
-constexpr uint64_t EmptySlot = ~uint64_t(0);
 constexpr size_t ShardCount = 256;
 // Words of projected columns a concept walked without a projection may take.
 constexpr size_t ProjectionCap = size_t(1) << 19;
@@ -216,6 +215,7 @@ TProjection::~TProjection()
 
 thread_local TBlockCache *TProjection::Cache = nullptr;
 
+
 std::unique_ptr<uint64_t[]> TBlockCache::Take(size_t AWords, int &AClass)
 {
   AClass = std::max(4, int(std::bit_width(std::max<size_t>(AWords, 1) - 1)));
@@ -308,12 +308,11 @@ uint32_t *TArena::Alloc(size_t ACount)
   return out;
 }
 
-// Slots hold the hash's high half above the concept number (or EmptySlot) and the concept's
-// key. Readers probe without the lock: a slot is written once, its key before its number. A
-// grown table replaces the current one, and old ones stay for readers still in them.
 // A slot holds the address of a concept's stored key (its number and length before it) with
-// 16 bits of the key's hash above it, or 0. Tables start on a 64-byte boundary: a table's
-// address with the log of its size in the low six bits is one word, read at once.
+// 16 bits of the key's hash above it, or 0. Readers probe without the lock: a slot is written
+// once, after its key. A grown table replaces the current one, and old ones stay for readers
+// still in them. Tables start on a 64-byte boundary: a table's address with the log of its
+// size in the low six bits is one word, read at once.
 using TSlot = std::atomic<uint64_t>;
 constexpr uint64_t AddressBits = (uint64_t(1) << 48) - 1;
 
@@ -682,7 +681,13 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   order.resize(count);
   for (size_t i = 0; i < count; i++)
     order[i] = uint64_t(uint32_t(n - p.Ranks[i])) << 32 | uint32_t(i);
-  std::sort(order.begin(), order.end());
+  // A few keys as a rule: insertion sort for them.
+  if (count > 32)
+    std::sort(order.begin(), order.end());
+  else
+    for (size_t i = 1; i < count; i++)
+      for (size_t j = i; j > 0 && order[j] < order[j - 1]; j--)
+        std::swap(order[j], order[j - 1]);
   std::vector<uint8_t> &used = AWorker.Used;
   used.assign(count, 0);
   std::vector<int32_t> &groups = AWorker.Groups;
@@ -720,7 +725,6 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
     std::copy(col, col + words, p.Covers + accepted * size_t(words));
     accepted++;
   }
-  p.Accepted = int32_t(accepted);
   TScratch &S = AWorker.S;
   IntentWords(AKey, S);
   std::vector<uint32_t> &kids = AWorker.Kids;

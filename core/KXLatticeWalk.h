@@ -127,7 +127,6 @@ struct TProjection {
   int32_t Words = 0; // per column and per cover
   int32_t Size = 0; // objects of the extent
   int32_t Count = 0; // columns kept: attributes outside the intent met in the extent
-  int32_t Accepted = 0; // covers
   int32_t *Ext = nullptr; // the extent, ascending
   int32_t *Attrs = nullptr; // the columns' attributes, ascending
   int32_t *Ranks = nullptr; // members of each column
@@ -201,14 +200,14 @@ private:
 // index of its extent among that one's covers (none when it had to be found otherwise).
 struct TTask {
   uint32_t Id = 0;
-  const uint32_t *Key = nullptr; // stored
+  const uint32_t *Key = nullptr; // its stored intent key
   std::shared_ptr<const TProjection> From;
   uint32_t Cover = 0;
 };
 
 // Each concept's lower covers are computed once, by the thread that found it, depth first
-// with idle threads taking older work of others; equal intents meet in a hash table sharded
-// by lock. The list order is made afterwards from the covers alone: breadth first from the
+// with idle threads taking older work of others; equal intents meet in a hash table read
+// without locks and sharded for adding. The list order is made afterwards from the covers alone: breadth first from the
 // top, each concept's covers by falling extent size then smallest new attribute, which is the
 // order the covers are computed in.
 class TLatticeBuilder {
