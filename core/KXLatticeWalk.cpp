@@ -93,6 +93,23 @@ inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, 
 {
   const int32_t fromWords = AFrom.Words, words = ATo.Words, n = ATo.Size;
   int32_t kept = 0;
+  if (ACutCount == 1) {
+    // The cover's members lie in one word (small extents): one extract a column.
+    const int32_t at = ACuts[0].Word;
+    const TWord mask = ACuts[0].Mask;
+    for (int32_t i = 0; i < AFrom.Count; i++) {
+      const TWord bits = Extract<Fast>(AFrom.Cols[size_t(i) * size_t(fromWords) + size_t(at)], mask);
+      const int32_t rank = __builtin_popcountll(bits);
+      if (rank == 0 || rank == n)
+        continue;
+      ATo.Cols[kept] = bits;
+      ATo.Attrs[kept] = AFrom.Attrs[i];
+      ATo.Ranks[kept] = rank;
+      kept++;
+    }
+    ATo.Count = kept;
+    return;
+  }
   for (int32_t i = 0; i < AFrom.Count; i++) {
     const TWord *col = AFrom.Cols + size_t(i) * size_t(fromWords);
     TWord *out = ATo.Cols + size_t(kept) * size_t(words);
@@ -359,7 +376,7 @@ struct TLatticeBuilder::TWorker {
   TArena KeyStore, KidStore;
   std::vector<uint32_t> Kids;
   std::vector<int32_t> Objs, Groups, Group;
-  std::vector<uint32_t> GroupAt, CoverRank;
+  std::vector<uint32_t> GroupAt, CoverRank, RankStart;
   std::vector<uint64_t> Order, Hashes;
   std::vector<uint32_t> Keys;
   std::vector<uint8_t> Used;
@@ -679,15 +696,21 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   const size_t count = size_t(p.Count);
   std::vector<uint64_t> &order = AWorker.Order;
   order.resize(count);
-  for (size_t i = 0; i < count; i++)
-    order[i] = uint64_t(uint32_t(n - p.Ranks[i])) << 32 | uint32_t(i);
-  // A few keys as a rule: insertion sort for them.
-  if (count > 32)
+  if (size_t(n) <= 4 * count + 64) {
+    // Ranks lie below the extent's size: counted by rank, falling, columns in attribute order.
+    std::vector<uint32_t> &from = AWorker.RankStart;
+    from.assign(size_t(n) + 2, 0);
+    for (size_t i = 0; i < count; i++)
+      from[size_t(n - p.Ranks[i]) + 1]++;
+    for (size_t r = 1; r < from.size(); r++)
+      from[r] += from[r - 1];
+    for (size_t i = 0; i < count; i++)
+      order[from[size_t(n - p.Ranks[i])]++] = uint64_t(uint32_t(n - p.Ranks[i])) << 32 | uint32_t(i);
+  } else {
+    for (size_t i = 0; i < count; i++)
+      order[i] = uint64_t(uint32_t(n - p.Ranks[i])) << 32 | uint32_t(i);
     std::sort(order.begin(), order.end());
-  else
-    for (size_t i = 1; i < count; i++)
-      for (size_t j = i; j > 0 && order[j] < order[j - 1]; j--)
-        std::swap(order[j], order[j - 1]);
+  }
   std::vector<uint8_t> &used = AWorker.Used;
   used.assign(count, 0);
   std::vector<int32_t> &groups = AWorker.Groups;
