@@ -110,26 +110,38 @@ inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, 
     ATo.Count = kept;
     return;
   }
-  for (int32_t i = 0; i < AFrom.Count; i++) {
-    const TWord *col = AFrom.Cols + size_t(i) * size_t(fromWords);
-    TWord *out = ATo.Cols + size_t(kept) * size_t(words);
-    std::fill(out, out + words, TWord(0));
-    int32_t rank = 0;
-    for (size_t c = 0; c < ACutCount; c++) {
-      const TCut &cut = ACuts[c];
-      const TWord bits = Extract<Fast>(col[cut.Word], cut.Mask);
-      if (!bits)
-        continue;
-      rank += __builtin_popcountll(bits);
-      const int32_t w = cut.At / 64, b = cut.At % 64;
-      out[w] |= bits << b;
-      if (b + cut.Count > 64)
-        out[w + 1] |= bits >> (64 - b);
-    }
+  // A cut at a time over all columns, then the empty and full ones left out.
+  const size_t count = size_t(AFrom.Count);
+  TWord *out = ATo.Cols;
+  int32_t *ranks = ATo.Ranks;
+  std::fill(out, out + count * size_t(words), TWord(0));
+  std::fill(ranks, ranks + count, 0);
+  for (size_t c = 0; c < ACutCount; c++) {
+    const TCut cut = ACuts[c];
+    const int32_t w = cut.At / 64, b = cut.At % 64;
+    const TWord *in = AFrom.Cols + cut.Word;
+    if (b + cut.Count <= 64)
+      for (size_t i = 0; i < count; i++) {
+        const TWord bits = Extract<Fast>(in[i * size_t(fromWords)], cut.Mask);
+        ranks[i] += __builtin_popcountll(bits);
+        out[i * size_t(words) + size_t(w)] |= bits << b;
+      }
+    else
+      for (size_t i = 0; i < count; i++) {
+        const TWord bits = Extract<Fast>(in[i * size_t(fromWords)], cut.Mask);
+        ranks[i] += __builtin_popcountll(bits);
+        out[i * size_t(words) + size_t(w)] |= bits << b;
+        out[i * size_t(words) + size_t(w) + 1] |= bits >> (64 - b);
+      }
+  }
+  for (size_t i = 0; i < count; i++) {
+    const int32_t rank = ranks[i];
     if (rank == 0 || rank == n)
       continue;
+    if (size_t(kept) != i)
+      std::copy_n(out + i * size_t(words), words, out + size_t(kept) * size_t(words));
     ATo.Attrs[kept] = AFrom.Attrs[i];
-    ATo.Ranks[kept] = rank;
+    ranks[kept] = rank;
     kept++;
   }
   ATo.Count = kept;
