@@ -378,13 +378,18 @@ struct TLatticeBuilder::TShard {
 };
 
 // A thread's own tasks (taken from the back; others take from the front) and work space.
+// Its counts have a line of their own: each thread adds to its own, and only the progress
+// reports read them all.
 struct TLatticeBuilder::TWorker {
-  TBlockCache Cache;
+  alignas(64) std::atomic<size_t> Held{0}; // stores and projections (may wrap: only the sum counts)
+  std::atomic<size_t> Made{0}; // concepts made
+  std::atomic<uint32_t> Walked{0};
+  alignas(64) TBlockCache Cache;
   std::mutex Lock;
   std::deque<TTask> Tasks;
   TScratch S;
   TItem Item;
-  explicit TWorker(std::atomic<size_t> &AHeld) : KeyStore(AHeld), KidStore(AHeld) {}
+  TWorker() : KeyStore(Held), KidStore(Held) {}
   TArena KeyStore, KidStore;
   std::vector<uint32_t> Kids;
   std::vector<int32_t> Objs, Groups, Group;
@@ -400,7 +405,12 @@ TLatticeBuilder::TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, c
   : FLat(ALat), R(ACon), FGuard(AGuard), FShards(std::make_unique<TShard[]>(ShardCount))
 {}
 
-TLatticeBuilder::~TLatticeBuilder() = default;
+TLatticeBuilder::~TLatticeBuilder()
+{
+  // Tasks left by a stop hold projections charged to any worker: all go before the workers.
+  for (const auto &worker : FWorkers)
+    worker->Tasks.clear();
+}
 
 void TLatticeBuilder::Prefetch(uint64_t AHash) const
 {
@@ -579,8 +589,8 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
     // Signed and unsigned views of one integer type may alias.
     attrs = TIntSet::FromSorted(std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
   // Each allocation counted with a malloc header.
-  FBytes.fetch_add(sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
-                   std::memory_order_relaxed);
+  AWorker.Made.fetch_add(sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
+                         std::memory_order_relaxed);
   FFound[id].Concept =
       std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), attrsCount);
   Push(AWorker, TTask{id, stored, AProj, ACover});
@@ -612,7 +622,7 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
       cuts.push_back(TCut{w, size, count, cover[w]});
       size += count;
     }
-  auto proj = std::make_shared<TProjection>(size, AFrom.Count, FBytes);
+  auto proj = std::make_shared<TProjection>(size, AFrom.Count, AWorker.Held);
   int32_t *ext = proj->Ext;
   for (const TCut &cut : cuts)
     for (TWord bits = cut.Mask; bits; bits &= bits - 1)
@@ -626,8 +636,9 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
   return proj;
 }
 
-std::shared_ptr<TProjection> TLatticeBuilder::ProjectFromRows(TKey AKey, TScratch &S)
+std::shared_ptr<TProjection> TLatticeBuilder::ProjectFromRows(TKey AKey, TWorker &AWorker)
 {
+  TScratch &S = AWorker.S;
   const std::vector<int32_t> &ext = S.Ext;
   const int32_t n = int32_t(ext.size());
   const int32_t words = (n + 63) / 64;
@@ -673,7 +684,7 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFromRows(TKey AKey, TScratc
   }
   for (size_t i = 0; i < attrs.size(); i++)
     slot[attrs[i]] = int32_t(i);
-  auto proj = std::make_shared<TProjection>(n, int32_t(attrs.size()), FBytes);
+  auto proj = std::make_shared<TProjection>(n, int32_t(attrs.size()), AWorker.Held);
   std::copy(ext.begin(), ext.end(), proj->Ext);
   std::copy(attrs.begin(), attrs.end(), proj->Attrs);
   proj->Count = int32_t(attrs.size());
@@ -841,7 +852,7 @@ void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
       Finish(ATask.Id, AWorker.Kids, AWorker);
       return;
     }
-    proj = ProjectFromRows(key, AWorker.S);
+    proj = ProjectFromRows(key, AWorker);
   }
   if (proj)
     CoversOfProjection(proj, key, ATask.Id, AWorker);
@@ -851,7 +862,10 @@ void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
 
 size_t TLatticeBuilder::Footprint() const
 {
-  return FBytes.load(std::memory_order_relaxed) + size_t(FFoundCount.load(std::memory_order_relaxed)) * 8;
+  size_t bytes = FBytes.load(std::memory_order_relaxed) + size_t(FFoundCount.load(std::memory_order_relaxed)) * 8;
+  for (const auto &worker : FWorkers)
+    bytes += worker->Held.load(std::memory_order_relaxed) + worker->Made.load(std::memory_order_relaxed);
+  return bytes;
 }
 
 // Progress at fixed counts of concepts walked (doubling to 65536, then every 65536), each call
@@ -859,7 +873,10 @@ size_t TLatticeBuilder::Footprint() const
 // The last count of the walk is left to the final call.
 void TLatticeBuilder::Report(const TMyProgressProc &AProgress)
 {
-  while (AProgress && FWalked.load(std::memory_order_relaxed) >= FNextReport) {
+  uint32_t walked = 0;
+  for (const auto &worker : FWorkers)
+    walked += worker->Walked.load(std::memory_order_relaxed);
+  while (AProgress && walked >= FNextReport) {
     const uint32_t found = FFoundCount.load(std::memory_order_relaxed);
     if (FNextReport >= found)
       break;
@@ -889,7 +906,7 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
       if (NextTask(AThread, task)) {
         Walk(task, worker);
         task.From.reset();
-        FWalked.fetch_add(1, std::memory_order_relaxed);
+        worker.Walked.fetch_add(1, std::memory_order_relaxed);
         FPending.fetch_sub(1, std::memory_order_acq_rel);
         continue;
       }
@@ -925,7 +942,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
       FBottomObjs.push_back(o);
   FBottomSize = int32_t(FBottomObjs.size());
   for (unsigned t = 0; t < pool.Threads(); t++) {
-    FWorkers.push_back(std::make_unique<TWorker>(FBytes));
+    FWorkers.push_back(std::make_unique<TWorker>());
     TScratch &s = FWorkers.back()->S;
     s.Rank.assign(size_t(R.M), 0);
     s.Start.assign(size_t(R.M), 0);
@@ -977,6 +994,8 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   ABottom = ListInOrder(bottom, concepts, start, list);
   // Only the cover lists are needed from here on.
   FFound.Clear();
+  for (const auto &worker : FWorkers)
+    FBytes.fetch_add(worker->Made.load(), std::memory_order_relaxed);
   FWorkers.clear();
   GiveBackFreedMemory(Footprint());
   LinkPointers(concepts, start, list, ABottom);

@@ -237,7 +237,7 @@ private:
   void Walk(const TTask &ATask, TWorker &AWorker);
   // The projection of a concept walked without one: from the rows of its extent, when its
   // columns take little room.
-  std::shared_ptr<TProjection> ProjectFromRows(TKey AKey, TScratch &S);
+  std::shared_ptr<TProjection> ProjectFromRows(TKey AKey, TWorker &AWorker);
   std::shared_ptr<TProjection> ProjectFrom(const TProjection &AFrom, uint32_t ACover, TWorker &AWorker);
   void CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId, TWorker &AWorker);
   void CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker);
@@ -279,12 +279,11 @@ private:
   TKey FFullKey;
   uint64_t FFullHash = 0;
 
-  std::atomic<size_t> FBytes{0}; // extents, keys, cover lists and projections held
+  std::atomic<size_t> FBytes{0}; // held beside what the workers count
   std::atomic<size_t> FTableBytes{0};
   TFoundList FFound;
   std::atomic<uint32_t> FFoundCount{0};
   std::atomic<size_t> FCoverCount{0}; // in the lists of walked concepts
-  std::atomic<uint32_t> FWalked{0};
   std::unique_ptr<TShard[]> FShards;
   std::vector<std::unique_ptr<TWorker>> FWorkers;
   std::atomic<int64_t> FPending{0};
