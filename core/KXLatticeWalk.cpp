@@ -988,17 +988,19 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   // The cover links to come: a pointer each way, and the lists they are made from.
   const size_t covers = FCoverCount.load();
   FGuard.Check(Footprint() + covers * (2 * sizeof(TKXConcept *) + sizeof(int32_t)) + n * 24, int64_t(n));
-  std::vector<uint32_t> start(n + 1, 0);
-  std::vector<int32_t> list(covers);
+  // The lists are written by the threads that fill them, not cleared first.
+  auto start = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
+  auto list = std::make_unique_for_overwrite<int32_t[]>(std::max<size_t>(covers, 1));
+  start[0] = 0;
   std::vector<std::unique_ptr<TKXConcept>> concepts(n);
-  ABottom = ListInOrder(bottom, concepts, start, list);
+  ABottom = ListInOrder(bottom, concepts, start.get(), list.get());
   // Only the cover lists are needed from here on.
   FFound.Clear();
   for (const auto &worker : FWorkers)
     FBytes.fetch_add(worker->Made.load(), std::memory_order_relaxed);
   FWorkers.clear();
   GiveBackFreedMemory(Footprint());
-  LinkPointers(concepts, start, list, ABottom);
+  LinkPointers(concepts, start.get(), list.get(), ABottom);
   return concepts;
 }
 
@@ -1008,14 +1010,18 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
 // covers are numbered, its concepts move to their places with their covers as list indices
 // (AStart, AList). Returns the bottom's place.
 int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
-                                     std::vector<uint32_t> &AStart, std::vector<int32_t> &AList)
+                                     uint32_t *AStart, int32_t *AList)
 {
   const size_t n = FFoundCount.load();
   constexpr size_t Chunk = 512;
-  std::vector<int32_t> index(n, -1);
-  std::vector<uint32_t> order(n, 0);
+  auto index = std::make_unique_for_overwrite<int32_t[]>(n);
+  auto order = std::make_unique_for_overwrite<uint32_t[]>(n);
   auto claim = std::make_unique<std::atomic<uint64_t>[]>(n);
-  FPool->For(n, 4096, [&](size_t c, unsigned) { claim[c].store(~uint64_t(0), std::memory_order_relaxed); });
+  FPool->For(n, 4096, [&](size_t c, unsigned) {
+    index[c] = -1;
+    claim[c].store(~uint64_t(0), std::memory_order_relaxed);
+  });
+  order[0] = 0;
   std::vector<std::vector<uint64_t>> owned, keys;
   std::vector<size_t> at;
   index[0] = 0;
@@ -1100,13 +1106,12 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, std::vector<std::unique_p
 // every thread reads the lists in list order, so each Parents list keeps the walk's order.
 // Concepts whose walk found no cover get the bottom as their last child, and it gets them as
 // its last parents.
-void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
-                                   const std::vector<uint32_t> &AStart, const std::vector<int32_t> &AList,
-                                   int32_t ABottom)
+void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const uint32_t *AStart,
+                                   const int32_t *AList, int32_t ABottom)
 {
   const size_t n = AConcepts.size();
-  const uint32_t *start = AStart.data();
-  const int32_t *list = AList.data();
+  const uint32_t *start = AStart;
+  const int32_t *list = AList;
   std::vector<int32_t> late;
   for (size_t i = 0; i < n; i++)
     if (int32_t(i) != ABottom && start[i] == start[i + 1])

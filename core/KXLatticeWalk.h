@@ -264,9 +264,9 @@ private:
   void Emit(TItem &AItem, TKey AKey, size_t ACount, TFill &&AFill) const;
 
   int32_t ListInOrder(uint32_t ABottom, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
-                      std::vector<uint32_t> &AStart, std::vector<int32_t> &AList);
-  void LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const std::vector<uint32_t> &AStart,
-                    const std::vector<int32_t> &AList, int32_t ABottom);
+                      uint32_t *AStart, int32_t *AList);
+  void LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const uint32_t *AStart,
+                    const int32_t *AList, int32_t ABottom);
 
   TKXLattice *FLat;
   const TRows R;
