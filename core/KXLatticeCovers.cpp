@@ -97,11 +97,8 @@ void WalkGroups(TScratch &S, const int32_t *ARank, TInside &&AIsInside, TSame &&
 template <class TFill>
 void TLatticeBuilder::Emit(TItem &AItem, TKey AKey, size_t ACount, TFill &&AFill) const
 {
-  TCand cand{uint32_t(AItem.Objs.size()), uint32_t(ACount), uint32_t(AItem.Keys.size()), uint32_t(AKey.size())};
-  if (AKey.data() == FFullKey.data())
-    cand.KeyAt = FullKeyAt;
-  else
-    AItem.Keys.insert(AItem.Keys.end(), AKey.begin(), AKey.end());
+  const TCand cand{uint32_t(AItem.Objs.size()), uint32_t(ACount), uint32_t(AItem.Keys.size()), uint32_t(AKey.size())};
+  AItem.Keys.insert(AItem.Keys.end(), AKey.begin(), AKey.end());
   AFill();
   AItem.Cands.push_back(cand);
 }
@@ -231,15 +228,9 @@ void TLatticeBuilder::Covers(std::span<const int32_t> AExt, TKey AKey, TScratch 
   int32_t *rank = S.Rank.data();
   S.Touched.clear();
   // The intent as a bitset: always for dense keys, for a list only when rows are walked as bitsets.
-  int32_t intentSize = int32_t(key.size());
-  S.IntentWords.assign(size_t(W), 0);
+  const int32_t intentSize = KeyMembers(key);
+  IntentWords(key, S);
   TWord *intent = S.IntentWords.data();
-  if (R.DenseKeys) {
-    std::memcpy(intent, key.data(), size_t(W) * sizeof(TWord));
-    intentSize = 0;
-    for (int32_t w = 0; w < W; w++)
-      intentSize += std::popcount(intent[w]);
-  }
   if (ColumnBitsPay(ext, intent, intentSize, S)) {
     CoversByColumnBits(ext, key, intent, S, AItem);
     return;

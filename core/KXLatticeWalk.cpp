@@ -154,15 +154,24 @@ __attribute__((target("popcnt,bmi2"))) void CutColumnsFast(const TProjection &AF
   CutColumns<true>(AFrom, ACuts, ACutCount, ATo);
 }
 
-__attribute__((target("popcnt"))) void CountColumnsFast(const TWord *ACols, size_t ACount, int32_t AWords,
-                                                        int32_t *ARanks)
+#endif
+
+// ARanks[i] = members of column i.
+inline void CountColumnsPlain(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *ARanks)
 {
   for (size_t i = 0; i < ACount; i++) {
     int32_t rank = 0;
     for (int32_t w = 0; w < AWords; w++)
-      rank += __builtin_popcountll(ACols[i * size_t(AWords) + size_t(w)]);
+      rank += std::popcount(ACols[i * size_t(AWords) + size_t(w)]);
     ARanks[i] = rank;
   }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) void CountColumnsFast(const TWord *ACols, size_t ACount, int32_t AWords,
+                                                        int32_t *ARanks)
+{
+  CountColumnsPlain(ACols, ACount, AWords, ARanks);
 }
 #endif
 
@@ -172,12 +181,7 @@ void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *AR
   if (BitInstructions)
     return CountColumnsFast(ACols, ACount, AWords, ARanks);
 #endif
-  for (size_t i = 0; i < ACount; i++) {
-    int32_t rank = 0;
-    for (int32_t w = 0; w < AWords; w++)
-      rank += std::popcount(ACols[i * size_t(AWords) + size_t(w)]);
-    ARanks[i] = rank;
-  }
+  CountColumnsPlain(ACols, ACount, AWords, ARanks);
 }
 
 // The C library grows a thread's heap a page at a time, and each step takes the process's
@@ -243,7 +247,6 @@ TProjection::~TProjection()
 }
 
 thread_local TBlockCache *TProjection::Cache = nullptr;
-
 
 std::unique_ptr<uint64_t[]> TBlockCache::Take(size_t AWords, int &AClass)
 {
@@ -355,6 +358,15 @@ inline const uint32_t *KeyIn(uint64_t ASlot)
   return reinterpret_cast<const uint32_t *>(ASlot & AddressBits);
 }
 
+// The key of slot ASlot when it is AKey (ATag: the tag of AKey's hash), else null.
+inline const uint32_t *KeyHeld(uint64_t ASlot, uint64_t ATag, TKey AKey)
+{
+  if ((ASlot & ~AddressBits) != ATag)
+    return nullptr;
+  const uint32_t *key = KeyIn(ASlot);
+  return key[-1] == AKey.size() && SameKey(TKey(key, AKey.size()), AKey) ? key : nullptr;
+}
+
 struct alignas(64) TSlotLine {
   TSlot Slots[8];
 };
@@ -381,6 +393,8 @@ struct TLatticeBuilder::TShard {
 // Its counts have a line of their own: each thread adds to its own, and only the progress
 // reports read them all.
 struct TLatticeBuilder::TWorker {
+  TWorker() : KeyStore(Held), KidStore(Held) {}
+
   alignas(64) std::atomic<size_t> Held{0}; // stores and projections (may wrap: only the sum counts)
   std::atomic<size_t> Made{0}; // concepts made
   std::atomic<uint32_t> Walked{0};
@@ -389,16 +403,14 @@ struct TLatticeBuilder::TWorker {
   std::deque<TTask> Tasks;
   TScratch S;
   TItem Item;
-  TWorker() : KeyStore(Held), KidStore(Held) {}
   TArena KeyStore, KidStore;
   std::vector<uint32_t> Kids;
-  std::vector<int32_t> Objs, Groups, Group;
+  std::vector<int32_t> Objs, Groups;
   std::vector<uint32_t> GroupAt, CoverRank, RankStart;
   std::vector<uint64_t> Order, Hashes;
   std::vector<uint32_t> Keys;
   std::vector<uint8_t> Used;
   std::vector<TCut> Cuts;
-
 };
 
 TLatticeBuilder::TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard)
@@ -429,11 +441,8 @@ uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
     const uint64_t slot = SlotAt(table, s).load(std::memory_order_acquire);
     if (slot == 0)
       return UINT32_MAX;
-    if ((slot & ~AddressBits) == tag) {
-      const uint32_t *key = KeyIn(slot);
-      if (key[-1] == AKey.size() && SameKey(TKey(key, AKey.size()), AKey))
-        return key[-2];
-    }
+    if (const uint32_t *key = KeyHeld(slot, tag, AKey))
+      return key[-2];
   }
 }
 
@@ -489,11 +498,8 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, b
       AStored = key;
       return id;
     }
-    if ((seen & ~AddressBits) == tag) {
-      const uint32_t *key = KeyIn(seen);
-      if (key[-1] == AKey.size() && SameKey(TKey(key, AKey.size()), AKey))
-        return key[-2];
-    }
+    if (const uint32_t *key = KeyHeld(seen, tag, AKey))
+      return key[-2];
   }
 }
 
@@ -507,6 +513,16 @@ std::vector<uint32_t> TLatticeBuilder::KeyOfAttrs(const std::vector<int32_t> &AA
   return key;
 }
 
+int32_t TLatticeBuilder::KeyMembers(TKey AKey) const
+{
+  if (!R.DenseKeys)
+    return int32_t(AKey.size());
+  int32_t count = 0;
+  for (uint32_t half : AKey)
+    count += std::popcount(half);
+  return count;
+}
+
 void TLatticeBuilder::IntentWords(TKey AKey, TScratch &S) const
 {
   S.IntentWords.assign(size_t(R.W), 0);
@@ -514,7 +530,7 @@ void TLatticeBuilder::IntentWords(TKey AKey, TScratch &S) const
     std::memcpy(S.IntentWords.data(), AKey.data(), size_t(R.W) * sizeof(TWord));
 }
 
-void TLatticeBuilder::GroupKey(TKey AKey, const TWord *AWords, const std::vector<int32_t> &AGroup,
+void TLatticeBuilder::GroupKey(TKey AKey, const TWord *AWords, std::span<const int32_t> AGroup,
                                TScratch &S) const
 {
   if (R.DenseKeys) {
@@ -577,14 +593,10 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
   AFill(AWorker.Objs.data());
   TIntSet objs = TIntSet::FromSorted(AWorker.Objs);
   TIntSet attrs;
-  int32_t attrsCount = int32_t(AKey.size());
   if (R.DenseKeys) {
     TWord words[4];
     std::memcpy(words, AKey.data(), size_t(R.W) * sizeof(TWord));
     attrs = TIntSet::FromBits(std::span<const uint64_t>(words, size_t(R.W)));
-    attrsCount = 0;
-    for (int32_t w = 0; w < R.W; w++)
-      attrsCount += std::popcount(words[w]);
   } else
     // Signed and unsigned views of one integer type may alias.
     attrs = TIntSet::FromSorted(std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
@@ -592,9 +604,16 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
   AWorker.Made.fetch_add(sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
                          std::memory_order_relaxed);
   FFound[id].Concept =
-      std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), attrsCount);
+      std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), KeyMembers(AKey));
   Push(AWorker, TTask{id, stored, AProj, ACover});
   return id;
+}
+
+uint32_t TLatticeBuilder::CoverBottom(TWorker &AWorker)
+{
+  return Cover(
+      FFullKey, FFullHash, FBottomObjs.size(),
+      [&](int32_t *AOut) { std::copy(FBottomObjs.begin(), FBottomObjs.end(), AOut); }, AWorker, nullptr, 0);
 }
 
 void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker)
@@ -642,12 +661,7 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFromRows(TKey AKey, TWorker
   const std::vector<int32_t> &ext = S.Ext;
   const int32_t n = int32_t(ext.size());
   const int32_t words = (n + 63) / 64;
-  int64_t intentSize = int64_t(AKey.size());
-  if (R.DenseKeys) {
-    intentSize = 0;
-    for (uint32_t k : AKey)
-      intentSize += std::popcount(k);
-  }
+  const int64_t intentSize = KeyMembers(AKey);
   int64_t rowWork = -int64_t(n) * intentSize;
   for (int32_t o : ext)
     rowWork += R.RowSize(o);
@@ -656,8 +670,8 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFromRows(TKey AKey, TWorker
   int32_t *slot = S.Slot.data();
   std::vector<int32_t> &attrs = S.Touched;
   attrs.clear();
-  const bool bitRows = R.DenseKeys && !R.Bits.empty();
-  if (bitRows) {
+  // Dense keys always come with row bitsets.
+  if (R.DenseKeys) {
     IntentWords(AKey, S);
     TWord met[4] = {0, 0, 0, 0};
     for (int32_t o : ext)
@@ -667,15 +681,13 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFromRows(TKey AKey, TWorker
       for (TWord bits = met[w] & ~S.IntentWords[size_t(w)]; bits; bits &= bits - 1)
         attrs.push_back(w * 64 + std::countr_zero(bits));
   } else {
-    // Intent attributes are marked so that the rows' lists can skip them.
-    auto isIntent = [&](int32_t a) { return R.DenseKeys ? (AKey[size_t(a / 32)] >> (a % 32)) & 1 : 0; };
-    if (!R.DenseKeys)
-      for (uint32_t a : AKey)
-        slot[a] = -2;
+    // Intent attributes are marked so that the rows' lists skip them.
+    for (uint32_t a : AKey)
+      slot[a] = -2;
     for (int32_t o : ext)
       for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++) {
         const int32_t a = R.Attr[size_t(k)];
-        if (slot[a] == -1 && !isIntent(a)) {
+        if (slot[a] == -1) {
           slot[a] = 0;
           attrs.push_back(a);
         }
@@ -777,14 +789,13 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   kids.clear();
   // The covers' keys first, so that their table slots are on their way while others are
   // looked up.
-  std::vector<int32_t> &group = AWorker.Group;
   std::vector<uint32_t> &keys = AWorker.Keys;
   std::vector<uint64_t> &hashes = AWorker.Hashes;
   keys.clear();
   hashes.clear();
+  const std::span<const int32_t> allGroups(groups);
   for (size_t f = 0; f < accepted; f++) {
-    group.assign(groups.begin() + groupAt[f], groups.begin() + groupAt[f + 1]);
-    GroupKey(AKey, S.IntentWords.data(), group, S);
+    GroupKey(AKey, S.IntentWords.data(), allGroups.subspan(groupAt[f], groupAt[f + 1] - groupAt[f]), S);
     hashes.push_back(HashKey(S.Key));
     Prefetch(hashes.back());
     groupAt[f] = uint32_t(keys.size());
@@ -812,11 +823,9 @@ void TLatticeBuilder::CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker)
   std::vector<uint32_t> &kids = AWorker.Kids;
   kids.clear();
   for (const TCand &cand : item.Cands) {
-    const TKey key =
-        cand.KeyAt == FullKeyAt ? FFullKey : TKey(item.Keys.data() + cand.KeyAt, cand.KeyLen);
-    const uint64_t hash = cand.KeyAt == FullKeyAt ? FFullHash : HashKey(key);
+    const TKey key(item.Keys.data() + cand.KeyAt, cand.KeyLen);
     kids.push_back(Cover(
-        key, hash, cand.ObjsCount,
+        key, HashKey(key), cand.ObjsCount,
         [&](int32_t *AOut) { std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, AOut); }, AWorker,
         nullptr, 0));
   }
@@ -832,11 +841,8 @@ void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
   const TKey key(ATask.Key, ATask.Key[-1]);
   const int32_t size = found.Concept->ObjsCount();
   if (size == FBottomSize + 1) {
-    // Only the bottom lies below: the objects that have every attribute.
-    AWorker.Kids.assign(1, Cover(
-                               FFullKey, FFullHash, FBottomObjs.size(),
-                               [&](int32_t *AOut) { std::copy(FBottomObjs.begin(), FBottomObjs.end(), AOut); },
-                               AWorker, nullptr, 0));
+    // Only the bottom lies below.
+    AWorker.Kids.assign(1, CoverBottom(AWorker));
     Finish(ATask.Id, AWorker.Kids, AWorker);
     return;
   }
@@ -969,10 +975,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   // it comes last.
   uint32_t bottom = Find(FFullKey, FFullHash);
   if (bottom == UINT32_MAX) {
-    bottom = Cover(
-        FFullKey, FFullHash, FBottomObjs.size(),
-        [&](int32_t *AOut) { std::copy(FBottomObjs.begin(), FBottomObjs.end(), AOut); }, *FWorkers.front(),
-        nullptr, 0);
+    bottom = CoverBottom(*FWorkers.front());
     FWorkers.front()->Tasks.clear();
     FPending.store(0);
   }

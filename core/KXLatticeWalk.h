@@ -79,12 +79,9 @@ struct TCand {
 // The lower covers of one concept; reused from concept to concept.
 struct TItem {
   std::vector<TCand> Cands;
-  std::vector<uint32_t> Keys; // of the candidates but the bottom
+  std::vector<uint32_t> Keys;
   std::vector<int32_t> Objs;
 };
-
-// TCand::KeyAt of a bottom candidate: its key is the builder's, not copied to every item.
-constexpr uint32_t FullKeyAt = UINT32_MAX;
 
 // Per-thread work space of the general cover computation. Rank, Start, Fill and Used are
 // indexed by attribute, Member by object; these are left zeroed between concepts.
@@ -171,7 +168,8 @@ public:
 private:
   static constexpr int Doubling = 9;
   static constexpr size_t Doubled = 1024 * ((size_t(1) << Doubling) - 1), Step = size_t(1024) << (Doubling - 1);
-  static constexpr size_t Segments = Doubling + ((size_t(1) << 32) - Doubled) / Step + 1;
+  // Concept numbers stay below 2^31 (list indices are 32-bit signed).
+  static constexpr size_t Segments = Doubling + ((size_t(1) << 31) - Doubled) / Step + 1;
   static void SegmentOf(uint32_t AId, size_t &ASeg, size_t &AAt);
   std::unique_ptr<std::unique_ptr<TFound[]>[]> FSegs;
   std::unique_ptr<std::atomic<TFound *>[]> FAt;
@@ -231,8 +229,11 @@ private:
   std::vector<uint32_t> KeyOfAttrs(const std::vector<int32_t> &AAttrs) const;
   // S.Key := the key of AKey's intent with the attributes of AGroup added; AWords is that
   // intent's bitset for dense keys.
-  void GroupKey(TKey AKey, const TWord *AWords, const std::vector<int32_t> &AGroup, TScratch &S) const;
+  void GroupKey(TKey AKey, const TWord *AWords, std::span<const int32_t> AGroup, TScratch &S) const;
+  // S.IntentWords := the bitset of a dense key (zero words for a list).
   void IntentWords(TKey AKey, TScratch &S) const;
+  // Attributes of the intent AKey.
+  int32_t KeyMembers(TKey AKey) const;
 
   void Walk(const TTask &ATask, TWorker &AWorker);
   // The projection of a concept walked without one: from the rows of its extent, when its
@@ -246,6 +247,8 @@ private:
   template <class TFill>
   uint32_t Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
                  const std::shared_ptr<TProjection> &AProj, uint32_t ACover);
+  // The bottom as a cover: the objects that have every attribute.
+  uint32_t CoverBottom(TWorker &AWorker);
   void Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker);
 
   void Work(unsigned AThread, const TMyProgressProc *AProgress);
