@@ -396,11 +396,15 @@ struct TLatticeBuilder::TWorker {
   TWorker() : KeyStore(Held), KidStore(Held) {}
 
   alignas(64) std::atomic<size_t> Held{0}; // stores and projections (may wrap: only the sum counts)
-  std::atomic<size_t> Made{0}; // concepts made
-  std::atomic<uint32_t> Walked{0};
+  std::atomic<size_t> Made{0}; // bytes of the concepts made
+  std::atomic<uint32_t> Walked{0}, Found{0};
   alignas(64) TBlockCache Cache;
+  // Numbers for new concepts come in blocks: threads fill places of their own.
+  uint32_t NextId = 0, EndId = 0;
+  size_t Covers = 0; // in the lists of the concepts walked
   std::mutex Lock;
   std::deque<TTask> Tasks;
+  std::vector<TTask> NewTasks; // found by the concept walked, queued when it is done
   TScratch S;
   TItem Item;
   TArena KeyStore, KidStore;
@@ -420,8 +424,29 @@ TLatticeBuilder::TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, c
 TLatticeBuilder::~TLatticeBuilder()
 {
   // Tasks left by a stop hold projections charged to any worker: all go before the workers.
-  for (const auto &worker : FWorkers)
+  for (const auto &worker : FWorkers) {
     worker->Tasks.clear();
+    worker->NewTasks.clear();
+  }
+}
+
+uint32_t TLatticeBuilder::NewId(TWorker &AWorker)
+{
+  if (AWorker.NextId == AWorker.EndId) {
+    AWorker.NextId = FIdCount.fetch_add(IdBlock, std::memory_order_relaxed);
+    AWorker.EndId = AWorker.NextId + IdBlock;
+    FFound.Prepare(AWorker.NextId);
+  }
+  AWorker.Found.store(AWorker.Found.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  return AWorker.NextId++;
+}
+
+uint32_t TLatticeBuilder::FoundCount() const
+{
+  uint32_t found = 0;
+  for (const auto &worker : FWorkers)
+    found += worker->Found.load(std::memory_order_relaxed);
+  return found;
 }
 
 void TLatticeBuilder::Prefetch(uint64_t AHash) const
@@ -446,7 +471,7 @@ uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
   }
 }
 
-uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, bool &ANew, const uint32_t *&AStored)
+uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew, const uint32_t *&AStored)
 {
   ANew = false;
   TShard &shard = FShards[AHash >> 56];
@@ -481,13 +506,12 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, b
     TSlot &slot = SlotAt(table, s);
     const uint64_t seen = slot.load(std::memory_order_relaxed);
     if (seen == 0) {
-      const uint32_t id = FFoundCount.fetch_add(1, std::memory_order_relaxed);
-      FFound.Prepare(id);
+      const uint32_t id = NewId(AWorker);
       uint32_t *key;
       if (AKey.data() == FFullKey.data())
         key = FFullKeyStore.data() + 2;
       else {
-        key = AArena.Alloc(AKey.size() + 2) + 2;
+        key = AWorker.KeyStore.Alloc(AKey.size() + 2) + 2;
         std::copy(AKey.begin(), AKey.end(), key);
       }
       key[-2] = id;
@@ -547,11 +571,19 @@ void TLatticeBuilder::GroupKey(TKey AKey, const TWord *AWords, std::span<const i
              [](auto a, auto b) { return int64_t(a) < int64_t(b); });
 }
 
-void TLatticeBuilder::Push(TWorker &AWorker, TTask &&ATask)
+void TLatticeBuilder::Publish(TWorker &AWorker, int64_t AWalked)
 {
-  FPending.fetch_add(1, std::memory_order_relaxed);
-  TLock lock(AWorker.Lock);
-  AWorker.Tasks.push_back(std::move(ATask));
+  // The tasks count before they can be taken, and the walked ones stop counting in the same
+  // step: the count reaches zero only when no task is left.
+  FPending.fetch_add(int64_t(AWorker.NewTasks.size()) - AWalked, std::memory_order_acq_rel);
+  if (AWorker.NewTasks.empty())
+    return;
+  {
+    TLock lock(AWorker.Lock);
+    for (TTask &task : AWorker.NewTasks)
+      AWorker.Tasks.push_back(std::move(task));
+  }
+  AWorker.NewTasks.clear();
 }
 
 bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask)
@@ -586,7 +618,7 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
     return seen;
   bool isNew = false;
   const uint32_t *stored = nullptr;
-  const uint32_t id = FindOrAdd(AKey, AHash, AWorker.KeyStore, isNew, stored);
+  const uint32_t id = FindOrAdd(AKey, AHash, AWorker, isNew, stored);
   if (!isNew)
     return id;
   AWorker.Objs.resize(ACount);
@@ -601,11 +633,12 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
     // Signed and unsigned views of one integer type may alias.
     attrs = TIntSet::FromSorted(std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
   // Each allocation counted with a malloc header.
-  AWorker.Made.fetch_add(sizeof(TKXConcept) + 16 + objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
-                         std::memory_order_relaxed);
+  AWorker.Made.store(AWorker.Made.load(std::memory_order_relaxed) + sizeof(TKXConcept) + 16 + objs.HeapBytes() +
+                         attrs.HeapBytes() + 32 + sizeof(TFound),
+                     std::memory_order_relaxed);
   FFound[id].Concept =
       std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), KeyMembers(AKey));
-  Push(AWorker, TTask{id, stored, AProj, ACover});
+  AWorker.NewTasks.push_back(TTask{id, stored, AProj, ACover});
   return id;
 }
 
@@ -620,7 +653,7 @@ void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, T
 {
   TFound &found = FFound[AId];
   if (!AKids.empty()) {
-    FCoverCount.fetch_add(AKids.size(), std::memory_order_relaxed);
+    AWorker.Covers += AKids.size();
     uint32_t *kids = AWorker.KidStore.Alloc(AKids.size() + 1) + 1;
     kids[-1] = uint32_t(AKids.size());
     std::copy(AKids.begin(), AKids.end(), kids);
@@ -868,7 +901,7 @@ void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
 
 size_t TLatticeBuilder::Footprint() const
 {
-  size_t bytes = FBytes.load(std::memory_order_relaxed) + size_t(FFoundCount.load(std::memory_order_relaxed)) * 8;
+  size_t bytes = FBytes.load(std::memory_order_relaxed) + size_t(FIdCount.load(std::memory_order_relaxed)) * 8;
   for (const auto &worker : FWorkers)
     bytes += worker->Held.load(std::memory_order_relaxed) + worker->Made.load(std::memory_order_relaxed);
   return bytes;
@@ -883,14 +916,14 @@ void TLatticeBuilder::Report(const TMyProgressProc &AProgress)
   for (const auto &worker : FWorkers)
     walked += worker->Walked.load(std::memory_order_relaxed);
   while (AProgress && walked >= FNextReport) {
-    const uint32_t found = FFoundCount.load(std::memory_order_relaxed);
+    const uint32_t found = FoundCount();
     if (FNextReport >= found)
       break;
     AProgress(int32_t(FNextReport), int32_t(found));
     FGuard.Check(Footprint(), int64_t(found));
     FNextReport = FNextReport < (1u << 16) ? FNextReport * 2 : FNextReport + (1u << 16);
   }
-  FGuard.Check(Footprint(), int64_t(FFoundCount.load(std::memory_order_relaxed)));
+  FGuard.Check(Footprint(), int64_t(FoundCount()));
 }
 
 void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
@@ -904,16 +937,17 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
   if (R.Attr.size() >= (size_t(1) << 17))
     ReserveThreadHeap();
   try {
-    for (;;) {
+    // The reporting thread reads every thread's counts: every few steps is often enough.
+    for (unsigned step = 0;; step++) {
       if (FAbort.load(std::memory_order_relaxed))
         return;
-      if (AProgress)
+      if (AProgress && step % 8 == 0)
         Report(*AProgress);
       if (NextTask(AThread, task)) {
         Walk(task, worker);
         task.From.reset();
-        worker.Walked.fetch_add(1, std::memory_order_relaxed);
-        FPending.fetch_sub(1, std::memory_order_acq_rel);
+        worker.Walked.store(worker.Walked.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        Publish(worker, 1);
         continue;
       }
       if (FPending.load(std::memory_order_acquire) == 0)
@@ -966,8 +1000,9 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
             AOut[o] = o;
         },
         first, nullptr, 0);
+    Publish(first, 0);
   }
-  FGuard.Check(Footprint(), int64_t(FFoundCount.load()));
+  FGuard.Check(Footprint(), int64_t(FoundCount()));
   pool.For(pool.Threads(), 1, [&](size_t, unsigned t) { Work(t, t == 0 ? &AProgress : nullptr); }, 1);
   // Counts passed while the caller's thread had already left the walk.
   Report(AProgress);
@@ -976,8 +1011,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   uint32_t bottom = Find(FFullKey, FFullHash);
   if (bottom == UINT32_MAX) {
     bottom = CoverBottom(*FWorkers.front());
-    FWorkers.front()->Tasks.clear();
-    FPending.store(0);
+    FWorkers.front()->NewTasks.clear();
   }
   // Keys and the table are done with: their room serves what follows.
   for (auto &worker : FWorkers)
@@ -985,18 +1019,20 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   FShards.reset();
   FBytes.fetch_sub(FTableBytes.exchange(0), std::memory_order_relaxed);
   GiveBackFreedMemory(Footprint());
-  const size_t n = FFoundCount.load();
+  const size_t n = FoundCount();
   if (AProgress)
     AProgress(int32_t(n), int32_t(n));
   // The cover links to come: a pointer each way, and the lists they are made from.
-  const size_t covers = FCoverCount.load();
+  size_t covers = 0;
+  for (const auto &worker : FWorkers)
+    covers += worker->Covers;
   FGuard.Check(Footprint() + covers * (2 * sizeof(TKXConcept *) + sizeof(int32_t)) + n * 24, int64_t(n));
   // The lists are written by the threads that fill them, not cleared first.
   auto start = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
   auto list = std::make_unique_for_overwrite<int32_t[]>(std::max<size_t>(covers, 1));
   start[0] = 0;
   std::vector<std::unique_ptr<TKXConcept>> concepts(n);
-  ABottom = ListInOrder(bottom, concepts, start.get(), list.get());
+  ABottom = ListInOrder(bottom, FIdCount.load(), concepts, start.get(), list.get());
   // Only the cover lists are needed from here on.
   FFound.Clear();
   for (const auto &worker : FWorkers)
@@ -1012,10 +1048,10 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
 // new concepts are listed in that order, as the serial walk would list them. Once a level's
 // covers are numbered, its concepts move to their places with their covers as list indices
 // (AStart, AList). Returns the bottom's place.
-int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
                                      uint32_t *AStart, int32_t *AList)
 {
-  const size_t n = FFoundCount.load();
+  const size_t n = AIds;
   constexpr size_t Chunk = 512;
   auto index = std::make_unique_for_overwrite<int32_t[]>(n);
   auto order = std::make_unique_for_overwrite<uint32_t[]>(n);

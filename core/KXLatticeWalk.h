@@ -222,7 +222,11 @@ private:
 
   // The concept of intent AKey: its number, found or made; ANew tells which. A new one gets
   // the key stored in AArena (AStored) and no concept yet.
-  uint32_t FindOrAdd(TKey AKey, uint64_t AHash, TArena &AArena, bool &ANew, const uint32_t *&AStored);
+  uint32_t FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew, const uint32_t *&AStored);
+  // A number for a new concept, from the worker's block.
+  uint32_t NewId(TWorker &AWorker);
+  // Concepts made so far.
+  uint32_t FoundCount() const;
   uint32_t Find(TKey AKey, uint64_t AHash) const;
   void Prefetch(uint64_t AHash) const;
   // The key of the ascending attributes AAttrs.
@@ -253,7 +257,8 @@ private:
 
   void Work(unsigned AThread, const TMyProgressProc *AProgress);
   bool NextTask(unsigned AThread, TTask &ATask);
-  void Push(TWorker &AWorker, TTask &&ATask);
+  // Queues the tasks of the concepts the worker found, with AWalked tasks done.
+  void Publish(TWorker &AWorker, int64_t AWalked);
   size_t Footprint() const;
   void Report(const TMyProgressProc &AProgress);
 
@@ -266,7 +271,8 @@ private:
   template <class TFill>
   void Emit(TItem &AItem, TKey AKey, size_t ACount, TFill &&AFill) const;
 
-  int32_t ListInOrder(uint32_t ABottom, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+  // AIds: numbers handed out.
+  int32_t ListInOrder(uint32_t ABottom, size_t AIds, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
                       uint32_t *AStart, int32_t *AList);
   void LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const uint32_t *AStart,
                     const int32_t *AList, int32_t ABottom);
@@ -282,15 +288,19 @@ private:
   TKey FFullKey;
   uint64_t FFullHash = 0;
 
-  std::atomic<size_t> FBytes{0}; // held beside what the workers count
-  std::atomic<size_t> FTableBytes{0};
   TFoundList FFound;
-  std::atomic<uint32_t> FFoundCount{0};
-  std::atomic<size_t> FCoverCount{0}; // in the lists of walked concepts
   std::unique_ptr<TShard[]> FShards;
   std::vector<std::unique_ptr<TWorker>> FWorkers;
-  std::atomic<int64_t> FPending{0};
   std::atomic<bool> FAbort{false};
+
+  // What the threads write keeps off the lines that every step reads.
+  alignas(64) std::atomic<int64_t> FPending{0};
+  // Concept numbers handed out in blocks (a block never spans two places of FFound's): some
+  // numbers at the ends of blocks stay unused.
+  static constexpr uint32_t IdBlock = 32;
+  alignas(64) std::atomic<uint32_t> FIdCount{0};
+  alignas(64) std::atomic<size_t> FBytes{0}; // held beside what the workers count
+  std::atomic<size_t> FTableBytes{0};
   uint32_t FNextReport = 64;
 };
 
