@@ -1141,10 +1141,9 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
   return index[ABottom];
 }
 
-// Children come from the lists in order. Parents are filled by ranges of the child while
-// every thread reads the lists in list order, so each Parents list keeps the walk's order.
-// Concepts whose walk found no cover get the bottom as their last child, and it gets them as
-// its last parents.
+// Children come from the lists in order. Parents are filled by ranges of the child while every thread reads the lists in list
+// order, so each Parents list keeps the walk's order. Concepts whose walk found no cover get
+// the bottom as their last child, and it gets them as its last parents.
 void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const uint32_t *AStart,
                                    const int32_t *AList, int32_t ABottom)
 {
@@ -1155,34 +1154,39 @@ void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &ACo
   for (size_t i = 0; i < n; i++)
     if (int32_t(i) != ABottom && start[i] == start[i + 1])
       late.push_back(int32_t(i));
-  auto counts = std::make_unique<std::atomic<uint32_t>[]>(n);
-  FPool->For(n, 4096, [&](size_t c, unsigned) { counts[c].store(0, std::memory_order_relaxed); });
-  FPool->For(n, 1024, [&](size_t i, unsigned) {
-    for (uint32_t e = start[i]; e < start[i + 1]; e++)
-      counts[size_t(list[e])].fetch_add(1, std::memory_order_relaxed);
-  });
-  FPool->For(n, 1024, [&](size_t c, unsigned) {
-    TKXConcept &node = *AConcepts[c];
-    node.Index = int32_t(c);
-    node.Parents.reserve(counts[c].load(std::memory_order_relaxed) + (int32_t(c) == ABottom ? late.size() : 0));
-    const bool isLate = int32_t(c) != ABottom && start[c] == start[c + 1];
-    node.Children.reserve(start[c + 1] - start[c] + (isLate ? 1 : 0));
-    for (uint32_t e = start[c]; e < start[c + 1]; e++)
-      node.Children.push_back(AConcepts[size_t(list[e])].get());
-    if (isLate)
-      node.Children.push_back(AConcepts[size_t(ABottom)].get());
-  });
-  counts.reset();
+  // Each thread links the concepts of one range: its parents' positions are gathered first, in
+  // list order, so that each concept is visited once.
   const size_t parts = n >= 4096 ? FPool->Threads() : 1;
   FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
     const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
+    std::vector<uint32_t> at(size_t(hi - lo) + 1, 0);
+    for (uint32_t e = 0; e < start[n]; e++)
+      if (list[e] >= lo && list[e] < hi)
+        at[size_t(list[e] - lo) + 1]++;
+    for (size_t c = 1; c < at.size(); c++)
+      at[c] += at[c - 1];
+    std::vector<uint32_t> parents(at.back());
     for (size_t i = 0; i < n; i++)
       for (uint32_t e = start[i]; e < start[i + 1]; e++)
         if (list[e] >= lo && list[e] < hi)
-          AConcepts[size_t(list[e])]->Parents.push_back(AConcepts[i].get());
+          parents[at[size_t(list[e] - lo)]++] = uint32_t(i);
+    uint32_t from = 0;
+    for (int32_t c = lo; c < hi; c++) {
+      TKXConcept &node = *AConcepts[size_t(c)];
+      node.Index = c;
+      node.Children.resize(start[c + 1] - start[c]);
+      for (uint32_t e = start[c]; e < start[c + 1]; e++)
+        node.Children[e - start[c]] = AConcepts[size_t(list[e])].get();
+      const uint32_t to = at[size_t(c - lo)];
+      node.Parents.reserve(to - from + (c == ABottom ? late.size() : 0));
+      for (; from < to; from++)
+        node.Parents.push_back(AConcepts[parents[from]].get());
+    }
   });
-  for (int32_t p : late)
+  for (int32_t p : late) {
+    AConcepts[size_t(p)]->Children.push_back(AConcepts[size_t(ABottom)].get());
     AConcepts[size_t(ABottom)]->Parents.push_back(AConcepts[size_t(p)].get());
+  }
 }
 
 } // namespace KXWalk
