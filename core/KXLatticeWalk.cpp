@@ -1055,10 +1055,10 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
   constexpr size_t Chunk = 512;
   auto index = std::make_unique_for_overwrite<int32_t[]>(n);
   auto order = std::make_unique_for_overwrite<uint32_t[]>(n);
-  auto claim = std::make_unique<std::atomic<uint64_t>[]>(n);
+  auto claim = std::make_unique_for_overwrite<uint64_t[]>(n);
   FPool->For(n, 4096, [&](size_t c, unsigned) {
     index[c] = -1;
-    claim[c].store(~uint64_t(0), std::memory_order_relaxed);
+    claim[c] = ~uint64_t(0);
   });
   order[0] = 0;
   std::vector<std::vector<uint64_t>> owned, keys;
@@ -1093,21 +1093,29 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
           const uint32_t c = f.Kids[j];
           if (index[c] >= 0)
             continue;
-          const uint64_t key = uint64_t(p) << 32 | j;
           mine.push_back(c);
-          uint64_t seen = claim[c].load(std::memory_order_relaxed);
-          while (key < seen && !claim[c].compare_exchange_weak(seen, key, std::memory_order_relaxed))
-            ;
-          keys[ch].push_back(key);
+          keys[ch].push_back(uint64_t(p) << 32 | j);
         }
       }
+    });
+    // Each thread takes the covers in one range of numbers, reading the chunks in order: the
+    // first to reach a cover claims it.
+    const size_t parts = chunks > 1 && n >= 4096 ? FPool->Threads() : 1;
+    FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
+      const uint32_t lo = uint32_t(n * t / parts), hi = uint32_t(n * (t + 1) / parts);
+      for (size_t ch = 0; ch < chunks; ch++)
+        for (size_t e = 0; e < owned[ch].size(); e++) {
+          const uint32_t c = uint32_t(owned[ch][e]);
+          if (c >= lo && c < hi && claim[c] == ~uint64_t(0))
+            claim[c] = keys[ch][e];
+        }
     });
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
       std::vector<uint64_t> &mine = owned[ch];
       size_t kept = 0;
       for (size_t e = 0; e < mine.size(); e++) {
         const uint32_t c = uint32_t(mine[e]);
-        if (claim[c].load(std::memory_order_relaxed) == keys[ch][e])
+        if (claim[c] == keys[ch][e])
           mine[kept++] = c;
       }
       mine.resize(kept);
