@@ -1060,13 +1060,24 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
     index[c] = -1;
     claim[c] = ~uint64_t(0);
   });
+  // Listed concepts also as bits: small enough to stay in every core's cache.
+  auto isListed = std::make_unique<std::atomic<uint64_t>[]>((n + 63) / 64);
   order[0] = 0;
   std::vector<std::vector<uint64_t>> owned, keys;
   std::vector<size_t> at;
   index[0] = 0;
+  isListed[0].store(1, std::memory_order_relaxed);
   size_t from = 0, listed = 1;
+  // Places and cover lists lie scattered over the heap: they are asked for ahead.
+  auto ahead = [&](size_t AAt, size_t AEnd) {
+    if (AAt + 8 < AEnd)
+      __builtin_prefetch(&FFound[order[AAt + 8]]);
+    if (AAt + 4 < AEnd)
+      __builtin_prefetch(FFound[order[AAt + 4]].Kids);
+  };
   auto place = [&](size_t ABegin, size_t AEnd) {
     for (size_t k = ABegin; k < AEnd; k++) {
+      ahead(k, AEnd);
       TFound &f = FFound[order[k]];
       for (uint32_t e = 0, count = f.KidsCount(); e < count; e++)
         AList[AStart[k] + e] = index[f.Kids[e]];
@@ -1084,14 +1095,13 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
       std::vector<uint64_t> &mine = owned[ch];
       mine.clear();
       for (size_t p = ch * Chunk, end = std::min(count, p + Chunk); p < end; p++) {
-        if (p + 8 < end)
-          __builtin_prefetch(&FFound[order[from + p + 8]]);
+        ahead(from + p, from + end);
         const TFound &f = FFound[order[from + p]];
         const uint32_t kids = f.KidsCount();
         AStart[from + p + 1] = kids;
         for (uint32_t j = 0; j < kids; j++) {
           const uint32_t c = f.Kids[j];
-          if (index[c] >= 0)
+          if (isListed[c / 64].load(std::memory_order_relaxed) >> (c % 64) & 1)
             continue;
           mine.push_back(c);
           keys[ch].push_back(uint64_t(p) << 32 | j);
@@ -1106,8 +1116,10 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
       for (size_t ch = 0; ch < chunks; ch++)
         for (size_t e = 0; e < owned[ch].size(); e++) {
           const uint32_t c = uint32_t(owned[ch][e]);
-          if (c >= lo && c < hi && claim[c] == ~uint64_t(0))
+          if (c >= lo && c < hi && claim[c] == ~uint64_t(0)) {
             claim[c] = keys[ch][e];
+            isListed[c / 64].fetch_or(uint64_t(1) << (c % 64), std::memory_order_relaxed);
+          }
         }
     });
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
@@ -1180,6 +1192,13 @@ void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &ACo
           parents[at[size_t(list[e] - lo)]++] = uint32_t(i);
     uint32_t from = 0;
     for (int32_t c = lo; c < hi; c++) {
+      if (c + 8 < hi) {
+        // Concepts lie scattered over the heap: their lines are asked for ahead.
+        const TKXConcept &ahead = *AConcepts[size_t(c) + 8];
+        __builtin_prefetch(&ahead.Index, 1);
+        __builtin_prefetch(&ahead.Children, 1);
+        __builtin_prefetch(&ahead.Parents, 1);
+      }
       TKXConcept &node = *AConcepts[size_t(c)];
       node.Index = c;
       node.Children.resize(start[c + 1] - start[c]);
