@@ -184,20 +184,33 @@ void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *AR
   CountColumnsPlain(ACols, ACount, AWords, ARanks);
 }
 
-// The C library grows a thread's heap a page at a time, and each step takes the process's
-// memory map lock that every other thread's page faults wait for. Growing it at once in large
-// steps and giving the memory back (the heap keeps its size) spares a large walk those waits.
-void ReserveThreadHeap()
-{
-  constexpr size_t Step = 120 << 10, Steps = 128;
-  std::vector<void *> blocks;
-  blocks.reserve(Steps);
-  for (size_t i = 0; i < Steps; i++)
-    if (void *block = std::malloc(Step))
-      blocks.push_back(block);
-  for (void *block : blocks)
-    std::free(block);
-}
+// The C library grows a heap by what each request lacks, and each step takes the process's
+// memory map lock that every other thread's page faults wait for. While a large walk runs,
+// heaps grow in steps of a few megabytes (untouched pages cost nothing) and keep as much
+// at their tops when memory is freed.
+class TLargeHeapSteps {
+public:
+  explicit TLargeHeapSteps(bool AOn) : FOn(AOn)
+  {
+#if defined(__GLIBC__)
+    if (FOn)
+      mallopt(M_TOP_PAD, 16 << 20);
+#endif
+  }
+  ~TLargeHeapSteps()
+  {
+#if defined(__GLIBC__)
+    // The library's own default.
+    if (FOn)
+      mallopt(M_TOP_PAD, 0);
+#endif
+  }
+  TLargeHeapSteps(const TLargeHeapSteps &) = delete;
+  TLargeHeapSteps &operator=(const TLargeHeapSteps &) = delete;
+
+private:
+  const bool FOn;
+};
 
 // Shards and task lists are held for a few hundred cycles: a plain mutex does.
 using TLock = std::lock_guard<std::mutex>;
@@ -934,8 +947,6 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
     explicit TCacheUse(TBlockCache &ACache) { TProjection::Cache = &ACache; }
     ~TCacheUse() { TProjection::Cache = nullptr; }
   } cacheUse(worker.Cache);
-  if (R.Attr.size() >= (size_t(1) << 17))
-    ReserveThreadHeap();
   try {
     // The reporting thread reads every thread's counts: every few steps is often enough.
     for (unsigned step = 0;; step++) {
@@ -1003,7 +1014,10 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     Publish(first, 0);
   }
   FGuard.Check(Footprint(), int64_t(FoundCount()));
-  pool.For(pool.Threads(), 1, [&](size_t, unsigned t) { Work(t, t == 0 ? &AProgress : nullptr); }, 1);
+  {
+    const TLargeHeapSteps heapSteps(R.Attr.size() >= (size_t(1) << 17));
+    pool.For(pool.Threads(), 1, [&](size_t, unsigned t) { Work(t, t == 0 ? &AProgress : nullptr); }, 1);
+  }
   // Counts passed while the caller's thread had already left the walk.
   Report(AProgress);
   // The empty bottom is reached only from one-object concepts; when the walk never met it,
