@@ -60,6 +60,19 @@ const bool HasBitInstructions = false;
 #endif
 bool BitInstructions = HasBitInstructions;
 
+// Members of a word: the processor's count when it has one (the portable count is a call).
+inline int CountBits(uint64_t AWord)
+{
+#if defined(__x86_64__)
+  if (BitInstructions) {
+    uint64_t out;
+    asm("popcntq %1, %0" : "=r"(out) : "r"(AWord));
+    return int(out);
+  }
+#endif
+  return std::popcount(AWord);
+}
+
 // The bits of AValue at the members of AMask, packed low.
 template <bool Fast>
 inline __attribute__((always_inline)) uint64_t Extract(uint64_t AValue, uint64_t AMask)
@@ -416,7 +429,9 @@ struct TLatticeBuilder::TWorker {
   uint32_t NextId = 0, EndId = 0;
   size_t Covers = 0; // in the lists of the concepts walked
   std::mutex Lock;
-  std::deque<TTask> Tasks;
+  std::deque<TTask> Tasks; // others take the oldest
+  std::atomic<size_t> SharedCount{0}; // of Tasks, changed under Lock
+  std::vector<TTask> Own; // taken by this thread alone, newest last
   std::vector<TTask> NewTasks; // found by the concept walked, queued when it is done
   TScratch S;
   TItem Item;
@@ -439,6 +454,7 @@ TLatticeBuilder::~TLatticeBuilder()
   // Tasks left by a stop hold projections charged to any worker: all go before the workers.
   for (const auto &worker : FWorkers) {
     worker->Tasks.clear();
+    worker->Own.clear();
     worker->NewTasks.clear();
   }
 }
@@ -556,7 +572,7 @@ int32_t TLatticeBuilder::KeyMembers(TKey AKey) const
     return int32_t(AKey.size());
   int32_t count = 0;
   for (uint32_t half : AKey)
-    count += std::popcount(half);
+    count += CountBits(half);
   return count;
 }
 
@@ -589,24 +605,38 @@ void TLatticeBuilder::Publish(TWorker &AWorker, int64_t AWalked)
   // The tasks count before they can be taken, and the walked ones stop counting in the same
   // step: the count reaches zero only when no task is left.
   FPending.fetch_add(int64_t(AWorker.NewTasks.size()) - AWalked, std::memory_order_acq_rel);
-  if (AWorker.NewTasks.empty())
+  std::vector<TTask> &own = AWorker.Own;
+  for (TTask &task : AWorker.NewTasks)
+    own.push_back(std::move(task));
+  AWorker.NewTasks.clear();
+  // Other threads take work from the shared list only: when it has run dry, the older half of
+  // the thread's own tasks (those nearest the top, with the most below them) go there.
+  if (own.size() < 2 || AWorker.SharedCount.load(std::memory_order_relaxed) != 0)
     return;
+  const size_t half = own.size() / 2;
   {
     TLock lock(AWorker.Lock);
-    for (TTask &task : AWorker.NewTasks)
-      AWorker.Tasks.push_back(std::move(task));
+    for (size_t k = 0; k < half; k++)
+      AWorker.Tasks.push_back(std::move(own[k]));
+    AWorker.SharedCount.store(AWorker.Tasks.size(), std::memory_order_relaxed);
   }
-  AWorker.NewTasks.clear();
+  own.erase(own.begin(), own.begin() + std::ptrdiff_t(half));
 }
 
 bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask)
 {
   {
     TWorker &own = *FWorkers[AThread];
+    if (!own.Own.empty()) {
+      ATask = std::move(own.Own.back());
+      own.Own.pop_back();
+      return true;
+    }
     TLock lock(own.Lock);
     if (!own.Tasks.empty()) {
       ATask = std::move(own.Tasks.back());
       own.Tasks.pop_back();
+      own.SharedCount.store(own.Tasks.size(), std::memory_order_relaxed);
       return true;
     }
   }
@@ -616,6 +646,7 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask)
     if (!other.Tasks.empty()) {
       ATask = std::move(other.Tasks.front());
       other.Tasks.pop_front();
+      other.SharedCount.store(other.Tasks.size(), std::memory_order_relaxed);
       return true;
     }
   }
@@ -683,7 +714,7 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
   int32_t size = 0;
   for (int32_t w = 0; w < AFrom.Words; w++)
     if (cover[w]) {
-      const int32_t count = std::popcount(cover[w]);
+      const int32_t count = CountBits(cover[w]);
       cuts.push_back(TCut{w, size, count, cover[w]});
       size += count;
     }

@@ -175,20 +175,29 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
 
 TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords)
 {
-  std::vector<TIntSetBlock> blocks;
+  // Short sets (intents) are gathered without a list of their own.
+  TIntSetBlock few[4];
+  std::vector<TIntSetBlock> many;
   const size_t nodes = (AWords.size() + 3) / 4;
+  TIntSetBlock *blocks = few;
+  if (nodes > std::size(few)) {
+    many.resize(nodes);
+    blocks = many.data();
+  }
+  size_t count = 0;
   for (size_t n = 0; n < nodes; ++n) {
-    TIntSetBlock block;
+    TIntSetBlock &block = blocks[count];
+    block = TIntSetBlock();
     block.Node = int32_t(n);
     for (size_t k = 0; k < 4 && 4 * n + k < AWords.size(); ++k)
       block.Bits[k] = AWords[4 * n + k];
     if (!block.Empty())
-      blocks.push_back(block);
+      ++count;
   }
-  return Pack(blocks);
+  return Pack(std::span<const TIntSetBlock>(blocks, count));
 }
 
-TIntSet TIntSet::Pack(const std::vector<TIntSetBlock> &ABlocks)
+TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks)
 {
   TIntSet result;
   if (ABlocks.empty())

@@ -121,7 +121,7 @@ private:
   void Unpack();
   // Own blocks, or those of an unpacked copy made in ACopy.
   const std::vector<TIntSetBlock> &UnpackedBlocks(TIntSet &ACopy) const;
-  static TIntSet Pack(const std::vector<TIntSetBlock> &ABlocks);
+  static TIntSet Pack(std::span<const TIntSetBlock> ABlocks);
 
   std::vector<TIntSetBlock> FBlocks;
   // Packed form (FBlocks then empty): a 32-bit byte count, then per block its key, a tag and
