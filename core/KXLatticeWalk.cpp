@@ -60,6 +60,15 @@ const bool HasBitInstructions = false;
 #endif
 bool BitInstructions = HasBitInstructions;
 
+// Columns are a few words: a plain loop beats a library call.
+inline bool SameWords(const TWord *A, const TWord *B, int32_t AWords)
+{
+  for (int32_t w = 0; w < AWords; w++)
+    if (A[w] != B[w])
+      return false;
+  return true;
+}
+
 // Members of a word: the processor's count when it has one (the portable count is a call).
 inline int CountBits(uint64_t AWord)
 {
@@ -838,19 +847,25 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
     const int32_t r = p.Ranks[g];
     const TWord *col = p.Cols + size_t(g) * size_t(words);
     bool inside = false;
-    for (size_t f = 0; f < accepted && !inside; f++) {
-      const TWord *acc = p.Covers + f * size_t(words);
-      int32_t w = 0;
-      while (w < words && (col[w] & ~acc[w]) == 0)
-        w++;
-      inside = w == words;
-    }
+    if (words == 1) {
+      // Most extents fit a word: no early way out, no branch to mispredict.
+      const TWord bits = col[0];
+      for (size_t f = 0; f < accepted; f++)
+        inside |= (bits & ~p.Covers[f]) == 0;
+    } else
+      for (size_t f = 0; f < accepted && !inside; f++) {
+        const TWord *acc = p.Covers + f * size_t(words);
+        int32_t w = 0;
+        while (w < words && (col[w] & ~acc[w]) == 0)
+          w++;
+        inside = w == words;
+      }
     if (inside)
       continue;
     groups.push_back(p.Attrs[g]);
-    for (size_t u = t + 1; u < count && p.Ranks[uint32_t(order[u])] == r; u++) {
+    for (size_t u = t + 1; u < count && order[u] >> 32 == order[t] >> 32; u++) {
       const uint32_t a = uint32_t(order[u]);
-      if (!used[a] && std::memcmp(p.Cols + size_t(a) * size_t(words), col, size_t(words) * sizeof(TWord)) == 0) {
+      if (!used[a] && SameWords(p.Cols + size_t(a) * size_t(words), col, words)) {
         used[a] = 1;
         groups.push_back(p.Attrs[a]);
       }

@@ -59,11 +59,17 @@ inline bool SameKey(TKey A, TKey B)
   return true;
 }
 
+// Two values a round: a dense key is its bitset's words.
 inline uint64_t HashKey(TKey AKey)
 {
   uint64_t h = 0x9e3779b97f4a7c15ull;
-  for (uint32_t k : AKey) {
-    h = (h ^ k) * 0xff51afd7ed558ccdull;
+  size_t i = 0;
+  for (; i + 1 < AKey.size(); i += 2) {
+    h = (h ^ (uint64_t(AKey[i]) | uint64_t(AKey[i + 1]) << 32)) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  if (i < AKey.size()) {
+    h = (h ^ AKey[i]) * 0xff51afd7ed558ccdull;
     h ^= h >> 32;
   }
   return h;
