@@ -21,9 +21,14 @@ TRows::TRows(const TKXContextBase &ACon) : N(ACon.ObjsCount()), M(ACon.AttrsCoun
   int32_t maxRow = 0;
   for (int32_t o = 0; o < N; o++) {
     Start[size_t(o)] = int32_t(Attr.size());
-    for (int32_t a : ACon.Mat()[size_t(o)])
-      if (a >= 0 && a < M)
-        Attr.push_back(a);
+    ACon.Mat()[size_t(o)].ForEachBlock([&](int32_t ANode, const uint64_t *ABits) {
+      for (int w = 0; w < 4; w++)
+        for (uint64_t bits = ABits[w]; bits; bits &= bits - 1) {
+          const int64_t a = int64_t(ANode) * 256 + w * 64 + std::countr_zero(bits);
+          if (a >= 0 && a < M)
+            Attr.push_back(int32_t(a));
+        }
+    });
     maxRow = std::max(maxRow, int32_t(Attr.size()) - Start[size_t(o)]);
   }
   Start[size_t(N)] = int32_t(Attr.size());
