@@ -614,11 +614,12 @@ void TLatticeBuilder::GroupKey(TKey AKey, const TWord *AWords, std::span<const i
              [](auto a, auto b) { return int64_t(a) < int64_t(b); });
 }
 
-void TLatticeBuilder::Publish(TWorker &AWorker, int64_t AWalked)
+// FPending counts the tasks in shared lists and the busy threads: a thread is busy while it
+// holds a task or has tasks of its own, and only busy threads make tasks. A thread that takes
+// a shared task while idle turns busy in the same step, so the count reaches zero only when no
+// task is left anywhere.
+void TLatticeBuilder::Publish(TWorker &AWorker)
 {
-  // The tasks count before they can be taken, and the walked ones stop counting in the same
-  // step: the count reaches zero only when no task is left.
-  FPending.fetch_add(int64_t(AWorker.NewTasks.size()) - AWalked, std::memory_order_acq_rel);
   std::vector<TTask> &own = AWorker.Own;
   for (TTask &task : AWorker.NewTasks)
     own.push_back(std::move(task));
@@ -628,6 +629,8 @@ void TLatticeBuilder::Publish(TWorker &AWorker, int64_t AWalked)
   if (own.size() < 2 || AWorker.SharedCount.load(std::memory_order_relaxed) != 0)
     return;
   const size_t half = own.size() / 2;
+  // Counted before they can be taken.
+  FPending.fetch_add(int64_t(half), std::memory_order_acq_rel);
   {
     TLock lock(AWorker.Lock);
     for (size_t k = 0; k < half; k++)
@@ -637,8 +640,11 @@ void TLatticeBuilder::Publish(TWorker &AWorker, int64_t AWalked)
   own.erase(own.begin(), own.begin() + std::ptrdiff_t(half));
 }
 
-bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask)
+bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
 {
+  // A shared task taken by a busy thread no longer counts; one taken by an idle thread stands
+  // for the thread turning busy.
+  const int64_t taken = ABusy ? 1 : 0;
   {
     TWorker &own = *FWorkers[AThread];
     if (!own.Own.empty()) {
@@ -651,6 +657,7 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask)
       ATask = std::move(own.Tasks.back());
       own.Tasks.pop_back();
       own.SharedCount.store(own.Tasks.size(), std::memory_order_relaxed);
+      FPending.fetch_sub(taken, std::memory_order_acq_rel);
       return true;
     }
   }
@@ -661,6 +668,7 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask)
       ATask = std::move(other.Tasks.front());
       other.Tasks.pop_front();
       other.SharedCount.store(other.Tasks.size(), std::memory_order_relaxed);
+      FPending.fetch_sub(taken, std::memory_order_acq_rel);
       return true;
     }
   }
@@ -999,18 +1007,24 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
     ~TCacheUse() { TProjection::Cache = nullptr; }
   } cacheUse(worker.Cache);
   try {
+    bool busy = false;
     // The reporting thread reads every thread's counts: every few steps is often enough.
     for (unsigned step = 0;; step++) {
       if (FAbort.load(std::memory_order_relaxed))
         return;
       if (AProgress && step % 8 == 0)
         Report(*AProgress);
-      if (NextTask(AThread, task)) {
+      if (NextTask(AThread, task, busy)) {
+        busy = true;
         Walk(task, worker);
         task.From.reset();
         worker.Walked.store(worker.Walked.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        Publish(worker, 1);
+        Publish(worker);
         continue;
+      }
+      if (busy) {
+        busy = false;
+        FPending.fetch_sub(1, std::memory_order_acq_rel);
       }
       if (FPending.load(std::memory_order_acquire) == 0)
         return;
@@ -1062,7 +1076,11 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
             AOut[o] = o;
         },
         first, nullptr, 0);
-    Publish(first, 0);
+    // The top waits in a shared list, counted as such.
+    FPending.store(1);
+    first.Tasks.push_back(std::move(first.NewTasks.front()));
+    first.SharedCount.store(1);
+    first.NewTasks.clear();
   }
   FGuard.Check(Footprint(), int64_t(FoundCount()));
   {

@@ -262,9 +262,11 @@ private:
   void Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker);
 
   void Work(unsigned AThread, const TMyProgressProc *AProgress);
-  bool NextTask(unsigned AThread, TTask &ATask);
-  // Queues the tasks of the concepts the worker found, with AWalked tasks done.
-  void Publish(TWorker &AWorker, int64_t AWalked);
+  // The next task: the thread's own newest, else its shared newest, else another's oldest.
+  // ABusy: whether the thread held a task before.
+  bool NextTask(unsigned AThread, TTask &ATask, bool ABusy);
+  // Queues the tasks of the concepts the worker found, some shared when others need work.
+  void Publish(TWorker &AWorker);
   size_t Footprint() const;
   void Report(const TMyProgressProc &AProgress);
 
