@@ -424,9 +424,10 @@ inline size_t MaskOf(uintptr_t ATable)
 struct TLatticeBuilder::TShard {
   // Read by every lookup: kept off the line that inserts write.
   alignas(64) std::atomic<uintptr_t> Current{0};
+  // Inserts write the lock and the count: one line.
   alignas(64) std::mutex Lock;
-  std::vector<std::unique_ptr<TSlotLine[]>> Tables;
   size_t Count = 0;
+  std::vector<std::unique_ptr<TSlotLine[]>> Tables;
 };
 
 // A thread's own tasks (taken from the back; others take from the front) and work space.
