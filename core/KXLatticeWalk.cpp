@@ -381,9 +381,10 @@ uint32_t *TArena::Alloc(size_t ACount)
 }
 
 // A slot holds the address of a concept's stored key (its number and length before it) with
-// 16 bits of the key's hash above it, or 0. Readers probe without the lock: a slot is written
-// once, after its key. A grown table replaces the current one, and old ones stay for readers
-// still in them. Tables start on a 64-byte boundary: a table's address with the log of its
+// 16 bits of the key's hash above it, or 0. Keys are added without a lock: a slot is set once,
+// from 0, after its key is stored. A grown table replaces the current one: its empty slots are
+// closed first, so that nothing is added to it after its keys moved; old tables stay for
+// readers still in them. Tables start on a 64-byte boundary: a table's address with the log of its
 // size in the low six bits is one word, read at once.
 using TSlot = std::atomic<uint64_t>;
 constexpr uint64_t AddressBits = (uint64_t(1) << 48) - 1;
@@ -416,6 +417,9 @@ inline TSlot &SlotAt(uintptr_t ATable, size_t AIndex)
   return reinterpret_cast<TSlotLine *>(ATable & ~uintptr_t(63))[AIndex >> 3].Slots[AIndex & 7];
 }
 
+// A slot emptied for good: its table is being replaced.
+constexpr uint64_t MovedSlot = 1;
+
 inline size_t MaskOf(uintptr_t ATable)
 {
   return (size_t(1) << (ATable & 63)) - 1;
@@ -424,9 +428,8 @@ inline size_t MaskOf(uintptr_t ATable)
 struct TLatticeBuilder::TShard {
   // Read by every lookup: kept off the line that inserts write.
   alignas(64) std::atomic<uintptr_t> Current{0};
-  // Inserts write the lock and the count: one line.
+  // Taken to replace the table (keys are added without it).
   alignas(64) std::mutex Lock;
-  size_t Count = 0;
   std::vector<std::unique_ptr<TSlotLine[]>> Tables;
 };
 
@@ -485,6 +488,12 @@ uint32_t TLatticeBuilder::NewId(TWorker &AWorker)
   return AWorker.NextId++;
 }
 
+void TLatticeBuilder::TakeBackId(TWorker &AWorker)
+{
+  AWorker.NextId--;
+  AWorker.Found.store(AWorker.Found.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+}
+
 uint32_t TLatticeBuilder::FoundCount() const
 {
   uint32_t found = 0;
@@ -506,68 +515,108 @@ uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
     return UINT32_MAX;
   const size_t mask = MaskOf(table);
   const uint64_t tag = TagOf(AHash);
-  for (size_t s = AHash & mask;; s = (s + 1) & mask) {
+  for (size_t s = AHash & mask, probes = 0; probes <= mask; s = (s + 1) & mask, probes++) {
     const uint64_t slot = SlotAt(table, s).load(std::memory_order_acquire);
-    if (slot == 0)
+    // A table being replaced may lack what its successor has: the caller adds the key then.
+    if (slot == 0 || slot == MovedSlot)
       return UINT32_MAX;
     if (const uint32_t *key = KeyHeld(slot, tag, AKey))
       return key[-2];
   }
+  return UINT32_MAX;
+}
+
+void TLatticeBuilder::Grow(TShard &AShard, uintptr_t ASeen)
+{
+  TLock lock(AShard.Lock);
+  const uintptr_t table = AShard.Current.load(std::memory_order_relaxed);
+  if (table != ASeen)
+    return;
+  const size_t size = table ? MaskOf(table) + 1 : 0;
+  const int bits = size ? int(std::countr_zero(size)) + 1 : 4;
+  const size_t count = size_t(1) << bits;
+  auto grown = std::make_unique<TSlotLine[]>(count / 8);
+  const uintptr_t next = reinterpret_cast<uintptr_t>(grown.get()) | uintptr_t(bits);
+  for (size_t s = 0; s < size; s++) {
+    // Empty slots are closed to adding; keys added before move along.
+    uint64_t slot = 0;
+    if (SlotAt(table, s).compare_exchange_strong(slot, MovedSlot, std::memory_order_acq_rel))
+      continue;
+    const uint32_t *key = KeyIn(slot);
+    for (size_t t = HashKey(TKey(key, key[-1])) & (count - 1);; t = (t + 1) & (count - 1))
+      if (SlotAt(next, t).load(std::memory_order_relaxed) == 0) {
+        SlotAt(next, t).store(slot, std::memory_order_relaxed);
+        break;
+      }
+  }
+  FBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
+  FTableBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
+  AShard.Tables.push_back(std::move(grown));
+  AShard.Current.store(next, std::memory_order_release);
 }
 
 uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew, const uint32_t *&AStored)
 {
   ANew = false;
+  // The bottom's key is stored once, for whichever thread adds it first.
+  std::unique_lock<std::mutex> full;
+  if (AKey.data() == FFullKey.data())
+    full = std::unique_lock<std::mutex>(FFullKeyLock);
   TShard &shard = FShards[AHash >> 56];
-  TLock lock(shard.Lock);
-  uintptr_t table = shard.Current.load(std::memory_order_relaxed);
-  const size_t size = table ? MaskOf(table) + 1 : 0;
-  if ((shard.Count + 1) * 4 > size * 3) {
-    const int bits = size ? int(std::countr_zero(size)) + 1 : 4;
-    const size_t count = size_t(1) << bits;
-    auto grown = std::make_unique<TSlotLine[]>(count / 8);
-    const uintptr_t next = reinterpret_cast<uintptr_t>(grown.get()) | uintptr_t(bits);
-    for (size_t s = 0; s < size; s++) {
-      const uint64_t slot = SlotAt(table, s).load(std::memory_order_relaxed);
-      if (slot != 0) {
-        const uint32_t *key = KeyIn(slot);
-        for (size_t t = HashKey(TKey(key, key[-1])) & (count - 1);; t = (t + 1) & (count - 1))
-          if (SlotAt(next, t).load(std::memory_order_relaxed) == 0) {
-            SlotAt(next, t).store(slot, std::memory_order_relaxed);
-            break;
-          }
-      }
-    }
-    FBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
-    FTableBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
-    table = next;
-    shard.Tables.push_back(std::move(grown));
-    shard.Current.store(table, std::memory_order_release);
-  }
-  const size_t mask = MaskOf(table);
   const uint64_t tag = TagOf(AHash);
-  for (size_t s = AHash & mask;; s = (s + 1) & mask) {
-    TSlot &slot = SlotAt(table, s);
-    const uint64_t seen = slot.load(std::memory_order_relaxed);
-    if (seen == 0) {
-      const uint32_t id = NewId(AWorker);
-      uint32_t *key;
-      if (AKey.data() == FFullKey.data())
-        key = FFullKeyStore.data() + 2;
-      else {
-        key = AWorker.KeyStore.Alloc(AKey.size() + 2) + 2;
-        std::copy(AKey.begin(), AKey.end(), key);
-      }
-      key[-2] = id;
-      key[-1] = uint32_t(AKey.size());
-      slot.store(tag | reinterpret_cast<uint64_t>(key), std::memory_order_release);
-      shard.Count++;
-      ANew = true;
-      AStored = key;
-      return id;
+  uint32_t *key = nullptr; // stored once, kept over retries
+  uint32_t id = 0;
+  for (;;) {
+    // Shards fill alike: a table grows when the concepts numbered so far would fill three
+    // quarters of it, or when a key has to go far from its place.
+    const uintptr_t table = shard.Current.load(std::memory_order_acquire);
+    const size_t size = table ? MaskOf(table) + 1 : 0;
+    if (size_t(FIdCount.load(std::memory_order_relaxed)) / ShardCount * 5 / 4 + 8 >= size * 3 / 4) {
+      Grow(shard, table);
+      continue;
     }
-    if (const uint32_t *key = KeyHeld(seen, tag, AKey))
-      return key[-2];
+    const size_t mask = size - 1;
+    bool moved = false;
+    size_t s = AHash & mask;
+    for (size_t probes = 0; probes < 64; s = (s + 1) & mask, probes++) {
+      TSlot &slot = SlotAt(table, s);
+      uint64_t seen = slot.load(std::memory_order_acquire);
+      if (seen == 0) {
+        if (!key) {
+          id = NewId(AWorker);
+          if (AKey.data() == FFullKey.data())
+            key = FFullKeyStore.data() + 2;
+          else {
+            key = AWorker.KeyStore.Alloc(AKey.size() + 2) + 2;
+            std::copy(AKey.begin(), AKey.end(), key);
+          }
+          key[-2] = id;
+          key[-1] = uint32_t(AKey.size());
+        }
+        if (slot.compare_exchange_strong(seen, tag | reinterpret_cast<uint64_t>(key), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+          ANew = true;
+          AStored = key;
+          return id;
+        }
+      }
+      if (seen == MovedSlot) {
+        moved = true;
+        break;
+      }
+      if (const uint32_t *held = KeyHeld(seen, tag, AKey)) {
+        // Another thread added it meanwhile: the number taken goes back.
+        if (key)
+          TakeBackId(AWorker);
+        return held[-2];
+      }
+    }
+    if (moved) {
+      // The thread replacing the table holds the lock until the new one is out.
+      TLock wait(shard.Lock);
+      continue;
+    }
+    Grow(shard, table);
   }
 }
 

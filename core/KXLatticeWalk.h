@@ -229,8 +229,11 @@ private:
   // The concept of intent AKey: its number, found or made; ANew tells which. A new one gets
   // the key stored in AArena (AStored) and no concept yet.
   uint32_t FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew, const uint32_t *&AStored);
-  // A number for a new concept, from the worker's block.
+  // Replaces the shard's table ASeen by one twice its size, unless another thread did.
+  void Grow(TShard &AShard, uintptr_t ASeen);
+  // A number for a new concept, from the worker's block; the last one taken can go back.
   uint32_t NewId(TWorker &AWorker);
+  void TakeBackId(TWorker &AWorker);
   // Concepts made so far.
   uint32_t FoundCount() const;
   uint32_t Find(TKey AKey, uint64_t AHash) const;
@@ -295,6 +298,7 @@ private:
   std::vector<uint32_t> FFullKeyStore;
   TKey FFullKey;
   uint64_t FFullHash = 0;
+  std::mutex FFullKeyLock;
 
   TFoundList FFound;
   std::unique_ptr<TShard[]> FShards;
