@@ -425,6 +425,13 @@ inline size_t MaskOf(uintptr_t ATable)
   return (size_t(1) << (ATable & 63)) - 1;
 }
 
+// A key's first slot in ATable: the hash's bits just below the shard's, so that in tables of up
+// to 2^16 slots it is the top of the tag and a grown table places keys without reading them.
+inline size_t HomeOf(uint64_t AHash, uintptr_t ATable)
+{
+  return size_t(AHash >> (56 - (ATable & 63))) & MaskOf(ATable);
+}
+
 struct TLatticeBuilder::TShard {
   // Read by every lookup: kept off the line that inserts write.
   alignas(64) std::atomic<uintptr_t> Current{0};
@@ -505,7 +512,7 @@ uint32_t TLatticeBuilder::FoundCount() const
 void TLatticeBuilder::Prefetch(uint64_t AHash) const
 {
   if (const uintptr_t table = FShards[AHash >> 56].Current.load(std::memory_order_acquire))
-    __builtin_prefetch(&SlotAt(table, AHash & MaskOf(table)));
+    __builtin_prefetch(&SlotAt(table, HomeOf(AHash, table)));
 }
 
 uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
@@ -515,7 +522,7 @@ uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
     return UINT32_MAX;
   const size_t mask = MaskOf(table);
   const uint64_t tag = TagOf(AHash);
-  for (size_t s = AHash & mask, probes = 0; probes <= mask; s = (s + 1) & mask, probes++) {
+  for (size_t s = HomeOf(AHash, table), probes = 0; probes <= mask; s = (s + 1) & mask, probes++) {
     const uint64_t slot = SlotAt(table, s).load(std::memory_order_acquire);
     // A table being replaced may lack what its successor has: the caller adds the key then.
     if (slot == 0 || slot == MovedSlot)
@@ -539,11 +546,17 @@ void TLatticeBuilder::Grow(TShard &AShard, uintptr_t ASeen)
   const uintptr_t next = reinterpret_cast<uintptr_t>(grown.get()) | uintptr_t(bits);
   for (size_t s = 0; s < size; s++) {
     // Empty slots are closed to adding; keys added before move along.
-    uint64_t slot = 0;
-    if (SlotAt(table, s).compare_exchange_strong(slot, MovedSlot, std::memory_order_acq_rel))
+    uint64_t slot = SlotAt(table, s).load(std::memory_order_acquire);
+    if (slot == 0 && SlotAt(table, s).compare_exchange_strong(slot, MovedSlot, std::memory_order_acq_rel))
       continue;
-    const uint32_t *key = KeyIn(slot);
-    for (size_t t = HashKey(TKey(key, key[-1])) & (count - 1);; t = (t + 1) & (count - 1))
+    size_t t;
+    if (bits <= 16)
+      t = size_t(slot >> (64 - bits));
+    else {
+      const uint32_t *key = KeyIn(slot);
+      t = HomeOf(HashKey(TKey(key, key[-1])), next);
+    }
+    for (;; t = (t + 1) & (count - 1))
       if (SlotAt(next, t).load(std::memory_order_relaxed) == 0) {
         SlotAt(next, t).store(slot, std::memory_order_relaxed);
         break;
@@ -577,7 +590,7 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker,
     }
     const size_t mask = size - 1;
     bool moved = false;
-    size_t s = AHash & mask;
+    size_t s = HomeOf(AHash, table);
     for (size_t probes = 0; probes < 64; s = (s + 1) & mask, probes++) {
       TSlot &slot = SlotAt(table, s);
       uint64_t seen = slot.load(std::memory_order_acquire);
