@@ -1238,8 +1238,13 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
       keys.resize(chunks);
     }
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
-      std::vector<uint64_t> &mine = owned[ch];
+      // Filled through lists of its own: the chunks' list headers lie side by side, and
+      // threads writing them at once would fight over their lines.
+      std::vector<uint64_t> mine, claims;
+      mine.swap(owned[ch]);
+      claims.swap(keys[ch]);
       mine.clear();
+      claims.clear();
       for (size_t p = ch * Chunk, end = std::min(count, p + Chunk); p < end; p++) {
         ahead(from + p, from + end);
         const TFound &f = FFound[order[from + p]];
@@ -1250,9 +1255,11 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
           if (isListed[c / 64].load(std::memory_order_relaxed) >> (c % 64) & 1)
             continue;
           mine.push_back(c);
-          keys[ch].push_back(uint64_t(p) << 32 | j);
+          claims.push_back(uint64_t(p) << 32 | j);
         }
       }
+      owned[ch].swap(mine);
+      keys[ch].swap(claims);
     });
     // Each thread takes the covers in one range of numbers, reading the chunks in order: the
     // first to reach a cover claims it.
