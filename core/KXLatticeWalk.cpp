@@ -1210,6 +1210,16 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
   auto isListed = std::make_unique<std::atomic<uint64_t>[]>((n + 63) / 64);
   order[0] = 0;
   std::vector<std::vector<uint64_t>> owned, keys;
+  // A chunk's covers by range: places in its lists, range r's from At[r] to At[r + 1].
+  struct TByRange {
+    std::vector<uint32_t> Places, At;
+    void swap(TByRange &AOther)
+    {
+      Places.swap(AOther.Places);
+      At.swap(AOther.At);
+    }
+  };
+  std::vector<TByRange> byRange;
   std::vector<size_t> at;
   index[0] = 0;
   isListed[0].store(1, std::memory_order_relaxed);
@@ -1233,9 +1243,15 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
   while (from < listed) {
     const size_t count = listed - from, chunks = (count + Chunk - 1) / Chunk;
     // Each chunk keeps the covers it may claim, then the ones it did claim, in its order.
+    // Claims are settled by ranges of concept numbers, a thread each: each chunk also lists
+    // its covers by range.
+    const size_t parts = chunks > 1 && n >= 4096 ? FPool->Threads() : 1;
+    const int shift = int(std::bit_width((n + parts - 1) / parts - 1));
+    const size_t ranges = ((n - 1) >> shift) + 1;
     if (owned.size() < chunks) {
       owned.resize(chunks);
       keys.resize(chunks);
+      byRange.resize(chunks);
     }
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
       // Filled through lists of its own: the chunks' list headers lie side by side, and
@@ -1258,22 +1274,37 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
           claims.push_back(uint64_t(p) << 32 | j);
         }
       }
+      TByRange sorted;
+      sorted.swap(byRange[ch]);
+      sorted.At.assign(ranges + 1, 0);
+      for (uint64_t c : mine)
+        sorted.At[(c >> shift) + 1]++;
+      for (size_t r = 0; r < ranges; r++)
+        sorted.At[r + 1] += sorted.At[r];
+      sorted.Places.resize(mine.size());
+      for (size_t e = 0; e < mine.size(); e++)
+        sorted.Places[sorted.At[mine[e] >> shift]++] = uint32_t(e);
+      for (size_t r = ranges; r > 0; r--)
+        sorted.At[r] = sorted.At[r - 1];
+      sorted.At[0] = 0;
+      byRange[ch].swap(sorted);
       owned[ch].swap(mine);
       keys[ch].swap(claims);
     });
     // Each thread takes the covers in one range of numbers, reading the chunks in order: the
     // first to reach a cover claims it.
-    const size_t parts = chunks > 1 && n >= 4096 ? FPool->Threads() : 1;
-    FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
-      const uint32_t lo = uint32_t(n * t / parts), hi = uint32_t(n * (t + 1) / parts);
-      for (size_t ch = 0; ch < chunks; ch++)
-        for (size_t e = 0; e < owned[ch].size(); e++) {
+    FPool->For(ranges, ranges > 1 ? 1 : 2, [&](size_t r, unsigned) {
+      for (size_t ch = 0; ch < chunks; ch++) {
+        const TByRange &sorted = byRange[ch];
+        for (uint32_t k = sorted.At[r]; k < sorted.At[r + 1]; k++) {
+          const uint32_t e = sorted.Places[k];
           const uint32_t c = uint32_t(owned[ch][e]);
-          if (c >= lo && c < hi && claim[c] == ~uint64_t(0)) {
+          if (claim[c] == ~uint64_t(0)) {
             claim[c] = keys[ch][e];
             isListed[c / 64].fetch_or(uint64_t(1) << (c % 64), std::memory_order_relaxed);
           }
         }
+      }
     });
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
       std::vector<uint64_t> &mine = owned[ch];
