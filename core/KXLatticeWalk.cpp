@@ -449,13 +449,14 @@ struct TLatticeBuilder::TWorker {
   alignas(64) std::atomic<size_t> Held{0}; // stores and projections (may wrap: only the sum counts)
   std::atomic<size_t> Made{0}; // bytes of the concepts made
   std::atomic<uint32_t> Walked{0}, Found{0};
+  // What other threads take from: off the lines that only this thread writes.
+  alignas(64) std::mutex Lock;
+  std::atomic<size_t> SharedCount{0}; // of Tasks, changed under Lock
+  std::deque<TTask> Tasks; // others take the oldest
   alignas(64) TBlockCache Cache;
   // Numbers for new concepts come in blocks: threads fill places of their own.
   uint32_t NextId = 0, EndId = 0;
   size_t Covers = 0; // in the lists of the concepts walked
-  std::mutex Lock;
-  std::deque<TTask> Tasks; // others take the oldest
-  std::atomic<size_t> SharedCount{0}; // of Tasks, changed under Lock
   std::vector<TTask> Own; // taken by this thread alone, newest last
   std::vector<TTask> NewTasks; // found by the concept walked, queued when it is done
   TScratch S;
