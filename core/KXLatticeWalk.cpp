@@ -115,8 +115,8 @@ struct TCut {
 // Fills ATo's columns with those of AFrom cut to the cover (ACuts) that are neither empty nor
 // full, with their attributes and ranks.
 template <bool Fast>
-inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, const TCut *ACuts, size_t ACutCount,
-                                                      TProjection &ATo)
+inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, const TCut *ACuts,
+                                                      size_t ACutCount, TProjection &ATo)
 {
   const int32_t fromWords = AFrom.Words, words = ATo.Words, n = ATo.Size;
   int32_t kept = 0;
@@ -176,7 +176,7 @@ inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, 
 
 #if defined(__x86_64__)
 __attribute__((target("popcnt,bmi2"))) void CutColumnsFast(const TProjection &AFrom, const TCut *ACuts,
-                                                             size_t ACutCount, TProjection &ATo)
+                                                           size_t ACutCount, TProjection &ATo)
 {
   CutColumns<true>(AFrom, ACuts, ACutCount, ATo);
 }
@@ -367,7 +367,8 @@ uint32_t *TArena::Alloc(size_t ACount)
 {
   if (ACount > FLeft) {
     // Chunks double from 1K values to 64K: small walks hold little.
-    const size_t size = std::max<size_t>(ACount, std::min<size_t>(size_t(1) << 16, size_t(1024) << FChunks.size()));
+    const size_t size =
+        std::max<size_t>(ACount, std::min<size_t>(size_t(1) << 16, size_t(1024) << FChunks.size()));
     FChunks.push_back(std::make_unique_for_overwrite<uint32_t[]>(size));
     FAt = FChunks.back().get();
     FLeft = size;
@@ -447,17 +448,17 @@ struct TLatticeBuilder::TWorker {
   TWorker() : KeyStore(Held), KidStore(Held) {}
 
   alignas(64) std::atomic<size_t> Held{0}; // stores and projections (may wrap: only the sum counts)
-  std::atomic<size_t> Made{0}; // bytes of the concepts made
+  std::atomic<size_t> Made{0};             // bytes of the concepts made
   std::atomic<uint32_t> Walked{0}, Found{0};
   // What other threads take from: off the lines that only this thread writes.
   alignas(64) std::mutex Lock;
   std::atomic<size_t> SharedCount{0}; // of Tasks, changed under Lock
-  std::deque<TTask> Tasks; // others take the oldest
+  std::deque<TTask> Tasks;            // others take the oldest
   alignas(64) TBlockCache Cache;
   // Numbers for new concepts come in blocks: threads fill places of their own.
   uint32_t NextId = 0, EndId = 0;
-  size_t Covers = 0; // in the lists of the concepts walked
-  std::vector<TTask> Own; // taken by this thread alone, newest last
+  size_t Covers = 0;           // in the lists of the concepts walked
+  std::vector<TTask> Own;      // taken by this thread alone, newest last
   std::vector<TTask> NewTasks; // found by the concept walked, queued when it is done
   TScratch S;
   TItem Item;
@@ -569,7 +570,8 @@ void TLatticeBuilder::Grow(TShard &AShard, uintptr_t ASeen)
   AShard.Current.store(next, std::memory_order_release);
 }
 
-uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew, const uint32_t *&AStored)
+uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew,
+                                    const uint32_t *&AStored)
 {
   ANew = false;
   // The bottom's key is stored once, for whichever thread adds it first.
@@ -607,8 +609,8 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker,
           key[-2] = id;
           key[-1] = uint32_t(AKey.size());
         }
-        if (slot.compare_exchange_strong(seen, tag | reinterpret_cast<uint64_t>(key), std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
+        if (slot.compare_exchange_strong(seen, tag | reinterpret_cast<uint64_t>(key),
+                                         std::memory_order_acq_rel, std::memory_order_acquire)) {
           ANew = true;
           AStored = key;
           return id;
@@ -761,13 +763,14 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
     attrs = TIntSet::FromBits(std::span<const uint64_t>(words, size_t(R.W)));
   } else
     // Signed and unsigned views of one integer type may alias.
-    attrs = TIntSet::FromSorted(std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
+    attrs = TIntSet::FromSorted(
+        std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
   // Each allocation counted with a malloc header.
-  AWorker.Made.store(AWorker.Made.load(std::memory_order_relaxed) + sizeof(TKXConcept) + 16 + objs.HeapBytes() +
-                         attrs.HeapBytes() + 32 + sizeof(TFound),
+  AWorker.Made.store(AWorker.Made.load(std::memory_order_relaxed) + sizeof(TKXConcept) + 16 +
+                         objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
                      std::memory_order_relaxed);
-  FFound[id].Concept =
-      std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs), KeyMembers(AKey));
+  FFound[id].Concept = std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs),
+                                                    KeyMembers(AKey));
   AWorker.NewTasks.push_back(TTask{id, stored, AProj, ACover});
   return id;
 }
@@ -1037,7 +1040,8 @@ void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
 
 size_t TLatticeBuilder::Footprint() const
 {
-  size_t bytes = FBytes.load(std::memory_order_relaxed) + size_t(FIdCount.load(std::memory_order_relaxed)) * 8;
+  size_t bytes =
+      FBytes.load(std::memory_order_relaxed) + size_t(FIdCount.load(std::memory_order_relaxed)) * 8;
   for (const auto &worker : FWorkers)
     bytes += worker->Held.load(std::memory_order_relaxed) + worker->Made.load(std::memory_order_relaxed);
   return bytes;
@@ -1149,7 +1153,8 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   FGuard.Check(Footprint(), int64_t(FoundCount()));
   {
     const TLargeHeapSteps heapSteps(R.Attr.size() >= (size_t(1) << 17));
-    pool.For(pool.Threads(), 1, [&](size_t, unsigned t) { Work(t, t == 0 ? &AProgress : nullptr); }, 1);
+    pool.For(
+        pool.Threads(), 1, [&](size_t, unsigned t) { Work(t, t == 0 ? &AProgress : nullptr); }, 1);
   }
   // Counts passed while the caller's thread had already left the walk.
   Report(AProgress);
@@ -1195,8 +1200,9 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
 // new concepts are listed in that order, as the serial walk would list them. Once a level's
 // covers are numbered, its concepts move to their places with their covers as list indices
 // (AStart, AList). Returns the bottom's place.
-int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
-                                     uint32_t *AStart, int32_t *AList)
+int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
+                                     std::vector<std::unique_ptr<TKXConcept>> &AConcepts, uint32_t *AStart,
+                                     int32_t *AList)
 {
   const size_t n = AIds;
   constexpr size_t Chunk = 512;
@@ -1346,11 +1352,11 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds, std::vector<
   return index[ABottom];
 }
 
-// Children come from the lists in order. Parents are filled by ranges of the child while every thread reads the lists in list
-// order, so each Parents list keeps the walk's order. Concepts whose walk found no cover get
-// the bottom as their last child, and it gets them as its last parents.
-void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const uint32_t *AStart,
-                                   const int32_t *AList, int32_t ABottom)
+// Children come from the lists in order. Parents are filled by ranges of the child while every thread reads
+// the lists in list order, so each Parents list keeps the walk's order. Concepts whose walk found no cover
+// get the bottom as their last child, and it gets them as its last parents.
+void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                                   const uint32_t *AStart, const int32_t *AList, int32_t ABottom)
 {
   const size_t n = AConcepts.size();
   const uint32_t *start = AStart;

@@ -31,7 +31,7 @@ using TKey = std::span<const uint32_t>;
 // attribute bitsets per object to intersect rows.
 struct TRows {
   int32_t N = 0, M = 0;
-  int32_t W = 1; // words of an attribute bitset
+  int32_t W = 1;         // words of an attribute bitset
   bool DenseKeys = true; // W <= 4: intents are keyed by their bitsets
   std::vector<int32_t> Start;
   std::vector<int32_t> Attr;
@@ -127,10 +127,10 @@ private:
 // object of the extent. Its lower covers' extents are kept in the same bits, so that each
 // cover projects its own columns from them. One block holds it all.
 struct TProjection {
-  int32_t Words = 0; // per column and per cover
-  int32_t Size = 0; // objects of the extent
-  int32_t Count = 0; // columns kept: attributes outside the intent met in the extent
-  int32_t *Ext = nullptr; // the extent, ascending
+  int32_t Words = 0;        // per column and per cover
+  int32_t Size = 0;         // objects of the extent
+  int32_t Count = 0;        // columns kept: attributes outside the intent met in the extent
+  int32_t *Ext = nullptr;   // the extent, ascending
   int32_t *Attrs = nullptr; // the columns' attributes, ascending
   int32_t *Ranks = nullptr; // members of each column
   TWord *Cols = nullptr;
@@ -173,7 +173,8 @@ public:
 
 private:
   static constexpr int Doubling = 9;
-  static constexpr size_t Doubled = 1024 * ((size_t(1) << Doubling) - 1), Step = size_t(1024) << (Doubling - 1);
+  static constexpr size_t Doubled = 1024 * ((size_t(1) << Doubling) - 1), Step = size_t(1024)
+                                                                                 << (Doubling - 1);
   // Concept numbers stay below 2^31 (list indices are 32-bit signed).
   static constexpr size_t Segments = Doubling + ((size_t(1) << 31) - Doubled) / Step + 1;
   static void SegmentOf(uint32_t AId, size_t &ASeg, size_t &AAt);
@@ -211,8 +212,8 @@ struct TTask {
 
 // Each concept's lower covers are computed once, by the thread that found it, depth first
 // with idle threads taking older work of others; equal intents meet in a hash table read
-// without locks and sharded for adding. The list order is made afterwards from the covers alone: breadth first from the
-// top, each concept's covers by falling extent size then smallest new attribute, which is the
+// without locks and sharded for adding. The list order is made afterwards from the covers alone: breadth
+// first from the top, each concept's covers by falling extent size then smallest new attribute, which is the
 // order the covers are computed in.
 class TLatticeBuilder {
 public:
@@ -253,7 +254,8 @@ private:
   // columns take little room.
   std::shared_ptr<TProjection> ProjectFromRows(TKey AKey, TWorker &AWorker);
   std::shared_ptr<TProjection> ProjectFrom(const TProjection &AFrom, uint32_t ACover, TWorker &AWorker);
-  void CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId, TWorker &AWorker);
+  void CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId,
+                          TWorker &AWorker);
   void CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker);
   // The cover AKey of concept AId with the extent AFill writes into a list: listed, and
   // queued when new.

@@ -55,7 +55,7 @@ private:
   std::condition_variable FWake, FDone;
   uint64_t FGeneration = 0;
   std::atomic<unsigned> FRunning{0}; // changed under FMutex, read without it while spinning
-  std::atomic<uint64_t> FPosted{0}; // FGeneration, or all ones once stopping
+  std::atomic<uint64_t> FPosted{0};  // FGeneration, or all ones once stopping
   bool FOpen = false;
   bool FStop = false;
   std::function<void(size_t, unsigned)> FJob;
