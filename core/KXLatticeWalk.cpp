@@ -184,31 +184,14 @@ __attribute__((target("popcnt,bmi2"))) void CutColumnsFast(const TProjection &AF
 #endif
 
 // ARanks[i] = members of column i.
-inline void CountColumnsPlain(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *ARanks)
+void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *ARanks)
 {
   for (size_t i = 0; i < ACount; i++) {
     int32_t rank = 0;
     for (int32_t w = 0; w < AWords; w++)
-      rank += std::popcount(ACols[i * size_t(AWords) + size_t(w)]);
+      rank += CountBits(ACols[i * size_t(AWords) + size_t(w)]);
     ARanks[i] = rank;
   }
-}
-
-#if defined(__x86_64__)
-__attribute__((target("popcnt"))) void CountColumnsFast(const TWord *ACols, size_t ACount, int32_t AWords,
-                                                        int32_t *ARanks)
-{
-  CountColumnsPlain(ACols, ACount, AWords, ARanks);
-}
-#endif
-
-void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *ARanks)
-{
-#if defined(__x86_64__)
-  if (BitInstructions)
-    return CountColumnsFast(ACols, ACount, AWords, ARanks);
-#endif
-  CountColumnsPlain(ACols, ACount, AWords, ARanks);
 }
 
 // The C library grows a heap by what each request lacks, and each step takes the process's
@@ -239,7 +222,7 @@ private:
   const bool FOn;
 };
 
-// Shards and task lists are held for a few hundred cycles: a plain mutex does.
+// Task lists and a growing table are held for a few hundred cycles: a plain mutex does.
 using TLock = std::lock_guard<std::mutex>;
 
 } // namespace
@@ -434,7 +417,7 @@ inline size_t HomeOf(uint64_t AHash, uintptr_t ATable)
 }
 
 struct TLatticeBuilder::TShard {
-  // Read by every lookup: kept off the line that inserts write.
+  // Read by every lookup: kept off the lock's line.
   alignas(64) std::atomic<uintptr_t> Current{0};
   // Taken to replace the table (keys are added without it).
   alignas(64) std::mutex Lock;
@@ -711,33 +694,30 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
   // A shared task taken by a busy thread no longer counts; one taken by an idle thread stands
   // for the thread turning busy.
   const int64_t taken = ABusy ? 1 : 0;
-  {
-    TWorker &own = *FWorkers[AThread];
-    if (!own.Own.empty()) {
-      ATask = std::move(own.Own.back());
-      own.Own.pop_back();
-      return true;
-    }
-    TLock lock(own.Lock);
-    if (!own.Tasks.empty()) {
-      ATask = std::move(own.Tasks.back());
-      own.Tasks.pop_back();
-      own.SharedCount.store(own.Tasks.size(), std::memory_order_relaxed);
-      FPending.fetch_sub(taken, std::memory_order_acq_rel);
-      return true;
-    }
+  auto takeShared = [&](TWorker &AFrom, bool AOldest) {
+    TLock lock(AFrom.Lock);
+    if (AFrom.Tasks.empty())
+      return false;
+    ATask = std::move(AOldest ? AFrom.Tasks.front() : AFrom.Tasks.back());
+    if (AOldest)
+      AFrom.Tasks.pop_front();
+    else
+      AFrom.Tasks.pop_back();
+    AFrom.SharedCount.store(AFrom.Tasks.size(), std::memory_order_relaxed);
+    FPending.fetch_sub(taken, std::memory_order_acq_rel);
+    return true;
+  };
+  TWorker &own = *FWorkers[AThread];
+  if (!own.Own.empty()) {
+    ATask = std::move(own.Own.back());
+    own.Own.pop_back();
+    return true;
   }
-  for (size_t k = 1; k < FWorkers.size(); k++) {
-    TWorker &other = *FWorkers[(AThread + k) % FWorkers.size()];
-    TLock lock(other.Lock);
-    if (!other.Tasks.empty()) {
-      ATask = std::move(other.Tasks.front());
-      other.Tasks.pop_front();
-      other.SharedCount.store(other.Tasks.size(), std::memory_order_relaxed);
-      FPending.fetch_sub(taken, std::memory_order_acq_rel);
+  if (takeShared(own, false))
+    return true;
+  for (size_t k = 1; k < FWorkers.size(); k++)
+    if (takeShared(*FWorkers[(AThread + k) % FWorkers.size()], true))
       return true;
-    }
-  }
   return false;
 }
 
@@ -745,6 +725,7 @@ template <class TFill>
 uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
                                 const std::shared_ptr<TProjection> &AProj, uint32_t ACover)
 {
+  // Most covers are known already: a plain lookup first (the bottom's key is added under a lock).
   const uint32_t seen = Find(AKey, AHash);
   if (seen != UINT32_MAX)
     return seen;
@@ -1208,15 +1189,13 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
   constexpr size_t Chunk = 512;
   auto index = std::make_unique_for_overwrite<int32_t[]>(n);
   auto order = std::make_unique_for_overwrite<uint32_t[]>(n);
-  auto claim = std::make_unique_for_overwrite<uint64_t[]>(n);
-  FPool->For(n, 4096, [&](size_t c, unsigned) {
-    index[c] = -1;
-    claim[c] = ~uint64_t(0);
-  });
+  FPool->For(n, 4096, [&](size_t c, unsigned) { index[c] = -1; });
   // Listed concepts also as bits: small enough to stay in every core's cache.
   auto isListed = std::make_unique<std::atomic<uint64_t>[]>((n + 63) / 64);
   order[0] = 0;
-  std::vector<std::vector<uint64_t>> owned, keys;
+  // A chunk's covers not listed before, in its order; the bit Won marks those it claimed.
+  constexpr uint64_t Won = uint64_t(1) << 63;
+  std::vector<std::vector<uint64_t>> owned;
   // A chunk's covers by range: places in its lists, range r's from At[r] to At[r + 1].
   struct TByRange {
     std::vector<uint32_t> Places, At;
@@ -1249,7 +1228,6 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
   };
   while (from < listed) {
     const size_t count = listed - from, chunks = (count + Chunk - 1) / Chunk;
-    // Each chunk keeps the covers it may claim, then the ones it did claim, in its order.
     // Claims are settled by ranges of concept numbers, a thread each: each chunk also lists
     // its covers by range.
     const size_t parts = chunks > 1 && n >= 4096 ? FPool->Threads() : 1;
@@ -1257,17 +1235,14 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
     const size_t ranges = ((n - 1) >> shift) + 1;
     if (owned.size() < chunks) {
       owned.resize(chunks);
-      keys.resize(chunks);
       byRange.resize(chunks);
     }
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
       // Filled through lists of its own: the chunks' list headers lie side by side, and
       // threads writing them at once would fight over their lines.
-      std::vector<uint64_t> mine, claims;
+      std::vector<uint64_t> mine;
       mine.swap(owned[ch]);
-      claims.swap(keys[ch]);
       mine.clear();
-      claims.clear();
       for (size_t p = ch * Chunk, end = std::min(count, p + Chunk); p < end; p++) {
         ahead(from + p, from + end);
         const TFound &f = FFound[order[from + p]];
@@ -1278,7 +1253,6 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
           if (isListed[c / 64].load(std::memory_order_relaxed) >> (c % 64) & 1)
             continue;
           mine.push_back(c);
-          claims.push_back(uint64_t(p) << 32 | j);
         }
       }
       TByRange sorted;
@@ -1296,19 +1270,18 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
       sorted.At[0] = 0;
       byRange[ch].swap(sorted);
       owned[ch].swap(mine);
-      keys[ch].swap(claims);
     });
     // Each thread takes the covers in one range of numbers, reading the chunks in order: the
-    // first to reach a cover claims it.
+    // first to reach a cover, the smallest (position, cover), claims it.
     FPool->For(ranges, ranges > 1 ? 1 : 2, [&](size_t r, unsigned) {
       for (size_t ch = 0; ch < chunks; ch++) {
         const TByRange &sorted = byRange[ch];
         for (uint32_t k = sorted.At[r]; k < sorted.At[r + 1]; k++) {
-          const uint32_t e = sorted.Places[k];
-          const uint32_t c = uint32_t(owned[ch][e]);
-          if (claim[c] == ~uint64_t(0)) {
-            claim[c] = keys[ch][e];
+          uint64_t &cover = owned[ch][sorted.Places[k]];
+          const uint32_t c = uint32_t(cover);
+          if (!(isListed[c / 64].load(std::memory_order_relaxed) >> (c % 64) & 1)) {
             isListed[c / 64].fetch_or(uint64_t(1) << (c % 64), std::memory_order_relaxed);
+            cover |= Won;
           }
         }
       }
@@ -1316,13 +1289,10 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
     FPool->For(chunks, 1, [&](size_t ch, unsigned) {
       std::vector<uint64_t> &mine = owned[ch];
       size_t kept = 0;
-      for (size_t e = 0; e < mine.size(); e++) {
-        const uint32_t c = uint32_t(mine[e]);
-        if (claim[c] == keys[ch][e])
-          mine[kept++] = c;
-      }
+      for (uint64_t cover : mine)
+        if (cover & Won)
+          mine[kept++] = cover & ~Won;
       mine.resize(kept);
-      keys[ch].clear();
     });
     for (size_t k = from; k < listed; k++)
       AStart[k + 1] += AStart[k];
