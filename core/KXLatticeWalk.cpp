@@ -232,6 +232,11 @@ void UseBitInstructions(bool AUse)
   BitInstructions = AUse && HasBitInstructions;
 }
 
+bool UsesBitInstructions()
+{
+  return BitInstructions;
+}
+
 void GiveBackFreedMemory(size_t AHeld)
 {
 #if defined(__GLIBC__)
