@@ -55,6 +55,7 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   FEditor->document()->setDefaultFont(LogTextStyle(0).font());
   FEditor->setCurrentCharFormat(LogTextStyle(0));
   FEditor->setStyleSheet("QTextEdit#RVEReport { background: white; color: black; }");
+  FEditor->installEventFilter(this);
   FRuler = new TReportRuler(FEditor, DefaultReportMargins(), client);
   layout->addWidget(FRuler);
   layout->addWidget(FEditor, 1);
@@ -123,7 +124,7 @@ void TMDIReport::BuildEditActions()
   connect(undo, &QAction::triggered, FEditor, &QTextEdit::undo);
   connect(FEditor, &QTextEdit::undoAvailable, undo, &QAction::setEnabled);
   QAction *redo = AddAction("RVEEditrvActionRedo1", "&Redo", QIcon());
-  redo->setShortcut(QKeySequence::Redo);
+  redo->setShortcuts(QKeySequence::keyBindings(QKeySequence::Redo) << QKeySequence(Qt::CTRL | Qt::Key_Y));
   redo->setEnabled(false);
   connect(redo, &QAction::triggered, FEditor, &QTextEdit::redo);
   connect(FEditor, &QTextEdit::redoAvailable, redo, &QAction::setEnabled);
@@ -149,8 +150,9 @@ void TMDIReport::UpdateLinkedControls()
   if (!FFontBox || !FSizeBox)
     return;
   FRuler->update();
+  UpdateContextActions();
   const QTextCharFormat format = FEditor->currentCharFormat();
-  const QFont font = format.font();
+  const QFont font = ShownFont();
   {
     const QSignalBlocker blockFont(FFontBox);
     FFontBox->setCurrentFont(font);
@@ -355,7 +357,7 @@ void TMDIReport::BuildMenuBar()
 
   QMenu *format = bar->addMenu("Format");
   format->setObjectName("SPTBMFormat");
-  add(format, {"RVEFont", "RVEParagraph", "", "RVEBold", "RVEItalic", "RVEUnderline", "RVEStrikeOut",
+  add(format, {"RVEFont", "RVEParagraph", "RVEPictureSize", "", "RVEBold", "RVEItalic", "RVEUnderline", "RVEStrikeOut",
                "RVESubscript", "RVESuperscript", ""});
   QMenu *styles = format->addMenu("Styles");
   styles->setObjectName("SPTBMStyles");
@@ -415,18 +417,26 @@ void TMDIReport::UpdateCaption()
   SideBarUpdateWindow(this);
 }
 
-void TMDIReport::InsertParagraphs(const QTextDocumentFragment &AFragment)
+void TMDIReport::InsertParagraphs(const QTextCursor &ASource)
 {
+  if (!ASource.hasSelection())
+    return;
+  // The fragment carries the formats of the paragraphs it starts, not of the first one: that one
+  // would take the format of the paragraph at the caret.
+  const QTextBlockFormat first = ASource.document()->findBlock(ASource.selectionStart()).blockFormat();
   QTextCursor at = FEditor->textCursor();
   at.beginEditBlock();
   if (at.hasSelection())
     at.removeSelectedText();
+  const QTextBlockFormat caret = at.blockFormat();
   if (!at.atBlockStart())
     at.insertBlock();
-  at.insertFragment(AFragment);
+  const int start = at.blockNumber();
+  at.insertFragment(ASource.selection());
+  QTextCursor(FEditor->document()->findBlockByNumber(start)).setBlockFormat(first);
   // The entries end their paragraph: text after the insertion point moves to the next one.
   if (!at.atBlockEnd()) {
-    at.insertBlock();
+    at.insertBlock(caret);
     at.movePosition(QTextCursor::PreviousBlock);
     at.movePosition(QTextCursor::EndOfBlock);
   }
