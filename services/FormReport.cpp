@@ -7,6 +7,8 @@
 #include "services/KXUtilsUI.h"
 #include "services/ModalDialogs.h"
 #include "services/ReportDocument.h"
+#include "services/ReportEditor.h"
+#include "services/ReportOdf.h"
 #include "services/ReportGlyphs.h"
 #include "services/ReportPrint.h"
 #include "services/ReportRuler.h"
@@ -47,7 +49,7 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   auto *layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  FEditor = new QTextEdit(client);
+  FEditor = new TReportEditor(client);
   FEditor->setObjectName("RVEReport");
   FEditor->setAcceptRichText(true);
   FEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
@@ -56,6 +58,7 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   FEditor->setCurrentCharFormat(LogTextStyle(0));
   FEditor->setStyleSheet("QTextEdit#RVEReport { background: white; color: black; }");
   FEditor->installEventFilter(this);
+  FEditor->SetInsertHandler([this](const QMimeData &AData) { return PasteInSteps(AData); });
   FRuler = new TReportRuler(FEditor, DefaultReportMargins(), client);
   layout->addWidget(FRuler);
   layout->addWidget(FEditor, 1);
@@ -203,7 +206,8 @@ bool TMDIReport::ExportToOdt(const QString &AFileName)
   QTextDocumentWriter writer(&content, "odf");
   const std::unique_ptr<QTextDocument> fitted =
       CloneWithPicturesFitted(*FEditor->document(), A4TextArea(PageMargins()));
-  if (!writer.write(fitted.get())) {
+  // The writer splits table cells of several paragraphs: their tables are written again.
+  if (!writer.write(fitted.get()) || !FixOdfTables(*fitted, content.buffer())) {
     FSaveError =
         QStringLiteral("Cannot write file \"%1\". The document could not be converted").arg(AFileName);
     return false;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/KXProgress.h"
 #include "services/FormBaseChild.h"
+#include "services/ReportEditor.h"
 
 #include <QMarginsF>
+
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -10,9 +14,11 @@ class QDockWidget;
 class QFontComboBox;
 class QImage;
 class QMenu;
+class QMimeData;
 class QPagedPaintDevice;
 class QTextCharFormat;
 class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 class TReportRuler;
 class TReportStylesPanel;
@@ -32,6 +38,11 @@ public:
   // Brings the font boxes, the checked states of the format actions and the ruler in line with
   // the cursor.
   void UpdateLinkedControls();
+  // Inserts AContent at the caret as a paste does, a few thousand paragraphs at a time with
+  // AProgress (step, steps) after each; AStopped, asked after each, ends the insertion and takes
+  // back what was inserted. One undoable step; false when stopped.
+  bool InsertInSteps(const QTextDocument &AContent, const TMyProgressProc &AProgress = {},
+                     const std::function<bool()> &AStopped = {});
   // Inserts the selection of ASource at the cursor as paragraphs of their own, each with its own
   // paragraph and character formats, as one undoable step.
   void InsertParagraphs(const QTextCursor &ASource);
@@ -134,12 +145,14 @@ private:
   void ChangeIndent(int ADelta);
   void ChangeFontSize(double AFactor);
   void InsertPicture();
+  // A large paste in steps, with progress and Cancel; false leaves small ones to the editor.
+  bool PasteInSteps(const QMimeData &AData);
   bool SetPictureWidth(const QTextCursor &APicture, double AWidth);
   // Enables the actions that need a table or a picture at the caret.
   void UpdateContextActions();
   void PickColour(bool ABackground);
 
-  QTextEdit *FEditor;
+  TReportEditor *FEditor;
   TReportRuler *FRuler = nullptr;
   TReportStylesPanel *FStyles = nullptr;
   QDockWidget *FStylesDock = nullptr;

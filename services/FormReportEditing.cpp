@@ -2,8 +2,11 @@
 
 #include "platform/Prompts.h"
 #include "services/KXUtilsUI.h"
+#include "services/BusyScope.h"
+#include "services/MainHost.h"
 #include "services/ModalDialogs.h"
 #include "services/ReportDocument.h"
+#include "services/ReportEditor.h"
 #include "services/ReportLists.h"
 #include "services/ReportTables.h"
 
@@ -12,15 +15,24 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextEdit>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 constexpr int MaxPictureWidth = 20000;
+// Pasted content this large (characters) is inserted in steps of StepParagraphs paragraphs: the
+// editor lays out one huge insertion in time that grows faster than its size.
+constexpr qsizetype LargePasteSize = 256 * 1024;
+constexpr int StepParagraphs = 2000;
 
 } // namespace
 
@@ -167,4 +179,72 @@ void TMDIReport::UpdateContextActions()
       action->setEnabled(inTable);
   if (QAction *size = EditorAction("RVEPictureSize"))
     size->setEnabled(!PictureAt(cursor).isNull());
+}
+
+bool TMDIReport::InsertInSteps(const QTextDocument &AContent, const TMyProgressProc &AProgress,
+                               const std::function<bool()> &AStopped)
+{
+  // Steps start at paragraphs outside tables, so no table is cut in two.
+  std::vector<int> starts;
+  int paragraphs = 0;
+  for (QTextFrame::iterator it = AContent.rootFrame()->begin(); !it.atEnd(); ++it)
+    if (!it.currentFrame() && paragraphs++ % StepParagraphs == 0)
+      starts.push_back(it.currentBlock().position());
+  if (starts.empty())
+    return true;
+  QTextCursor at = FEditor->textCursor();
+  const int steps = int(starts.size());
+  for (int i = 0; i < steps; ++i) {
+    QTextCursor part(const_cast<QTextDocument *>(&AContent));
+    part.setPosition(starts[size_t(i)]);
+    part.setPosition(i + 1 < steps ? starts[size_t(i + 1)] : AContent.characterCount() - 1,
+                     QTextCursor::KeepAnchor);
+    // One undoable step in all: each later part joins the first.
+    if (i == 0)
+      at.beginEditBlock();
+    else
+      at.joinPreviousEditBlock();
+    at.insertFragment(part.selection());
+    at.endEditBlock();
+    if (AProgress)
+      AProgress(i + 1, steps);
+    if (i + 1 < steps && AStopped && AStopped()) {
+      FEditor->document()->undo();
+      return false;
+    }
+  }
+  FEditor->setTextCursor(at);
+  FEditor->ensureCursorVisible();
+  return true;
+}
+
+bool TMDIReport::PasteInSteps(const QMimeData &AData)
+{
+  const bool rich = FEditor->acceptRichText() && AData.hasHtml();
+  if (AData.hasImage() || (rich ? AData.html().size() : AData.text().size()) < LargePasteSize)
+    return false;
+  QTextDocument content;
+  BeginWaitCursor();
+  QTextCursor(&content).insertFragment(rich ? QTextDocumentFragment::fromHtml(AData.html(), FEditor->document())
+                                            : QTextDocumentFragment::fromPlainText(AData.text()));
+  EndWaitCursor();
+  TBusyScope busy;
+  if (MainHost() && !busy.Started()) {
+    ShowWarningMsg("The text cannot be pasted while another operation runs.", "Paste",
+                   "Wait until it ends, or stop it, and paste again.");
+    return true;
+  }
+  QProgressDialog progress("Inserting the pasted text...", "Cancel", 0, 100, this);
+  progress.setObjectName("PasteProgress");
+  progress.setWindowTitle("Paste");
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(400);
+  InsertInSteps(
+      content,
+      [&progress](int32_t ACurrent, int32_t AMaximum) {
+        progress.setMaximum(AMaximum);
+        progress.setValue(ACurrent);
+      },
+      [&progress] { return progress.wasCanceled(); });
+  return true;
 }
