@@ -138,13 +138,13 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
 {
   class TStopper : public IScriptRunMonitor {
   public:
-    void RunStarted(TDMDWSBase &AModule) override { Started = AModule.IsRunning(); }
-    void RunPoll(TDMDWSBase &AModule) override
+    void RunStarted(IScriptRun &AModule) override { Started = AModule.IsRunning(); }
+    void RunPoll(IScriptRun &AModule) override
     {
       if (++Polls == 2)
         AModule.Abort();
     }
-    void RunEnded(TDMDWSBase &AModule) override { EndedNotRunning = !AModule.IsRunning(); }
+    void RunEnded(IScriptRun &AModule) override { EndedNotRunning = !AModule.IsRunning(); }
     bool Started = false, EndedNotRunning = false;
     int Polls = 0;
   } stopper;
@@ -169,14 +169,14 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
   // Aborts at the first poll, which comes once the compile has lasted a poll interval.
   class TStopper : public IScriptRunMonitor {
   public:
-    void RunStarted(TDMDWSBase &) override { ++Started; }
-    void RunPoll(TDMDWSBase &AModule) override
+    void RunStarted(IScriptRun &) override { ++Started; }
+    void RunPoll(IScriptRun &AModule) override
     {
       WasRunning = AModule.IsRunning();
       ++Polls;
       AModule.Abort();
     }
-    void RunEnded(TDMDWSBase &) override { ++Ended; }
+    void RunEnded(IScriptRun &) override { ++Ended; }
     int Started = 0, Ended = 0, Polls = 0;
     bool WasRunning = false;
   };

@@ -95,6 +95,14 @@ TEdit InsertAt(const QString &AText, int ALine, int AIndex)
   return [=](QsciScintilla &AEditor) { AEditor.insertAt(AText, ALine, AIndex); };
 }
 
+TEdit Then(TEdit AFirst, TEdit ASecond)
+{
+  return [=](QsciScintilla &AEditor) {
+    AFirst(AEditor);
+    ASecond(AEditor);
+  };
+}
+
 TEdit Remove(int ALineFrom, int AIndexFrom, int ALineTo, int AIndexTo)
 {
   return [=](QsciScintilla &AEditor) {
@@ -191,7 +199,15 @@ private slots:
     QTest::newRow("marked line deleted") << marks << Remove(4, 0, 5, 0) << QList<int>{3, 7};
     QTest::newRow("three lines with two marks") << marks << Remove(2, 0, 5, 0) << QList<int>{5};
     QTest::newRow("first line deleted") << marks << Remove(0, 0, 1, 0) << QList<int>{2, 4, 7};
-    QTest::newRow("line joined onto the one above") << marks << Remove(3, 2, 4, 0) << QList<int>{3, 7};
+    QTest::newRow("line joined onto the one above takes its mark along")
+        << marks << Remove(3, 2, 4, 0) << QList<int>{3, 4, 7};
+    QTest::newRow("line joined onto a marked line") << marks << Remove(2, 2, 3, 0) << QList<int>{3, 4, 7};
+    QTest::newRow("blank line joined onto a line") << marks << Then(Remove(4, 0, 4, 2), Remove(3, 2, 4, 0))
+                                                  << QList<int>{3, 7};
+    QTest::newRow("Home and Enter on an indented marked line")
+        << marks << Then(InsertAt("  ", 2, 0), InsertAt("\n", 2, 2)) << QList<int>{4, 6, 9};
+    QTest::newRow("line break in the indentation") << marks << Then(InsertAt("    ", 2, 0), InsertAt("\n", 2, 2))
+                                                  << QList<int>{4, 6, 9};
     QTest::newRow("marks on lines 1 and 2, line 1 deleted")
         << QList<int>{1, 2} << Remove(0, 0, 1, 0) << QList<int>{1};
     QTest::newRow("everything") << marks << Remove(0, 0, 9, 3) << QList<int>{};

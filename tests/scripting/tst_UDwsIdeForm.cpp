@@ -12,6 +12,7 @@
 #include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
 #include "scripting/ide/UDwsIdeScript.h"
 #include "scripting/KXSynEditSearchTools.h"
+#include "scripting/ScriptRunMonitor.h"
 #include "services/AppServices.h"
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
 
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -118,6 +120,25 @@ void SetSource(TDwsIdeForm &AForm, const QString &AText)
   AForm.PageAt(index)->Editor()->setText(AText);
 }
 
+// The program's run monitor, with a hook after each of its polls.
+struct TMonitorDriver : IScriptRunMonitor {
+  TScriptRunMonitor Real{0};
+  std::function<void()> OnPoll;
+  int Started = 0;
+  void RunStarted(IScriptRun &ARun) override
+  {
+    ++Started;
+    Real.RunStarted(ARun);
+  }
+  void RunPoll(IScriptRun &ARun) override
+  {
+    Real.RunPoll(ARun);
+    if (OnPoll)
+      OnPoll();
+  }
+  void RunEnded(IScriptRun &ARun) override { Real.RunEnded(ARun); }
+};
+
 } // namespace
 
 class TDwsIdeFormTest : public QObject {
@@ -166,7 +187,7 @@ private slots:
     QCOMPARE(markedLine, 3);
     QCOMPARE(status, QStringLiteral("Paused"));
     QCOMPARE(locals, (QStringList{"x", "Result"}));
-    QCOMPARE(stack, QStringLiteral("Sq"));
+    QCOMPARE(stack, QStringLiteral("Sq (line 3)\nMain program (line 13)"));
     QVERIFY(!buildEnabled);
     QVERIFY(stepEnabled);
     QCOMPARE(watchesAfterStep, QStringList{"Sq(4) + 1|17"});
@@ -316,10 +337,14 @@ private slots:
     QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi"));
     QVERIFY(form->StatusPanel(3)->text().startsWith(QStringLiteral("Completed in ")));
 
-    form->RunFunctionByName(QStringLiteral("Sq"), false);
+    // A routine with parameters: refused before any question, and the action is off on its name.
+    form->RunFunctionByName(QStringLiteral("Sq"), true);
     QCOMPARE(Instructions(fx.Prompts),
              QStringList{"Function/method \"Sq\" takes arguments and cannot be run from here"});
     QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi"));
+    form->ActiveEditor()->setCursorPosition(0, 10);
+    form->UpdateStatus();
+    QVERIFY(!form->Action("actRunFunctionMethodAtCursor")->isEnabled());
 
     // The caret on "Hello" (line 5), asked first.
     form->ActiveEditor()->setCursorPosition(4, 12);
@@ -329,6 +354,61 @@ private slots:
     form->Action("actRunFunctionMethodAtCursor")->trigger();
     QCOMPARE(Instructions(fx.Prompts).last(), QStringLiteral("Run function/method \"Hello\"?"));
     QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi\nSTD: hi"));
+  }
+
+  // Runs without the debugger go under the program's run monitor: the Stop of its window and
+  // Program Reset both end an endless loop, and the window is free again afterwards.
+  void timedRunsCanBeStopped_data()
+  {
+    QTest::addColumn<bool>("function");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("run without debugging, Stop") << false << false;
+    QTest::newRow("run without debugging, Program Reset") << false << true;
+    QTest::newRow("run function, Stop") << true << false;
+    QTest::newRow("run function, Program Reset") << true << true;
+  }
+
+  void timedRunsCanBeStopped()
+  {
+    QFETCH(bool, function);
+    QFETCH(bool, reset);
+    TIdeFixture fx;
+    TAppServices services;
+    TServicesOverride servicesInUse(services);
+    auto form = fx.Open();
+    SetSource(*form, "procedure Spin;\nbegin\n  while True do ;\nend;\nbegin\n  PrintLn('a');\n  Spin;\nend.\n");
+    QVERIFY(form->CompileProgram(true));
+    TMonitorDriver monitor;
+    services.ScriptRunMonitor = &monitor;
+    bool stopped = false, resetEnabled = false;
+    monitor.OnPoll = [&] {
+      if (stopped)
+        return;
+      if (reset) {
+        form->UpdateStatus();
+        resetEnabled = form->Action("actProgramReset")->isEnabled();
+        form->Action("actProgramReset")->trigger();
+        stopped = true;
+      } else if (monitor.Real.Window() && monitor.Real.Window()->isVisible()) {
+        monitor.Real.StopButton()->click();
+        stopped = true;
+      }
+    };
+    if (function)
+      form->RunFunctionByName(QStringLiteral("Spin"), false);
+    else
+      form->Action("actRunWithoutDebugging")->trigger();
+
+    QVERIFY(stopped);
+    QCOMPARE(resetEnabled, reset);
+    QCOMPARE(monitor.Started, 1);
+    QVERIFY(monitor.Real.Runs().empty());
+    QVERIFY(!form->IsRunActive());
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Script aborted"));
+    QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+    QCOMPARE(form->memOutputWindow()->toPlainText(), function ? QString() : QStringLiteral("STD: a"));
+    form->UpdateStatus();
+    QVERIFY(form->Action("actRunWithoutDebugging")->isEnabled());
   }
 
   void noTwoActionsShareAKey()
@@ -426,6 +506,7 @@ private slots:
     QCOMPARE(fx.Prompts.Asked().size(), size_t(1));
     const QString text = fx.Prompts.Asked()[0].Instruction;
     QVERIFY2(text.contains(QStringLiteral("Sq   ")) && text.contains(QStringLiteral("Hello   ")), qPrintable(text));
+    QCOMPARE(fx.Prompts.Asked()[0].Title, QStringLiteral("Dws Ide"));
   }
 
   void searchGoesThroughTheSharedService()
@@ -478,15 +559,17 @@ private slots:
       QVERIFY(!form->close());
       QCOMPARE(fx.Dialogs.Requests.size(), 1);
       QCOMPARE(fx.Dialogs.Requests[0].Title, QStringLiteral("Save Project File"));
-      // Escape asks the same.
-      fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{});
-      QTest::keyClick(form.get(), Qt::Key_Escape);
-      QCOMPARE(fx.Dialogs.Requests.size(), 2);
-      QVERIFY(form->isVisible());
+      // Escape, wherever the focus is, neither asks nor closes.
+      for (QWidget *focus : std::initializer_list<QWidget *>{form->memOutputWindow(), form->ActiveEditor()}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCOMPARE(fx.Dialogs.Requests.size(), 1);
+        QVERIFY(form->isVisible());
+      }
       // Close All leaves no project: the window closes without a question.
       form->Action("actFileCloseAll")->trigger();
       QVERIFY(form->close());
-      QCOMPARE(fx.Dialogs.Requests.size(), 2);
+      QCOMPARE(fx.Dialogs.Requests.size(), 1);
     }
     {
       // A written project: each modified page is asked about; Cancel keeps the window and file.
@@ -666,6 +749,59 @@ private slots:
     QVERIFY(!QFile::exists(fx.Scripts + QStringLiteral("Project1.dws")));
     QVERIFY(form->PageAt(0)->IsModified());
     QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+  }
+
+  // The proposal at the caret: at a line end, before a blank, right before a symbol and inside
+  // a call not yet closed.
+  void suggestionsAtTheCaret_data()
+  {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("line end") << "  p.|";
+    QTest::newRow("before a blank") << "  p.| ";
+    QTest::newRow("right before a symbol") << "  PrintLn(p.|);";
+    QTest::newRow("unclosed call") << "  PrintLn(p.|";
+    QTest::newRow("half-typed member") << "  PrintLn(p.|X);";
+  }
+
+  void suggestionsAtTheCaret()
+  {
+    QFETCH(QString, line);
+    TIdeFixture fx;
+    auto form = fx.Open();
+    form->show();
+    const int col = int(line.indexOf(u'|'));
+    SetSource(*form, QStringLiteral("type TPoint = record X, Y: Float; end;\nvar p: TPoint;\nbegin\n%1\nend.\n")
+                         .arg(QString(line).remove(u'|')));
+    form->ActiveEditor()->setCursorPosition(3, col);
+    form->Action("actCodeProposalInvoke")->trigger();
+    QStringList entries;
+    QListWidget *list = form->CodeProposalForm()->ListBox1();
+    for (int i = 0; i < list->count(); ++i)
+      entries << list->item(i)->text();
+    QCOMPARE(entries, (QStringList{"Variable\tX: Float", "Variable\tY: Float"}));
+  }
+
+  // Typing on after a full stop: every character reaches the editor while the proposal follows.
+  void typingThroughTheProposal()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    SetSource(*form, "type TPoint = record X, Y: Float; end;\nvar p: TPoint;\nbegin\n\nend.\n");
+    QsciScintilla *editor = form->ActiveEditor();
+    editor->setFocus();
+    editor->setCursorPosition(3, 0);
+    const QString typed = QStringLiteral("  p.X := 1.5;");
+    bool proposed = false;
+    for (const QChar c : typed) {
+      QTest::keyClicks(editor, QString(c));
+      // The user's pace: queued work runs between keys.
+      QCoreApplication::processEvents();
+      proposed = proposed || form->CodeProposalForm()->isVisible();
+    }
+    QVERIFY(proposed);
+    QCOMPARE(editor->text(3), typed + u'\n');
   }
 
   // Whatever kind of script the program runs compiles in the IDE; host routines of units that

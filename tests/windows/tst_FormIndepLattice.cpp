@@ -120,15 +120,15 @@ class TStopAtOnce final : public IScriptRunMonitor {
 public:
   std::function<void()> AtPoll;
   int Polls = 0;
-  void RunStarted(TDMDWSBase &) override {}
-  void RunPoll(TDMDWSBase &AModule) override
+  void RunStarted(IScriptRun &) override {}
+  void RunPoll(IScriptRun &AModule) override
   {
     ++Polls;
     if (AtPoll)
       AtPoll();
     AModule.Abort();
   }
-  void RunEnded(TDMDWSBase &) override {}
+  void RunEnded(IScriptRun &) override {}
 };
 
 } // namespace
