@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "SafeSave.h"
+#include "platform/SafeSave.h"
 
 #include <QFile>
 

@@ -37,7 +37,7 @@ public:
 
 // What the user interface does while a script runs on its thread: stay alive and offer a way to
 // stop the run (IScriptRun::Abort). The program puts one in its services
-// (TAppServices::ScriptRunMonitor); tests run without one.
+// (TScriptServices::ScriptRunMonitor); tests run without one.
 class IScriptRunMonitor {
 public:
   IScriptRunMonitor() = default;

@@ -2,6 +2,8 @@
 
 #include "core/KXFCAUtils.h"
 #include "services/FormLogs.h"
+#include "services/ReportDocument.h"
+#include "services/ReportStyles.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -23,7 +25,7 @@ const QColor CaptionCellColor(192, 192, 192);
 const QColor NumberCellColor(119, 240, 192);
 const QColor IncidenceCellColor(166, 202, 240);
 
-// Cell text in the report's text style AText and paragraph style 1, on ABackground.
+// Cell text in the report's text style AText and its "Centered Paragraph", on ABackground.
 void FillCell(QTextTable &ATable, int ARow, int AColumn, const QString &AText, int ATextStyle,
               const QColor &ABackground)
 {
@@ -34,7 +36,7 @@ void FillCell(QTextTable &ATable, int ARow, int AColumn, const QString &AText, i
   QTextCursor cursor = cell.firstCursorPosition();
   cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
-  cursor.setBlockFormat(LogParaStyle(1));
+  cursor.setBlockFormat(ReportParaStyle(1));
   cursor.insertText(AText, LogTextStyle(ATextStyle));
 }
 
@@ -197,7 +199,7 @@ QTextTable *AddContextMatrixTable(QTextEdit *AEditor, const TKXContextBase &ASub
         FillCell(*table, i + 1, a + 1, QStringLiteral("X"), 0, IncidenceCellColor);
   }
   cursor = EndOf(AEditor);
-  cursor.setBlockFormat(LogParaStyle(1));
+  cursor.setBlockFormat(ReportParaStyle(1));
   cursor.insertText(QStringLiteral(" "), LogTextStyle(0));
   cursor.endEditBlock();
   return table;
@@ -222,8 +224,12 @@ QString AppendReportPicture(QTextEdit *AEditor, const QImage &AImage, const QStr
   format.setName(name);
   const double dpiX = AImage.dotsPerMeterX() > 0 ? AImage.dotsPerMeterX() * 0.0254 : AEditor->logicalDpiX();
   const double dpiY = AImage.dotsPerMeterY() > 0 ? AImage.dotsPerMeterY() * 0.0254 : AEditor->logicalDpiY();
-  format.setWidth(AImage.width() * AEditor->logicalDpiX() / dpiX);
-  format.setHeight(AImage.height() * AEditor->logicalDpiY() / dpiY);
+  // At its printed size, but never wider than the text.
+  const QSizeF size = FitToWidth(QSizeF(AImage.width() * AEditor->logicalDpiX() / dpiX,
+                                        AImage.height() * AEditor->logicalDpiY() / dpiY),
+                                 PictureMaxWidth(*AEditor));
+  format.setWidth(size.width());
+  format.setHeight(size.height());
   format.setVerticalAlignment(QTextCharFormat::AlignBaseline);
   QTextCursor cursor = EndOf(AEditor);
   cursor.insertImage(format);

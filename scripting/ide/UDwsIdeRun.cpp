@@ -1,13 +1,13 @@
-#include "UDwsIdeForm.h"
+#include "scripting/ide/UDwsIdeForm.h"
 
-#include "UDwsIdeCallStackFrame.h"
-#include "UDwsIdeCodeProposalForm.h"
-#include "UDwsIdeDebugger.h"
-#include "UDwsIdeLocalVariablesFrame.h"
-#include "UDwsIdeWatchesFrame.h"
+#include "scripting/ide/UDwsIdeCallStackFrame.h"
+#include "scripting/ide/UDwsIdeCodeProposalForm.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
+#include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
+#include "scripting/ide/UDwsIdeWatchesFrame.h"
 #include "engine/PasSymbols.h"
 #include "scripting/KXDWSBase.h"
-#include "services/AppServices.h"
+#include "scripting/ScriptServices.h"
 #include "services/PlainMessage.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -134,7 +134,7 @@ private:
 // window painted and offers to stop it; without a monitor only painting and timers go on.
 class TTimedRunScope {
 public:
-  TTimedRunScope(TTimedRun &ARun, IScriptRun *&ASlot) : FRun(ARun), FSlot(ASlot), FMonitor(Services().ScriptRunMonitor)
+  TTimedRunScope(TTimedRun &ARun, IScriptRun *&ASlot) : FRun(ARun), FSlot(ASlot), FMonitor(ScriptServices().ScriptRunMonitor)
   {
     if (FMonitor)
       FRun.Control().SetPoll([this] { FMonitor->RunPoll(FRun); }, ScriptPollIntervalMs);

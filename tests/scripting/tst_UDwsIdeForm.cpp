@@ -13,7 +13,7 @@
 #include "scripting/ide/UDwsIdeScript.h"
 #include "scripting/KXSynEditSearchTools.h"
 #include "scripting/ScriptRunMonitor.h"
-#include "services/AppServices.h"
+#include "scripting/ScriptServices.h"
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -373,8 +373,8 @@ private slots:
     QFETCH(bool, function);
     QFETCH(bool, reset);
     TIdeFixture fx;
-    TAppServices services;
-    TServicesOverride servicesInUse(services);
+    TScriptServices services;
+    TScriptServicesOverride servicesInUse(services);
     auto form = fx.Open();
     SetSource(*form, "procedure Spin;\nbegin\n  while True do ;\nend;\nbegin\n  PrintLn('a');\n  Spin;\nend.\n");
     QVERIFY(form->CompileProgram(true));
@@ -513,9 +513,9 @@ private slots:
   {
     TIdeFixture fx;
     TDMSynSearch search;
-    TAppServices services;
+    TScriptServices services;
     services.DMSynSearch = &search;
-    TServicesOverride servicesInUse(services);
+    TScriptServicesOverride servicesInUse(services);
     auto form = fx.Open();
     SetSource(*form, SquareSum);
     search.gsSearchText = QStringLiteral("println");
