@@ -61,6 +61,17 @@ bool IsModifierKey(int AKey)
          AKey == Qt::Key_AltGr || AKey == Qt::Key_CapsLock;
 }
 
+// Up, Down, Page Up, Page Down, Home and End move the list's selection whoever receives them.
+bool MoveSelection(QListWidget &AList, int AKey)
+{
+  if (AKey != Qt::Key_Up && AKey != Qt::Key_Down && AKey != Qt::Key_PageUp && AKey != Qt::Key_PageDown &&
+      AKey != Qt::Key_Home && AKey != Qt::Key_End)
+    return false;
+  QKeyEvent copy(QEvent::KeyPress, AKey, Qt::NoModifier);
+  QCoreApplication::sendEvent(&AList, &copy);
+  return true;
+}
+
 bool IsWordChar(QChar AChar)
 {
   return AChar.isLetterOrNumber() || AChar == u'_';
@@ -163,17 +174,9 @@ bool TDwsIdeCodeProposalForm::HandleKey(const QKeyEvent &AEvent)
     return false;
   const Qt::KeyboardModifiers mods = AEvent.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   if (mods == Qt::NoModifier) {
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-      QKeyEvent copy(QEvent::KeyPress, key, Qt::NoModifier);
-      QCoreApplication::sendEvent(FListBox, &copy);
+    if (MoveSelection(*FListBox, key))
       return true;
-    }
+    switch (key) {
     case Qt::Key_Backspace:
       if (!FSearchString.isEmpty()) {
         FSearchString.chop(1);
@@ -206,17 +209,9 @@ bool TDwsIdeCodeProposalForm::HandleEditorKey(QKeyEvent &AEvent)
     return false;
   const Qt::KeyboardModifiers mods = AEvent.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   if (mods == Qt::NoModifier) {
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-      QKeyEvent copy(QEvent::KeyPress, key, Qt::NoModifier);
-      QCoreApplication::sendEvent(FListBox, &copy);
+    if (MoveSelection(*FListBox, key))
       return true;
-    }
+    switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: Choose(); return true;
     case Qt::Key_Escape: hide(); return true;

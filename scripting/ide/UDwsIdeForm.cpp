@@ -199,6 +199,8 @@ void TDwsIdeForm::BuildLayout()
   FOutput = new QPlainTextEdit(FBottomTabs);
   FOutput->setObjectName(QStringLiteral("memOutputWindow"));
   FOutput->setReadOnly(true);
+  // Read-only, yet selected and copied from the keyboard too (Ctrl+A, Ctrl+C).
+  FOutput->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   FOutput->setFrameStyle(QFrame::NoFrame);
   FBottomTabs->addTab(FMessages, QStringLiteral("Messages"));
   FBottomTabs->addTab(FOutput, QStringLiteral("Output"));

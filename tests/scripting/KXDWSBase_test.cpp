@@ -172,6 +172,8 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
     void RunStarted(IScriptRun &) override { ++Started; }
     void RunPoll(IScriptRun &AModule) override
     {
+      if (!Armed)
+        return;
       WasRunning = AModule.IsRunning();
       ++Polls;
       AModule.Abort();
@@ -179,6 +181,7 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
     void RunEnded(IScriptRun &) override { ++Ended; }
     int Started = 0, Ended = 0, Polls = 0;
     bool WasRunning = false;
+    bool Armed = true;
   };
   QString source = QStringLiteral("var x := 0;\n");
   for (int i = 0; i < 50000; ++i)
@@ -210,7 +213,9 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
     EXPECT_TRUE(edit.Text().contains(QStringLiteral("Compilation stopped"))) << edit.Text().toStdString();
     EXPECT_FALSE(edit.Text().contains(QStringLiteral("Elapsed"))); // nothing ran
 
-    // the stop ends with that compile: the next script compiles and runs
+    // the stop ends with that compile: the next script compiles and runs (however slow the
+    // machine, so its polls stop nothing)
+    stopper.Armed = false;
     edit.SetText({});
     m.ExecuteScript(QStringLiteral("PrintLn('after');"));
     EXPECT_TRUE(edit.Text().startsWith(QStringLiteral("after\nElapsed Time: "))) << edit.Text().toStdString();

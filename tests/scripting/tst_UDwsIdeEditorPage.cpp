@@ -300,14 +300,17 @@ private slots:
     QTest::addColumn<bool>("executable");
     QTest::addColumn<bool>("marked");
     QTest::addColumn<int>("image");
-    QTest::newRow("plain line") << 0 << false << false << -1;
-    QTest::newRow("executable") << 0 << true << false << 13;
-    QTest::newRow("breakpoint on executable") << 1 << true << false << 12;
-    QTest::newRow("breakpoint elsewhere") << 1 << false << false << 14;
-    QTest::newRow("disabled breakpoint") << 2 << true << false << 14;
-    QTest::newRow("marked, not paused") << 0 << false << true << 13;
-    QTest::newRow("marked with breakpoint") << 1 << true << true << 15;
-    QTest::newRow("marked with disabled breakpoint") << 2 << false << true << 15;
+    QTest::addColumn<bool>("built"); // the executable lines are known
+    QTest::newRow("plain line") << 0 << false << false << -1 << true;
+    QTest::newRow("executable") << 0 << true << false << 13 << true;
+    QTest::newRow("breakpoint on executable") << 1 << true << false << 12 << true;
+    QTest::newRow("breakpoint elsewhere") << 1 << false << false << 14 << true;
+    QTest::newRow("breakpoint before a build") << 1 << false << false << 12 << false;
+    QTest::newRow("disabled breakpoint") << 2 << true << false << 14 << true;
+    QTest::newRow("disabled breakpoint before a build") << 2 << false << false << 14 << false;
+    QTest::newRow("marked, not paused") << 0 << false << true << 13 << true;
+    QTest::newRow("marked with breakpoint") << 1 << true << true << 15 << true;
+    QTest::newRow("marked with disabled breakpoint") << 2 << false << true << 15 << true;
   }
   void gutterShowsPictureByState()
   {
@@ -315,6 +318,7 @@ private slots:
     QFETCH(int, image);
     QFETCH(bool, executable);
     QFETCH(bool, marked);
+    QFETCH(bool, built);
     TTestHost host;
     auto page = NumberedPage(host, 12);
     page->resize(400, 400);
@@ -323,7 +327,8 @@ private slots:
     const int line = 3;
     if (executable)
       host.Executable = {line};
-    page->ShowExecutableLines();
+    if (built)
+      page->ShowExecutableLines();
     if (breakpoint != 0)
       page->AddBreakpoint(line, breakpoint == 1);
     if (marked)

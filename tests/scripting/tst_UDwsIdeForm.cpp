@@ -7,6 +7,7 @@
 #include "platform/QueuedPrompts.h"
 #include "scripting/ide/UDwsIdeCallStackFrame.h"
 #include "scripting/ide/UDwsIdeCodeProposalForm.h"
+#include "scripting/ide/UDwsIdeConfig.h"
 #include "scripting/ide/UDwsIdeDebugger.h"
 #include "scripting/ide/UDwsIdeForm.h"
 #include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
@@ -267,6 +268,89 @@ private slots:
     QCOMPARE(form->memOutputWindow()->toPlainText(), QString());
     QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Program completed"));
     QCOMPARE(Instructions(fx.Prompts), QStringList());
+    // After the run the breakpoint keeps its picture of an enabled breakpoint.
+    QCOMPARE(form->PageAt(form->FindProjectSourcePage())->GutterImage(3), int(TEditorPage::giBreakpoint));
+  }
+
+  // Paused in a unit whose page is not open: its page opens with the paused line marked.
+  void pauseInAClosedUnitOpensIt()
+  {
+    TIdeFixture fx;
+    WriteFile(fx.Scripts + QStringLiteral("UStep.pas"),
+              "unit UStep;\ninterface\nprocedure Step;\nimplementation\nprocedure Step;\nbegin\n"
+              "  PrintLn('step');\nend;\nend.\n");
+    auto form = fx.Open();
+    SetSource(*form, "uses UStep;\nbegin\n  Step;\nend.\n");
+    form->PageAt(form->FindProjectSourcePage())->AddBreakpoint(3, true);
+    TDwsIdeDebugger &debugger = form->DwsIde_GetDebugger();
+    int stops = 0, unitLine = -1;
+    bool unitActive = false;
+    connect(&debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
+      if (AState != TPasDebugState::Paused)
+        return;
+      QTimer::singleShot(0, form.get(), [&] {
+        if (++stops == 1) {
+          form->Action("actTraceInto")->trigger();
+          return;
+        }
+        const int unit = form->FindPageByUnitName(QStringLiteral("UStep"));
+        unitActive = unit >= 0 && form->ActivePageIndex() == unit;
+        unitLine = unit >= 0 ? form->PageAt(unit)->CurrentLine() : -1;
+        debugger.Resume();
+      });
+    });
+    form->Action("actRun")->trigger();
+    QCOMPARE(stops, 2);
+    QVERIFY(unitActive);
+    QCOMPARE(unitLine, 7);
+  }
+
+  // Open Project writes the breakpoints and watches of the project being left.
+  void openProjectSavesTheProjectLeft()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    const QString first = fx.Scripts + QStringLiteral("First.dwsproj");
+    SetSource(*form, SquareSum);
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{first});
+    form->Action("actSaveProjectAs")->trigger();
+    const QString second = fx.Scripts + QStringLiteral("Second.dwsproj");
+    TProjectConfig empty;
+    QCOMPARE(SaveProjectConfigFile(second, empty), QString());
+    WriteFile(fx.Scripts + QStringLiteral("Second.dws"), "begin end.\n");
+
+    form->PageAt(form->FindProjectSourcePage())->AddBreakpoint(3, true);
+    form->DwsIde_GetDebugger().AddWatch(QStringLiteral("s"));
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{second});
+    form->Action("actOpenProject")->trigger();
+    QCOMPARE(form->ProjectFileName(), second);
+
+    TProjectConfig saved;
+    QString error;
+    QVERIFY2(LoadProjectConfigFile(first, saved, error), qPrintable(error));
+    QCOMPARE(saved.Breakpoints.size(), size_t(1));
+    QCOMPARE(saved.Breakpoints[0].LineNum, 3);
+    QCOMPARE(saved.Watches, std::vector<QString>{"s"});
+  }
+
+  // The edit keys belong to the editor: elsewhere the focused pane keeps its own.
+  void editKeysStayInTheEditor()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    SetSource(*form, SquareSum);
+    form->memOutputWindow()->setPlainText(QStringLiteral("STD: 14"));
+    form->pcBottomWindows()->setCurrentWidget(form->memOutputWindow());
+    form->memOutputWindow()->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form->memOutputWindow());
+    QTest::keyClick(form->memOutputWindow(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form->memOutputWindow()->textCursor().selectedText(), QStringLiteral("STD: 14"));
+    QVERIFY(!form->ActiveEditor()->hasSelectedText());
+    form->ActiveEditor()->setFocus();
+    QTest::keyClick(form->ActiveEditor(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form->ActiveEditor()->selectedText(), form->ActiveEditor()->text());
   }
 
   void runtimeErrorIsShownAtItsLine()
@@ -485,6 +569,12 @@ private slots:
     emit messages->itemDoubleClicked(error);
     QCOMPARE(form->ActivePageIndex(), 0);
     QCOMPARE(form->ActivePage()->CurrentLine(), 3);
+    // The caret moved away from the marked line: the double click brings it back all the same.
+    form->ActiveEditor()->setCursorPosition(0, 0);
+    emit messages->itemDoubleClicked(error);
+    int caretLine = -1, caretIndex = -1;
+    form->ActiveEditor()->getCursorPosition(&caretLine, &caretIndex);
+    QCOMPARE(caretLine, 2);
     // Status lines carry no position.
     form->ActivatePage(1);
     messages->setCurrentItem(messages->item(0));
