@@ -139,7 +139,8 @@ private:
   QAction *NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
                      bool AEnabled = true);
   void SetSheet(int AIndex);
-  void GenerateContext();
+  // Runs the indexer; false when it could not start (another operation runs).
+  bool GenerateContext();
   void FillNodeTrees(int AConcept);
   QString ObjectText(int32_t AObj) const;
   QString AttributeText(int32_t AAttr) const;

@@ -8,6 +8,7 @@
 #include "services/AppServices.h"
 #include "services/FormLogs.h"
 #include "services/KXLogs.h"
+#include "scripting/KXSynEditSearchTools.h"
 #include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
@@ -98,6 +100,15 @@ private:
     QStringList result;
     for (const auto &asked : FFix->Prompts().Asked())
       if (asked.Icon == TPromptIcon::Error)
+        result << asked.Instruction;
+    return result;
+  }
+
+  QStringList WarningsShown() const
+  {
+    QStringList result;
+    for (const auto &asked : FFix->Prompts().Asked())
+      if (asked.Icon == TPromptIcon::Warning)
         result << asked.Instruction;
     return result;
   }
@@ -339,6 +350,69 @@ private slots:
     window->Action("ActNextStep")->trigger();
     QCOMPARE(ErrorsShown().size(), 1);
     QVERIFY(window->Lattice().ReadyInitCon());
+  }
+
+  void findKeysWhileTheReportHasTheFocus_data()
+  {
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("fromEnd");
+    QTest::newRow("F3") << int(Qt::NoModifier) << false;
+    QTest::newRow("Shift+F3") << int(Qt::ShiftModifier) << true;
+  }
+
+  void findKeysWhileTheReportHasTheFocus()
+  {
+    QFETCH(int, modifiers);
+    QFETCH(bool, fromEnd);
+    TMDIQuandelQuery *window = NewWindow();
+    QVERIFY(window);
+    window->ActBaseOpenExecute();
+    window->DPReport->show();
+    QCOMPARE(window->MemoReport->text(), QString("text of U1"));
+    window->MemoReport->setCursorPosition(0, fromEnd ? 10 : 0);
+    window->MemoReport->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&Main()));
+    QCOMPARE(QApplication::focusWidget(), window->MemoReport);
+    Services().DMSynSearch->gsSearchText = "U1";
+    QTest::keyClick(window->MemoReport, Qt::Key_F3, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window->MemoReport->selectedText(), QString("U1"));
+    FFix->Dialogs().PushResult(QDialog::Rejected);
+    QTest::keyClick(window->MemoReport, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(FFix->Dialogs().Shown.size(), 1);
+  }
+
+  void nextStepRefusesWithoutAQuery()
+  {
+    QFile::remove(Idx("args.txt"));
+    TMDIQuandelQuery *window = NewWindow("<ontology><term id=\"t1\"");
+    QVERIFY(window);
+    QCOMPARE(ErrorsShown().size(), 1);
+    window->Action("ActNextStep")->trigger();
+    QCOMPARE(ErrorsShown().size(), 2);
+    QCOMPARE(ErrorsShown().back(), QString("There is no query to run."));
+    QCOMPARE(window->CurSheet(), 0);
+    QVERIFY(!QFile::exists(Idx("args.txt")));
+  }
+
+  void secondRunWhileTheFirstRunsSaysWhy()
+  {
+    Write(Idx("fixture.txt"), "hang");
+    TMDIQuandelQuery *first = NewWindow();
+    TMDIQuandelQuery *second = NewWindow();
+    QVERIFY(first && second && first != second);
+    bool mainClosed = true;
+    // Runs inside the first window's wait.
+    QTimer::singleShot(0, first, [&] {
+      second->Action("ActNextStep")->trigger();
+      mainClosed = Main().close();
+      first->Action("ActStop")->trigger();
+    });
+    first->Action("ActNextStep")->trigger();
+    QCOMPARE(second->CurSheet(), 0);
+    QVERIFY(!second->Lattice().ReadyInitCon());
+    QVERIFY(!mainClosed);
+    QCOMPARE(WarningsShown(), (QStringList{"Another operation is running.",
+                                           "BAXEL cannot close while an operation is running."}));
   }
 
   void closeRefusedWhileIndexerRuns()
