@@ -1,5 +1,6 @@
 #include "scripting/FormScriptSelect.h"
 
+#include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
 #include "platform/Prompts.h"
 #include "scripting/FormDWSEditor.h"
@@ -199,7 +200,7 @@ void TFScriptSelect::UpdateActions()
 void TFScriptSelect::UseStoreInEditor()
 {
   if (FScriptDB)
-    Services().FrmDWSScript->SetScriptDB(FScriptDB);
+    ScriptServices().FrmDWSScript->SetScriptDB(FScriptDB);
 }
 
 // The editor may be open on its own after a run; a dialog shown again from there would not be modal.
@@ -212,7 +213,7 @@ static void ExecEditor(TFrmDWSScript &AEditor)
 
 void TFScriptSelect::EditAndAddNew()
 {
-  TFrmDWSScript *editor = Services().FrmDWSScript;
+  TFrmDWSScript *editor = ScriptServices().FrmDWSScript;
   bool finished = false;
   // A script the store refuses stays in the editor, marked modified, so the text is not lost.
   const auto reset = qScopeGuard([editor, &finished] {
@@ -233,25 +234,25 @@ void TFScriptSelect::EditAndAddNew()
 
 void TFScriptSelect::ScriptAdd()
 {
-  if (!Services().FrmDWSScript)
+  if (!ScriptServices().FrmDWSScript)
     return;
   UseStoreInEditor();
-  Services().FrmDWSScript->NewScript(FTypesFilter, QString());
+  ScriptServices().FrmDWSScript->NewScript(FTypesFilter, QString());
   EditAndAddNew();
 }
 
 void TFScriptSelect::CopyAsNew()
 {
-  if (!Services().FrmDWSScript)
+  if (!ScriptServices().FrmDWSScript)
     return;
   QString name;
   if (!Prompts().InputText(QStringLiteral("Copy script"), QStringLiteral("New name:"), QString(), name))
     return;
   const int id = ScriptIdForSelectedRow();
   UseStoreInEditor();
-  Services().FrmDWSScript->NewScript(ST_LatticeDraw, name);
+  ScriptServices().FrmDWSScript->NewScript(ST_LatticeDraw, name);
   // Only the editor gets the text: the copy holds it once the user saves there.
-  Services().FrmDWSScript->SynEditScript()->setText(id >= 0 && FScriptDB ? FScriptDB->GetScriptById(id)
+  ScriptServices().FrmDWSScript->SynEditScript()->setText(id >= 0 && FScriptDB ? FScriptDB->GetScriptById(id)
                                                                          : QString());
   EditAndAddNew();
 }
@@ -259,7 +260,7 @@ void TFScriptSelect::CopyAsNew()
 void TFScriptSelect::ScriptEdit()
 {
   const int id = ScriptIdForSelectedRow();
-  TFrmDWSScript *editor = Services().FrmDWSScript;
+  TFrmDWSScript *editor = ScriptServices().FrmDWSScript;
   if (id < 0 || !editor)
     return;
   UseStoreInEditor();
@@ -371,6 +372,6 @@ std::optional<int> TScriptChooser::Choose(TScriptBase &AStore, TScriptType AType
 
 void TScriptChooser::LoadIntoEditor(int AId)
 {
-  if (Services().FrmDWSScript && AId >= 0)
-    Services().FrmDWSScript->LoadScriptByID(AId);
+  if (ScriptServices().FrmDWSScript && AId >= 0)
+    ScriptServices().FrmDWSScript->LoadScriptByID(AId);
 }

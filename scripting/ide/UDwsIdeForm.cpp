@@ -1,5 +1,6 @@
 #include "scripting/ide/UDwsIdeForm.h"
 
+#include "scripting/ScriptServices.h"
 #include "scripting/ide/UDwsIdeCallStackFrame.h"
 #include "scripting/ide/UDwsIdeCodeProposalForm.h"
 #include "scripting/ide/UDwsIdeConfig.h"
@@ -663,25 +664,25 @@ void TDwsIdeForm::actToggleReadOnlyExecute()
 
 void TDwsIdeForm::actSearchExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch; search && ActiveEditor())
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch; search && ActiveEditor())
     search->ShowSearchReplaceDialog(ActiveEditor(), false);
 }
 
 void TDwsIdeForm::actReplaceExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch; search && ActiveEditor())
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch; search && ActiveEditor())
     search->ShowSearchReplaceDialog(ActiveEditor(), true);
 }
 
 void TDwsIdeForm::actSearchNextExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch; search && ActiveEditor())
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch; search && ActiveEditor())
     search->DoSearchReplaceText(ActiveEditor(), false, false);
 }
 
 void TDwsIdeForm::actSearchPreviousExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch; search && ActiveEditor())
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch; search && ActiveEditor())
     search->DoSearchReplaceText(ActiveEditor(), false, true);
 }
 

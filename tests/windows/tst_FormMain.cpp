@@ -6,6 +6,7 @@
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "platform/QueuedPrompts.h"
+#include "scripting/ScriptServices.h"
 #include "services/FOptions.h"
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
@@ -166,10 +167,10 @@ private slots:
   void scriptStoreLivesWithTheMainWindow()
   {
     StartProgram();
-    QVERIFY(Services().ScriptDB);
+    QVERIFY(ScriptServices().ScriptDB);
     QVERIFY(QFile::exists(AppDataFolder() + "Scripts.db3"));
     FFixture->StopProgram();
-    QCOMPARE(Services().ScriptDB, nullptr);
+    QCOMPARE(ScriptServices().ScriptDB, nullptr);
   }
 
   void unopenableScriptStoreIsReportedAndTheProgramGoesOn()
@@ -179,7 +180,7 @@ private slots:
     QVERIFY(QDir().mkpath(AppDataFolder() + "Scripts.db3")); // a folder where the file belongs
     FPrompts->Push(TQueuedPrompts::Button(MR_OK));
     StartProgram();
-    QCOMPARE(Services().ScriptDB, nullptr);
+    QCOMPARE(ScriptServices().ScriptDB, nullptr);
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("The script store cannot be opened"));
     QVERIFY(Main().isVisible());
