@@ -9,6 +9,7 @@
 #include "services/FormLogs.h"
 #include "services/KXLogs.h"
 #include "scripting/KXSynEditSearchTools.h"
+#include "scripting/ScriptServices.h"
 #include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
@@ -373,7 +374,7 @@ private slots:
     window->MemoReport->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(&Main()));
     QCOMPARE(QApplication::focusWidget(), window->MemoReport);
-    Services().DMSynSearch->gsSearchText = "U1";
+    ScriptServices().DMSynSearch->gsSearchText = "U1";
     QTest::keyClick(window->MemoReport, Qt::Key_F3, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(window->MemoReport->selectedText(), QString("U1"));
     FFix->Dialogs().PushResult(QDialog::Rejected);
