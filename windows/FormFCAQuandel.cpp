@@ -341,6 +341,8 @@ void TMDIQuandelQuery::CreateSheets()
   PB->setObjectName("PB");
   PB->SetMargin(0);
   PB->OnBufferUpdate = [this](TKXCustomDrawBox *, QImage &ABuffer, int AX, int AY) {
+    AX += FPBOutside.x();
+    AY += FPBOutside.y();
     if (&ABuffer == &PB->Buffer()) {
       FLatDrawer->DrawToCanvas(FPBCanvas.get(), AX, AY);
       return;
@@ -353,7 +355,7 @@ void TMDIQuandelQuery::CreateSheets()
     FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
   };
   PB->OnScroll = [this](TKXCustomDrawBox *, int, int) {
-    FLatDrawer->DrawOptions.SetOriginFromPixels({PB->HPos(), PB->VPos()});
+    FLatDrawer->DrawOptions.SetOriginFromPixels({PB->HPos() + FPBOutside.x(), PB->VPos() + FPBOutside.y()});
   };
   PB->OnMouseDown = [this](TKXCustomDrawBox *, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X,
                            int Y) { PBMouseDown(AButton, AShift, X, Y); };

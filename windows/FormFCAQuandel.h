@@ -2,6 +2,7 @@
 
 #include "services/FormBaseChild.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -168,4 +169,6 @@ private:
   TInspectorItem *FIIStyles[4] = {};
   TInspectorItem *FIIColours[4] = {};
   TInspectorItem *FIIPersons = nullptr;
+  // Pixels of the line diagram drawn left of and above its page, inside the scroll range.
+  QPoint FPBOutside;
 };

@@ -10,6 +10,7 @@
 #include "services/KXLogs.h"
 #include "scripting/KXSynEditSearchTools.h"
 #include "scripting/ScriptServices.h"
+#include "components/KXDrawBox.h"
 #include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
@@ -299,6 +300,25 @@ private slots:
     QCOMPARE(window->LatDrawer().SelectedVertex(), -1);
     QCOMPARE(window->RepsModel().rowCount(), 0);
     QCOMPARE(window->NodeRulesModel().rowCount(), 0);
+  }
+
+  void nodesAtThePageEdgeCanBeScrolledTo()
+  {
+    TMDIQuandelQuery *window = GeneratedWindow();
+    QVERIFY(window);
+    TLatticeDrawer &drawer = window->LatDrawer();
+    const TLatticeDrawOpts &o = drawer.DrawOptions;
+    // The layout puts the first node of a wide level at the page's left edge, half its box outside.
+    drawer.SetVXcoords(0, 0);
+    drawer.SetVYcoords(0, 0);
+    window->UpdateView();
+    window->PB->SetOffsetXY(QPoint(0, 0));
+    const double left = o.PixelXFromCoordXF(drawer.VXcoords(0) - drawer.NodeWOffset(0));
+    const double top = o.PixelYFromCoordYF(drawer.VYcoords(0) - drawer.NodeUHOffset(0));
+    QVERIFY2(left >= 0 && top >= 0, qPrintable(QStringLiteral("%1, %2").arg(left).arg(top)));
+    const QPoint centre = NodeCentre(*window, 0);
+    window->PBMouseDown(Qt::LeftButton, Qt::NoModifier, centre.x(), centre.y());
+    QCOMPARE(drawer.SelectedVertex(), 0);
   }
 
   void latticeNewWindow()
