@@ -97,23 +97,17 @@ private:
     return qobject_cast<TMDIQuandelQuery *>(Main().ActiveChild());
   }
 
-  QStringList ErrorsShown() const
+  // The instructions of the prompts shown with AIcon, in order.
+  QStringList Shown(TPromptIcon AIcon) const
   {
     QStringList result;
     for (const auto &asked : FFix->Prompts().Asked())
-      if (asked.Icon == TPromptIcon::Error)
+      if (asked.Icon == AIcon)
         result << asked.Instruction;
     return result;
   }
-
-  QStringList WarningsShown() const
-  {
-    QStringList result;
-    for (const auto &asked : FFix->Prompts().Asked())
-      if (asked.Icon == TPromptIcon::Warning)
-        result << asked.Instruction;
-    return result;
-  }
+  QStringList ErrorsShown() const { return Shown(TPromptIcon::Error); }
+  QStringList WarningsShown() const { return Shown(TPromptIcon::Warning); }
 
   QString LogText() const { return Services().LogManager->FrmLog()->RVViewLog()->toPlainText(); }
 
