@@ -176,8 +176,9 @@ TExpr *TChecker::BuiltinFreeAndNil(TBuiltinCall &AC)
 TExpr *TChecker::BuiltinSizeOf(TBuiltinCall &AC)
 {
   static const QHash<QString, int> named = {
-      {QStringLiteral("byte"), 1},    {QStringLiteral("word"), 2},   {QStringLiteral("cardinal"), 4},
-      {QStringLiteral("longint"), 4}, {QStringLiteral("single"), 4}, {QStringLiteral("widechar"), 2},
+      {QStringLiteral("byte"), 1},     {QStringLiteral("word"), 2},     {QStringLiteral("cardinal"), 4},
+      {QStringLiteral("longint"), 4},  {QStringLiteral("single"), 4},   {QStringLiteral("widechar"), 2},
+      {QStringLiteral("shortint"), 1}, {QStringLiteral("smallint"), 2}, {QStringLiteral("longword"), 4},
   };
   if (!ArgCount(AC, 1, 1))
     return Bad(AC.Pos);

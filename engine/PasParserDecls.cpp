@@ -321,6 +321,9 @@ TAstPtr TPasParser::ParseClassType()
   }
   if (!modifier && !AcceptKw("abstract"))
     AcceptKw("sealed");
+  // "class(EBase);" declares a class without members of its own
+  if (!t->Name.isEmpty() && IsSym(";"))
+    return t;
   ParseMembers(*t);
   return t;
 }

@@ -1,4 +1,4 @@
-#include "ColorRef.h"
+#include "platform/ColorRef.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PathEdit.h"
+#include "platform/PathEdit.h"
 
 #include <QPainter>
 

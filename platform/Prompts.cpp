@@ -1,6 +1,6 @@
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
-#include "QueuedPrompts.h"
+#include "platform/QueuedPrompts.h"
 
 namespace {
 IPrompts *CurrentPrompts = nullptr;

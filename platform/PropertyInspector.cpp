@@ -1,7 +1,7 @@
-#include "PropertyInspector.h"
+#include "platform/PropertyInspector.h"
 
-#include "PathEdit.h"
-#include "Prompts.h"
+#include "platform/PathEdit.h"
+#include "platform/Prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "QueuedPrompts.h"
+#include "platform/QueuedPrompts.h"
 
 TQueuedPrompts::TAnswer TQueuedPrompts::Next(TRecord ARecord)
 {

@@ -1,4 +1,4 @@
-#include "WidgetPrompts.h"
+#include "platform/WidgetPrompts.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 // The prompts shown as Qt dialogs (message box, input dialog, a list dialog, file, folder and
 // colour dialogs), parented to the active window.

@@ -3,6 +3,7 @@
 #include "platform/PropertyInspector.h"
 #include "scripting/KXDWSBase.h"
 #include "scripting/KXSynEditSearchTools.h"
+#include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
 #include "scripting/ScriptTextEdit.h"
 #include "services/KXUtilsUI.h"
@@ -77,15 +78,15 @@ TFrmDWSScript::TFrmDWSScript(TScriptBase *AScriptDB, QWidget *AParent)
     connect(shortcut, &QShortcut::activated, this, AAction);
   };
   searchKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-    if (TDMSynSearch *search = Services().DMSynSearch)
+    if (TDMSynSearch *search = ScriptServices().DMSynSearch)
       search->ShowSearchReplaceDialog(FSynEditScript, false);
   });
   searchKey(QKeySequence(Qt::Key_F3), [this] {
-    if (TDMSynSearch *search = Services().DMSynSearch)
+    if (TDMSynSearch *search = ScriptServices().DMSynSearch)
       search->DoSearchReplaceText(FSynEditScript, false, false);
   });
   searchKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] {
-    if (TDMSynSearch *search = Services().DMSynSearch)
+    if (TDMSynSearch *search = ScriptServices().DMSynSearch)
       search->DoSearchReplaceText(FSynEditScript, false, true);
   });
 

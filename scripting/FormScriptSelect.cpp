@@ -1,7 +1,9 @@
 #include "scripting/FormScriptSelect.h"
 
+#include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
 #include "platform/Prompts.h"
+#include "platform/SafeSave.h"
 #include "scripting/FormDWSEditor.h"
 #include "services/ModalDialogs.h"
 #include "services/KXUtilsUI.h"
@@ -9,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +19,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStyle>
@@ -199,7 +201,7 @@ void TFScriptSelect::UpdateActions()
 void TFScriptSelect::UseStoreInEditor()
 {
   if (FScriptDB)
-    Services().FrmDWSScript->SetScriptDB(FScriptDB);
+    ScriptServices().FrmDWSScript->SetScriptDB(FScriptDB);
 }
 
 // The editor may be open on its own after a run; a dialog shown again from there would not be modal.
@@ -212,7 +214,7 @@ static void ExecEditor(TFrmDWSScript &AEditor)
 
 void TFScriptSelect::EditAndAddNew()
 {
-  TFrmDWSScript *editor = Services().FrmDWSScript;
+  TFrmDWSScript *editor = ScriptServices().FrmDWSScript;
   bool finished = false;
   // A script the store refuses stays in the editor, marked modified, so the text is not lost.
   const auto reset = qScopeGuard([editor, &finished] {
@@ -233,25 +235,25 @@ void TFScriptSelect::EditAndAddNew()
 
 void TFScriptSelect::ScriptAdd()
 {
-  if (!Services().FrmDWSScript)
+  if (!ScriptServices().FrmDWSScript)
     return;
   UseStoreInEditor();
-  Services().FrmDWSScript->NewScript(FTypesFilter, QString());
+  ScriptServices().FrmDWSScript->NewScript(FTypesFilter, QString());
   EditAndAddNew();
 }
 
 void TFScriptSelect::CopyAsNew()
 {
-  if (!Services().FrmDWSScript)
+  if (!ScriptServices().FrmDWSScript)
     return;
   QString name;
   if (!Prompts().InputText(QStringLiteral("Copy script"), QStringLiteral("New name:"), QString(), name))
     return;
   const int id = ScriptIdForSelectedRow();
   UseStoreInEditor();
-  Services().FrmDWSScript->NewScript(ST_LatticeDraw, name);
+  ScriptServices().FrmDWSScript->NewScript(ST_LatticeDraw, name);
   // Only the editor gets the text: the copy holds it once the user saves there.
-  Services().FrmDWSScript->SynEditScript()->setText(id >= 0 && FScriptDB ? FScriptDB->GetScriptById(id)
+  ScriptServices().FrmDWSScript->SynEditScript()->setText(id >= 0 && FScriptDB ? FScriptDB->GetScriptById(id)
                                                                          : QString());
   EditAndAddNew();
 }
@@ -259,7 +261,7 @@ void TFScriptSelect::CopyAsNew()
 void TFScriptSelect::ScriptEdit()
 {
   const int id = ScriptIdForSelectedRow();
-  TFrmDWSScript *editor = Services().FrmDWSScript;
+  TFrmDWSScript *editor = ScriptServices().FrmDWSScript;
   if (id < 0 || !editor)
     return;
   UseStoreInEditor();
@@ -333,25 +335,24 @@ void TFScriptSelect::Export()
     return;
   if (request.FilterIndex != ScriptFilterJson && request.FilterIndex != ScriptFilterText)
     return;
-  // A failed write leaves any earlier file as it was.
-  QSaveFile file(request.FileName);
-  bool written = file.open(QIODevice::WriteOnly);
-  if (written) {
-    try {
-      if (request.FilterIndex == ScriptFilterJson)
-        FScriptDB->SaveScriptToStream(file, id);
-      else {
-        const QByteArray text = FScriptDB->GetScriptById(id).toUtf8();
-        written = file.write(text) == text.size();
-      }
-    } catch (const EScriptStoreError &) {
-      written = false;
+  QByteArray data;
+  try {
+    if (request.FilterIndex == ScriptFilterJson) {
+      QBuffer buffer(&data);
+      buffer.open(QIODevice::WriteOnly);
+      FScriptDB->SaveScriptToStream(buffer, id);
+    } else {
+      data = FScriptDB->GetScriptById(id).toUtf8();
     }
-    written = written && file.commit();
-  }
-  if (!written)
+  } catch (const EScriptStoreError &e) {
     ShowErrorMsg(QStringLiteral("Cannot write the script file"), {},
-                 FileProblem(request.FileName, file.errorString()));
+                 FileProblem(request.FileName, QString::fromUtf8(e.what())));
+    return;
+  }
+  // A failed write leaves any earlier file as it was.
+  const QString error = SaveFileAtomically(request.FileName, data);
+  if (!error.isEmpty())
+    ShowErrorMsg(QStringLiteral("Cannot write the script file"), {}, error);
 }
 
 void TFScriptSelect::Select()
@@ -371,6 +372,6 @@ std::optional<int> TScriptChooser::Choose(TScriptBase &AStore, TScriptType AType
 
 void TScriptChooser::LoadIntoEditor(int AId)
 {
-  if (Services().FrmDWSScript && AId >= 0)
-    Services().FrmDWSScript->LoadScriptByID(AId);
+  if (ScriptServices().FrmDWSScript && AId >= 0)
+    ScriptServices().FrmDWSScript->LoadScriptByID(AId);
 }

@@ -3,6 +3,7 @@
 #include "core/KXUtils.h"
 #include "engine/PasLimits.h"
 #include "platform/IniFile.h"
+#include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
 #include "services/FolderSettings.h"
 #include "services/KXLogs.h"
@@ -51,7 +52,7 @@ void TDMDWSBase::Init(IScriptTextEdit *AMsgEdit)
 // script compiles as it did before anyone watched.
 class TDMDWSBase::TRunScope {
 public:
-  explicit TRunScope(TDMDWSBase &AModule) : M(AModule), Mon(Services().ScriptRunMonitor)
+  explicit TRunScope(TDMDWSBase &AModule) : M(AModule), Mon(ScriptServices().ScriptRunMonitor)
   {
     if (Mon) {
       const auto from = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScriptPollIntervalMs);

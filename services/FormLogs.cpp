@@ -148,7 +148,7 @@ void TFrmLogs::ActLogCopyToRepExecute()
   if (!report)
     return;
   // Character and paragraph formats travel with the fragment, so the entries keep their styles.
-  report->InsertParagraphs(selection.selection());
+  report->InsertParagraphs(selection);
   report->UpdateReport();
 }
 

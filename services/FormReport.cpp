@@ -7,6 +7,8 @@
 #include "services/KXUtilsUI.h"
 #include "services/ModalDialogs.h"
 #include "services/ReportDocument.h"
+#include "services/ReportEditor.h"
+#include "services/ReportOdf.h"
 #include "services/ReportGlyphs.h"
 #include "services/ReportPrint.h"
 #include "services/ReportRuler.h"
@@ -47,7 +49,7 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   auto *layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  FEditor = new QTextEdit(client);
+  FEditor = new TReportEditor(client);
   FEditor->setObjectName("RVEReport");
   FEditor->setAcceptRichText(true);
   FEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
@@ -55,6 +57,8 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   FEditor->document()->setDefaultFont(LogTextStyle(0).font());
   FEditor->setCurrentCharFormat(LogTextStyle(0));
   FEditor->setStyleSheet("QTextEdit#RVEReport { background: white; color: black; }");
+  FEditor->installEventFilter(this);
+  FEditor->SetInsertHandler([this](const QMimeData &AData) { return PasteInSteps(AData); });
   FRuler = new TReportRuler(FEditor, DefaultReportMargins(), client);
   layout->addWidget(FRuler);
   layout->addWidget(FEditor, 1);
@@ -123,7 +127,7 @@ void TMDIReport::BuildEditActions()
   connect(undo, &QAction::triggered, FEditor, &QTextEdit::undo);
   connect(FEditor, &QTextEdit::undoAvailable, undo, &QAction::setEnabled);
   QAction *redo = AddAction("RVEEditrvActionRedo1", "&Redo", QIcon());
-  redo->setShortcut(QKeySequence::Redo);
+  redo->setShortcuts(QKeySequence::keyBindings(QKeySequence::Redo) << QKeySequence(Qt::CTRL | Qt::Key_Y));
   redo->setEnabled(false);
   connect(redo, &QAction::triggered, FEditor, &QTextEdit::redo);
   connect(FEditor, &QTextEdit::redoAvailable, redo, &QAction::setEnabled);
@@ -149,8 +153,9 @@ void TMDIReport::UpdateLinkedControls()
   if (!FFontBox || !FSizeBox)
     return;
   FRuler->update();
+  UpdateContextActions();
   const QTextCharFormat format = FEditor->currentCharFormat();
-  const QFont font = format.font();
+  const QFont font = ShownFont();
   {
     const QSignalBlocker blockFont(FFontBox);
     FFontBox->setCurrentFont(font);
@@ -201,7 +206,8 @@ bool TMDIReport::ExportToOdt(const QString &AFileName)
   QTextDocumentWriter writer(&content, "odf");
   const std::unique_ptr<QTextDocument> fitted =
       CloneWithPicturesFitted(*FEditor->document(), A4TextArea(PageMargins()));
-  if (!writer.write(fitted.get())) {
+  // The writer splits table cells of several paragraphs: their tables are written again.
+  if (!writer.write(fitted.get()) || !FixOdfTables(*fitted, content.buffer())) {
     FSaveError =
         QStringLiteral("Cannot write file \"%1\". The document could not be converted").arg(AFileName);
     return false;
@@ -355,7 +361,7 @@ void TMDIReport::BuildMenuBar()
 
   QMenu *format = bar->addMenu("Format");
   format->setObjectName("SPTBMFormat");
-  add(format, {"RVEFont", "RVEParagraph", "", "RVEBold", "RVEItalic", "RVEUnderline", "RVEStrikeOut",
+  add(format, {"RVEFont", "RVEParagraph", "RVEPictureSize", "", "RVEBold", "RVEItalic", "RVEUnderline", "RVEStrikeOut",
                "RVESubscript", "RVESuperscript", ""});
   QMenu *styles = format->addMenu("Styles");
   styles->setObjectName("SPTBMStyles");
@@ -415,18 +421,26 @@ void TMDIReport::UpdateCaption()
   SideBarUpdateWindow(this);
 }
 
-void TMDIReport::InsertParagraphs(const QTextDocumentFragment &AFragment)
+void TMDIReport::InsertParagraphs(const QTextCursor &ASource)
 {
+  if (!ASource.hasSelection())
+    return;
+  // The fragment carries the formats of the paragraphs it starts, not of the first one: that one
+  // would take the format of the paragraph at the caret.
+  const QTextBlockFormat first = ASource.document()->findBlock(ASource.selectionStart()).blockFormat();
   QTextCursor at = FEditor->textCursor();
   at.beginEditBlock();
   if (at.hasSelection())
     at.removeSelectedText();
+  const QTextBlockFormat caret = at.blockFormat();
   if (!at.atBlockStart())
     at.insertBlock();
-  at.insertFragment(AFragment);
+  const int start = at.blockNumber();
+  at.insertFragment(ASource.selection());
+  QTextCursor(FEditor->document()->findBlockByNumber(start)).setBlockFormat(first);
   // The entries end their paragraph: text after the insertion point moves to the next one.
   if (!at.atBlockEnd()) {
-    at.insertBlock();
+    at.insertBlock(caret);
     at.movePosition(QTextCursor::PreviousBlock);
     at.movePosition(QTextCursor::EndOfBlock);
   }

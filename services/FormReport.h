@@ -1,17 +1,24 @@
 #pragma once
 
+#include "core/KXProgress.h"
 #include "services/FormBaseChild.h"
+#include "services/ReportEditor.h"
 
 #include <QMarginsF>
+
+#include <functional>
 
 class QAction;
 class QComboBox;
 class QDockWidget;
 class QFontComboBox;
+class QImage;
 class QMenu;
+class QMimeData;
 class QPagedPaintDevice;
 class QTextCharFormat;
-class QTextDocumentFragment;
+class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 class TReportRuler;
 class TReportStylesPanel;
@@ -31,8 +38,14 @@ public:
   // Brings the font boxes, the checked states of the format actions and the ruler in line with
   // the cursor.
   void UpdateLinkedControls();
-  // Inserts AFragment at the cursor as paragraphs of its own, as one undoable step.
-  void InsertParagraphs(const QTextDocumentFragment &AFragment);
+  // Inserts AContent at the caret as a paste does, a few thousand paragraphs at a time with
+  // AProgress (step, steps) after each; AStopped, asked after each, ends the insertion and takes
+  // back what was inserted. One undoable step; false when stopped.
+  bool InsertInSteps(const QTextDocument &AContent, const TMyProgressProc &AProgress = {},
+                     const std::function<bool()> &AStopped = {});
+  // Inserts the selection of ASource at the cursor as paragraphs of their own, each with its own
+  // paragraph and character formats, as one undoable step.
+  void InsertParagraphs(const QTextCursor &ASource);
   // The report's title; the caption adds the file name and "*" while modified.
   QString Title() const { return FTitle; }
   // The file the report was last saved to; empty before the first save.
@@ -82,6 +95,12 @@ public:
   void ActInsertTableExecute();
   // Chooses the list style of the current paragraphs ("None" ends the list).
   void ActListStyleExecute();
+  // Asks for the width of the picture at the caret; the height keeps the proportions.
+  void ActPictureSizeExecute();
+  // Inserts AImage at the caret, shrunk to the text width when wider.
+  void InsertImage(const QImage &AImage);
+  // The font the font boxes show: the caret's, completed by the document's default font.
+  QFont ShownFont() const;
 
   int SideBarIInd() override;
   int SideBarCategory() override;
@@ -103,6 +122,10 @@ public:
   // closes without saving, Cancel keeps the window.
   void FormCloseQuery(bool &ACanClose) override;
 
+protected:
+  // Tab and Shift+Tab in a table move between its cells.
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
 private:
   QAction *AddAction(const QString &AName, const QString &ACaption, const QIcon &AIcon,
                      bool ACheckable = false);
@@ -122,9 +145,14 @@ private:
   void ChangeIndent(int ADelta);
   void ChangeFontSize(double AFactor);
   void InsertPicture();
+  // A large paste in steps, with progress and Cancel; false leaves small ones to the editor.
+  bool PasteInSteps(const QMimeData &AData);
+  bool SetPictureWidth(const QTextCursor &APicture, double AWidth);
+  // Enables the actions that need a table or a picture at the caret.
+  void UpdateContextActions();
   void PickColour(bool ABackground);
 
-  QTextEdit *FEditor;
+  TReportEditor *FEditor;
   TReportRuler *FRuler = nullptr;
   TReportStylesPanel *FStyles = nullptr;
   QDockWidget *FStylesDock = nullptr;

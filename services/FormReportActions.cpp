@@ -224,85 +224,6 @@ void TMDIReport::BuildToolbars()
   font->show();
 }
 
-void TMDIReport::MergeFormat(const QTextCharFormat &AFormat)
-{
-  QTextCursor cursor = FEditor->textCursor();
-  if (!cursor.hasSelection())
-    cursor.select(QTextCursor::WordUnderCursor);
-  cursor.mergeCharFormat(AFormat);
-  FEditor->mergeCurrentCharFormat(AFormat);
-  FEditor->setFocus();
-}
-
-void TMDIReport::SetAlignment(Qt::Alignment AAlign)
-{
-  FEditor->setAlignment(AAlign);
-  UpdateLinkedControls();
-}
-
-void TMDIReport::SetList(int AStyle)
-{
-  QTextCursor cursor = FEditor->textCursor();
-  cursor.beginEditBlock();
-  if (AStyle == QTextListFormat::ListStyleUndefined) {
-    if (QTextList *list = cursor.currentList()) {
-      list->remove(cursor.block());
-      QTextBlockFormat block = cursor.blockFormat();
-      block.setIndent(0);
-      cursor.setBlockFormat(block);
-    }
-  } else {
-    QTextListFormat format;
-    if (QTextList *list = cursor.currentList())
-      format = list->format();
-    else
-      format.setIndent(cursor.blockFormat().indent() + 1);
-    format.setStyle(static_cast<QTextListFormat::Style>(AStyle));
-    cursor.createList(format);
-  }
-  cursor.endEditBlock();
-  UpdateLinkedControls();
-}
-
-void TMDIReport::ChangeIndent(int ADelta)
-{
-  QTextCursor cursor = FEditor->textCursor();
-  cursor.beginEditBlock();
-  if (QTextList *list = cursor.currentList()) {
-    QTextListFormat format = list->format();
-    format.setIndent(std::max(1, format.indent() + ADelta));
-    list->setFormat(format);
-  } else {
-    QTextBlockFormat block = cursor.blockFormat();
-    block.setIndent(std::max(0, block.indent() + ADelta));
-    cursor.setBlockFormat(block);
-  }
-  cursor.endEditBlock();
-}
-
-void TMDIReport::ChangeFontSize(double AFactor)
-{
-  const double current = FEditor->currentCharFormat().fontPointSize();
-  const double size = std::clamp((current > 0 ? current : 10.0) * AFactor, 4.0, 400.0);
-  QTextCharFormat format;
-  format.setFontPointSize(std::round(size));
-  MergeFormat(format);
-}
-
-void TMDIReport::InsertPicture()
-{
-  QString file;
-  if (!Prompts().ChooseFile("Open picture", "Pictures (*.png *.jpg *.jpeg *.bmp *.gif)", file) ||
-      file.isEmpty())
-    return;
-  const QImage image(file);
-  if (image.isNull()) {
-    ShowErrorMsg("Cannot read the picture.", QString(), file);
-    return;
-  }
-  FEditor->textCursor().insertImage(image);
-}
-
 void TMDIReport::PickColour(bool ABackground)
 {
   const QTextCharFormat current = FEditor->currentCharFormat();
@@ -325,6 +246,8 @@ void TMDIReport::BuildFormatActions()
   connect(font, &QAction::triggered, this, &TMDIReport::ActFontExecute);
   QAction *paragraph = AddAction("RVEParagraph", "&Paragraph...", QIcon());
   connect(paragraph, &QAction::triggered, this, &TMDIReport::ActParagraphExecute);
+  QAction *pictureSize = AddAction("RVEPictureSize", "Picture &Size...", QIcon());
+  connect(pictureSize, &QAction::triggered, this, &TMDIReport::ActPictureSizeExecute);
   QAction *clear =
       AddAction("RVEClearFormat", "Clear Format", LetterGlyph("A", nullptr, QColor(255, 255, 255)));
   connect(clear, &QAction::triggered, this, [this] {
@@ -386,17 +309,6 @@ void TMDIReport::BuildTableActions()
       UpdateLinkedControls();
     });
   }
-}
-
-void TMDIReport::ActFontExecute()
-{
-  QFontDialog dialog(FEditor->currentCharFormat().font(), this);
-  dialog.setObjectName("FontDialog");
-  if (ModalDialogs().Exec(dialog) != QDialog::Accepted)
-    return;
-  QTextCharFormat format;
-  format.setFont(dialog.currentFont());
-  MergeFormat(format);
 }
 
 void TMDIReport::ActParagraphExecute()

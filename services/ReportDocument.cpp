@@ -1,5 +1,8 @@
 #include "services/ReportDocument.h"
 
+#include "core/KXUtils.h"
+#include "platform/IniFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFragment>
 #include <QUrl>
 
@@ -176,24 +180,69 @@ bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString 
 }
 
 namespace {
-QStringList &RecentList()
-{
-  static QStringList list;
-  return list;
-}
+const QString RecentSection = QStringLiteral("ReportRecentFiles");
 } // namespace
+
+double PictureMaxWidth(const QTextEdit &AEditor)
+{
+  const double text = AEditor.lineWrapMode() == QTextEdit::FixedPixelWidth ? AEditor.lineWrapColumnOrWidth()
+                                                                            : AEditor.viewport()->width();
+  return std::max(16.0, text - 2 * AEditor.document()->documentMargin());
+}
+
+QSizeF FitToWidth(const QSizeF &ASize, double AMaxWidth)
+{
+  if (ASize.width() <= AMaxWidth || ASize.width() <= 0)
+    return ASize;
+  return QSizeF(AMaxWidth, ASize.height() * AMaxWidth / ASize.width());
+}
+
+QTextCursor PictureAt(const QTextCursor &ACursor)
+{
+  // An editor's cursor is null while its document is being replaced.
+  if (ACursor.isNull())
+    return QTextCursor();
+  const auto isPicture = [&](int APosition) {
+    QTextCursor probe(ACursor.document());
+    probe.setPosition(APosition);
+    probe.setPosition(APosition + 1, QTextCursor::KeepAnchor);
+    return probe.charFormat().isImageFormat() && probe.selectedText() == QString(QChar::ObjectReplacementCharacter)
+               ? probe
+               : QTextCursor();
+  };
+  if (ACursor.hasSelection())
+    return ACursor.selectionEnd() - ACursor.selectionStart() == 1 ? isPicture(ACursor.selectionStart())
+                                                                    : QTextCursor();
+  if (ACursor.position() > 0)
+    if (QTextCursor before = isPicture(ACursor.position() - 1); !before.isNull())
+      return before;
+  if (ACursor.position() + 1 < ACursor.document()->characterCount())
+    return isPicture(ACursor.position());
+  return QTextCursor();
+}
 
 QStringList ReportRecentFiles()
 {
-  return RecentList();
+  QStringList list;
+  const TIniFile &settings = AppSettings();
+  for (int i = 1; i <= MaxRecentFiles; ++i) {
+    const QString name = settings.ReadString(RecentSection, QStringLiteral("File%1").arg(i), QString());
+    if (!name.isEmpty() && !list.contains(name))
+      list.append(name);
+  }
+  return list;
 }
 
 void AddReportRecentFile(const QString &AFileName)
 {
-  QStringList &list = RecentList();
+  QStringList list = ReportRecentFiles();
   const QString path = QFileInfo(AFileName).absoluteFilePath();
   list.removeAll(path);
   list.prepend(path);
   while (list.size() > MaxRecentFiles)
     list.removeLast();
+  TIniFile &settings = AppSettings();
+  settings.EraseSection(RecentSection);
+  for (int i = 0; i < list.size(); ++i)
+    settings.WriteString(RecentSection, QStringLiteral("File%1").arg(i + 1), list[i]);
 }

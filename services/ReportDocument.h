@@ -7,7 +7,9 @@
 
 #include <memory>
 
+class QTextCursor;
 class QTextDocument;
+class QTextEdit;
 
 // The report's own file: HTML with every picture embedded as a data URL, so one file holds the
 // text and paragraph formats, tables, links and pictures.
@@ -28,6 +30,15 @@ std::unique_ptr<QTextDocument> CloneWithPicturesFitted(const QTextDocument &ADoc
 // The text area of an A4 page inside AMargins (millimetres), in document pixels.
 QSizeF A4TextArea(const QMarginsF &AMargins);
 
-// The files last opened or saved as reports, newest first, for "Recent...".
+// The widest a picture may be in AEditor: its text width less the document's margins.
+double PictureMaxWidth(const QTextEdit &AEditor);
+// ASize shrunk to at most AMaxWidth wide, proportions kept; unchanged when it fits.
+QSizeF FitToWidth(const QSizeF &ASize, double AMaxWidth);
+// A cursor selecting the picture at ACursor: the selection when it is one picture, else the
+// picture just before the caret, else the one just after it; a null cursor when there is none.
+QTextCursor PictureAt(const QTextCursor &ACursor);
+
+// The files last opened or saved as reports, newest first, for "Recent...". Kept in
+// "Quandel.ini", so the list outlives the session.
 QStringList ReportRecentFiles();
 void AddReportRecentFile(const QString &AFileName);

@@ -68,6 +68,8 @@ QTextTable *InsertReportTable(QTextCursor &ACursor, int ARows, int AColumns)
   format.setBorder(1);
   format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
   format.setBorderCollapse(true);
+  // Without a width the columns shrink to their content: an empty table would be slivers.
+  format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
   return ACursor.insertTable(ARows, AColumns, format);
 }
 
@@ -130,4 +132,39 @@ bool TableDelete(const QTextCursor &ACursor)
     r.Table->removeRows(0, r.Table->rows());
     return true;
   });
+}
+
+bool MoveToTableCell(QTextCursor &ACursor, bool AForward)
+{
+  QTextTable *table = ACursor.currentTable();
+  if (!table)
+    return false;
+  const QTextTableCell from = table->cellAt(ACursor);
+  // Cells in reading order; a merged cell counts once, at its top left.
+  auto isOrigin = [table](int ARow, int AColumn) {
+    const QTextTableCell cell = table->cellAt(ARow, AColumn);
+    return cell.row() == ARow && cell.column() == AColumn;
+  };
+  int row = from.row();
+  int column = from.column();
+  for (;;) {
+    if (AForward && ++column >= table->columns()) {
+      column = 0;
+      ++row;
+    } else if (!AForward && --column < 0) {
+      column = table->columns() - 1;
+      --row;
+    }
+    if (row < 0)
+      return true;
+    if (row >= table->rows()) {
+      table->appendRows(1);
+      row = table->rows() - 1;
+      column = 0;
+    }
+    if (isOrigin(row, column))
+      break;
+  }
+  ACursor = table->cellAt(row, column).firstCursorPosition();
+  return true;
 }

@@ -16,3 +16,6 @@ bool TableDeleteColumns(const QTextCursor &ACursor);
 bool TableMergeCells(const QTextCursor &ACursor);
 bool TableSplitCell(const QTextCursor &ACursor);
 bool TableDelete(const QTextCursor &ACursor);
+// Moves ACursor to the start of the next cell (the previous one when AForward is false), past
+// merged cells; moving on from the last cell adds a row. False when ACursor is in no table.
+bool MoveToTableCell(QTextCursor &ACursor, bool AForward);

@@ -8,6 +8,7 @@
 #include "services/SideBar.h"
 #include "windows/BinConModel.h"
 #include "windows/FormSolverParams.h"
+#include "windows/WindowServices.h"
 #include "windows/damDialogs.h"
 
 #include <QAction>
@@ -686,9 +687,9 @@ void TFrmEditBinCon::ActNewContextExecute()
 
 void TFrmEditBinCon::ActConOpenExecute()
 {
-  if (!Services().damDialogs)
+  if (!WindowServices().damDialogs)
     return;
-  TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
+  TFileDialog &dialog = WindowServices().damDialogs->OpenDMatrix;
   if (!dialog.Execute())
     return;
   const bool wasModified = IsModified();
@@ -718,9 +719,9 @@ void TFrmEditBinCon::ActConOpenExecute()
 
 bool TFrmEditBinCon::ActConSaveExecute()
 {
-  if (!Services().damDialogs)
+  if (!WindowServices().damDialogs)
     return false;
-  TFileDialog &dialog = Services().damDialogs->SaveDMatrix;
+  TFileDialog &dialog = WindowServices().damDialogs->SaveDMatrix;
   if (!dialog.Execute())
     return false;
   try {

@@ -17,6 +17,7 @@
 #include "windows/KXXMLRules.h"
 #include "windows/LatticeModels.h"
 #include "windows/QuandelModels.h"
+#include "windows/WindowServices.h"
 #include "windows/damDialogs.h"
 
 #include <QAction>
@@ -694,8 +695,8 @@ void TMDIQuandelQuery::ActFileOpenExecute()
       ShowErrorMsg(QString::fromStdString(e.what()), "Error");
     }
     UpdateRulesViews();
-  } else if (FCurSheet == SheetGrid && Services().damDialogs) {
-    TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
+  } else if (FCurSheet == SheetGrid && WindowServices().damDialogs) {
+    TFileDialog &dialog = WindowServices().damDialogs->OpenDMatrix;
     if (!dialog.Execute())
       return;
     try {
@@ -712,14 +713,14 @@ void TMDIQuandelQuery::ActFileOpenExecute()
 
 void TMDIQuandelQuery::ActFileSaveExecute()
 {
-  if (FRunning || !Services().damDialogs)
+  if (FRunning || !WindowServices().damDialogs)
     return;
   try {
-    if (FCurSheet == SheetRules && Services().damDialogs->SaveDRules.Execute())
-      FRules->SaveQuery(Services().damDialogs->SaveDRules.FileName);
+    if (FCurSheet == SheetRules && WindowServices().damDialogs->SaveDRules.Execute())
+      FRules->SaveQuery(WindowServices().damDialogs->SaveDRules.FileName);
     else if (FCurSheet == SheetGrid && FLattice->ReadyInitCon() &&
-             Services().damDialogs->SaveDMatrix.Execute())
-      FLattice->SaveConToFile(Services().damDialogs->SaveDMatrix.FileName.toStdString());
+             WindowServices().damDialogs->SaveDMatrix.Execute())
+      FLattice->SaveConToFile(WindowServices().damDialogs->SaveDMatrix.FileName.toStdString());
   } catch (const std::exception &e) {
     ShowErrorMsg(QString::fromStdString(e.what()), "Error");
   }
@@ -767,8 +768,8 @@ void TMDIQuandelQuery::ActBaseReindexExecute()
 
 void TMDIQuandelQuery::ActBaseLoginExecute()
 {
-  if (Services().damDialogs && Services().damDialogs->OpenDMatrix.Execute())
-    img1->setPixmap(QPixmap(Services().damDialogs->OpenDMatrix.FileName));
+  if (WindowServices().damDialogs && WindowServices().damDialogs->OpenDMatrix.Execute())
+    img1->setPixmap(QPixmap(WindowServices().damDialogs->OpenDMatrix.FileName));
 }
 
 void TMDIQuandelQuery::ActShowOntologyExecute()

@@ -1,6 +1,7 @@
 #include "windows/FormFCAQuandel.h"
 
 #include "scripting/KXSynEditSearchTools.h"
+#include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
 
 #include "components/KXDrawBox.h"
@@ -310,12 +311,12 @@ QsciScintilla *TMDIQuandelQuery::FindEditor() const
 
 void TMDIQuandelQuery::ActRepFindExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch)
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch)
     search->ShowSearchReplaceDialog(FindEditor(), false);
 }
 
 void TMDIQuandelQuery::ActRepFindNextExecute(bool AForward)
 {
-  if (TDMSynSearch *search = Services().DMSynSearch)
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch)
     search->DoSearchReplaceText(FindEditor(), false, !AForward);
 }

@@ -23,6 +23,7 @@
 #include "windows/LatticeModels.h"
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"
+#include "windows/WindowServices.h"
 #include "windows/damArt.h"
 #include "windows/damDialogs.h"
 
@@ -274,9 +275,9 @@ void TMDIIndepFCALattice::BuildSequence(const TBuild &ABuild, bool AGenerate)
 
 void TMDIIndepFCALattice::ActOpenExecute()
 {
-  if (FBuilding || !Services().damDialogs)
+  if (FBuilding || !WindowServices().damDialogs)
     return;
-  TFileDialog &dialog = Services().damDialogs->OpenDMatrix;
+  TFileDialog &dialog = WindowServices().damDialogs->OpenDMatrix;
   if (!dialog.Execute())
     return;
   OpenContext(dialog.FileName, dialog.FilterIndex);
@@ -305,9 +306,9 @@ bool TMDIIndepFCALattice::SaveContext(const QString &AFileName)
 
 void TMDIIndepFCALattice::ActSaveExecute()
 {
-  if (FBuilding || !Services().damDialogs)
+  if (FBuilding || !WindowServices().damDialogs)
     return;
-  TFileDialog &dialog = Services().damDialogs->SaveDMatrix;
+  TFileDialog &dialog = WindowServices().damDialogs->SaveDMatrix;
   if (dialog.Execute())
     SaveContext(dialog.FileName);
 }

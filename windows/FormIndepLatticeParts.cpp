@@ -7,6 +7,7 @@
 #include "diagram/KXFCALatDraw.h"
 #include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
+#include "windows/WindowServices.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -35,7 +36,7 @@ namespace {
 
 QIcon ToolIcon(int AImage)
 {
-  const TdamArt *art = Services().damArt;
+  const TdamArt *art = WindowServices().damArt;
   return art && AImage >= 0 && AImage < art->ilTools.size() ? art->ilTools[AImage] : QIcon();
 }
 

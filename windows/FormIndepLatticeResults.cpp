@@ -11,6 +11,7 @@
 #include "diagram/KXFCALatDraw.h"
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"
+#include "windows/WindowServices.h"
 #include "windows/damDialogs.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -88,9 +89,9 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
   TResultJob job(*FLattice, indices->Value());
   QString fileName;
   if (toFile->Value()) {
-    if (!Services().damDialogs || !Services().damDialogs->SaveDTxt.Execute())
+    if (!WindowServices().damDialogs || !WindowServices().damDialogs->SaveDTxt.Execute())
       return;
-    fileName = Services().damDialogs->SaveDTxt.FileName;
+    fileName = WindowServices().damDialogs->SaveDTxt.FileName;
     if (!job.OpenFile(fileName)) {
       ShowErrorMsg("Cannot create file " + QDir::toNativeSeparators(fileName), "Error", job.ErrorString());
       return;
@@ -147,9 +148,9 @@ void TMDIIndepFCALattice::ActImplBasisApprExecute()
 
 void TMDIIndepFCALattice::ActSaveLatExecute()
 {
-  if (FBuilding || !FLattice->ReadyLat() || !Services().damDialogs)
+  if (FBuilding || !FLattice->ReadyLat() || !WindowServices().damDialogs)
     return;
-  TFileDialog &dialog = Services().damDialogs->SaveDGraph;
+  TFileDialog &dialog = WindowServices().damDialogs->SaveDGraph;
   if (!dialog.Execute())
     return;
   if (dialog.FilterIndex - 1 == LFT_EMF) {

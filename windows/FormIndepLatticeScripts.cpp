@@ -4,6 +4,7 @@
 #include "scripting/FormDWSEditor.h"
 #include "scripting/KXDWSLattice.h"
 #include "scripting/KXDWSLatticeProps.h"
+#include "scripting/ScriptServices.h"
 #include "scripting/ScriptTextEdit.h"
 #include "services/AppServices.h"
 #include "services/KXUtilsUI.h"
@@ -52,14 +53,14 @@ int TMDIIndepFCALattice::ChooseScript(TScriptType AType, TDMDWSBase &AModule)
 {
   if (FBuilding || !FLattice->ReadyLat())
     return -1;
-  if (!Services().ScriptDB) {
+  if (!ScriptServices().ScriptDB) {
     ShowErrorMsg("The script store is not open", "Error");
     return -1;
   }
-  AModule.Init(Services().FrmDWSScript ? Services().FrmDWSScript->MsgEdit() : nullptr);
+  AModule.Init(ScriptServices().FrmDWSScript ? ScriptServices().FrmDWSScript->MsgEdit() : nullptr);
   int id = -1;
   // The store may fail to list or load the scripts: then nothing is chosen.
-  Guarded([&] { id = Services().ScriptDB->SelectFromDialog(AType, &AModule); });
+  Guarded([&] { id = ScriptServices().ScriptDB->SelectFromDialog(AType, &AModule); });
   return id;
 }
 
@@ -77,9 +78,9 @@ bool TMDIIndepFCALattice::RunScript(TDMDWSBase &AModule, F ARun)
   }
   if (!done)
     return true;
-  if (Services().ScriptDB && Services().ScriptDB->IsAutoLoadScriptViewer() && Services().FrmDWSScript) {
-    Services().FrmDWSScript->show();
-    Services().FrmDWSScript->raise();
+  if (ScriptServices().ScriptDB && ScriptServices().ScriptDB->IsAutoLoadScriptViewer() && ScriptServices().FrmDWSScript) {
+    ScriptServices().FrmDWSScript->show();
+    ScriptServices().FrmDWSScript->raise();
   } else if (!AModule.LastErrors.isEmpty()) {
     ShowErrorMsg("ScriptError", "Error", AModule.LastErrors);
   }
@@ -95,7 +96,7 @@ void TMDIIndepFCALattice::ActCCIndsExecute()
   if (FBuilding || (MainHost() && MainHost()->IsBusy()))
     return;
   QString caption;
-  if (!Guarded([&] { caption = Services().ScriptDB->GetScriptNameById(id); }))
+  if (!Guarded([&] { caption = ScriptServices().ScriptDB->GetScriptNameById(id); }))
     return;
   QsciScintilla *editor = AddResultTab(caption, true);
   TScintillaTextEdit report(editor);
@@ -103,7 +104,7 @@ void TMDIIndepFCALattice::ActCCIndsExecute()
     module.Lat = FLattice.get();
     module.LatConcepts = &FLattice->Concepts;
     module.SynEd = &report;
-    module.ExecuteBound(Services().ScriptDB->GetScriptById(id));
+    module.ExecuteBound(ScriptServices().ScriptDB->GetScriptById(id));
   });
   PagesConMain->setCurrentWidget(editor);
 }
@@ -120,7 +121,7 @@ void TMDIIndepFCALattice::ActConceptsPropExecute()
     module.LatSubContext = &FLattice->FormalContext();
     module.LatXRange = FLatDrawer->XRange();
     module.LatYRange = FLatDrawer->YRange();
-    module.ExecuteBound(Services().ScriptDB->GetScriptById(id));
+    module.ExecuteBound(ScriptServices().ScriptDB->GetScriptById(id));
   });
   if (!ran)
     return;
@@ -136,7 +137,7 @@ void TMDIIndepFCALattice::ActRedrawByScriptExecute()
     return;
   TLayoutScriptModule layout(module);
   if (!RunScript(module,
-                 [&] { FLatDrawer->GenLayoutByScript(layout, Services().ScriptDB->GetScriptById(id)); }))
+                 [&] { FLatDrawer->GenLayoutByScript(layout, ScriptServices().ScriptDB->GetScriptById(id)); }))
     return;
   UpdateView();
   PagesConMain->setCurrentIndex(TabLineDiagram);

@@ -3,6 +3,7 @@
 #include "scripting/KXSynEditSearchTools.h"
 
 #include "core/KXBigFCA.h"
+#include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
 #include "services/KXHttp.h"
 #include "services/KXUtilsUI.h"
@@ -503,7 +504,7 @@ QsciScintilla *TFrmMDILDSQuery::ActiveEditor() const
 void TFrmMDILDSQuery::Find(bool AForward, bool AAsk)
 {
   QsciScintilla *editor = ActiveEditor();
-  TDMSynSearch *search = Services().DMSynSearch;
+  TDMSynSearch *search = ScriptServices().DMSynSearch;
   if (!editor || !search)
     return;
   if (AAsk)

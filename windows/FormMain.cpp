@@ -3,6 +3,7 @@
 #include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
+#include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
 #include "services/FOptions.h"
 #include "services/FolderSettings.h"
@@ -27,6 +28,7 @@
 #include "windows/FormRestReq.h"
 #include "windows/FormTestEXE.h"
 #include "windows/FormXMLFilter.h"
+#include "windows/WindowServices.h"
 #include "windows/damArt.h"
 
 #include <QAction>
@@ -62,13 +64,13 @@ constexpr int ProgressEventsMs = 15;
 
 QIcon ToolImage(int AIndex)
 {
-  const TdamArt *art = Services().damArt;
+  const TdamArt *art = WindowServices().damArt;
   return art && AIndex >= 0 && AIndex < art->ilTools.size() ? art->ilTools[AIndex] : QIcon();
 }
 
 QIcon SmallImage(int AIndex)
 {
-  const TdamArt *art = Services().damArt;
+  const TdamArt *art = WindowServices().damArt;
   return art && AIndex >= 0 && AIndex < art->ilSmallGlyphs.size() ? art->ilSmallGlyphs[AIndex] : QIcon();
 }
 
@@ -115,7 +117,7 @@ TFrmMain::TFrmMain(TIniFile &ASettings, QWidget *AParent) : QMainWindow(AParent)
   // Only the first child opens maximized; later ones open normal even over a maximized one.
   FArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   setCentralWidget(FArea);
-  if (const TdamArt *art = Services().damArt)
+  if (const TdamArt *art = WindowServices().damArt)
     setWindowIcon(art->AppIcon);
   // Before the children hear of it: another child, or none left, clears the count of the last one.
   connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *AWindow) {
@@ -146,7 +148,7 @@ void TFrmMain::OpenScriptDB()
 {
   try {
     FScriptDB = std::make_unique<TScriptBase>();
-    Services().ScriptDB = FScriptDB.get();
+    ScriptServices().ScriptDB = FScriptDB.get();
   } catch (const std::exception &e) {
     // The program stays usable without its scripts; the script actions say why they cannot run.
     ShowErrorMsg(QStringLiteral("The script store cannot be opened"), QStringLiteral("Error"),
@@ -170,8 +172,8 @@ TFrmMain::~TFrmMain()
   FArea = nullptr;
   if (services.MainHost == this)
     services.MainHost = nullptr;
-  if (services.ScriptDB == FScriptDB.get())
-    services.ScriptDB = nullptr;
+  if (ScriptServices().ScriptDB == FScriptDB.get())
+    ScriptServices().ScriptDB = nullptr;
 }
 
 QAction *TFrmMain::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
@@ -505,7 +507,7 @@ void TFrmMain::CreateDocks()
   FDPWindows = new QDockWidget("Windows", this);
   FDPWindows->setObjectName("DPWindows");
   FCatsWinds = new TCategoryButtons(FDPWindows);
-  if (const TdamArt *art = Services().damArt)
+  if (const TdamArt *art = WindowServices().damArt)
     FCatsWinds->SetImages(art->ilWindows);
   FDPWindows->setWidget(FCatsWinds);
   addDockWidget(Qt::LeftDockWidgetArea, FDPWindows);
@@ -852,5 +854,6 @@ void TFrmMain::SaveLayout()
   layout.WriteInteger(LayoutSection, "Version", LayoutVersion);
   layout.WriteString(LayoutSection, "State", QString::fromLatin1(saveState(LayoutVersion).toBase64()));
   FSettings.WriteString(objectName(), "Placement", QString::fromLatin1(saveGeometry().toBase64()));
-  FSettings.UpdateFile();
+  if (!FSettings.UpdateFile())
+    NoteSettingsNotSaved(FSettings);
 }

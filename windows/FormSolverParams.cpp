@@ -1,4 +1,4 @@
-#include "FormSolverParams.h"
+#include "windows/FormSolverParams.h"
 
 #include "platform/PropertyInspector.h"
 

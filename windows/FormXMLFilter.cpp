@@ -5,6 +5,7 @@
 #include "services/AppServices.h"
 #include "services/KXUtilsUI.h"
 #include "windows/KXDataProfiles.h"
+#include "windows/WindowServices.h"
 #include "windows/damDialogs.h"
 
 #include <QAction>
@@ -166,10 +167,10 @@ void TFrmProfileEd::LoadSample(const QString &AFileName)
 
 void TFrmProfileEd::ActOpenSampleExecute()
 {
-  if (!Services().damDialogs || !Services().damDialogs->OpenDXMLSample.Execute())
+  if (!WindowServices().damDialogs || !WindowServices().damDialogs->OpenDXMLSample.Execute())
     return;
   try {
-    LoadSample(Services().damDialogs->OpenDXMLSample.FileName);
+    LoadSample(WindowServices().damDialogs->OpenDXMLSample.FileName);
   } catch (const std::exception &e) {
     ShowErrorMsg(QString::fromStdString(e.what()), "Error");
   }

@@ -1,4 +1,4 @@
-#include "LatticeModels.h"
+#include "windows/LatticeModels.h"
 
 #include "core/KXBigFCA.h"
 

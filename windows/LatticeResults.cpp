@@ -1,13 +1,15 @@
 #include "windows/LatticeResults.h"
 
 #include "core/KXFCAUtils.h"
+#include "platform/AtomicFile.h"
 #include "services/FormLogs.h"
+#include "services/ReportDocument.h"
+#include "services/ReportStyles.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QImage>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -23,7 +25,7 @@ const QColor CaptionCellColor(192, 192, 192);
 const QColor NumberCellColor(119, 240, 192);
 const QColor IncidenceCellColor(166, 202, 240);
 
-// Cell text in the report's text style AText and paragraph style 1, on ABackground.
+// Cell text in the report's text style AText and its "Centered Paragraph", on ABackground.
 void FillCell(QTextTable &ATable, int ARow, int AColumn, const QString &AText, int ATextStyle,
               const QColor &ABackground)
 {
@@ -34,7 +36,7 @@ void FillCell(QTextTable &ATable, int ARow, int AColumn, const QString &AText, i
   QTextCursor cursor = cell.firstCursorPosition();
   cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
-  cursor.setBlockFormat(LogParaStyle(1));
+  cursor.setBlockFormat(ReportParaStyle(1));
   cursor.insertText(AText, LogTextStyle(ATextStyle));
 }
 
@@ -55,8 +57,14 @@ TResultJob::~TResultJob() = default;
 
 bool TResultJob::OpenFile(const QString &AFileName)
 {
-  FFile = std::make_unique<QSaveFile>(AFileName);
-  return FFile->open(QIODevice::WriteOnly);
+  FFile.reset();
+  try {
+    FFile = std::make_unique<TAtomicFile>(AFileName.toStdString());
+  } catch (const EFileWriteError &e) {
+    FError = QString::fromStdString(e.Reason);
+    return false;
+  }
+  return true;
 }
 
 void TResultJob::WriteLine(const std::string &ALine)
@@ -66,12 +74,15 @@ void TResultJob::WriteLine(const std::string &ALine)
 
 void TResultJob::WriteBlock(std::string_view ABlock, qint64 ALines)
 {
-  if (!FFile || !FFile->isOpen())
+  if (!FFile)
     throw std::runtime_error("No result file is open");
-  if (FFile->write(ABlock.data(), qint64(ABlock.size())) != qint64(ABlock.size()))
-    throw std::runtime_error("Cannot write file " + FFile->fileName().toStdString() + ": " +
-                             FFile->errorString().toStdString());
-  FWritten += qint64(ABlock.size());
+  try {
+    FFile->Write(ABlock);
+  } catch (const EFileWriteError &e) {
+    FError = QString::fromStdString(e.Reason);
+    FFile.reset();
+    throw;
+  }
   FLines += ALines;
 }
 
@@ -131,23 +142,19 @@ bool TResultJob::CommitFile()
 {
   if (!FFile)
     return false;
-  // A buffered QSaveFile commits a file cut short by a failed flush (a full disk) as whole: the
-  // size on disk tells.
-  if (!FFile->flush() || FFile->size() != FWritten) {
-    FError = FFile->error() == QFileDevice::NoError ? QStringLiteral("The disk may be full")
-                                                    : FFile->errorString();
-    FFile->cancelWriting();
-    FFile->commit();
+  const std::unique_ptr<TAtomicFile> file = std::move(FFile);
+  try {
+    file->Commit();
+  } catch (const EFileWriteError &e) {
+    FError = QString::fromStdString(e.Reason);
     return false;
   }
-  return FFile->commit();
+  return true;
 }
 
 QString TResultJob::ErrorString() const
 {
-  if (!FError.isEmpty())
-    return FError;
-  return FFile ? FFile->errorString() : QString();
+  return FError;
 }
 
 void SetResultEditorText(QsciScintilla *AEditor, const std::string &AUtf8Text)
@@ -197,7 +204,7 @@ QTextTable *AddContextMatrixTable(QTextEdit *AEditor, const TKXContextBase &ASub
         FillCell(*table, i + 1, a + 1, QStringLiteral("X"), 0, IncidenceCellColor);
   }
   cursor = EndOf(AEditor);
-  cursor.setBlockFormat(LogParaStyle(1));
+  cursor.setBlockFormat(ReportParaStyle(1));
   cursor.insertText(QStringLiteral(" "), LogTextStyle(0));
   cursor.endEditBlock();
   return table;
@@ -222,8 +229,12 @@ QString AppendReportPicture(QTextEdit *AEditor, const QImage &AImage, const QStr
   format.setName(name);
   const double dpiX = AImage.dotsPerMeterX() > 0 ? AImage.dotsPerMeterX() * 0.0254 : AEditor->logicalDpiX();
   const double dpiY = AImage.dotsPerMeterY() > 0 ? AImage.dotsPerMeterY() * 0.0254 : AEditor->logicalDpiY();
-  format.setWidth(AImage.width() * AEditor->logicalDpiX() / dpiX);
-  format.setHeight(AImage.height() * AEditor->logicalDpiY() / dpiY);
+  // At its printed size, but never wider than the text.
+  const QSizeF size = FitToWidth(QSizeF(AImage.width() * AEditor->logicalDpiX() / dpiX,
+                                        AImage.height() * AEditor->logicalDpiY() / dpiY),
+                                 PictureMaxWidth(*AEditor));
+  format.setWidth(size.width());
+  format.setHeight(size.height());
   format.setVerticalAlignment(QTextCharFormat::AlignBaseline);
   QTextCursor cursor = EndOf(AEditor);
   cursor.insertImage(format);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/AppServices.h"
+#include "windows/WindowServices.h"
 
 #include <QString>
 
@@ -40,15 +40,16 @@ public:
   TFrmMain &Main() const { return *FMain; }
   TFrmOptions &Options() const { return *FOptions; }
   TFrmLogin &Login() const { return *FLogin; }
-  TAppServices &ProgramServices() { return FServices; }
+  TWindowServices &ProgramServices() { return FServices; }
   // Whether Start showed the options dialog.
   bool OptionsShownAtStart() const { return FOptionsShown; }
 
 private:
-  // Says once, in a window, when the settings folder cannot be written or Settings.ini not read.
+  // Says once, in a window, when the settings folder cannot be written or Settings.ini not read, and
+  // when the last session could not save its settings.
   void ReportSettingsProblems();
-  TAppServices FServices;
-  TServicesOverride FServicesUse{FServices};
+  TWindowServices FServices;
+  TWindowServicesOverride FServicesUse{FServices};
   std::unique_ptr<TdamArt> FArt;
   std::unique_ptr<TdamDialogs> FDialogs;
   std::unique_ptr<TIniFile> FSettings;

@@ -1,8 +1,8 @@
-#include "UDwsIdeCallStackFrame.h"
+#include "scripting/ide/UDwsIdeCallStackFrame.h"
 
-#include "UDwsIdeDefs.h"
-#include "UDwsIdeFrameParts.h"
-#include "UDwsIdeDebugger.h"
+#include "scripting/ide/UDwsIdeDefs.h"
+#include "scripting/ide/UDwsIdeFrameParts.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

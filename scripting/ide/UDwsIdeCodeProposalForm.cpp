@@ -1,4 +1,4 @@
-#include "UDwsIdeCodeProposalForm.h"
+#include "scripting/ide/UDwsIdeCodeProposalForm.h"
 
 #include <Qsci/qsciscintilla.h>
 

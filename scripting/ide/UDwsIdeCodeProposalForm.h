@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UDwsIdeDefs.h"
+#include "scripting/ide/UDwsIdeDefs.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,12 +1,13 @@
-#include "UDwsIdeForm.h"
+#include "scripting/ide/UDwsIdeForm.h"
 
-#include "UDwsIdeCallStackFrame.h"
-#include "UDwsIdeCodeProposalForm.h"
-#include "UDwsIdeConfig.h"
-#include "UDwsIdeDebugger.h"
-#include "UDwsIdeImages.h"
-#include "UDwsIdeLocalVariablesFrame.h"
-#include "UDwsIdeWatchesFrame.h"
+#include "scripting/ScriptServices.h"
+#include "scripting/ide/UDwsIdeCallStackFrame.h"
+#include "scripting/ide/UDwsIdeCodeProposalForm.h"
+#include "scripting/ide/UDwsIdeConfig.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
+#include "scripting/ide/UDwsIdeImages.h"
+#include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
+#include "scripting/ide/UDwsIdeWatchesFrame.h"
 #include "core/KXUtils.h"
 #include "engine/PasHost.h"
 #include "engine/PasSymbols.h"
@@ -663,25 +664,25 @@ void TDwsIdeForm::actToggleReadOnlyExecute()
 
 void TDwsIdeForm::actSearchExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch; search && ActiveEditor())
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch; search && ActiveEditor())
     search->ShowSearchReplaceDialog(ActiveEditor(), false);
 }
 
 void TDwsIdeForm::actReplaceExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch; search && ActiveEditor())
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch; search && ActiveEditor())
     search->ShowSearchReplaceDialog(ActiveEditor(), true);
 }
 
 void TDwsIdeForm::actSearchNextExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch; search && ActiveEditor())
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch; search && ActiveEditor())
     search->DoSearchReplaceText(ActiveEditor(), false, false);
 }
 
 void TDwsIdeForm::actSearchPreviousExecute()
 {
-  if (TDMSynSearch *search = Services().DMSynSearch; search && ActiveEditor())
+  if (TDMSynSearch *search = ScriptServices().DMSynSearch; search && ActiveEditor())
     search->DoSearchReplaceText(ActiveEditor(), false, true);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "UDwsIdeDefs.h"
-#include "UDwsIdeEditorPage.h"
-#include "UDwsIdeTabStripWidget.h"
+#include "scripting/ide/UDwsIdeDefs.h"
+#include "scripting/ide/UDwsIdeEditorPage.h"
+#include "scripting/ide/UDwsIdeTabStripWidget.h"
 #include "engine/PasHost.h"
 
 #include <QDialog>

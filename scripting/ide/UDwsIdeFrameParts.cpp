@@ -1,4 +1,4 @@
-#include "UDwsIdeFrameParts.h"
+#include "scripting/ide/UDwsIdeFrameParts.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "UDwsIdeImages.h"
+#include "scripting/ide/UDwsIdeImages.h"
 
 #include "services/PaintedIcon.h"
 

@@ -1,8 +1,8 @@
-#include "UDwsIdeForm.h"
+#include "scripting/ide/UDwsIdeForm.h"
 
-#include "UDwsIdeConfig.h"
-#include "UDwsIdeDebugger.h"
-#include "UDwsIdeWatchesFrame.h"
+#include "scripting/ide/UDwsIdeConfig.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
+#include "scripting/ide/UDwsIdeWatchesFrame.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,10 +1,10 @@
-#include "UDwsIdeForm.h"
+#include "scripting/ide/UDwsIdeForm.h"
 
-#include "UDwsIdeCallStackFrame.h"
-#include "UDwsIdeCodeProposalForm.h"
-#include "UDwsIdeDebugger.h"
-#include "UDwsIdeLocalVariablesFrame.h"
-#include "UDwsIdeWatchesFrame.h"
+#include "scripting/ide/UDwsIdeCallStackFrame.h"
+#include "scripting/ide/UDwsIdeCodeProposalForm.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
+#include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
+#include "scripting/ide/UDwsIdeWatchesFrame.h"
 #include "engine/PasSymbols.h"
 #include "services/PlainMessage.h"
 

@@ -1,4 +1,4 @@
-#include "UDwsIdeScript.h"
+#include "scripting/ide/UDwsIdeScript.h"
 
 #include "scripting/KXDWSLatticeProps.h"
 #include "scripting/SystemData.h"

@@ -1,8 +1,8 @@
-#include "UDwsIdeWatchesFrame.h"
+#include "scripting/ide/UDwsIdeWatchesFrame.h"
 
-#include "UDwsIdeDebugger.h"
-#include "UDwsIdeDefs.h"
-#include "UDwsIdeFrameParts.h"
+#include "scripting/ide/UDwsIdeDebugger.h"
+#include "scripting/ide/UDwsIdeDefs.h"
+#include "scripting/ide/UDwsIdeFrameParts.h"
 #include "platform/Prompts.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "scripting/KXDWSBase.h"
 
 #include "platform/IniFile.h"
-#include "services/AppServices.h"
+#include "scripting/ScriptServices.h"
 #include "services/FolderSettings.h"
 
 #include <gtest/gtest.h>
@@ -100,9 +100,9 @@ TEST(DMDWSBase, InitAllowsTheScriptsFolderOnly)
   ASSERT_TRUE(dir.isValid());
   TIniFile settings(dir.filePath(QStringLiteral("Settings.ini")));
   TFolderSettings folders(settings);
-  TAppServices services;
+  TScriptServices services;
   services.Folders = &folders;
-  TServicesOverride use(services);
+  TScriptServicesOverride use(services);
 
   TTestModule m;
   m.Init(nullptr);
@@ -119,9 +119,9 @@ TEST(DMDWSBase, MemoryBudgetComesFromTheSettings)
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   TIniFile settings(dir.filePath(QStringLiteral("Settings.ini")));
-  TAppServices services;
+  TScriptServices services;
   services.SettingsStorage = &settings;
-  TServicesOverride use(services);
+  TScriptServicesOverride use(services);
   settings.WriteInteger(QStringLiteral("Script"), QStringLiteral("MemoryBudgetMB"), 64);
 
   TTestModule m;
@@ -148,12 +148,12 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
     bool Started = false, EndedNotRunning = false;
     int Polls = 0;
   } stopper;
-  TAppServices services;
+  TScriptServices services;
   services.ScriptRunMonitor = &stopper;
   TTextSink edit;
   TTestModule m;
   {
-    TServicesOverride use(services);
+    TScriptServicesOverride use(services);
     m.Init(&edit);
     m.ExecuteScript(QStringLiteral("while True do ;"));
   }
@@ -195,9 +195,9 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
     TStopper stopper;
-    TAppServices services;
+    TScriptServices services;
     services.ScriptRunMonitor = &stopper;
-    TServicesOverride use(services);
+    TScriptServicesOverride use(services);
     TTextSink edit;
     TTestModule m;
     m.Init(&edit);

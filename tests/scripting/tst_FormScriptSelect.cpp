@@ -1,5 +1,6 @@
+#include "common/FileSizeLimit.h"
 #include "common/QueuedDialogs.h"
-#include "services/AppServices.h"
+#include "scripting/ScriptServices.h"
 #include "ScriptModule_support.h"
 #include "common/TestHome.h"
 #include "platform/PropertyInspector.h"
@@ -27,8 +28,8 @@ int CloseUnsaved(QDialog &)
 TQueuedDialogs::TStep TypeAndSave(const QString &AText)
 {
   return [AText](QDialog &) {
-    Services().FrmDWSScript->SynEditScript()->setText(AText);
-    Services().FrmDWSScript->Save();
+    ScriptServices().FrmDWSScript->SynEditScript()->setText(AText);
+    ScriptServices().FrmDWSScript->Save();
     return int(QDialog::Rejected);
   };
 }
@@ -48,8 +49,8 @@ private:
   std::unique_ptr<TQueuedDialogs> FDialogs;
   std::unique_ptr<TModalDialogsOverride> FUseDialogs;
   std::unique_ptr<TFrmDWSScript> FEditor;
-  TAppServices FServices;
-  TServicesOverride FServicesUse{FServices};
+  TScriptServices FServices;
+  TScriptServicesOverride FServicesUse{FServices};
 
   std::int64_t Store(const QString &ACaption, TScriptType AType,
                      const QString &AText = QStringLiteral("text"))
@@ -152,8 +153,8 @@ private slots:
     QTest::newRow("closed without saving") << TQueuedDialogs::TStep(CloseUnsaved) << true << QString();
     QTest::newRow("typed and saved") << TypeAndSave(QStringLiteral("var i := 1;")) << true << "var i := 1;";
     QTest::newRow("caption cleared") << TQueuedDialogs::TStep([](QDialog &) {
-      Services().FrmDWSScript->CaptionItem()->SetText(QString());
-      Services().FrmDWSScript->Save();
+      ScriptServices().FrmDWSScript->CaptionItem()->SetText(QString());
+      ScriptServices().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     }) << false << QString();
   }
@@ -199,11 +200,11 @@ private slots:
     FEditor->show(); // open on its own after a run: it must be shown anew to be modal
     FDialogs->Steps.push_back([&](QDialog &ADialog) {
       shownBefore = ADialog.isVisible();
-      compilerSeen = Services().FrmDWSScript->CurrentDWS();
-      captionSeen = Services().FrmDWSScript->CaptionItem()->Text();
-      Services().FrmDWSScript->CaptionItem()->SetText(QStringLiteral("B2"));
-      Services().FrmDWSScript->SynEditScript()->setText(QStringLiteral("new"));
-      Services().FrmDWSScript->Save();
+      compilerSeen = ScriptServices().FrmDWSScript->CurrentDWS();
+      captionSeen = ScriptServices().FrmDWSScript->CaptionItem()->Text();
+      ScriptServices().FrmDWSScript->CaptionItem()->SetText(QStringLiteral("B2"));
+      ScriptServices().FrmDWSScript->SynEditScript()->setText(QStringLiteral("new"));
+      ScriptServices().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     });
     dialog.ActScriptEdit()->trigger();
@@ -255,9 +256,9 @@ private slots:
     FPrompts->Push(named ? TQueuedPrompts::Text(name) : TQueuedPrompts::Cancel());
     QString shownText;
     FDialogs->Steps.push_back([&](QDialog &) {
-      shownText = Services().FrmDWSScript->SynEditScript()->text();
+      shownText = ScriptServices().FrmDWSScript->SynEditScript()->text();
       if (save)
-        Services().FrmDWSScript->Save();
+        ScriptServices().FrmDWSScript->Save();
       return int(QDialog::Rejected);
     });
     dialog.ActCopyAsNew()->trigger();
@@ -532,6 +533,38 @@ private slots:
     QVERIFY(FPrompts->Asked().front().Content.contains(file.section(u'/', -1)));
     QCOMPARE(FStore->ScriptsCount(), 1);
     QVERIFY(!QFile::exists(Path(QStringLiteral("missing"))));
+  }
+
+  void exportOnAFullDiskKeepsTheOldFile_data()
+  {
+    QTest::addColumn<int>("filter");
+    QTest::newRow("json") << ScriptFilterJson;
+    QTest::newRow("text") << ScriptFilterText;
+  }
+
+  void exportOnAFullDiskKeepsTheOldFile()
+  {
+    QFETCH(int, filter);
+    Store(QStringLiteral("A"), ST_LatticeDraw, QString(5000, u'x'));
+    const QString file = Path(QStringLiteral("one.txt"));
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    TFScriptSelect dialog;
+    dialog.Init(FStore.get(), ST_LatticeDraw, nullptr);
+    SelectRow(dialog, 0);
+    FDialogs->Files.push_back({file, filter});
+    {
+      TFileSizeLimit limit(1000);
+      dialog.ActExport()->trigger();
+    }
+    QCOMPARE(ErrorsShown(), QStringList{"Cannot write the script file"});
+    QVERIFY(FPrompts->Asked().front().Content.contains(QStringLiteral("File too large")));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(Path(QString())).entryList({QStringLiteral(".one.txt*")}, QDir::Files | QDir::Hidden),
+             QStringList());
   }
 
   void exportNeedsASelectedScript()

@@ -1,6 +1,6 @@
 #include "ScriptModule_support.h"
 #include "common/TestHome.h"
-#include "services/AppServices.h"
+#include "scripting/ScriptServices.h"
 #include "scripting/ScriptRunMonitor.h"
 
 #include <QDialog>
@@ -43,8 +43,8 @@ class TScriptRunMonitorTest : public QObject {
 
 private:
   TTestHome FHome;
-  TAppServices FServices;
-  TServicesOverride FServicesUse{FServices};
+  TScriptServices FServices;
+  TScriptServicesOverride FServicesUse{FServices};
 
 private slots:
   void cleanup() { FServices.ScriptRunMonitor = nullptr; }

@@ -12,7 +12,7 @@
 #include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
 #include "scripting/ide/UDwsIdeScript.h"
 #include "scripting/KXSynEditSearchTools.h"
-#include "services/AppServices.h"
+#include "scripting/ScriptServices.h"
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -432,9 +432,9 @@ private slots:
   {
     TIdeFixture fx;
     TDMSynSearch search;
-    TAppServices services;
+    TScriptServices services;
     services.DMSynSearch = &search;
-    TServicesOverride servicesInUse(services);
+    TScriptServicesOverride servicesInUse(services);
     auto form = fx.Open();
     SetSource(*form, SquareSum);
     search.gsSearchText = QStringLiteral("println");

@@ -355,12 +355,21 @@ private slots:
     QTextEdit *editor = report.GetEditor();
     editor->setPlainText(text);
     QTextCursor cursor = editor->textCursor();
+    // The caret's paragraph is centred, as the one after a context matrix is.
+    cursor.setBlockFormat(ReportParaStyle(1));
     cursor.setPosition(at);
     editor->setTextCursor(cursor);
-    report.InsertParagraphs(logs.RVViewLog()->textCursor().selection());
+    report.InsertParagraphs(logs.RVViewLog()->textCursor());
     QStringList got;
-    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
       got.append(block.text());
+      // Each entry keeps the log's paragraph format; the text around keeps its own.
+      const bool entry = block.text().startsWith("2016");
+      const QTextBlockFormat expected = entry ? LogParaStyle(2) : ReportParaStyle(1);
+      QVERIFY2(block.blockFormat().leftMargin() == expected.leftMargin() &&
+                   block.blockFormat().alignment() == expected.alignment(),
+               qPrintable(block.text()));
+    }
     QCOMPARE(got, blocks);
     // The stamps keep their style, and one undo takes the entries out again.
     QCOMPARE(editor->document()->find("09:05:08").charFormat().fontWeight(), int(QFont::Bold));

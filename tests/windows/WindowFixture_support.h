@@ -2,7 +2,7 @@
 
 #include "common/QueuedDialogs.h"
 #include "platform/QueuedPrompts.h"
-#include "services/AppServices.h"
+#include "windows/WindowServices.h"
 #include "windows/damDialogs.h"
 
 #include <memory>
@@ -35,7 +35,7 @@ public:
   TQueuedPrompts &Prompts() { return FPrompts; }
   TQueuedDialogs &Dialogs() { return FDialogs; }
   // The fixture's own services (in use while no program runs).
-  TAppServices &OwnServices() { return FServices; }
+  TWindowServices &OwnServices() { return FServices; }
 
 private:
   TQueuedPrompts FPrompts;
@@ -43,7 +43,7 @@ private:
   TQueuedDialogs FDialogs;
   TModalDialogsOverride FDialogsUse{FDialogs};
   TdamDialogs FSharedDialogs;
-  TAppServices FServices;
-  TServicesOverride FServicesUse{FServices};
+  TWindowServices FServices;
+  TWindowServicesOverride FServicesUse{FServices};
   std::unique_ptr<TProgram> FProgram;
 };

@@ -9,6 +9,7 @@
 #include "windows/FormSolverParams.h"
 #include "windows/FormMain.h"
 #include "windows/Program.h"
+#include "windows/WindowServices.h"
 #include "windows/damDialogs.h"
 #include "WindowFixture_support.h"
 
@@ -776,7 +777,7 @@ private slots:
     }
     Fill(Editor(), {"X"});
     Editor().SetIsModified(true);
-    Services().damDialogs->OpenDMatrix.FilterIndex = filter;
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = filter;
     FDialogs->Files.push_back(path);
     FPrompts->Push(TQueuedPrompts::Button(MR_No));
     Editor().Action("ActConOpen")->trigger();
@@ -838,7 +839,7 @@ private slots:
       FDialogs->Steps.push_back([](QDialog &ADialog) {
         return AnswerNewContext(ADialog, TNewContextParams{1, 1, false, 0.5});
       });
-    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
     if (action == "ActConOpen")
       FDialogs->Files.push_back(in);
     FDialogs->Files.push_back(out);
@@ -1021,7 +1022,7 @@ private slots:
     const QString path = QDir::cleanPath(QString(BAXEL_TEST_DATA) + "/../../../../shared/data/mushroom.cxt");
     if (!QFile::exists(path))
       QSKIP("mushroom.cxt is not there");
-    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(path);
     Editor().Action("ActConOpen")->trigger();
     QCOMPARE(Con().ObjsCount(), 8124);

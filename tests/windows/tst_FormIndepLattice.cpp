@@ -11,6 +11,7 @@
 #include "scripting/FormScriptSelect.h"
 #include "scripting/KXDWSBase.h"
 #include "scripting/KXScriptBase.h"
+#include "scripting/ScriptServices.h"
 #include "services/FormLogs.h"
 #include "services/KXLogs.h"
 #include "services/FormReport.h"
@@ -21,6 +22,7 @@
 #include "windows/LatticeDiagram.h"
 #include "windows/LatticeModels.h"
 #include "windows/Program.h"
+#include "windows/WindowServices.h"
 #include "windows/damDialogs.h"
 
 #include <QAction>
@@ -167,7 +169,7 @@ private:
     TMDIIndepFCALattice *window = NewWindow();
     if (!window)
       return nullptr;
-    Services().damDialogs->OpenDMatrix.FilterIndex = AFilterIndex;
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = AFilterIndex;
     FDialogs->Files.push_back(APath);
     window->Action("ActOpen")->trigger();
     return window;
@@ -211,9 +213,9 @@ private:
     script.SType = AType;
     script.Caption = ACaption;
     script.Script = AText;
-    const int id = int(Services().ScriptDB->AddSQLScript(script));
+    const int id = int(ScriptServices().ScriptDB->AddSQLScript(script));
     AChooser.Ids.push_back(id);
-    Services().ScriptDB->SetChooser(&AChooser);
+    ScriptServices().ScriptDB->SetChooser(&AChooser);
     return id;
   }
 
@@ -353,7 +355,7 @@ private slots:
     // A second file into the same window: the lattice of the new context, nothing of the old.
     window->LatDrawer().SetSelectedVertex(3);
     const QString other = WriteFile("other.cxt", "B\n\n2\n2\n\np\nq\nx\ny\nX.\n.X\n");
-    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(other);
     window->Action("ActOpen")->trigger();
     QCOMPARE(window->Lattice().VertexCount(), 4);
@@ -369,7 +371,7 @@ private slots:
     TMDIIndepFCALattice *window = NewWindow();
     QVERIFY(window);
     TRecordingHost host(Main());
-    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
     QCOMPARE(host.Calls,
@@ -457,7 +459,7 @@ private slots:
       QTest::mouseClick(window->VTAttrs->viewport(), Qt::LeftButton);
       window->PBMouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
     });
-    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
     QVERIFY(ran);
@@ -499,7 +501,7 @@ private slots:
       }
       asked = true;
     });
-    Services().damDialogs->OpenDMatrix.FilterIndex = 1;
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
     QVERIFY(asked);
@@ -1174,7 +1176,7 @@ private slots:
     QVERIFY(window);
     QVERIFY(window->Action("ActSaveLat")->isEnabled());
     const QString path = FDir.filePath("lattice.out");
-    Services().damDialogs->SaveDGraph.FilterIndex = filter;
+    WindowServices().damDialogs->SaveDGraph.FilterIndex = filter;
     FDialogs->Files.push_back(path);
     window->Action("ActSaveLat")->trigger();
     QCOMPARE(FDialogs->Requests.back().Title, QString("Save Lattice"));
@@ -1298,7 +1300,7 @@ private slots:
   void scriptActionsNeedALattice()
   {
     TQueuedChooser chooser;
-    Services().ScriptDB->SetChooser(&chooser);
+    ScriptServices().ScriptDB->SetChooser(&chooser);
     TMDIIndepFCALattice *window = NewWindow();
     for (const char *name : {"ActCCInds", "ActConceptsProp", "ActRedrawByScript"}) {
       QVERIFY2(!window->Action(name)->isEnabled(), name);
@@ -1336,9 +1338,9 @@ PrintLn('done');)");
         ResultEditor(*window, 3)->text(),
         QString("0 objects\n1 objects\n1 objects\n1 objects\n2 objects\n2 objects\n3 objects\n4 objects"));
     // The editor window shows the script with its output and time; the log has the run.
-    QVERIFY(Services().FrmDWSScript->isVisible());
-    QCOMPARE(Services().FrmDWSScript->CurrentScript()->Caption, QString("Extent sizes"));
-    const QString messages = Services().FrmDWSScript->MsgEdit()->Text();
+    QVERIFY(ScriptServices().FrmDWSScript->isVisible());
+    QCOMPARE(ScriptServices().FrmDWSScript->CurrentScript()->Caption, QString("Extent sizes"));
+    const QString messages = ScriptServices().FrmDWSScript->MsgEdit()->Text();
     QVERIFY2(messages.startsWith("done\nElapsed Time: "), qPrintable(messages));
     QVERIFY(LastLogLine().contains(" was executed. Elapsed Time: "));
     QVERIFY(!window->IsBuilding());
@@ -1432,16 +1434,16 @@ for var i := 0 to L.ConceptsCount - 1 do
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
     TQueuedChooser chooser;
     QueueScript(chooser, ST_LatticeDraw, "Broken", script);
-    Services().ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
+    ScriptServices().ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
     if (!autoLoad)
       FPrompts->Push(TQueuedPrompts::Button(MR_OK));
     window->Action("ActRedrawByScript")->trigger();
-    Services().ScriptDB->SetIsAutoLoadScriptViewer(true);
-    const QString messages = Services().FrmDWSScript->MsgEdit()->Text();
+    ScriptServices().ScriptDB->SetIsAutoLoadScriptViewer(true);
+    const QString messages = ScriptServices().FrmDWSScript->MsgEdit()->Text();
     QVERIFY2(messages.contains("Error"), qPrintable(messages));
     if (autoLoad) {
       QVERIFY(FPrompts->Asked().empty());
-      QVERIFY(Services().FrmDWSScript->isVisible());
+      QVERIFY(ScriptServices().FrmDWSScript->isVisible());
     } else {
       QCOMPARE(FPrompts->Asked().size(), size_t(1));
       QCOMPARE(FPrompts->Asked()[0].Instruction, QString("ScriptError"));
@@ -1469,15 +1471,15 @@ for var i := 0 to L.ConceptsCount - 1 do
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
     TQueuedChooser chooser;
     QueueScript(chooser, TScriptType(kind), "Any", "PrintLn(1);");
-    Services().ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
+    ScriptServices().ScriptDB->SetIsAutoLoadScriptViewer(autoLoad);
     {
       // Another program holds the file: it cannot even be read.
-      TSqliteDb other(Services().ScriptDB->DBClient().FileName(), TSqliteDb::TOpenMode::ReadWrite);
+      TSqliteDb other(ScriptServices().ScriptDB->DBClient().FileName(), TSqliteDb::TOpenMode::ReadWrite);
       other.Exec("BEGIN EXCLUSIVE");
       window->Action(action)->trigger();
       other.Exec("ROLLBACK");
     }
-    Services().ScriptDB->SetIsAutoLoadScriptViewer(true);
+    ScriptServices().ScriptDB->SetIsAutoLoadScriptViewer(true);
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Icon, TPromptIcon::Error);
     QVERIFY2(FPrompts->Asked()[0].Instruction.contains("locked"),
@@ -1494,11 +1496,11 @@ for var i := 0 to L.ConceptsCount - 1 do
     QueueScript(chooser, ST_ConceptsProp, "Forever",
                 "uses ULattice;\nvar L := TLattice.Create;\nwhile True do\n  L[0].III := L[0].III + 1;");
     TStopAtOnce stopper;
-    IScriptRunMonitor *saved = Services().ScriptRunMonitor;
-    Services().ScriptRunMonitor = &stopper;
+    IScriptRunMonitor *saved = ScriptServices().ScriptRunMonitor;
+    ScriptServices().ScriptRunMonitor = &stopper;
     window->Action("ActConceptsProp")->trigger();
-    Services().ScriptRunMonitor = saved;
-    QVERIFY(Services().FrmDWSScript->MsgEdit()->Text().startsWith("Runtime Error: Script aborted"));
+    ScriptServices().ScriptRunMonitor = saved;
+    QVERIFY(ScriptServices().FrmDWSScript->MsgEdit()->Text().startsWith("Runtime Error: Script aborted"));
     QVERIFY(!window->IsBuilding());
     QCOMPARE(window->PagesConMain->currentIndex(), 2);
   }
@@ -1536,10 +1538,10 @@ for var i := 0 to L.ConceptsCount - 1 do
       closed = closeMain ? Main().close() : window->CloseWindow();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    IScriptRunMonitor *saved = Services().ScriptRunMonitor;
-    Services().ScriptRunMonitor = &stopper;
+    IScriptRunMonitor *saved = ScriptServices().ScriptRunMonitor;
+    ScriptServices().ScriptRunMonitor = &stopper;
     window->Action(action)->trigger();
-    Services().ScriptRunMonitor = saved;
+    ScriptServices().ScriptRunMonitor = saved;
     QVERIFY(stopper.Polls > 0);
     QVERIFY(busy);
     QVERIFY(!closed);

@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "services/AppServices.h"
 #include "WindowFixture_support.h"
 #include "common/TestHome.h"
@@ -6,6 +7,7 @@
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "platform/QueuedPrompts.h"
+#include "scripting/ScriptServices.h"
 #include "services/FOptions.h"
 #include "services/FormLogs.h"
 #include "services/FormReport.h"
@@ -166,10 +168,10 @@ private slots:
   void scriptStoreLivesWithTheMainWindow()
   {
     StartProgram();
-    QVERIFY(Services().ScriptDB);
+    QVERIFY(ScriptServices().ScriptDB);
     QVERIFY(QFile::exists(AppDataFolder() + "Scripts.db3"));
     FFixture->StopProgram();
-    QCOMPARE(Services().ScriptDB, nullptr);
+    QCOMPARE(ScriptServices().ScriptDB, nullptr);
   }
 
   void unopenableScriptStoreIsReportedAndTheProgramGoesOn()
@@ -179,7 +181,7 @@ private slots:
     QVERIFY(QDir().mkpath(AppDataFolder() + "Scripts.db3")); // a folder where the file belongs
     FPrompts->Push(TQueuedPrompts::Button(MR_OK));
     StartProgram();
-    QCOMPARE(Services().ScriptDB, nullptr);
+    QCOMPARE(ScriptServices().ScriptDB, nullptr);
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QCOMPARE(FPrompts->Asked()[0].Instruction, QString("The script store cannot be opened"));
     QVERIFY(Main().isVisible());
@@ -341,6 +343,28 @@ private slots:
     QCOMPARE(warning.Instruction, QString("Settings and layouts will not be kept"));
     QVERIFY2(warning.Content.contains(TProgram::SettingsFileName() + "\" cannot be read."),
              qPrintable(warning.Content));
+  }
+
+  void settingsNotSavedAtExitAreToldOnceAtTheNextStart()
+  {
+    TakeSettingsNotSaved();
+    StartProgram();
+    {
+      // Too small for the placement the main window writes as it goes.
+      TFileSizeLimit limit(64);
+      FFixture->StopProgram();
+    }
+    QFile settings(TProgram::SettingsFileName());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), QByteArray("[Paths]\n"));
+    FFixture->RestartProgram();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    const auto &warning = FPrompts->Asked().front();
+    QCOMPARE(warning.Icon, TPromptIcon::Warning);
+    QCOMPARE(warning.Instruction, QString("The settings of the last session could not be saved"));
+    QVERIFY2(warning.Content.contains("Settings.ini"), qPrintable(warning.Content));
+    FFixture->RestartProgram();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
   }
 
   void mainCloseAsksEveryChild()

@@ -2,6 +2,7 @@
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
 #include "core/KXFCAUtils.h"
+#include "services/ReportStyles.h"
 #include "windows/LatticeResults.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -116,6 +117,9 @@ private slots:
           text = "X", colour = QColor(166, 202, 240);
         const QString where = QStringLiteral("cell (%1, %2)").arg(r).arg(c);
         QVERIFY2(cell.firstCursorPosition().block().text() == text, qPrintable(where));
+        // The report's own "Centered Paragraph", so that its Styles panel names it.
+        QVERIFY2(text.isEmpty() || ReportParaStyleOf(cell.firstCursorPosition().blockFormat()) == 1,
+                 qPrintable(where));
         if (text.isEmpty())
           QVERIFY2(cell.format().background().style() == Qt::NoBrush, qPrintable(where));
         else
@@ -125,6 +129,7 @@ private slots:
     // A paragraph with one blank follows the table.
     const QTextBlock last = editor.document()->lastBlock();
     QCOMPARE(last.text(), QString(" "));
+    QCOMPARE(ReportParaStyleOf(last.blockFormat()), 1);
     QVERIFY(!table->cellAt(last.position()).isValid());
   }
 
@@ -172,6 +177,20 @@ private slots:
     QCOMPARE(format.name(), first);
     QCOMPARE(format.verticalAlignment(), QTextCharFormat::AlignBaseline);
     QCOMPARE(qRound(format.width()), qRound(300.0 * editor.logicalDpiX() / 300.0));
+
+    // A picture wider than the text is shrunk to the text width, proportions kept.
+    QImage wide(3000, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    wide.setDotsPerMeterX(int(std::lround(96 / 0.0254)));
+    wide.setDotsPerMeterY(int(std::lround(96 / 0.0254)));
+    editor.setLineWrapMode(QTextEdit::FixedPixelWidth);
+    editor.setLineWrapColumnOrWidth(700);
+    AppendReportPicture(&editor, wide, "Wide");
+    at.movePosition(QTextCursor::End);
+    const QTextImageFormat fitted = at.charFormat().toImageFormat();
+    QCOMPARE(fitted.name(), QString("Wide"));
+    QCOMPARE(fitted.width(), 700 - 2 * doc->documentMargin());
+    QCOMPARE(fitted.height(), fitted.width() / 3);
   }
 
   void ruleLinesToFile_data()
@@ -279,12 +298,19 @@ private slots:
       TResultJob job(*many, false);
       QVERIFY(job.OpenFile(path));
       TFileSizeLimit limit(40);
-      WalkAssociationRules(
-          *many, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 0);
+      bool stopped = false;
+      try {
+        WalkAssociationRules(
+            *many, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 0);
+      } catch (const std::runtime_error &) {
+        stopped = true;
+      }
+      QVERIFY(stopped);
       QVERIFY(!job.CommitFile());
-      QVERIFY(!job.ErrorString().isEmpty());
+      QCOMPARE(job.ErrorString(), QString("File too large"));
     }
     QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(FDir.path()).entryList({".kept.txt*"}, QDir::Files | QDir::Hidden), QStringList());
 
     TResultJob nowhere(*lat, false);
     QVERIFY(!nowhere.OpenFile(FDir.filePath("missing/folder/rules.txt")));
