@@ -856,5 +856,6 @@ void TFrmMain::SaveLayout()
   layout.WriteInteger(LayoutSection, "Version", LayoutVersion);
   layout.WriteString(LayoutSection, "State", QString::fromLatin1(saveState(LayoutVersion).toBase64()));
   FSettings.WriteString(objectName(), "Placement", QString::fromLatin1(saveGeometry().toBase64()));
-  FSettings.UpdateFile();
+  if (!FSettings.UpdateFile())
+    NoteSettingsNotSaved(FSettings);
 }
