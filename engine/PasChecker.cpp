@@ -275,6 +275,34 @@ void TChecker::Interrupt(const TSourcePos &APos)
   }
 }
 
+void TChecker::Report(const TPasMessage &AMessage)
+{
+  if (AMessage.Kind != TMsgKind::Error) {
+    if (++FNotes <= MaxNotes)
+      P.Messages.push_back(AMessage);
+    return;
+  }
+  if (++FErrors > TPasParser::MaxErrors) {
+    P.Messages.push_back({TMsgKind::Error, QStringLiteral("Too many errors"), AMessage.Pos});
+    throw TCompileStopped{};
+  }
+  P.Messages.push_back(AMessage);
+}
+
+void TChecker::ReportAll(const std::vector<TPasMessage> &AMessages, bool AParserGaveUp)
+{
+  for (const TPasMessage &m : AMessages)
+    Report(m);
+  if (AParserGaveUp)
+    throw TCompileStopped{};
+}
+
+void TChecker::NestingTooDeep(const TSourcePos &APos)
+{
+  P.Messages.push_back({TMsgKind::Error, QStringLiteral("Nesting too deep"), APos});
+  throw TCompileStopped{};
+}
+
 void TChecker::Run(const QString &ASource, const QString &AFile)
 {
   PushScope();

@@ -2,6 +2,7 @@
 
 #include "engine/PasChecker.h"
 #include "engine/PasExec.h"
+#include "engine/PasLimits.h"
 #include "engine/PasNodes.h"
 
 #include <QStringList>
@@ -142,8 +143,11 @@ TPasRunResult CallByName(const TPasProgram &AProgram, const QString &AName, cons
   entry.Pos = routine->Pos;
   entry.Silent = true;
   TPasRunControl local;
-  TExec ex(AProgram.Data(), AControl ? *AControl : local, ASink);
-  TPasRunResult result = ex.Run(&entry);
+  TPasRunResult result;
+  OnScriptStack([&] {
+    TExec ex(AProgram.Data(), AControl ? *AControl : local, ASink);
+    result = ex.Run(&entry);
+  });
   if (AResult)
     *AResult = routine->Result && result.Ok() ? ValueToText(entry.Result, routine->Result) : QString();
   return result;
