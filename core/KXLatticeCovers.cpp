@@ -35,18 +35,13 @@ __attribute__((target("popcnt"))) void ColumnRanksPopcnt(const TRows &R, const T
 {
   ColumnRanksPlain(R, AExt, AFrom, ACount, AAttrs, ARanks);
 }
-
-const bool HasPopcnt = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("popcnt") != 0;
-}();
 #endif
 
 void ColumnRanks(const TRows &R, const TWord *AExt, int32_t AFrom, int32_t ACount,
                  const std::vector<int32_t> &AAttrs, int32_t *ARanks)
 {
 #if defined(__x86_64__) || defined(__i386__)
-  if (HasPopcnt)
+  if (UsesBitInstructions())
     return ColumnRanksPopcnt(R, AExt, AFrom, ACount, AAttrs, ARanks);
 #endif
   ColumnRanksPlain(R, AExt, AFrom, ACount, AAttrs, ARanks);
@@ -97,7 +92,8 @@ void WalkGroups(TScratch &S, const int32_t *ARank, TInside &&AIsInside, TSame &&
 template <class TFill>
 void TLatticeBuilder::Emit(TItem &AItem, TKey AKey, size_t ACount, TFill &&AFill) const
 {
-  const TCand cand{uint32_t(AItem.Objs.size()), uint32_t(ACount), uint32_t(AItem.Keys.size()), uint32_t(AKey.size())};
+  const TCand cand{uint32_t(AItem.Objs.size()), uint32_t(ACount), uint32_t(AItem.Keys.size()),
+                   uint32_t(AKey.size())};
   AItem.Keys.insert(AItem.Keys.end(), AKey.begin(), AKey.end());
   AFill();
   AItem.Cands.push_back(cand);
@@ -222,9 +218,8 @@ void TLatticeBuilder::Covers(std::span<const int32_t> AExt, TKey AKey, TScratch 
     Emit(AItem, AKey, ACount, [&] { AItem.Objs.insert(AItem.Objs.end(), AObjs, AObjs + ACount); });
   };
   const int32_t extSize = int32_t(ext.size());
-  // Columns restricted to the extent: a bucket of |extent| slots per attribute when that fits,
-  // otherwise a counting sort (ranks first, then the object lists). Rows are walked as bitsets
-  // with the intent masked out (W words per object) or as lists (the whole row).
+  // Columns restricted to the extent. Rows are walked as bitsets with the intent masked out
+  // (W words per object) or as lists (the whole row).
   int32_t *rank = S.Rank.data();
   S.Touched.clear();
   // The intent as a bitset: always for dense keys, for a list only when rows are walked as bitsets.
@@ -249,27 +244,12 @@ void TLatticeBuilder::Covers(std::span<const int32_t> AExt, TKey AKey, TScratch 
       for (int32_t k = R.Start[size_t(o)], e = R.Start[size_t(o) + 1]; k < e; k++)
         AFn(R.Attr[size_t(k)]);
   };
-  const size_t stride = size_t(extSize);
-  const bool buckets = size_t(R.M) * stride <= (size_t(1) << 18);
-  int32_t *cols = nullptr;
-  if (buckets) {
-    if (S.Cols.size() < size_t(R.M) * stride)
-      S.Cols.resize(size_t(R.M) * stride);
-    cols = S.Cols.data();
-    for (int32_t o : ext)
-      forOutside(o, [&](int32_t a) {
-        const int32_t c = rank[a]++;
-        if (c == 0)
-          S.Touched.push_back(a);
-        cols[size_t(a) * stride + size_t(c)] = o;
-      });
-  } else {
-    for (int32_t o : ext)
-      forOutside(o, [&](int32_t a) {
-        if (rank[a]++ == 0)
-          S.Touched.push_back(a);
-      });
-  }
+  // Ranks first, then the object lists by a counting sort.
+  for (int32_t o : ext)
+    forOutside(o, [&](int32_t a) {
+      if (rank[a]++ == 0)
+        S.Touched.push_back(a);
+    });
   // Intent attributes have full rank and form no group.
   if (!bitRows)
     S.Touched.erase(std::remove_if(S.Touched.begin(), S.Touched.end(),
@@ -281,24 +261,22 @@ void TLatticeBuilder::Covers(std::span<const int32_t> AExt, TKey AKey, TScratch 
                                    }),
                     S.Touched.end());
   SortByFallingRank(S, rank, extSize);
-  if (!buckets) {
-    int32_t total = 0;
-    for (int32_t a : S.Touched) {
-      S.Start[size_t(a)] = total;
-      S.Fill[size_t(a)] = total;
-      total += rank[a];
-    }
-    if (S.Cols.size() < size_t(total))
-      S.Cols.resize(size_t(total));
-    cols = S.Cols.data();
-    int32_t *fill = S.Fill.data();
-    for (int32_t o : ext)
-      forOutside(o, [&](int32_t a) {
-        if (rank[a] > 0)
-          cols[fill[a]++] = o;
-      });
+  int32_t total = 0;
+  for (int32_t a : S.Touched) {
+    S.Start[size_t(a)] = total;
+    S.Fill[size_t(a)] = total;
+    total += rank[a];
   }
-  auto column = [&](int32_t a) { return buckets ? cols + size_t(a) * stride : cols + S.Start[size_t(a)]; };
+  if (S.Cols.size() < size_t(total))
+    S.Cols.resize(size_t(total));
+  int32_t *cols = S.Cols.data();
+  int32_t *fill = S.Fill.data();
+  for (int32_t o : ext)
+    forOutside(o, [&](int32_t a) {
+      if (rank[a] > 0)
+        cols[fill[a]++] = o;
+    });
+  auto column = [&](int32_t a) { return cols + S.Start[size_t(a)]; };
   S.Accepted.clear();
   // Membership planes of 64 covers each over all objects, as many as a few megabytes hold;
   // covers past them are chained per object (a wide context's top has one per attribute).

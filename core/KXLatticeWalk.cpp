@@ -232,6 +232,11 @@ void UseBitInstructions(bool AUse)
   BitInstructions = AUse && HasBitInstructions;
 }
 
+bool UsesBitInstructions()
+{
+  return BitInstructions;
+}
+
 void GiveBackFreedMemory(size_t AHeld)
 {
 #if defined(__GLIBC__)
@@ -1322,9 +1327,10 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
   return index[ABottom];
 }
 
-// Children come from the lists in order. Parents are filled by ranges of the child while every thread reads
-// the lists in list order, so each Parents list keeps the walk's order. Concepts whose walk found no cover
-// get the bottom as their last child, and it gets them as its last parents.
+// Children come from the lists in order. Each concept's parents are counted, placed in any
+// order and sorted by position, so each Parents list keeps the walk's order with every cover
+// read twice in all. Concepts whose walk found no cover get the bottom as their last child, and
+// it gets them as its last parents.
 void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
                                    const uint32_t *AStart, const int32_t *AList, int32_t ABottom)
 {
@@ -1335,40 +1341,44 @@ void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &ACo
   for (size_t i = 0; i < n; i++)
     if (int32_t(i) != ABottom && start[i] == start[i + 1])
       late.push_back(int32_t(i));
-  // Each thread links the concepts of one range: its parents' positions are gathered first, in
-  // list order, so that each concept is visited once.
-  const size_t parts = n >= 4096 ? FPool->Threads() : 1;
-  FPool->For(parts, parts > 1 ? 1 : 2, [&](size_t t, unsigned) {
-    const int32_t lo = int32_t(n * t / parts), hi = int32_t(n * (t + 1) / parts);
-    std::vector<uint32_t> at(size_t(hi - lo) + 1, 0);
-    for (uint32_t e = 0; e < start[n]; e++)
-      if (list[e] >= lo && list[e] < hi)
-        at[size_t(list[e] - lo) + 1]++;
-    for (size_t c = 1; c < at.size(); c++)
-      at[c] += at[c - 1];
-    std::vector<uint32_t> parents(at.back());
-    for (size_t i = 0; i < n; i++)
-      for (uint32_t e = start[i]; e < start[i + 1]; e++)
-        if (list[e] >= lo && list[e] < hi)
-          parents[at[size_t(list[e] - lo)]++] = uint32_t(i);
-    uint32_t from = 0;
-    for (int32_t c = lo; c < hi; c++) {
-      if (c + 8 < hi) {
+  auto left = std::make_unique<std::atomic<uint32_t>[]>(n);
+  auto at = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
+  auto parents = std::make_unique_for_overwrite<uint32_t[]>(std::max<uint32_t>(start[n], 1));
+  constexpr size_t Batch = 1024;
+  const size_t batches = (n + Batch - 1) / Batch;
+  FPool->For(batches, 4, [&](size_t b, unsigned) {
+    for (uint32_t e = start[b * Batch], end = start[std::min(n, (b + 1) * Batch)]; e < end; e++)
+      left[size_t(list[e])].fetch_add(1, std::memory_order_relaxed);
+  });
+  at[0] = 0;
+  for (size_t c = 0; c < n; c++)
+    at[c + 1] = at[c] + left[c].load(std::memory_order_relaxed);
+  FPool->For(batches, 4, [&](size_t b, unsigned) {
+    for (size_t i = b * Batch, end = std::min(n, (b + 1) * Batch); i < end; i++)
+      for (uint32_t e = start[i]; e < start[i + 1]; e++) {
+        const size_t c = size_t(list[e]);
+        parents[at[c] + left[c].fetch_sub(1, std::memory_order_relaxed) - 1] = uint32_t(i);
+      }
+  });
+  FPool->For(batches, 4, [&](size_t b, unsigned) {
+    for (size_t c = b * Batch, end = std::min(n, (b + 1) * Batch); c < end; c++) {
+      if (c + 8 < end) {
         // Concepts lie scattered over the heap: their lines are asked for ahead.
-        const TKXConcept &ahead = *AConcepts[size_t(c) + 8];
+        const TKXConcept &ahead = *AConcepts[c + 8];
         __builtin_prefetch(&ahead.Index, 1);
         __builtin_prefetch(&ahead.Children, 1);
         __builtin_prefetch(&ahead.Parents, 1);
       }
-      TKXConcept &node = *AConcepts[size_t(c)];
-      node.Index = c;
+      TKXConcept &node = *AConcepts[c];
+      node.Index = int32_t(c);
       node.Children.resize(start[c + 1] - start[c]);
       for (uint32_t e = start[c]; e < start[c + 1]; e++)
         node.Children[e - start[c]] = AConcepts[size_t(list[e])].get();
-      const uint32_t to = at[size_t(c - lo)];
-      node.Parents.reserve(to - from + (c == ABottom ? late.size() : 0));
+      uint32_t *from = parents.get() + at[c], *to = parents.get() + at[c + 1];
+      std::sort(from, to);
+      node.Parents.reserve(size_t(to - from) + (int32_t(c) == ABottom ? late.size() : 0));
       for (; from < to; from++)
-        node.Parents.push_back(AConcepts[parents[from]].get());
+        node.Parents.push_back(AConcepts[*from].get());
     }
   });
   for (int32_t p : late) {

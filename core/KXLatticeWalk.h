@@ -18,6 +18,8 @@ namespace KXWalk {
 // Whether the walk uses the processor's bit extract and count instructions when it has them
 // (the default); off, it runs the portable code.
 void UseBitInstructions(bool AUse);
+// Whether it does now.
+bool UsesBitInstructions();
 // Returns freed pages to the system when AHeld bytes were in use: after a large walk what it
 // no longer needs lies spread over the threads' heaps.
 void GiveBackFreedMemory(size_t AHeld);

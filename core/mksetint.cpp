@@ -25,8 +25,9 @@ inline int BitOf(int32_t v)
 
 // Packed form: a byte count, then per block its key, a tag, and its members' low bytes (tag =
 // count - 1) or its 32-byte mask (MaskTag). A list is used while it is shorter than the mask.
+// Keys take seven bits a byte: the first as a zigzag number, each next as its distance from the
+// one before less one, so that the blocks of a spread set cost a byte of key each, not four.
 constexpr size_t SizeBytes = sizeof(uint32_t);
-constexpr size_t HeaderBytes = sizeof(int32_t) + 1;
 constexpr int ListLimit = 32;
 constexpr uint8_t MaskTag = 255;
 
@@ -46,16 +47,46 @@ inline uint8_t *StartPacked(std::unique_ptr<uint8_t[]> &APacked, size_t ABytes)
   return APacked.get() + SizeBytes;
 }
 
-inline size_t PackedBlockBytes(int ACount)
+// The key of block ANode after block APrev (AFirst: none before).
+inline uint32_t KeyCode(int32_t ANode, int32_t APrev, bool AFirst)
 {
-  return HeaderBytes + (ACount < ListLimit ? size_t(ACount) : 32);
+  return AFirst ? uint32_t(ANode) << 1 ^ uint32_t(ANode >> 31) : uint32_t(ANode - APrev - 1);
 }
 
-inline uint8_t *PutHeader(uint8_t *AOut, int32_t ANode, uint8_t ATag)
+inline int32_t NodeOfCode(uint32_t ACode, int32_t APrev, bool AFirst)
 {
-  std::memcpy(AOut, &ANode, sizeof ANode);
-  AOut[sizeof ANode] = ATag;
-  return AOut + HeaderBytes;
+  return AFirst ? int32_t(ACode >> 1) ^ -int32_t(ACode & 1) : APrev + 1 + int32_t(ACode);
+}
+
+inline size_t CodeBytes(uint32_t ACode)
+{
+  return ACode < (1u << 7) ? 1 : ACode < (1u << 14) ? 2 : ACode < (1u << 21) ? 3 : 4;
+}
+
+inline const uint8_t *GetCode(const uint8_t *AIn, uint32_t &ACode)
+{
+  ACode = 0;
+  for (int shift = 0;; shift += 7) {
+    const uint8_t b = *AIn++;
+    ACode |= uint32_t(b & 127) << shift;
+    if (b < 128)
+      return AIn;
+  }
+}
+
+// Bytes of a block of ACount members whose key is ACode.
+inline size_t PackedBlockBytes(uint32_t ACode, int ACount)
+{
+  return CodeBytes(ACode) + 1 + (ACount < ListLimit ? size_t(ACount) : 32);
+}
+
+inline uint8_t *PutHeader(uint8_t *AOut, uint32_t ACode, uint8_t ATag)
+{
+  for (; ACode >= 128; ACode >>= 7)
+    *AOut++ = uint8_t(ACode | 128);
+  *AOut++ = uint8_t(ACode);
+  *AOut++ = ATag;
+  return AOut;
 }
 
 inline int BlockMembers(const TIntSetBlock &ABlock)
@@ -137,7 +168,8 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
     while (end < AValues.size() && NodeOf(AValues[end]) == NodeOf(AValues[i]) &&
            AValues[end - 1] < AValues[end])
       ++end;
-    bytes += PackedBlockBytes(int(end - i));
+    bytes += PackedBlockBytes(KeyCode(NodeOf(AValues[i]), i > 0 ? NodeOf(AValues[i - 1]) : 0, i == 0),
+                              int(end - i));
   }
   if (AValues.empty())
     return result;
@@ -157,15 +189,16 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
     while (end < AValues.size() && NodeOf(AValues[end]) == NodeOf(AValues[i]))
       ++end;
     const int count = int(end - i);
+    const uint32_t code = KeyCode(NodeOf(AValues[i]), i > 0 ? NodeOf(AValues[i - 1]) : 0, i == 0);
     if (count < ListLimit) {
-      out = PutHeader(out, NodeOf(AValues[i]), uint8_t(count - 1));
+      out = PutHeader(out, code, uint8_t(count - 1));
       for (size_t k = i; k < end; ++k)
         *out++ = uint8_t(BitOf(AValues[k]));
     } else {
       uint64_t bits[4] = {0, 0, 0, 0};
       for (size_t k = i; k < end; ++k)
         bits[BitOf(AValues[k]) >> 6] |= uint64_t(1) << (BitOf(AValues[k]) & 63);
-      out = PutHeader(out, NodeOf(AValues[i]), MaskTag);
+      out = PutHeader(out, code, MaskTag);
       std::memcpy(out, bits, sizeof bits);
       out += sizeof bits;
     }
@@ -202,23 +235,25 @@ TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks)
   TIntSet result;
   if (ABlocks.empty())
     return result;
+  auto codeOf = [&](size_t k) { return KeyCode(ABlocks[k].Node, k > 0 ? ABlocks[k - 1].Node : 0, k == 0); };
   size_t bytes = SizeBytes;
-  for (const TIntSetBlock &block : ABlocks)
-    bytes += PackedBlockBytes(BlockMembers(block));
+  for (size_t k = 0; k < ABlocks.size(); ++k)
+    bytes += PackedBlockBytes(codeOf(k), BlockMembers(ABlocks[k]));
   if (bytes > ABlocks.size() * sizeof(TIntSetBlock)) {
     result.FBlocks.assign(ABlocks.begin(), ABlocks.end());
     return result;
   }
   uint8_t *out = StartPacked(result.FPacked, bytes);
-  for (const TIntSetBlock &block : ABlocks) {
+  for (size_t k = 0; k < ABlocks.size(); ++k) {
+    const TIntSetBlock &block = ABlocks[k];
     const int count = BlockMembers(block);
     if (count < ListLimit) {
-      out = PutHeader(out, block.Node, uint8_t(count - 1));
+      out = PutHeader(out, codeOf(k), uint8_t(count - 1));
       for (int w = 0; w < 4; ++w)
         for (uint64_t bits = block.Bits[w]; bits; bits &= bits - 1)
           *out++ = uint8_t(w * 64 + std::countr_zero(bits));
     } else {
-      out = PutHeader(out, block.Node, MaskTag);
+      out = PutHeader(out, codeOf(k), MaskTag);
       std::memcpy(out, block.Bits, sizeof block.Bits);
       out += sizeof block.Bits;
     }
@@ -253,9 +288,11 @@ TIntSetCursor::TIntSetCursor(const TIntSet &ASet)
 
 bool TIntSetCursor::NextPacked()
 {
-  std::memcpy(&Node, FPos, sizeof Node);
-  const uint8_t tag = FPos[sizeof Node];
-  FPos += HeaderBytes;
+  uint32_t code;
+  FPos = GetCode(FPos, code);
+  Node = NodeOfCode(code, Node, FFirst);
+  FFirst = false;
+  const uint8_t tag = *FPos++;
   if (tag == MaskTag) {
     std::memcpy(Bits, FPos, sizeof Bits);
     FPos += sizeof Bits;
@@ -274,8 +311,10 @@ int32_t TIntSet::BlockCount() const
   int32_t count = 0;
   const uint8_t *end = FPacked.get() + PackedSize(FPacked.get());
   for (const uint8_t *pos = FPacked.get() + SizeBytes; pos != end; ++count) {
-    const uint8_t tag = pos[sizeof(int32_t)];
-    pos += HeaderBytes + (tag == MaskTag ? 32 : size_t(tag) + 1);
+    uint32_t code;
+    pos = GetCode(pos, code);
+    const uint8_t tag = *pos++;
+    pos += tag == MaskTag ? 32 : size_t(tag) + 1;
   }
   return count;
 }

@@ -124,7 +124,7 @@ private:
   static TIntSet Pack(std::span<const TIntSetBlock> ABlocks);
 
   std::vector<TIntSetBlock> FBlocks;
-  // Packed form (FBlocks then empty): a 32-bit byte count, then per block its key, a tag and
+  // Packed form (FBlocks then empty): a 32-bit byte count, then per block its key (coded), a tag and
   // either the tag + 1 low bytes of its members (tag < 31) or its mask (tag 255).
   std::unique_ptr<uint8_t[]> FPacked;
 };
@@ -156,6 +156,7 @@ private:
   const TIntSetBlock *FLast = nullptr;
   const uint8_t *FPos = nullptr;
   const uint8_t *FEnd = nullptr;
+  bool FFirst = true; // packed keys after the first are read from the one before
 };
 
 template <typename TFn>

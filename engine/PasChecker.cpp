@@ -1,6 +1,7 @@
 #include "engine/PasCheckerImpl.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace PasCheckerImpl {
 
@@ -123,7 +124,7 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
   } else {
     s->Slot = P.GlobalCount++;
     if (!FUnit || !FUnit->Implicit) // the built-in units' own state (RandSeed) is no program variable
-      P.Globals.push_back({AName, AType, s->Slot});
+      P.Globals.push_back({AName, AType, s->Slot, false, UnitName()});
     if (AType->IsValueAggregate())
       P.GlobalInits.emplace_back(s->Slot, AType);
   }
@@ -274,6 +275,34 @@ void TChecker::Interrupt(const TSourcePos &APos)
   }
 }
 
+void TChecker::Report(const TPasMessage &AMessage)
+{
+  if (AMessage.Kind != TMsgKind::Error) {
+    if (++FNotes <= MaxNotes)
+      P.Messages.push_back(AMessage);
+    return;
+  }
+  if (++FErrors > TPasParser::MaxErrors) {
+    P.Messages.push_back({TMsgKind::Error, QStringLiteral("Too many errors"), AMessage.Pos});
+    throw TCompileStopped{};
+  }
+  P.Messages.push_back(AMessage);
+}
+
+void TChecker::ReportAll(const std::vector<TPasMessage> &AMessages, bool AParserGaveUp)
+{
+  for (const TPasMessage &m : AMessages)
+    Report(m);
+  if (AParserGaveUp)
+    throw TCompileStopped{};
+}
+
+void TChecker::NestingTooDeep(const TSourcePos &APos)
+{
+  P.Messages.push_back({TMsgKind::Error, QStringLiteral("Nesting too deep"), APos});
+  throw TCompileStopped{};
+}
+
 void TChecker::Run(const QString &ASource, const QString &AFile)
 {
   PushScope();
@@ -297,18 +326,25 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
     s->Type = AType;
     Declare(s);
   };
+  // Integer is 64 bits wide; the narrower integer types keep their ranges for High, Low, sets
+  // and array bounds. UInt64 stops at High(Int64), since every integer is held signed.
   alias("Int64", FInt);
-  alias("Cardinal", FInt);
-  alias("LongInt", FInt);
-  auto range = [&](const char *AName, int64_t AHigh) { // integers whose sets and bounds are known
+  alias("NativeInt", FInt);
+  auto range = [&](const char *AName, int64_t ALow, int64_t AHigh) {
     TPasType *t = NewType(TTypeKind::Int, QString::fromLatin1(AName));
     t->Subrange = true;
-    t->Low = 0;
+    t->Low = ALow;
     t->High = AHigh;
     alias(AName, t);
+    return t;
   };
-  range("Byte", 255);
-  range("Word", 65535);
+  range("Byte", 0, 255);
+  range("Word", 0, 65535);
+  range("ShortInt", -128, 127);
+  range("SmallInt", -32768, 32767);
+  range("LongInt", -2147483648LL, 2147483647);
+  alias("Cardinal", range("LongWord", 0, 4294967295LL));
+  range("UInt64", 0, std::numeric_limits<int64_t>::max());
   alias("Double", FFloat);
   alias("Real", FFloat);
   alias("Single", FFloat);

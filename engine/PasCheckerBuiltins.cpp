@@ -176,8 +176,9 @@ TExpr *TChecker::BuiltinFreeAndNil(TBuiltinCall &AC)
 TExpr *TChecker::BuiltinSizeOf(TBuiltinCall &AC)
 {
   static const QHash<QString, int> named = {
-      {QStringLiteral("byte"), 1},    {QStringLiteral("word"), 2},   {QStringLiteral("cardinal"), 4},
-      {QStringLiteral("longint"), 4}, {QStringLiteral("single"), 4}, {QStringLiteral("widechar"), 2},
+      {QStringLiteral("byte"), 1},     {QStringLiteral("word"), 2},     {QStringLiteral("cardinal"), 4},
+      {QStringLiteral("longint"), 4},  {QStringLiteral("single"), 4},   {QStringLiteral("widechar"), 2},
+      {QStringLiteral("shortint"), 1}, {QStringLiteral("smallint"), 2}, {QStringLiteral("longword"), 4},
   };
   if (!ArgCount(AC, 1, 1))
     return Bad(AC.Pos);
@@ -294,8 +295,10 @@ TExpr *TChecker::BuiltinCopy(TBuiltinCall &AC)
   if (AC.Args.empty())
     return nullptr;
   TExpr *e = Expr(AC.Args[0]);
-  if (e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Array)
+  if (e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Array) {
+    FDeclined = {AC.Args[0], e}; // the System routine's call takes it as checked
     return nullptr;
+  }
   if (!ArgCount(AC, 1, 3))
     return Bad(AC.Pos);
   std::vector<TExpr *> args{e};

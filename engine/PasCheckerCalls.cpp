@@ -2,6 +2,18 @@
 
 namespace PasCheckerImpl {
 
+namespace {
+
+bool IsObjectMember(const QString &AName)
+{
+  for (const char *m : {"Free", "ClassName", "ClassType", "ClassParent"})
+    if (AName.compare(QLatin1String(m), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+} // namespace
+
 TRes TChecker::MemberOf(TExpr *AObj, TClassInfo *C, const QString &AName, const TSourcePos &APos,
                         bool AClassLevel)
 {
@@ -125,6 +137,11 @@ TRes TChecker::SymRes(TSym *ASym, TAst *A)
 
 TUnitScope *TChecker::QualifyingUnit(TAst *A) const
 {
+  // a unit's name has few parts: a longer chain names none and is not spelled out at each link
+  int parts = 1;
+  for (const TAst *a = A; a->Kind == TAstKind::Member && a->Kid(0); a = a->Kid(0))
+    if (++parts > FUnitNameParts)
+      return nullptr;
   const QString dotted = DottedName(A);
   if (dotted.isEmpty() || Find(dotted.section(u'.', 0, 0)))
     return nullptr; // a variable or type of that name hides the unit
@@ -133,6 +150,7 @@ TUnitScope *TChecker::QualifyingUnit(TAst *A) const
 
 TRes TChecker::Resolve(TAst *A)
 {
+  Deeper(A->Pos);
   if (IsProbe(A))
     return Probe(A);
   TRes r;
@@ -153,6 +171,15 @@ TRes TChecker::Resolve(TAst *A)
       return MemberOf(VarExpr(c->SelfSym, A->Pos), member, A->Name, A->Pos, classSelf);
     }
     if (!s) {
+      // Free, ClassName, ClassType and ClassParent are members of every object, so a method
+      // reaches them without "Self."
+      TRoutineCtx *c = FCtx;
+      while (c && !c->SelfSym)
+        c = c->Outer;
+      if (c && c->R->Owner && !c->R->Owner->IsRecord && !c->R->Owner->IsInterface &&
+          IsObjectMember(A->Name))
+        return MemberOf(VarExpr(c->SelfSym, A->Pos), c->R->Owner, A->Name, A->Pos,
+                        c->SelfSym->Type->Kind == TTypeKind::ClassRef);
       Error(A->Pos, QStringLiteral("Unknown name \"%1\"").arg(A->Name));
       return r;
     }

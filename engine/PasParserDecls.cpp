@@ -197,6 +197,8 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
 
 TAstPtr TPasParser::ParseRoutineBody()
 {
+  TDepthGuard guard{FDepth};
+  Deeper();
   auto body = Node(TAstKind::RoutineBody);
   for (;;) {
     if (AcceptKw("var"))
@@ -319,6 +321,9 @@ TAstPtr TPasParser::ParseClassType()
   }
   if (!modifier && !AcceptKw("abstract"))
     AcceptKw("sealed");
+  // "class(EBase);" declares a class without members of its own
+  if (!t->Name.isEmpty() && IsSym(";"))
+    return t;
   ParseMembers(*t);
   return t;
 }

@@ -113,6 +113,18 @@ QString Localize(QString AText)
   C.Ex.Fail(C.Pos, AText, QStringLiteral("EConvertError"));
 }
 
+// Blanks around the digits are refused, as the number must be the whole text.
+int64_t TextToInt(const QString &AText, bool &AOk)
+{
+  AOk = false;
+  if (AText.isEmpty() || AText.front().isSpace() || AText.back().isSpace())
+    return 0;
+  if (!AText.startsWith(u'$'))
+    return AText.toLongLong(&AOk);
+  const QString hex = AText.mid(1);
+  return hex.isEmpty() || hex.front().isSpace() ? 0 : int64_t(hex.toULongLong(&AOk, 16));
+}
+
 double ParseFloat(const QString &AText, bool &AOk)
 {
   QString t = AText.trimmed();
@@ -387,15 +399,13 @@ TUnitSource SystemUnit()
     add("IntToStr", [](TNativeCall &C) { C.Result.S = QString::number(C.Args[0].I); });
     add("StrToInt", [](TNativeCall &C) {
       bool ok = false;
-      const QString s = C.Args[0].S.trimmed();
-      C.Result.I = s.startsWith(u'$') ? int64_t(s.mid(1).toULongLong(&ok, 16)) : s.toLongLong(&ok);
+      C.Result.I = TextToInt(C.Args[0].S, ok);
       if (!ok)
         ConvertError(C, QStringLiteral("'%1' is not a valid integer value").arg(C.Args[0].S));
     });
     add("StrToIntDef", [](TNativeCall &C) {
       bool ok = false;
-      const QString s = C.Args[0].S.trimmed();
-      const int64_t v = s.startsWith(u'$') ? int64_t(s.mid(1).toULongLong(&ok, 16)) : s.toLongLong(&ok);
+      const int64_t v = TextToInt(C.Args[0].S, ok);
       C.Result.I = ok ? v : C.Args[1].I;
     });
     add("FloatToStr", [](TNativeCall &C) { C.Result.S = FloatToText(C.Args[0].F); });

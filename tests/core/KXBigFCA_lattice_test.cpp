@@ -112,7 +112,8 @@ TEST(TKXLattice, IntentsKeyedByAttributesGiveTheBitsetKeyedLattice)
   const int32_t pad = 300;
   for (int run = 0; run < 200; run++) {
     const int32_t objs = int32_t(1 + rng() % 40), attrs = int32_t(1 + rng() % 12);
-    const TKXContext con = RandomContext(rng, objs, attrs, std::uniform_real_distribution<double>(0.05, 0.95)(rng));
+    const TKXContext con =
+        RandomContext(rng, objs, attrs, std::uniform_real_distribution<double>(0.05, 0.95)(rng));
     const TGenerated plain(con);
     const bool full = run % 2 == 0;
     if (!full && plain.Lat.BottomConcept()->ObjsCount() > 0)
@@ -246,6 +247,80 @@ TEST(TKXLattice, ExtentsOfManyObjectsEqualTheReferenceWalk)
   }
 }
 
+TEST(TKXLattice, ExtentsTooLargeToProjectEqualTheReferenceWalk)
+{
+  // Extents of over 2^17 objects on 256 attributes or more are too large to project: their covers
+  // come from the general computation, on object bitsets when that pays, else on rows as bitsets
+  // or, past 256 attributes, as lists with the intent's full columns left out; each with the
+  // processor's bit instructions and with the portable code. Each object repeats a row of a
+  // small context (or is empty), so the lattice is the small context's with every extent grown
+  // by the copies, in the order derived from the lattice alone. Derived columns (a copy of the
+  // first, a part of it, the first the densest) make groups of equal columns and candidates
+  // inside a larger cover; rows repeated in blocks leave candidates with empty words at both ends.
+  const struct {
+    const char *Name;
+    int32_t Attrs, Lead;
+    double Dens;
+    bool Blocks;
+    int32_t FullColumns;
+  } rows[] = {
+      {"column bitsets, repeats in blocks", 256, 8000, 0.45, true, 0},
+      {"column bitsets, repeats interleaved", 256, 0, 0.45, false, 0},
+      {"row bitsets", 256, 100000, 0.1, true, 0},
+      {"row lists, an attribute of every object", 300, 0, 0.3, true, 1},
+      {"row bitsets, intents keyed by lists", 300, 0, 0.3, true, 5},
+  };
+  const int32_t objs = 136000, patterns = 10, active = 24;
+  std::mt19937 rng(8080);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.Name);
+    TKXContext small = RandomContext(rng, patterns + 1, row.Attrs, 0);
+    std::bernoulli_distribution cell(row.Dens);
+    for (int32_t p = 0; p < patterns; p++) {
+      for (int32_t a = 0; a < active; a++)
+        small.SetElem(p, a, cell(rng));
+      small.SetElem(p, 0, small.GetElem(p, 0) || small.GetElem(p, 1));
+      small.SetElem(p, active - 1, small.GetElem(p, 0));
+      small.SetElem(p, active - 2, small.GetElem(p, 0) && small.GetElem(p, active - 2));
+    }
+    for (int32_t a = row.Attrs - row.FullColumns; a < row.Attrs; a++)
+      for (int32_t p = 0; p <= patterns; p++)
+        small.SetElem(p, a, true);
+    // Pattern `patterns` is the empty row of the leading objects.
+    std::vector<int32_t> patternOf(objs);
+    for (int32_t o = 0; o < objs; o++) {
+      const int32_t k = o - row.Lead;
+      patternOf[size_t(o)] = k < 0        ? patterns
+                             : row.Blocks ? int32_t(int64_t(k) * patterns / (objs - row.Lead))
+                                          : k % patterns;
+    }
+    TKXContext con;
+    con.GenerateStdObjsAttrs(objs, row.Attrs);
+    for (int32_t o = 0; o < objs; o++)
+      for (int32_t a : small.Mat()[size_t(patternOf[size_t(o)])])
+        con.SetElem(o, a, true);
+    TPlainLattice grown = ReferenceWalk(row.Lead > 0 ? small : [&] {
+      TKXContext used = small;
+      used.RemoveObj(patterns);
+      return used;
+    }());
+    for (TPlainConcept &c : grown) {
+      TIntSet objsOf;
+      for (int32_t o = 0; o < objs; o++)
+        if (c.Objs.Contains(patternOf[size_t(o)]))
+          objsOf.Include(o);
+      c.Objs = objsOf;
+    }
+    const TPlainLattice expected = WalkOrderOf(grown, row.Attrs);
+    for (const bool bitInstructions : {true, false}) {
+      KXWalk::UseBitInstructions(bitInstructions);
+      TGenerated g(con);
+      KXWalk::UseBitInstructions(true);
+      EXPECT_EQ(LatticeDifference(expected, PlainOf(g.Lat)), "") << "bit instructions " << bitInstructions;
+    }
+  }
+}
+
 TEST(TKXLattice, AWideTopWithThousandsOfCoversKeepsTheWalkOrder)
 {
   // Tens of thousands of objects over thousands of short columns: the top has more covers than
@@ -283,8 +358,9 @@ TEST(TKXLattice, AWideTopWithThousandsOfCoversKeepsTheWalkOrder)
       continue;
     bool inside = false;
     for (int32_t b : con.Mat()[size_t(E[0])])
-      inside = inside || (column[size_t(b)].size() > E.size() &&
-                          std::includes(column[size_t(b)].begin(), column[size_t(b)].end(), E.begin(), E.end()));
+      inside =
+          inside || (column[size_t(b)].size() > E.size() &&
+                     std::includes(column[size_t(b)].begin(), column[size_t(b)].end(), E.begin(), E.end()));
     TIntSet group;
     for (int32_t b : order)
       if (!taken[size_t(b)] && column[size_t(b)] == E) {
@@ -637,8 +713,8 @@ TEST(TKXLattice, XgmmlOfALargeLatticeIsWrittenInListOrder)
                 "\"/>\n  </node>\n";
   for (const auto &c : g.Lat.Concepts)
     for (const TKXConcept *child : c->Children)
-      expected += "  <edge source=\"" + std::to_string(c->Index) + "\" target=\"" + std::to_string(child->Index) +
-                  "\"/>\n";
+      expected += "  <edge source=\"" + std::to_string(c->Index) + "\" target=\"" +
+                  std::to_string(child->Index) + "\"/>\n";
   expected += "</graph>\n";
   const std::string text = g.Lat.AsXML();
   ASSERT_EQ(text.size(), expected.size());

@@ -12,7 +12,7 @@ TEST(PasRuntime, Conversions)
 {
   const TOutputCase cases[] = {
       {"int and str",
-       "PrintLn(IntToStr(-42) + '|' + IntToStr(StrToInt(' 17 ') + 1) + '|' + IntToStr(StrToIntDef('x', 5)));",
+       "PrintLn(IntToStr(-42) + '|' + IntToStr(StrToInt('17') + 1) + '|' + IntToStr(StrToIntDef('x', 5)));",
        "-42|18|5\n"},
       {"hex", "PrintLn(IntToHex(255, 4)); PrintLn(StrToInt('$1F'));", "00FF\n31\n"},
       {"float text",

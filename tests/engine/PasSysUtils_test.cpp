@@ -176,9 +176,10 @@ const TOutputCase MathCases[] = {
      "begin\n"
      "  PrintLn(FloatToStr(IntPower(2, 10))); PrintLn(FloatToStr(IntPower(2, -2))); "
      "PrintLn(FloatToStr(IntPower(-3, 3)));\n"
-     "  PrintLn(FloatToStr(IntPower(5, 0))); PrintLn(FloatToStr(Hypot(3, 4))); PrintLn(MaxInt);\n"
+     "  PrintLn(FloatToStr(IntPower(5, 0))); PrintLn(FloatToStr(Hypot(3, 4)));\n"
+     "  PrintLn(MaxInt = High(Integer));\n"
      "end.",
-     "1024\n0.25\n-27\n1\n5\n2147483647\n"},
+     "1024\n0.25\n-27\n1\n5\nTrue\n"},
     {"sizes of simple types",
      "type TE = (a, b);\n"
      "begin\n"
