@@ -794,6 +794,8 @@ void TFrmMain::closeEvent(QCloseEvent *AEvent)
 {
   if (IsBusy()) {
     AEvent->ignore();
+    ShowWarningMsg("BAXEL cannot close while an operation is running.", "Closing",
+                   "Wait until it ends, or stop it, and close again.");
     return;
   }
   // Every child answers its close question before any closes, so that a Cancel anywhere leaves
