@@ -85,7 +85,7 @@ TAtomicFile::TAtomicFile(const std::string &AFileName) : FFileName(AFileName)
   FTarget = target.string();
   RemoveLeftovers(target);
 
-  static std::random_device seed;
+  std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
     const fs::path name = target.parent_path() / ("." + target.filename().string() + "." +

@@ -337,6 +337,8 @@ private slots:
     FFixture->RestartProgram();
     FFixture->StopProgram();
     QDir(TProgram::SettingsFileName()).removeRecursively();
+    // The exit could not write it either; the note would be told at the next start.
+    QCOMPARE(TakeSettingsNotSaved().size(), qsizetype(1));
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     const auto &warning = FPrompts->Asked().front();
     QCOMPARE(warning.Icon, TPromptIcon::Warning);
