@@ -438,6 +438,7 @@ struct TLatticeBuilder::TWorker {
   alignas(64) std::atomic<size_t> Held{0}; // stores and projections (may wrap: only the sum counts)
   std::atomic<size_t> Made{0};             // bytes of the concepts made
   std::atomic<uint32_t> Walked{0}, Found{0};
+  std::atomic<uint64_t> Done{0}; // shares of the walk done
   // What other threads take from: off the lines that only this thread writes.
   alignas(64) std::mutex Lock;
   std::atomic<size_t> SharedCount{0}; // of Tasks, changed under Lock
@@ -1033,19 +1034,35 @@ size_t TLatticeBuilder::Footprint() const
   return bytes;
 }
 
+// The whole walk in shares: ProgressSteps steps of 2^40 shares each.
+constexpr int ShareShift = 40;
+constexpr uint64_t WholeWalk = uint64_t(TKXLattice::ProgressSteps) << ShareShift;
+
+void TLatticeBuilder::Tell(const TMyProgressProc &AProgress, int32_t ADone, uint32_t AFound)
+{
+  FFoundTold = AFound;
+  FLat->FConceptsFound.store(int32_t(AFound), std::memory_order_relaxed);
+  AProgress(ADone, TKXLattice::ProgressSteps);
+}
+
 // Progress at fixed counts of concepts walked (doubling to 65536, then every 65536), each call
 // followed by a check: a stop asked in the call ends the build with the count it was given.
-// The last count of the walk is left to the final call.
+// Each thread's shares done only grow, so their sum read by one thread does too; it reaches the
+// whole only when the last concept is walked, which is left to the final call.
 void TLatticeBuilder::Report(const TMyProgressProc &AProgress)
 {
   uint32_t walked = 0;
   for (const auto &worker : FWorkers)
     walked += worker->Walked.load(std::memory_order_relaxed);
   while (AProgress && walked >= FNextReport) {
-    const uint32_t found = FoundCount();
+    // A number taken and given back counts for a moment: the count told never falls.
+    const uint32_t found = std::max(FoundCount(), FFoundTold);
     if (FNextReport >= found)
       break;
-    AProgress(int32_t(FNextReport), int32_t(found));
+    uint64_t done = 0;
+    for (const auto &worker : FWorkers)
+      done += worker->Done.load(std::memory_order_relaxed);
+    Tell(AProgress, int32_t(std::min(done, WholeWalk - 1) >> ShareShift), found);
     FGuard.Check(Footprint(), int64_t(found));
     FNextReport = FNextReport < (1u << 16) ? FNextReport * 2 : FNextReport + (1u << 16);
   }
@@ -1072,6 +1089,13 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
         busy = true;
         Walk(task, worker);
         task.From.reset();
+        // The concept's share goes to those it found new, the rest of the division is done.
+        const size_t found = worker.NewTasks.size();
+        const uint64_t each = found ? task.Share / found : 0;
+        for (TTask &next : worker.NewTasks)
+          next.Share = each;
+        worker.Done.store(worker.Done.load(std::memory_order_relaxed) + task.Share - each * found,
+                          std::memory_order_relaxed);
         worker.Walked.store(worker.Walked.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         Publish(worker);
         continue;
@@ -1132,6 +1156,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
         first, nullptr, 0);
     // The top waits in a shared list, counted as such.
     FPending.store(1);
+    first.NewTasks.front().Share = WholeWalk;
     first.Tasks.push_back(std::move(first.NewTasks.front()));
     first.SharedCount.store(1);
     first.NewTasks.clear();
@@ -1159,7 +1184,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   GiveBackFreedMemory(Footprint());
   const size_t n = FoundCount();
   if (AProgress)
-    AProgress(int32_t(n), int32_t(n));
+    Tell(AProgress, TKXLattice::ProgressSteps, uint32_t(n));
   // The cover links to come: a pointer each way, and the lists they are made from.
   size_t covers = 0;
   for (const auto &worker : FWorkers)
