@@ -118,7 +118,7 @@ template <bool Fast>
 inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, const TCut *ACuts,
                                                       size_t ACutCount, TProjection &ATo)
 {
-  const int32_t fromWords = AFrom.Words, words = ATo.Words, n = ATo.Size;
+  const int32_t fromWords = AFrom.Words, n = ATo.Size;
   int32_t kept = 0;
   if (ACutCount == 1) {
     // The cover's members lie in one word (small extents): one extract a column.
@@ -137,38 +137,32 @@ inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, 
     ATo.Count = kept;
     return;
   }
-  // A cut at a time over all columns, then the empty and full ones left out.
-  const size_t count = size_t(AFrom.Count);
-  TWord *out = ATo.Cols;
-  int32_t *ranks = ATo.Ranks;
-  std::fill(out, out + count * size_t(words), TWord(0));
-  std::fill(ranks, ranks + count, 0);
-  for (size_t c = 0; c < ACutCount; c++) {
-    const TCut cut = ACuts[c];
-    const int32_t w = cut.At / 64, b = cut.At % 64;
-    const TWord *in = AFrom.Cols + cut.Word;
-    if (b + cut.Count <= 64)
-      for (size_t i = 0; i < count; i++) {
-        const TWord bits = Extract<Fast>(in[i * size_t(fromWords)], cut.Mask);
-        ranks[i] += __builtin_popcountll(bits);
-        out[i * size_t(words) + size_t(w)] |= bits << b;
+  // Column by column: each column's words are read and its cut written in order (a cut at a
+  // time over all columns would stride through the whole block once per cut).
+  const int32_t words = ATo.Words;
+  for (int32_t i = 0; i < AFrom.Count; i++) {
+    const TWord *in = AFrom.Cols + size_t(i) * size_t(fromWords);
+    TWord *out = ATo.Cols + size_t(kept) * size_t(words);
+    TWord acc = 0;
+    int32_t at = 0, w = 0, rank = 0;
+    for (size_t c = 0; c < ACutCount; c++) {
+      const TWord bits = Extract<Fast>(in[ACuts[c].Word], ACuts[c].Mask);
+      rank += __builtin_popcountll(bits);
+      acc |= bits << at;
+      at += ACuts[c].Count;
+      if (at >= 64) {
+        out[w++] = acc;
+        at -= 64;
+        acc = at ? bits >> (ACuts[c].Count - at) : 0;
       }
-    else
-      for (size_t i = 0; i < count; i++) {
-        const TWord bits = Extract<Fast>(in[i * size_t(fromWords)], cut.Mask);
-        ranks[i] += __builtin_popcountll(bits);
-        out[i * size_t(words) + size_t(w)] |= bits << b;
-        out[i * size_t(words) + size_t(w) + 1] |= bits >> (64 - b);
-      }
-  }
-  for (size_t i = 0; i < count; i++) {
-    const int32_t rank = ranks[i];
+    }
+    if (at)
+      out[w] = acc;
+    // An empty or full column is written over by the next.
     if (rank == 0 || rank == n)
       continue;
-    if (size_t(kept) != i)
-      std::copy_n(out + i * size_t(words), words, out + size_t(kept) * size_t(words));
     ATo.Attrs[kept] = AFrom.Attrs[i];
-    ranks[kept] = rank;
+    ATo.Ranks[kept] = rank;
     kept++;
   }
   ATo.Count = kept;
