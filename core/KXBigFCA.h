@@ -327,11 +327,12 @@ public:
   // Computes every concept and its covers, then tells the listeners. The order is the top-down
   // breadth-first walk's: concepts by discovery, children by falling extent size and then by
   // smallest new attribute, parents in walk order. AProgress gets the share of the walk done now
-  // and then, as steps of ProgressSteps: it only rises and reaches ProgressSteps when the walk
-  // ends; ConceptsFound() tells the concepts found by each call. On a failure the lattice is left empty,
-  // the listeners are told and the failure propagates: EKXStopped after RequestStop, EKXMemoryBudget
-  // before the build would hold more than MemoryBudget().
+  // and then, in ProgressSteps steps: it only rises and is whole only when the walk has ended;
+  // ConceptsFound() tells the concepts found by each call. On a failure the lattice is left
+  // empty, the listeners are told and the failure propagates: EKXStopped after RequestStop,
+  // EKXMemoryBudget before the build would hold more than MemoryBudget().
   void Generate(const TMyProgressProc &AProgress = {});
+  // Generate's progress maximum: the whole walk.
   static constexpr int32_t ProgressSteps = 10000;
   // Concepts a running Generate had found at its last progress call; then VertexCount().
   int32_t ConceptsFound() const { return FConceptsFound.load(std::memory_order_relaxed); }
