@@ -1,98 +1,77 @@
 #include "core/KXSafeSave.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <stdexcept>
+#include "platform/AtomicFile.h"
 
-namespace fs = std::filesystem;
+#include <array>
+#include <optional>
+#include <ostream>
+#include <streambuf>
 
 namespace {
 
-std::string Reason(int AError)
-{
-  return AError ? std::string(std::strerror(AError)) : std::string("The data could not be written");
-}
-
-[[noreturn]] void Fail(const std::string &APath, const std::string &AReason)
-{
-  throw std::runtime_error("Cannot write file \"" + APath + "\". " + AReason);
-}
-
-// A new, empty file beside ATarget that nobody else has opened ("x" refuses an existing name).
-fs::path CreateSibling(const fs::path &ATarget, const std::string &APath)
-{
-  static std::atomic<unsigned> counter{0};
-  std::random_device seed;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path name = ATarget.parent_path() / ("." + ATarget.filename().string() + "." +
-                                                   std::to_string(seed() ^ counter++) + ".tmp");
-    errno = 0;
-    if (std::FILE *f = std::fopen(name.c_str(), "wbx")) {
-      std::fclose(f);
-      return name;
-    }
-    if (errno != EEXIST)
-      Fail(APath, Reason(errno));
+// Buffers a stream's output and hands it to the atomic file; the first failure is kept, so the
+// message says why and not merely that the stream went bad.
+class TAtomicFileBuf : public std::streambuf {
+public:
+  explicit TAtomicFileBuf(TAtomicFile &AFile) : FFile(AFile)
+  {
+    setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
   }
-  Fail(APath, "No free name for a temporary file");
-}
+  const std::optional<EFileWriteError> &Error() const { return FError; }
+
+protected:
+  int_type overflow(int_type ACh) override
+  {
+    if (!Drain())
+      return traits_type::eof();
+    if (!traits_type::eq_int_type(ACh, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(ACh);
+      pbump(1);
+    }
+    return traits_type::not_eof(ACh);
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+private:
+  bool Drain()
+  {
+    if (FError)
+      return false;
+    try {
+      FFile.Write(std::string_view(pbase(), size_t(pptr() - pbase())));
+    } catch (const EFileWriteError &e) {
+      FError = e;
+      return false;
+    }
+    setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
+    return true;
+  }
+
+  TAtomicFile &FFile;
+  std::array<char, 1 << 16> FBuffer{};
+  std::optional<EFileWriteError> FError;
+};
 
 } // namespace
 
 void SaveFileAtomically(const std::string &APath, const std::function<void(std::ostream &)> &AWrite)
 {
-  fs::path target(APath);
-  std::error_code ec;
-  // Writing through a link replaces the file it points to, not the link.
-  if (fs::is_symlink(target, ec)) {
-    const fs::path real = fs::weakly_canonical(target, ec);
-    if (!ec)
-      target = real;
+  TAtomicFile file(APath);
+  TAtomicFileBuf buffer(file);
+  std::ostream out(&buffer);
+  out.exceptions(std::ios::badbit | std::ios::failbit);
+  try {
+    AWrite(out);
+    out.flush();
+  } catch (const std::ios_base::failure &) {
+    if (buffer.Error())
+      throw *buffer.Error();
+    throw EFileWriteError(APath, "The data could not be written");
   }
-  const fs::file_status old = fs::status(target, ec);
-  if (fs::exists(old) && !fs::is_regular_file(old))
-    Fail(APath, "It is not a regular file");
-  if (target.parent_path().empty())
-    target = fs::path(".") / target;
-
-  const fs::path temp = CreateSibling(target, APath);
-  auto discard = [&](const std::string &AReason) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    Fail(APath, AReason);
-  };
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
-      discard(Reason(errno));
-    try {
-      out.exceptions(std::ios::badbit | std::ios::failbit);
-      AWrite(out);
-      out.flush();
-      errno = 0;
-      out.close();
-    } catch (const std::ios_base::failure &) {
-      discard(Reason(errno));
-    } catch (...) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      throw;
-    }
-  }
-  if (fs::exists(old))
-    fs::permissions(temp, old.permissions(), ec);
-  fs::rename(temp, target, ec);
-  if (ec)
-    discard(ec.message());
+  file.Commit();
 }
 
 void SaveFileAtomically(const std::string &APath, std::string_view AData)
 {
-  SaveFileAtomically(APath,
-                     [&](std::ostream &AOut) { AOut.write(AData.data(), std::streamsize(AData.size())); });
+  WriteFileAtomically(APath, AData);
 }

@@ -104,7 +104,7 @@ void DoneAppSettings()
   if (!Settings)
     return;
   if (FolderMade && !Settings->UpdateFile())
-    std::fprintf(stderr, "Could not write %s.\n", qPrintable(QDir::toNativeSeparators(Settings->FileName())));
+    NoteSettingsNotSaved(*Settings);
   Settings.reset();
   LayoutsReset = false;
 }
@@ -130,6 +130,42 @@ bool ResetAppSettings(QString &AError)
     return true;
   AError = file.errorString();
   return false;
+}
+
+// ".<name>.unsaved" beside the settings file holds the reason it could not be written. Its text
+// may not fit on a full disk (unbuffered, so that a cut write shows in the count); the empty note
+// still tells.
+void NoteSettingsNotSaved(const TIniFile &AIni)
+{
+  std::fprintf(stderr, "%s\n", qPrintable(AIni.ErrorString()));
+  const QFileInfo info(AIni.FileName());
+  QFile note(info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".unsaved")));
+  if (note.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    const QByteArray text = AIni.ErrorString().toUtf8();
+    if (note.write(text) != text.size())
+      note.resize(0);
+  }
+}
+
+QStringList TakeSettingsNotSaved()
+{
+  QStringList result;
+  const QDir folder(ClientFolder());
+  const QStringList notes =
+      folder.entryList({QStringLiteral(".*.unsaved")}, QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QString &name : notes) {
+    QFile note(folder.filePath(name));
+    QString text;
+    // A note is a line; more was not written here.
+    if (note.size() <= 4096 && note.open(QIODevice::ReadOnly))
+      text = QString::fromUtf8(note.readAll()).trimmed();
+    if (text.isEmpty())
+      text = QStringLiteral("\"%1\" could not be written.")
+                 .arg(QDir::toNativeSeparators(folder.filePath(name.mid(1, name.size() - 9))));
+    result << text;
+    note.remove();
+  }
+  return result;
 }
 
 bool AppSettingsReset()

@@ -30,6 +30,11 @@ TIniFile &AppSettings();
 // Forgets every layout: "Quandel.ini" is deleted and its content in memory cleared. False, with
 // AError set, when the file cannot be deleted.
 bool ResetAppSettings(QString &AError);
+// Says on stderr that AIni could not be written (its ErrorString) and leaves a note in the client
+// folder, so that the next start can tell the user once.
+void NoteSettingsNotSaved(const TIniFile &AIni);
+// The notes the last session left, one message each, and removes them; empty when all was saved.
+QStringList TakeSettingsNotSaved();
 // True once ResetAppSettings ran in this session: windows then leave their layouts unsaved, so
 // that the next start shows the defaults.
 bool AppSettingsReset();

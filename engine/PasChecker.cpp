@@ -124,7 +124,7 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
   } else {
     s->Slot = P.GlobalCount++;
     if (!FUnit || !FUnit->Implicit) // the built-in units' own state (RandSeed) is no program variable
-      P.Globals.push_back({AName, AType, s->Slot});
+      P.Globals.push_back({AName, AType, s->Slot, false, UnitName()});
     if (AType->IsValueAggregate())
       P.GlobalInits.emplace_back(s->Slot, AType);
   }
@@ -273,6 +273,34 @@ void TChecker::Interrupt(const TSourcePos &APos)
     Error(APos, QStringLiteral("Compilation stopped"));
     throw TCompileStopped{};
   }
+}
+
+void TChecker::Report(const TPasMessage &AMessage)
+{
+  if (AMessage.Kind != TMsgKind::Error) {
+    if (++FNotes <= MaxNotes)
+      P.Messages.push_back(AMessage);
+    return;
+  }
+  if (++FErrors > TPasParser::MaxErrors) {
+    P.Messages.push_back({TMsgKind::Error, QStringLiteral("Too many errors"), AMessage.Pos});
+    throw TCompileStopped{};
+  }
+  P.Messages.push_back(AMessage);
+}
+
+void TChecker::ReportAll(const std::vector<TPasMessage> &AMessages, bool AParserGaveUp)
+{
+  for (const TPasMessage &m : AMessages)
+    Report(m);
+  if (AParserGaveUp)
+    throw TCompileStopped{};
+}
+
+void TChecker::NestingTooDeep(const TSourcePos &APos)
+{
+  P.Messages.push_back({TMsgKind::Error, QStringLiteral("Nesting too deep"), APos});
+  throw TCompileStopped{};
 }
 
 void TChecker::Run(const QString &ASource, const QString &AFile)

@@ -295,8 +295,10 @@ TExpr *TChecker::BuiltinCopy(TBuiltinCall &AC)
   if (AC.Args.empty())
     return nullptr;
   TExpr *e = Expr(AC.Args[0]);
-  if (e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Array)
+  if (e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Array) {
+    FDeclined = {AC.Args[0], e}; // the System routine's call takes it as checked
     return nullptr;
+  }
   if (!ArgCount(AC, 1, 3))
     return Bad(AC.Pos);
   std::vector<TExpr *> args{e};

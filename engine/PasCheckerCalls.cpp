@@ -137,6 +137,11 @@ TRes TChecker::SymRes(TSym *ASym, TAst *A)
 
 TUnitScope *TChecker::QualifyingUnit(TAst *A) const
 {
+  // a unit's name has few parts: a longer chain names none and is not spelled out at each link
+  int parts = 1;
+  for (const TAst *a = A; a->Kind == TAstKind::Member && a->Kid(0); a = a->Kid(0))
+    if (++parts > FUnitNameParts)
+      return nullptr;
   const QString dotted = DottedName(A);
   if (dotted.isEmpty() || Find(dotted.section(u'.', 0, 0)))
     return nullptr; // a variable or type of that name hides the unit
@@ -145,6 +150,7 @@ TUnitScope *TChecker::QualifyingUnit(TAst *A) const
 
 TRes TChecker::Resolve(TAst *A)
 {
+  Deeper(A->Pos);
   if (IsProbe(A))
     return Probe(A);
   TRes r;

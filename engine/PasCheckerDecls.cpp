@@ -358,8 +358,7 @@ void TChecker::UnitSource(const TUnitSource &AU)
   TPasLexer lex(AU.Text, AU.Name, msgs);
   TPasParser parser(lex.Tokenize(), msgs);
   TAstPtr tree = parser.ParseDeclarations(AU.Natives != nullptr && !AU.Implicit);
-  for (auto &m : msgs)
-    P.Messages.push_back(m);
+  ReportAll(msgs, parser.GaveUp());
   const TUnitSource *savedUnit = FUnit;
   const bool savedHost = FHostDecls;
   FUnit = &AU;
@@ -428,8 +427,7 @@ TAstPtr TChecker::ParseSource(const QString &AText, const QString &AFile, bool A
   TPasLexer lex(AText, AFile, msgs, includes);
   TPasParser parser(lex.Tokenize(), msgs);
   TAstPtr tree = AUnit ? parser.ParseUnit() : parser.ParseProgram();
-  for (auto &m : msgs)
-    P.Messages.push_back(m);
+  ReportAll(msgs, parser.GaveUp());
   return tree;
 }
 
@@ -438,6 +436,7 @@ TUnitScope *TChecker::NewUnitScope(const QString &AName, TScope *AHome)
   auto u = std::make_unique<TUnitScope>();
   u->Name = AName;
   u->Home = AHome;
+  FUnitNameParts = std::max(FUnitNameParts, int(AName.count(u'.')) + 1);
   FUnits.insert(Key(AName), u.get());
   FUnitScopes.push_back(std::move(u));
   return FUnitScopes.back().get();

@@ -18,6 +18,12 @@ TExpr *TChecker::Fold(TExpr *AE)
 
 TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
 {
+  Deeper(A->Pos);
+  if (A == FDeclined.first) {
+    TExpr *e = FDeclined.second;
+    FDeclined = {};
+    return e;
+  }
   switch (A->Kind) {
   case TAstKind::IntLit: return ConstOf(FInt, A->Pos, A->Int);
   case TAstKind::FloatLit: {

@@ -4,6 +4,7 @@
 // declarations and units, statements, expressions, calls and built-ins.
 
 #include "engine/PasChecker.h"
+#include "engine/PasLimits.h"
 #include "engine/PasNodes.h"
 #include "engine/PasParser.h"
 
@@ -104,6 +105,7 @@ inline QString Key(const QString &AName)
 // number of includes, so that no source, however it includes itself, compiles for long.
 constexpr qsizetype MaxSourceLength = 4'000'000;
 constexpr int MaxIncludes = 1000;
+constexpr int MaxNotes = 1000;
 
 // Ends a compile that its control stopped; the message is already recorded.
 struct TCompileStopped {};
@@ -123,15 +125,21 @@ public:
                  TAst *AExpr);
 
 private:
-  // Messages
-  void Error(const TSourcePos &APos, const QString &AText)
+  // Messages: past MaxErrors errors the compile stops with "Too many errors"; hints and
+  // warnings past MaxNotes are dropped.
+  void Error(const TSourcePos &APos, const QString &AText) { Report({TMsgKind::Error, AText, APos}); }
+  void Hint(const TSourcePos &APos, const QString &AText) { Report({TMsgKind::Hint, AText, APos}); }
+  void Report(const TPasMessage &AMessage);
+  // Messages of the lexer and parser of one source; stops the compile when they gave up.
+  void ReportAll(const std::vector<TPasMessage> &AMessages, bool AParserGaveUp);
+  // Before walking one level deeper into a tree: stops with "Nesting too deep" when the native
+  // stack runs short.
+  void Deeper(const TSourcePos &APos)
   {
-    P.Messages.push_back({TMsgKind::Error, AText, APos});
+    if (StackExhausted(FStackFloor))
+      NestingTooDeep(APos);
   }
-  void Hint(const TSourcePos &APos, const QString &AText)
-  {
-    P.Messages.push_back({TMsgKind::Hint, AText, APos});
-  }
+  [[noreturn]] void NestingTooDeep(const TSourcePos &APos);
   // Every so many statements and declarations: Stop and the host's poll.
   void Tick(const TSourcePos &APos)
   {
@@ -175,6 +183,9 @@ private:
   // Records and static arrays nest by value, and runs make, copy and show their values by
   // recursion over the type: nesting deeper than the parser's bound is an error.
   void ValueNesting(const TPasType *AType, const TSourcePos &APos);
+  // The record being declared that a field of type AType would hold by value (directly or as
+  // the element of static arrays), or null.
+  const TPasType *OpenRecord(const TPasType *AType) const;
   TPasType *InterfaceType(TAst *A, const QString &AName);
   // Builds the method tables of the interfaces C inherits and of those it names.
   void ImplementInterfaces(TClassInfo *C, const QStringList &ANames, const TSourcePos &APos);
@@ -560,6 +571,7 @@ private:
   std::vector<std::unique_ptr<TUnitScope>> FUnitScopes;
   std::vector<TUnitScope *> FImplicit; // visible everywhere without a uses clause
   TUnitScope *FUnitScope = nullptr;    // the unit being read; null for the main module
+  int FUnitNameParts = 1;              // of the longest dotted unit name
   bool FExporting = false;             // in its interface section
   TScope *FRootScope = nullptr;        // basic types and the implicit units
   QHash<TPasType *, TPasType *> FDynArrays;
@@ -577,6 +589,12 @@ private:
   qsizetype FSourceLeft = MaxSourceLength;
   int FIncludesLeft = MaxIncludes;
   uint32_t FTicks = 0;
+  int FErrors = 0;
+  // An argument that a built-in checked before it left the call to an ordinary routine: checked
+  // once, so nested calls do not double the work at each level.
+  std::pair<TAst *, TExpr *> FDeclined{};
+  int FNotes = 0;
+  const char *FStackFloor = StackFloor();
   QHash<const TPasType *, int> FValueDepth; // records and static arrays: how deep they nest
   std::chrono::steady_clock::time_point FNextPoll;
 

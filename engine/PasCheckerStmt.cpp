@@ -38,6 +38,7 @@ TExpr *TChecker::OrdinalExpr(TAst *A)
 TStmt *TChecker::Stmt(TAst *A)
 {
   Tick(A->Pos);
+  Deeper(A->Pos);
   switch (A->Kind) {
   case TAstKind::Empty: return nullptr;
   case TAstKind::Block: return BlockStmt(A);

@@ -205,6 +205,17 @@ TPasType *TChecker::RecordType(TAst *A, const QString &AName)
   return cls->Type;
 }
 
+const TPasType *TChecker::OpenRecord(const TPasType *AType) const
+{
+  while (AType->Kind == TTypeKind::Array)
+    AType = AType->Elem;
+  if (AType->Kind == TTypeKind::Record)
+    for (const TClassInfo *c : FDeclaring)
+      if (c->Type == AType)
+        return AType;
+  return nullptr;
+}
+
 void TChecker::ValueNesting(const TPasType *AType, const TSourcePos &APos)
 {
   int inner = 0;
@@ -302,13 +313,18 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
       continue;
     if (m->Kind == TAstKind::VarDecl) {
       TPasType *ft = ResolveType(m->Kid(0));
+      if (!m->Has(AstClassVar))
+        if (const TPasType *open = OpenRecord(ft)) {
+          Error(m->Kid(0)->Pos, QStringLiteral("Type \"%1\" is not completely defined").arg(TypeName(open)));
+          ft = FInt;
+        }
       for (const QString &n : m->Names) {
         if (m->Has(AstClassVar)) {
           TClassStatic st;
           st.Name = n;
           st.Type = ft;
           st.Slot = P.GlobalCount++;
-          P.Globals.push_back({cls->Name + u'.' + n, ft, st.Slot});
+          P.Globals.push_back({cls->Name + u'.' + n, ft, st.Slot, false, UnitName()});
           if (ft->IsValueAggregate())
             P.GlobalInits.emplace_back(st.Slot, ft);
           cls->Statics.push_back(std::move(st));

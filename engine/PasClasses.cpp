@@ -3,9 +3,10 @@
 #include "engine/PasNodesImpl.h"
 #include "engine/PasStringList.h"
 
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -15,6 +16,7 @@ type
   EStringListError = class(Exception) end;
   EFOpenError = class(Exception) end;
   EFCreateError = class(Exception) end;
+  EWriteError = class(Exception) end;
   TStringList = class;
   TStringListSortCompare = function(List: TStringList; Index1, Index2: Integer): Integer;
 
@@ -180,10 +182,27 @@ void LoadFromFile(TNativeCall &C)
 void SaveToFile(TNativeCall &C)
 {
   const QString path = C.Ex.Prog.Files.ResolveNew(C.Args[0].S);
-  QSaveFile f(path);
-  if (path.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(Data(C).Text().toUtf8()) < 0 || !f.commit())
-    C.Ex.Fail(C.Pos, QStringLiteral("Cannot create file \"%1\"").arg(C.Args[0].S),
-              QStringLiteral("EFCreateError"));
+  const auto fail = [&](const char *AWhat, const QString &AClass, const std::string &AReason) {
+    QString message = QStringLiteral("Cannot %1 file \"%2\"").arg(QLatin1String(AWhat), C.Args[0].S);
+    if (!AReason.empty())
+      message += QStringLiteral(". ") + QString::fromStdString(AReason);
+    C.Ex.Fail(C.Pos, message, AClass);
+  };
+  if (path.isEmpty())
+    fail("create", QStringLiteral("EFCreateError"), {});
+  std::optional<TAtomicFile> file;
+  try {
+    file.emplace(path.toStdString());
+  } catch (const EFileWriteError &e) {
+    fail("create", QStringLiteral("EFCreateError"), e.Reason);
+  }
+  try {
+    const QByteArray text = Data(C).Text().toUtf8();
+    file->Write(std::string_view(text.constData(), size_t(text.size())));
+    file->Commit();
+  } catch (const EFileWriteError &e) {
+    fail("write", QStringLiteral("EWriteError"), e.Reason);
+  }
 }
 
 } // namespace

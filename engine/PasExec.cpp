@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -493,7 +494,7 @@ void TExecList::DropExternal(TInstance *AInst)
 }
 
 TExec::TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink)
-  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink), FMaxDepth(AControl.MaxRecursion),
+  : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink), FMaxDepth(AControl.MaxRecursion > 0 ? AControl.MaxRecursion : INT_MAX),
     FStackFloor(StackFloor()), FHeapBase(MemoryInUse())
 {}
 

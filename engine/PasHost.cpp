@@ -424,8 +424,12 @@ TPasRunResult TPasProgram::Run(TPasRunControl *AControl, const TPasOutputSink &A
     return r;
   }
   TPasRunControl local;
-  TExec ex(*FData, AControl ? *AControl : local, ASink);
-  return ex.Run();
+  TPasRunResult result;
+  OnScriptStack([&] {
+    TExec ex(*FData, AControl ? *AControl : local, ASink);
+    result = ex.Run();
+  });
+  return result;
 }
 
 QStringList TPasProgram::RoutineNames() const
@@ -481,5 +485,7 @@ std::shared_ptr<TPasProgram> TPasEngine::Compile(const QString &ASource, const Q
 {
   TCompileEnv env = EngineEnv(*this);
   env.Control = AControl;
-  return std::make_shared<TPasProgram>(CompileProgram(ASource, AFile, env));
+  std::unique_ptr<TProgramData> data;
+  OnScriptStack([&] { data = CompileProgram(ASource, AFile, env); });
+  return std::make_shared<TPasProgram>(std::move(data));
 }

@@ -133,6 +133,8 @@ public:
   void Abort() { Flags.fetch_or(FlagAbort, std::memory_order_relaxed); }
   void SetTimeLimit(int AMilliseconds) { TimeLimitMs = AMilliseconds; } // 0: none
   void SetHook(TPasDebugHook AHook, unsigned AMask);
+  // A bound on the calls in progress (0: none); without one, recursion ends with "Stack overflow"
+  // where the native stack runs short.
   void SetMaxRecursion(int ADepth) { MaxRecursion = ADepth; }
   // Bytes a run may allocate beyond what the process held when it started (0: no bound); past
   // them the run ends with a script error. The default is a quarter of the machine's memory.
@@ -152,7 +154,7 @@ public:
   };
   std::atomic<int> Flags{0}; // read once per statement by the run
   int TimeLimitMs = 0;
-  int MaxRecursion = 1024;
+  int MaxRecursion = 0;
   int64_t MemoryLimit = 0;
   TPasDebugHook Hook;
   unsigned HookMask = 0;

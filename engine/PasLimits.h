@@ -3,11 +3,18 @@
 // What the machine gives a run: the native stack of its thread and the heap it may fill.
 
 #include <cstdint>
+#include <functional>
 
 // The lowest frame address at which the calling thread may still enter script code. Below it the
 // stack keeps a reserve for the native code that runs between two checks (a routine body nested
 // as deep as the parser allows, a built-in, raising an error).
 const char *StackFloor();
+
+// Runs ABody on a large stack of the engine's own, on the calling thread, so that scripts nest as
+// deep as that stack allows whatever thread compiles or runs them; the thread stays the same for
+// the host, Qt and a debugger. Runs ABody in place when the thread is on such a stack already or
+// none can be had. Exceptions of ABody come out of this call.
+void OnScriptStack(const std::function<void()> &ABody);
 
 // True when the stack pointer lies below AFloor. Reading the register directly keeps the hot
 // call path free of a frame pointer, which the portable builtin would force on it.

@@ -7,8 +7,6 @@ using namespace PasParserImpl;
 
 namespace {
 
-constexpr int MaxErrors = 50;
-
 const char *const Reserved[] = {"and",          "array",       "as",
                                 "begin",        "case",        "class",
                                 "const",        "constructor", "destructor",
@@ -129,14 +127,21 @@ void TPasParser::Deeper()
 void TPasParser::Link(int &ALinks)
 {
   ++ALinks;
-  Deeper();
+  if (++FChain > MaxChain || StackExhausted(StackFloor())) {
+    FFatal = true;
+    Fail(QStringLiteral("Nesting too deep"));
+  }
 }
 
 void TPasParser::FailAt(const TSourcePos &APos, const QString &AText)
 {
-  FMessages.push_back({TMsgKind::Error, AText, APos});
-  if (++FErrors >= MaxErrors)
+  if (FErrors < MaxErrors) {
+    FMessages.push_back({TMsgKind::Error, AText, APos});
+  } else {
+    FMessages.push_back({TMsgKind::Error, QStringLiteral("Too many errors"), APos});
     FFatal = true;
+  }
+  ++FErrors;
   throw TFail{};
 }
 
@@ -404,14 +409,25 @@ TAstPtr TPasParser::ParseStatement()
 
 TAstPtr TPasParser::ParseIf()
 {
+  // "else if" continues a chain of one level instead of nesting a statement
+  TChainDepth chain{FChain};
   auto s = Node(TAstKind::If);
-  ExpectKw("if");
-  s->Kids.push_back(ParseExpr());
-  ExpectKw("then");
-  s->Kids.push_back(ParseStatement());
-  if (AcceptKw("else"))
-    s->Kids.push_back(ParseStatement());
-  return s;
+  TAst *last = s.get();
+  for (;;) {
+    ExpectKw("if");
+    last->Kids.push_back(ParseExpr());
+    ExpectKw("then");
+    last->Kids.push_back(ParseStatement());
+    if (!AcceptKw("else"))
+      return s;
+    if (!IsKw("if")) {
+      last->Kids.push_back(ParseStatement());
+      return s;
+    }
+    Link(chain.Links);
+    last->Kids.push_back(Node(TAstKind::If));
+    last = last->Kids.back().get();
+  }
 }
 
 TAstPtr TPasParser::ParseCase()

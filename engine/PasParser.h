@@ -14,7 +14,15 @@ public:
   // A declaration list without a unit header; with ANoBodies routines are declarations only.
   TAstPtr ParseDeclarations(bool ANoBodies);
 
+  // Statements, expressions, types and routines nested in one another.
   static constexpr int MaxNesting = 500;
+  // Errors reported before the parser gives up with "Too many errors".
+  static constexpr int MaxErrors = 50;
+  // True when parsing stopped early (too many errors, nesting too deep): what follows was not read.
+  bool GaveUp() const { return FFatal; }
+  // Links of flat chains ("a + b + c", "a.b.c", "else if") along one path of the tree: each is a
+  // level of the tree that later stages walk, though no nesting in the source.
+  static constexpr int MaxChain = 20000;
 
 private:
   struct TFail {};
@@ -33,6 +41,7 @@ private:
   TAstPtr Node(TAstKind AKind) const;
   // One level deeper; fails with "Nesting too deep" past the limit.
   void Deeper();
+  // One more link of a chain; fails with "Nesting too deep" past MaxChain.
   void Link(int &ALinks);
   void Sync();
 
@@ -84,6 +93,7 @@ private:
   size_t FPos = 0;
   std::vector<TPasMessage> &FMessages;
   int FDepth = 0;
+  int FChain = 0;
   int FErrors = 0;
   bool FFatal = false;
   bool FNoBodies = false;

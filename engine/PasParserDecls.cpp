@@ -197,6 +197,8 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
 
 TAstPtr TPasParser::ParseRoutineBody()
 {
+  TDepthGuard guard{FDepth};
+  Deeper();
   auto body = Node(TAstKind::RoutineBody);
   for (;;) {
     if (AcceptKw("var"))

@@ -55,7 +55,7 @@ TAstPtr TPasParser::ParseBinary(int ALevel)
 {
   const TOperatorLevel &level = OperatorLevels[ALevel];
   auto left = ParseOperand(ALevel);
-  TChainDepth chain{FDepth};
+  TChainDepth chain{FChain};
   for (;;) {
     QString op;
     for (const char *const *sym = level.Syms; *sym && op.isEmpty(); ++sym)
@@ -202,7 +202,7 @@ TAstPtr TPasParser::ParseFormatted()
 
 TAstPtr TPasParser::ParsePostfix(TAstPtr ABase)
 {
-  TChainDepth chain{FDepth};
+  TChainDepth chain{FChain};
   for (;;) {
     if (IsSym(".") || IsSym("[") || IsSym("("))
       Link(chain.Links);

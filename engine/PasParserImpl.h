@@ -15,7 +15,7 @@ struct TDepthGuard {
   ~TDepthGuard() { --Depth; }
 };
 
-// Counts the links of an operator or postfix chain as nesting, so a long flat chain cannot build
+// Counts the links of an operator, postfix or "else if" chain, so a long flat chain cannot build
 // a tree deeper than later stages can walk; undone on every exit.
 struct TChainDepth {
   int &Depth;

@@ -28,12 +28,17 @@ TIniFile::TIniFile(const QString &AFileName) : FFileName(AFileName)
 {
   QFile file(AFileName);
   if (!AFileName.isEmpty() && file.open(QIODevice::ReadOnly))
-    SetText(QString::fromUtf8(file.readAll()));
+    Parse(QString::fromUtf8(file.readAll()));
 }
 
 void TIniFile::SetText(const QString &AText)
 {
   Clear();
+  Parse(AText);
+}
+
+void TIniFile::Parse(const QString &AText)
+{
   QString text = AText;
   if (text.startsWith(QChar(0xFEFF)))
     text.remove(0, 1);
@@ -84,10 +89,28 @@ QString TIniFile::Text() const
   return result;
 }
 
-bool TIniFile::UpdateFile() const
+bool TIniFile::UpdateFile()
 {
+  // Another copy of the program may have written the file since it was read.
+  if (!FWholeContent && !FFileName.isEmpty()) {
+    TIniFile disk(FFileName);
+    for (const TChange &change : FChanges) {
+      switch (change.Kind) {
+      case TChange::TKind::Write: disk.WriteString(change.Section, change.Key, change.Value); break;
+      case TChange::TKind::DeleteKey: disk.DeleteKey(change.Section, change.Key); break;
+      case TChange::TKind::EraseSection: disk.EraseSection(change.Section); break;
+      }
+    }
+    FPreamble = std::move(disk.FPreamble);
+    FSections = std::move(disk.FSections);
+    FSectionIndex = std::move(disk.FSectionIndex);
+  }
   FErrorString = SaveFileAtomically(FFileName, Text().toUtf8());
-  return FErrorString.isEmpty();
+  if (!FErrorString.isEmpty())
+    return false;
+  FChanges.clear();
+  FWholeContent = false;
+  return true;
 }
 
 const TIniFile::TSection *TIniFile::FindSection(const QString &ASection) const
@@ -134,9 +157,14 @@ void TIniFile::WriteString(const QString &ASection, const QString &AKey, const Q
     section = &AddSection(sectionName);
   const QString value = OneLine(AValue);
   if (const TLine *line = FindKey(*section, key)) {
+    // The same value again is no change: it must not undo what another copy wrote meanwhile.
+    if (line->Value == value)
+      return;
     const_cast<TLine *>(line)->Value = value;
+    FChanges.push_back({TChange::TKind::Write, sectionName, key, value});
     return;
   }
+  FChanges.push_back({TChange::TKind::Write, sectionName, key, value});
   // A new key goes after the section's last key, before trailing blank lines and comments.
   auto pos = section->Lines.end();
   while (pos != section->Lines.begin() && std::prev(pos)->Key.isEmpty())
@@ -205,8 +233,9 @@ QStringList TIniFile::Keys(const QString &ASection) const
 void TIniFile::DeleteKey(const QString &ASection, const QString &AKey)
 {
   if (TSection *section = FindSection(ASection))
-    std::erase_if(section->Lines,
-                  [&](const TLine &line) { return !line.Key.isEmpty() && SameName(line.Key, AKey); });
+    if (std::erase_if(section->Lines,
+                      [&](const TLine &line) { return !line.Key.isEmpty() && SameName(line.Key, AKey); }))
+      FChanges.push_back({TChange::TKind::DeleteKey, ASection, AKey, {}});
 }
 
 void TIniFile::EraseSection(const QString &ASection)
@@ -214,6 +243,7 @@ void TIniFile::EraseSection(const QString &ASection)
   const auto it = FSectionIndex.constFind(ASection.toCaseFolded());
   if (it == FSectionIndex.constEnd())
     return;
+  FChanges.push_back({TChange::TKind::EraseSection, ASection, {}, {}});
   FSections.erase(FSections.begin() + std::ptrdiff_t(*it));
   FSectionIndex.clear();
   for (size_t i = 0; i < FSections.size(); ++i)
@@ -222,6 +252,8 @@ void TIniFile::EraseSection(const QString &ASection)
 
 void TIniFile::Clear()
 {
+  FChanges.clear();
+  FWholeContent = true;
   FPreamble.clear();
   FSections.clear();
   FSectionIndex.clear();

@@ -7,7 +7,7 @@
 #include <vector>
 
 // An ini file kept in memory: the file is read once by the constructor, reads and writes then act
-// on memory only, and UpdateFile writes the whole content back. Section and key names compare
+// on memory only, and UpdateFile writes back what was changed. Section and key names compare
 // without regard to case; sections, keys, comments and blank lines keep their order; values are
 // stored as written (no quoting or escaping), only surrounding blanks are dropped when reading.
 // Line breaks inside names and values are turned into blanks so that a value can never start a
@@ -44,11 +44,15 @@ public:
 
   // The content as the file text ("\n" line ends).
   QString Text() const;
-  // Replaces the content by the parsed AText (the file is not touched).
+  // Replaces the content by the parsed AText (the file is not touched); UpdateFile then writes
+  // the whole content, as after Clear.
   void SetText(const QString &AText);
-  // Writes the content to FileName, replacing the file in one step; false when it cannot be
-  // written, and ErrorString() then names the file and the reason.
-  bool UpdateFile() const;
+  // Writes the keys written, deleted and erased since the file was read or last updated into the
+  // file as it is on disk now, so that another copy of the program does not lose what it saved
+  // meanwhile; after Clear or SetText the whole content replaces the file. The file is replaced
+  // in one step and the content in memory becomes the file's. False when it cannot be written:
+  // ErrorString() then names the file and the reason, and the changes stay pending.
+  bool UpdateFile();
   QString ErrorString() const { return FErrorString; }
 
 private:
@@ -60,15 +64,23 @@ private:
     QString Name;
     std::vector<TLine> Lines;
   };
+  // A change made in memory, to be made again on the file as it is on disk.
+  struct TChange {
+    enum class TKind { Write, DeleteKey, EraseSection } Kind;
+    QString Section, Key, Value;
+  };
 
   const TSection *FindSection(const QString &ASection) const;
   TSection *FindSection(const QString &ASection);
   TSection &AddSection(const QString &AName);
   static const TLine *FindKey(const TSection &ASection, const QString &AKey);
+  void Parse(const QString &AText);
 
   QString FFileName;
   std::vector<TLine> FPreamble; // lines before the first section
   std::vector<TSection> FSections;
   QHash<QString, size_t> FSectionIndex; // case-folded name -> index in FSections
-  mutable QString FErrorString;
+  std::vector<TChange> FChanges;
+  bool FWholeContent = false; // Clear or SetText ran: the file is replaced by the content
+  QString FErrorString;
 };

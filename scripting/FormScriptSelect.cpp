@@ -3,6 +3,7 @@
 #include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
 #include "platform/Prompts.h"
+#include "platform/SafeSave.h"
 #include "scripting/FormDWSEditor.h"
 #include "services/ModalDialogs.h"
 #include "services/KXUtilsUI.h"
@@ -10,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +19,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStyle>
@@ -334,25 +335,24 @@ void TFScriptSelect::Export()
     return;
   if (request.FilterIndex != ScriptFilterJson && request.FilterIndex != ScriptFilterText)
     return;
-  // A failed write leaves any earlier file as it was.
-  QSaveFile file(request.FileName);
-  bool written = file.open(QIODevice::WriteOnly);
-  if (written) {
-    try {
-      if (request.FilterIndex == ScriptFilterJson)
-        FScriptDB->SaveScriptToStream(file, id);
-      else {
-        const QByteArray text = FScriptDB->GetScriptById(id).toUtf8();
-        written = file.write(text) == text.size();
-      }
-    } catch (const EScriptStoreError &) {
-      written = false;
+  QByteArray data;
+  try {
+    if (request.FilterIndex == ScriptFilterJson) {
+      QBuffer buffer(&data);
+      buffer.open(QIODevice::WriteOnly);
+      FScriptDB->SaveScriptToStream(buffer, id);
+    } else {
+      data = FScriptDB->GetScriptById(id).toUtf8();
     }
-    written = written && file.commit();
-  }
-  if (!written)
+  } catch (const EScriptStoreError &e) {
     ShowErrorMsg(QStringLiteral("Cannot write the script file"), {},
-                 FileProblem(request.FileName, file.errorString()));
+                 FileProblem(request.FileName, QString::fromUtf8(e.what())));
+    return;
+  }
+  // A failed write leaves any earlier file as it was.
+  const QString error = SaveFileAtomically(request.FileName, data);
+  if (!error.isEmpty())
+    ShowErrorMsg(QStringLiteral("Cannot write the script file"), {}, error);
 }
 
 void TFScriptSelect::Select()

@@ -1,7 +1,7 @@
 #pragma once
 
 // Brackets one long operation: BeginProcess now, EndProcess on every exit. When another operation
-// already runs, Started() is false and the caller must not start its work.
+// already runs, Started() is false, the user is told why, and the caller must not start its work.
 class TBusyScope {
 public:
   TBusyScope();

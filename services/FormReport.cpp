@@ -55,6 +55,11 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   FEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
   FEditor->setLineWrapColumnOrWidth(ReportTextWidth);
   FEditor->document()->setDefaultFont(LogTextStyle(0).font());
+  // Each edit makes the layout visit every later paragraph; with no direction set it reads each
+  // one's text for it, which made typing near the top of a long report slow.
+  QTextOption direction = FEditor->document()->defaultTextOption();
+  direction.setTextDirection(Qt::LeftToRight);
+  FEditor->document()->setDefaultTextOption(direction);
   FEditor->setCurrentCharFormat(LogTextStyle(0));
   FEditor->setStyleSheet("QTextEdit#RVEReport { background: white; color: black; }");
   FEditor->installEventFilter(this);

@@ -4,10 +4,11 @@
 #include "services/PlugDescr.h"
 #include "services/PlugEntity.h"
 
+#include "platform/SafeSave.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -82,10 +83,13 @@ void TPlugBase::Report(const QString &AText)
 void TPlugBase::WriteDescr(const QString &AFileName, const QString &AText)
 {
   const QString path = QDir(FDescrFolder).filePath(AFileName);
-  QSaveFile file(path);
-  if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
-      file.write(Utf16LEWithBOM(AText)) < 0 || !file.commit())
-    Report(QString("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    Report(QString("Cannot write file \"%1\". The folder cannot be made").arg(QDir::toNativeSeparators(path)));
+    return;
+  }
+  const QString error = SaveFileAtomically(path, Utf16LEWithBOM(AText));
+  if (!error.isEmpty())
+    Report(error);
 }
 
 void TPlugBase::AddFromFolder(const QString &APath)

@@ -250,8 +250,12 @@ void TMDIQuandelQuery::CreateActions()
   QAction *findPrev = NewAction("ActRepFindPrev", "Find Previous", "Reports");
   findPrev->setShortcut(QKeySequence("Shift+F3"));
   connect(findPrev, &QAction::triggered, this, [this] { ActRepFindNextExecute(false); });
-  for (QAction *action : {Action("ActRepFind"), findNext, findPrev})
+  // On the window too, not only on the report's toolbar: the keys work while the report text or
+  // the query has the focus.
+  for (QAction *action : {Action("ActRepFind"), findNext, findPrev}) {
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+  }
   bind(NewAction("ActRedraw", "Redraw", "Hasse"), &TMDIQuandelQuery::ActRedrawExecute);
   NewAction("ActRedrawEx", "Redraw Ex", "Hasse", false);
   for (const char *name : {"ActCut", "ActCopy", "ActPaste"})
@@ -337,6 +341,8 @@ void TMDIQuandelQuery::CreateSheets()
   PB->setObjectName("PB");
   PB->SetMargin(0);
   PB->OnBufferUpdate = [this](TKXCustomDrawBox *, QImage &ABuffer, int AX, int AY) {
+    AX += FPBOutside.x();
+    AY += FPBOutside.y();
     if (&ABuffer == &PB->Buffer()) {
       FLatDrawer->DrawToCanvas(FPBCanvas.get(), AX, AY);
       return;
@@ -349,7 +355,7 @@ void TMDIQuandelQuery::CreateSheets()
     FLatDrawer->SetCanvasSize(PB->ClientWidth(), PB->ClientHeight());
   };
   PB->OnScroll = [this](TKXCustomDrawBox *, int, int) {
-    FLatDrawer->DrawOptions.SetOriginFromPixels({PB->HPos(), PB->VPos()});
+    FLatDrawer->DrawOptions.SetOriginFromPixels({PB->HPos() + FPBOutside.x(), PB->VPos() + FPBOutside.y()});
   };
   PB->OnMouseDown = [this](TKXCustomDrawBox *, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X,
                            int Y) { PBMouseDown(AButton, AShift, X, Y); };
@@ -620,11 +626,11 @@ void TMDIQuandelQuery::LogEvent(const QString &AText) const
     log->AddEvent(AText);
 }
 
-void TMDIQuandelQuery::GenerateContext()
+bool TMDIQuandelQuery::GenerateContext()
 {
   TRun run(*this);
   if (!run.Started())
-    return;
+    return false;
   FRules->SetFolders(QueryFolders());
   QString error;
   if (!FRules->GenContext(run.Progress(), run.Stopped())) {
@@ -650,6 +656,7 @@ void TMDIQuandelQuery::GenerateContext()
   }
   if (!error.isEmpty())
     ShowErrorMsg(error, "Error");
+  return true;
 }
 
 void TMDIQuandelQuery::ActNextStepExecute()
@@ -657,8 +664,16 @@ void TMDIQuandelQuery::ActNextStepExecute()
   if (FRunning)
     return;
   if (FCurSheet == SheetRules) {
-    if (!FLattice->ReadyInitCon() || FQueryChanged)
-      GenerateContext();
+    if (!FLattice->ReadyInitCon() || FQueryChanged) {
+      // The indexer would make a context of no attributes from an empty query.
+      if (FRules->CountInQuery() == 0) {
+        ShowErrorMsg("There is no query to run.", "Next Step",
+                     "The query holds no rules: open a query with \"Open Rules ...\" that can be read.");
+        return;
+      }
+      if (!GenerateContext())
+        return;
+    }
     ApplyRulesSelection();
     UpdateContextGrid();
     SetSheet(SheetGrid);

@@ -2,6 +2,7 @@
 
 #include "services/FormBaseChild.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -139,7 +140,8 @@ private:
   QAction *NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
                      bool AEnabled = true);
   void SetSheet(int AIndex);
-  void GenerateContext();
+  // Runs the indexer; false when it could not start (another operation runs).
+  bool GenerateContext();
   void FillNodeTrees(int AConcept);
   QString ObjectText(int32_t AObj) const;
   QString AttributeText(int32_t AAttr) const;
@@ -167,4 +169,6 @@ private:
   TInspectorItem *FIIStyles[4] = {};
   TInspectorItem *FIIColours[4] = {};
   TInspectorItem *FIIPersons = nullptr;
+  // Pixels of the line diagram drawn left of and above its page, inside the scroll range.
+  QPoint FPBOutside;
 };

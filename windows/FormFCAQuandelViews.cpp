@@ -1,5 +1,7 @@
 #include "windows/FormFCAQuandel.h"
 
+#include "windows/LatticeDiagram.h"
+
 #include "scripting/KXSynEditSearchTools.h"
 #include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
@@ -252,7 +254,11 @@ void TMDIQuandelQuery::InspLatticeChange()
 
 void TMDIQuandelQuery::UpdateView()
 {
+  // A paint measures the node boxes; when they reach past the scroll range it changes and the
+  // view is painted once more.
   PB->ManualUpdateBuffer();
+  if (FitScrollRange(*FLattice, *FLatDrawer, *PB, !FRunning, FPBOutside))
+    PB->ManualUpdateBuffer();
 }
 
 void TMDIQuandelQuery::ActRedrawExecute()

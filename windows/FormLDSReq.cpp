@@ -92,7 +92,7 @@ TFrmMDILDSQuery::TFrmMDILDSQuery(QWidget *AParent) : TMDIChildBase(AParent)
   NewAction("ActLoadStruct", "Load LDS structure", &TFrmMDILDSQuery::ActLoadStructExecute);
   NewAction("ActReqSlice", "Query slice...", &TFrmMDILDSQuery::ActReqSliceExecute, false);
   NewAction("ActReqTest", "Test Scaling", &TFrmMDILDSQuery::ActReqTestExecute, false);
-  NewAction("ActGraphTest", "Test Graphs...", &TFrmMDILDSQuery::ActGraphTestExecute);
+  NewAction("ActGraphTest", "Test Graphs...", &TFrmMDILDSQuery::ActGraphTestExecute, false);
   NewAction("ActFindText", "Find text...", &TFrmMDILDSQuery::ActFindTextExecute);
   NewAction("ActFindNext", "ActFindNext", &TFrmMDILDSQuery::ActFindNextExecute);
   NewAction("ActFindPrev", "ActFindPrev", &TFrmMDILDSQuery::ActFindPrevExecute);
@@ -374,6 +374,7 @@ void TFrmMDILDSQuery::SetQueryActions(bool AEnabled)
 {
   Action("ActReqSlice")->setEnabled(AEnabled);
   Action("ActReqTest")->setEnabled(AEnabled);
+  Action("ActGraphTest")->setEnabled(AEnabled);
 }
 
 void TFrmMDILDSQuery::ItemPrevClick()
@@ -404,6 +405,8 @@ void TFrmMDILDSQuery::ActReqSliceExecute()
 void TFrmMDILDSQuery::ActReqTestExecute()
 {
   TKXContext con;
+  TScalingLeftOut leftOut;
+  QString where;
   {
     const TBusyScope busy;
     if (MainHost() && !busy.Started())
@@ -422,8 +425,23 @@ void TFrmMDILDSQuery::ActReqTestExecute()
       ShowInfoMsg("The slice holds no elements", "Info", response->Url.toDisplayString());
       return;
     }
-    con = ScalingContext((*answer)["slice"]);
+    con = ScalingContext((*answer)["slice"], &leftOut);
+    where = response->Url.toDisplayString();
   }
+  const int elements = con.ObjsCount();
+  const QString counts =
+      QStringLiteral("Of %1 elements, %2 are no objects, %3 have no usable score and %4 no usable helpfulness.")
+          .arg(elements)
+          .arg(leftOut.NotObjects)
+          .arg(leftOut.NoScore)
+          .arg(leftOut.NoHelpfulness);
+  if (leftOut.NotObjects + leftOut.Empty == elements) {
+    ShowWarningMsg("No element of the slice has a usable score or helpfulness: no lattice is made.", "Test Scaling",
+                   counts + '\n' + where);
+    return;
+  }
+  if (leftOut.NotObjects + leftOut.NoScore + leftOut.NoHelpfulness > 0)
+    ShowInfoMsg("Some elements were left out of the scaling, in part or whole.", "Test Scaling", counts);
   auto *lattice = CreateChild<TMDIIndepFCALattice>();
   // The query on one line: a caption shows no line breaks.
   lattice->Rename("Lattice for query \"" + EditQuery->text().simplified() + '"');
@@ -447,9 +465,9 @@ void TFrmMDILDSQuery::ActGraphTestExecute()
     nickField = params.GetParams<TSPStringParam>(1).Value().toStdString();
     listField = params.GetParams<TSPStringParam>(2).Value().toStdString();
   }
-  if (count < 0 || count > MaxGraphDocuments) {
+  if (count < 1 || count > MaxGraphDocuments) {
     ShowWarningMsg("The number of documents is out of range", "Warning",
-                   QStringLiteral("From 0 to %1 documents.").arg(MaxGraphDocuments));
+                   QStringLiteral("From 1 to %1 documents.").arg(MaxGraphDocuments));
     return;
   }
   TIdsRecordDynArray ids;

@@ -794,6 +794,8 @@ void TFrmMain::closeEvent(QCloseEvent *AEvent)
 {
   if (IsBusy()) {
     AEvent->ignore();
+    ShowWarningMsg("BAXEL cannot close while an operation is running.", "Closing",
+                   "Wait until it ends, or stop it, and close again.");
     return;
   }
   // Every child answers its close question before any closes, so that a Cancel anywhere leaves
@@ -854,5 +856,6 @@ void TFrmMain::SaveLayout()
   layout.WriteInteger(LayoutSection, "Version", LayoutVersion);
   layout.WriteString(LayoutSection, "State", QString::fromLatin1(saveState(LayoutVersion).toBase64()));
   FSettings.WriteString(objectName(), "Placement", QString::fromLatin1(saveGeometry().toBase64()));
-  FSettings.UpdateFile();
+  if (!FSettings.UpdateFile())
+    NoteSettingsNotSaved(FSettings);
 }

@@ -215,7 +215,8 @@ std::optional<int> ScoreAttr(const json &AValue)
   } else {
     return std::nullopt;
   }
-  if (std::isnan(score))
+  // "inf" and "nan" read as numbers but are no scores.
+  if (!std::isfinite(score))
     return std::nullopt;
   if (score < 2)
     return 0;
@@ -246,8 +247,9 @@ std::optional<int> HelpAttr(const json &AValue)
   return int(std::nearbyint(h));
 }
 
-TKXContext ScalingContext(const json &ASlice)
+TKXContext ScalingContext(const json &ASlice, TScalingLeftOut *ALeftOut)
 {
+  TScalingLeftOut leftOut;
   TKXContext con;
   const int32_t count = ASlice.is_array() ? int32_t(ASlice.size()) : 0;
   con.SetAttrsCount(16);
@@ -259,15 +261,25 @@ TKXContext ScalingContext(const json &ASlice)
   for (int32_t k = 0; k < count; ++k) {
     con.AddObject(std::to_string(k + 1));
     const json &element = ASlice[size_t(k)];
-    if (!element.is_object())
+    if (!element.is_object()) {
+      ++leftOut.NotObjects;
       continue;
-    if (element.contains("score"))
-      if (const auto score = ScoreAttr(element["score"]))
-        con.SetElem(k, *score, true);
-    if (element.contains("helpfulness"))
-      if (const auto help = HelpAttr(element["helpfulness"]))
-        con.SetElem(k, 5 + *help, true);
+    }
+    const auto score = element.contains("score") ? ScoreAttr(element["score"]) : std::nullopt;
+    const auto help = element.contains("helpfulness") ? HelpAttr(element["helpfulness"]) : std::nullopt;
+    if (score)
+      con.SetElem(k, *score, true);
+    else
+      ++leftOut.NoScore;
+    if (help)
+      con.SetElem(k, 5 + *help, true);
+    else
+      ++leftOut.NoHelpfulness;
+    if (!score && !help)
+      ++leftOut.Empty;
   }
+  if (ALeftOut)
+    *ALeftOut = leftOut;
   return con;
 }
 

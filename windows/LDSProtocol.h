@@ -62,9 +62,18 @@ std::optional<int> ScoreAttr(const nlohmann::ordered_json &AValue);
 // The helpfulness bin n (Help followed by n, 0..10) of a text "a/b"; none when it is not two
 // whole numbers or b is not above 0.
 std::optional<int> HelpAttr(const nlohmann::ordered_json &AValue);
+// What the scaling test could not place: elements that are no objects, and objects without a
+// usable score, without a usable helpfulness, or without either (Empty).
+struct TScalingLeftOut {
+  int NotObjects = 0;
+  int NoScore = 0;
+  int NoHelpfulness = 0;
+  int Empty = 0;
+};
 // The scaling test's context: attributes Score1..Score5 and Help0..Help10, one object per
 // element of ASlice named 1, 2, ... with its score and helpfulness attributes where readable.
-TKXContext ScalingContext(const nlohmann::ordered_json &ASlice);
+// ALeftOut (may be null) gets what was left out.
+TKXContext ScalingContext(const nlohmann::ordered_json &ASlice, TScalingLeftOut *ALeftOut = nullptr);
 
 struct TIdsRecord {
   std::string RecStrId;

@@ -83,20 +83,26 @@ void TLatticeDiagram::UpdateView()
 
 bool TLatticeDiagram::UpdateScrollRange()
 {
-  const TLatticeDrawOpts &o = FDrawer.DrawOptions;
+  return FitScrollRange(FLattice, FDrawer, FBox, !FBusy, FOutside);
+}
+
+bool FitScrollRange(const TKXLattice &ALattice, TLatticeDrawer &ADrawer, TKXDrawBox &ABox, bool ABoxesKnown,
+                    QPoint &AOutside)
+{
+  const TLatticeDrawOpts &o = ADrawer.DrawOptions;
   const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
   double left = 0, top = 0, right = o.FMaxPixels.X, bottom = o.FMaxPixels.Y;
-  if (!FBusy && !FDrawer.IsDisabled() && FLattice.ReadyLat() && std::isfinite(sx) && std::isfinite(sy)) {
-    for (int i = 0; i < FDrawer.ConceptCount(); ++i) {
-      const double x = FDrawer.VXcoords(i), y = FDrawer.VYcoords(i);
+  if (ABoxesKnown && !ADrawer.IsDisabled() && ALattice.ReadyLat() && std::isfinite(sx) && std::isfinite(sy)) {
+    for (int i = 0; i < ADrawer.ConceptCount(); ++i) {
+      const double x = ADrawer.VXcoords(i), y = ADrawer.VYcoords(i);
       if (!std::isfinite(x) || !std::isfinite(y))
         continue;
       // The boxes are drawn up to 2 mm beyond the node's extents.
-      const double w = FDrawer.NodeWOffset(i) + 2.0;
+      const double w = ADrawer.NodeWOffset(i) + 2.0;
       left = std::min(left, (x - w) * sx);
       right = std::max(right, (x + w) * sx);
-      top = std::min(top, (y - FDrawer.NodeUHOffset(i) - 2.0) * sy);
-      bottom = std::max(bottom, (y + FDrawer.NodeLHOffset(i) + 2.0) * sy);
+      top = std::min(top, (y - ADrawer.NodeUHOffset(i) - 2.0) * sy);
+      bottom = std::max(bottom, (y + ADrawer.NodeLHOffset(i) + 2.0) * sy);
     }
   }
   // A node placed absurdly far away (by a script) must not make the range overflow.
@@ -105,14 +111,14 @@ bool TLatticeDiagram::UpdateScrollRange()
   const QPoint outside(left < 0 ? pixels(-left) + margin : 0, top < 0 ? pixels(-top) + margin : 0);
   const QSize size(outside.x() + std::max(o.FMaxPixels.X, pixels(right)),
                    outside.y() + std::max(o.FMaxPixels.Y, pixels(bottom)));
-  if (outside == FOutside && size == FBox.Size())
+  if (outside == AOutside && size == ABox.Size())
     return false;
   // What is in view stays in view.
-  const QPoint offset = FBox.OffsetXY() + FOutside - outside;
-  FOutside = outside;
-  FBox.SetSize(size);
-  FBox.SetOffsetXY(offset);
-  FDrawer.DrawOptions.SetOriginFromPixels({FBox.HPos() + FOutside.x(), FBox.VPos() + FOutside.y()});
+  const QPoint offset = ABox.OffsetXY() + AOutside - outside;
+  AOutside = outside;
+  ABox.SetSize(size);
+  ABox.SetOffsetXY(offset);
+  ADrawer.DrawOptions.SetOriginFromPixels({ABox.HPos() + AOutside.x(), ABox.VPos() + AOutside.y()});
   return true;
 }
 

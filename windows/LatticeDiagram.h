@@ -13,6 +13,13 @@ class TKXLattice;
 class TKXPainterCanvas;
 class TLatticeDrawer;
 
+// Grows or shrinks ABox's scroll range to ADrawer's page and every node box drawn (ABoxesKnown:
+// the boxes were measured by a paint, so they may be asked), keeping what is in view and setting
+// the drawer's origin. AOutside holds the pixels drawn left of and above the page; false when the
+// range was right already.
+bool FitScrollRange(const TKXLattice &ALattice, TLatticeDrawer &ADrawer, TKXDrawBox &ABox, bool ABoxesKnown,
+                    QPoint &AOutside);
+
 // The line diagram of a lattice window: wires the drawer to the drawing control (paints, size,
 // scrolling, mouse) and keeps the mouse state (selection, dragging, edge scrolling) and the zoom.
 // Acts on nothing while its window is busy.

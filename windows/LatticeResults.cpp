@@ -1,6 +1,7 @@
 #include "windows/LatticeResults.h"
 
 #include "core/KXFCAUtils.h"
+#include "platform/AtomicFile.h"
 #include "services/FormLogs.h"
 #include "services/ReportDocument.h"
 #include "services/ReportStyles.h"
@@ -9,7 +10,6 @@
 
 #include <QImage>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -57,8 +57,14 @@ TResultJob::~TResultJob() = default;
 
 bool TResultJob::OpenFile(const QString &AFileName)
 {
-  FFile = std::make_unique<QSaveFile>(AFileName);
-  return FFile->open(QIODevice::WriteOnly);
+  FFile.reset();
+  try {
+    FFile = std::make_unique<TAtomicFile>(AFileName.toStdString());
+  } catch (const EFileWriteError &e) {
+    FError = QString::fromStdString(e.Reason);
+    return false;
+  }
+  return true;
 }
 
 void TResultJob::WriteLine(const std::string &ALine)
@@ -68,12 +74,15 @@ void TResultJob::WriteLine(const std::string &ALine)
 
 void TResultJob::WriteBlock(std::string_view ABlock, qint64 ALines)
 {
-  if (!FFile || !FFile->isOpen())
+  if (!FFile)
     throw std::runtime_error("No result file is open");
-  if (FFile->write(ABlock.data(), qint64(ABlock.size())) != qint64(ABlock.size()))
-    throw std::runtime_error("Cannot write file " + FFile->fileName().toStdString() + ": " +
-                             FFile->errorString().toStdString());
-  FWritten += qint64(ABlock.size());
+  try {
+    FFile->Write(ABlock);
+  } catch (const EFileWriteError &e) {
+    FError = QString::fromStdString(e.Reason);
+    FFile.reset();
+    throw;
+  }
   FLines += ALines;
 }
 
@@ -133,23 +142,19 @@ bool TResultJob::CommitFile()
 {
   if (!FFile)
     return false;
-  // A buffered QSaveFile commits a file cut short by a failed flush (a full disk) as whole: the
-  // size on disk tells.
-  if (!FFile->flush() || FFile->size() != FWritten) {
-    FError = FFile->error() == QFileDevice::NoError ? QStringLiteral("The disk may be full")
-                                                    : FFile->errorString();
-    FFile->cancelWriting();
-    FFile->commit();
+  const std::unique_ptr<TAtomicFile> file = std::move(FFile);
+  try {
+    file->Commit();
+  } catch (const EFileWriteError &e) {
+    FError = QString::fromStdString(e.Reason);
     return false;
   }
-  return FFile->commit();
+  return true;
 }
 
 QString TResultJob::ErrorString() const
 {
-  if (!FError.isEmpty())
-    return FError;
-  return FFile ? FFile->errorString() : QString();
+  return FError;
 }
 
 void SetResultEditorText(QsciScintilla *AEditor, const std::string &AUtf8Text)

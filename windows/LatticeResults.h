@@ -8,11 +8,11 @@
 #include <string_view>
 
 class QImage;
-class QSaveFile;
 class QsciScintilla;
 class QTextEdit;
 class QTextTable;
 class QTextTableFormat;
+class TAtomicFile;
 class TImplication;
 class TKXConcept;
 class TKXContextBase;
@@ -58,10 +58,9 @@ private:
   const TKXLattice &FLat;
   bool FOutputIndices;
   std::string FDecimalSeparator;
-  std::unique_ptr<QSaveFile> FFile;
+  std::unique_ptr<TAtomicFile> FFile;
   std::string FText;
   qint64 FLines = 0;
-  qint64 FWritten = 0;
   QString FError;
 };
 

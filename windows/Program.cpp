@@ -106,4 +106,8 @@ void TProgram::ReportSettingsProblems()
     problems << QStringLiteral("\"%1\" cannot be read.").arg(QDir::toNativeSeparators(settings.filePath()));
   if (!problems.isEmpty())
     ShowWarningMsg(QStringLiteral("Settings and layouts will not be kept"), QString(), problems.join('\n'));
+  const QStringList unsaved = TakeSettingsNotSaved();
+  if (!unsaved.isEmpty())
+    ShowWarningMsg(QStringLiteral("The settings of the last session could not be saved"), QString(),
+                   unsaved.join('\n'));
 }

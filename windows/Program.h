@@ -45,7 +45,8 @@ public:
   bool OptionsShownAtStart() const { return FOptionsShown; }
 
 private:
-  // Says once, in a window, when the settings folder cannot be written or Settings.ini not read.
+  // Says once, in a window, when the settings folder cannot be written or Settings.ini not read, and
+  // when the last session could not save its settings.
   void ReportSettingsProblems();
   TWindowServices FServices;
   TWindowServicesOverride FServicesUse{FServices};

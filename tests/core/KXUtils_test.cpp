@@ -1,5 +1,7 @@
 #include "core/KXUtils.h"
 
+#include "common/FileSizeLimit.h"
+
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
@@ -113,6 +115,23 @@ TEST(KXUtils, ClientFolderAndQuandelIni)
   KXUtilsInitialize();
   EXPECT_EQ(AppSettings().ReadInteger("DwsIdeForm", "X", 0), 40);
   KXUtilsFinalize();
+}
+
+TEST(KXUtils, QuandelIniNotWrittenAtTheEndIsToldOnceAtTheNextStart)
+{
+  const QString folder = AppDataFolder();
+  QDir(folder).removeRecursively();
+  EXPECT_TRUE(KXUtilsInitialize());
+  AppSettings().WriteString("Toolbar", "State", QString(5000, 'x'));
+  {
+    TFileSizeLimit limit(1000);
+    KXUtilsFinalize();
+  }
+  EXPECT_FALSE(QFile::exists(folder + "Quandel.ini"));
+  EXPECT_EQ(TakeSettingsNotSaved(),
+            QStringList{QString("Cannot write file \"%1Quandel.ini\". File too large").arg(folder)});
+  EXPECT_EQ(TakeSettingsNotSaved(), QStringList()) << "told once";
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(KXUtils, ClientFolderThatCannotBeMade)

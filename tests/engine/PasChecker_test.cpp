@@ -86,11 +86,12 @@ TEST(PasChecker, DeepNestingIsAnErrorNotACrash)
       QStringLiteral("var a := ") + QString(5000, u'(') + u'1' + QString(5000, u')') + u';';
   const QString deepBlocks =
       QString(5000, u' ').replace(u' ', QStringLiteral("begin ")) + QStringLiteral("PrintLn(1);");
+  // flat chains nest too, though only past a far larger bound
   QString longChain = QStringLiteral("var a := 1");
-  for (int i = 0; i < 20000; ++i)
+  for (int i = 0; i < 30000; ++i)
     longChain += QStringLiteral(" + 1");
   const QString longPostfix =
-      QStringLiteral("var s := 'x'") + QString(20000, u' ').replace(u' ', QStringLiteral(".Length")) + u';';
+      QStringLiteral("var s := 'x'") + QString(30000, u' ').replace(u' ', QStringLiteral(".Length")) + u';';
   const QString deepNot = QStringLiteral("var b := ") +
                           QString(20000, u' ').replace(u' ', QStringLiteral("not ")) +
                           QStringLiteral("True;");

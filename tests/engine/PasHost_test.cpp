@@ -256,7 +256,7 @@ TEST(PasRunControl, FaultsEndTheRunWithAMessage)
     const char *Name, *Source, *Message;
   } cases[] = {
       {"endless recursion", "procedure P(n: Integer); begin P(n + 1); end;\nP(0);",
-       "Maximal recursion exceeded (1024 calls) [line: 1, column: 32]"},
+       "Stack overflow [line: 1, column: 32]"},
       {"division by zero", "var z := 0;\nPrintLn(1 div z);", "Division by zero [line: 2, column: 11]"},
       {"float division by zero", "var z := 0.0;\nPrintLn(1 / z);", "Division by zero [line: 2, column: 11]"},
       {"index out of range", "var a: array of Integer;\nSetLength(a, 2);\na[2] := 1;",

@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,25 @@ int64_t AllocatedBytes()
 #else
   return 0;
 #endif
+}
+
+// Runs ABody on a new thread with a stack of 256 KB and waits for it.
+void OnSmallStack(std::function<void()> ABody)
+{
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void *ABody) -> void * {
+                  (*static_cast<std::function<void()> *>(ABody))();
+                  return nullptr;
+                },
+                &ABody),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 } // namespace
@@ -137,10 +157,7 @@ TEST(PasLimits, StackOverflowCanBeCaughtAndTheRunGoesOn)
 TEST(PasLimits, SmallStacksAreMeasured)
 {
   std::string runMessage, compileMessage;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  std::function<void()> body = [&] {
+  OnSmallStack([&] {
     TPasEngine engine;
     const auto program = engine.Compile(NestedRecursion(40));
     if (!program->HasErrors()) {
@@ -150,18 +167,7 @@ TEST(PasLimits, SmallStacksAreMeasured)
     const QString deep = QStringLiteral("var x := ") + QString(400, u'(') + u'1' + QString(400, u')') + u';';
     const auto parsed = engine.Compile(deep);
     compileMessage = parsed->Messages().empty() ? "" : parsed->Messages()[0].Text.toStdString();
-  };
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attr,
-                [](void *ABody) -> void * {
-                  (*static_cast<std::function<void()> *>(ABody))();
-                  return nullptr;
-                },
-                &body),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  });
   EXPECT_EQ(runMessage, "Stack overflow");
   EXPECT_EQ(compileMessage, "Nesting too deep");
 }
@@ -293,4 +299,187 @@ TEST_F(PasCompileLimits, CompileCanBeStopped)
       1);
   EXPECT_EQ(FirstError(source, &control).toStdString(), "Compilation stopped");
   EXPECT_EQ(polls, 2);
+}
+
+namespace {
+
+QString Repeated(const QString &AText, int ACount)
+{
+  QString out;
+  out.reserve(AText.size() * ACount);
+  for (int i = 0; i < ACount; ++i)
+    out += AText;
+  return out;
+}
+
+QString UnusedVariables(int ACount)
+{
+  QString s;
+  for (int i = 0; i < ACount; ++i)
+    s += QStringLiteral("var v%1: Integer;\n").arg(i);
+  return s;
+}
+
+QString ElseIfChain(int ABranches)
+{
+  QString s = QStringLiteral("var x := %1;\nif x = 0 then PrintLn(0)\n").arg(ABranches - 1);
+  for (int i = 1; i < ABranches; ++i)
+    s += QStringLiteral("else if x = %1 then PrintLn(%1)\n").arg(i);
+  return s + QStringLiteral("else PrintLn('none');\n");
+}
+
+QString NestedRoutines(int ADepth)
+{
+  QString s;
+  for (int i = 0; i < ADepth; ++i)
+    s += QStringLiteral("procedure P%1;\n").arg(i);
+  return s + Repeated(QStringLiteral("begin end;\n"), ADepth) + QStringLiteral("P0;\n");
+}
+
+QString NestedCopies(int ADepth)
+{
+  return QStringLiteral("var s := 'abcdef';\nPrintLn(") + Repeated(QStringLiteral("Copy("), ADepth) +
+         u's' + Repeated(QStringLiteral(", 1, 5)"), ADepth) + QStringLiteral(");\n");
+}
+
+} // namespace
+
+// Sources that once crashed the compiler, took time exponential in their depth, or were refused
+// although ordinary compilers take them.
+TEST(PasLimits, LongAndDeepSourcesCompile)
+{
+  const struct {
+    const char *Name;
+    QString Source;
+    const char *Output;  // of the run when it compiles
+    const char *Message; // the first error otherwise
+  } cases[] = {
+      {"an else-if chain of 10,000 branches", ElseIfChain(10000), "9999\n", ""},
+      {"an expression of 10,000 terms",
+       QStringLiteral("var x := 1;\nPrintLn(x") + Repeated(QStringLiteral(" + x"), 9999) + QStringLiteral(");"),
+       "10000\n", ""},
+      {"a member chain of 10,000 links",
+       QStringLiteral("type TNode = class Next: TNode; V: Integer; end;\nvar n := TNode.Create;\n"
+                      "n.Next := n;\nn.V := 7;\nPrintLn(n") +
+           Repeated(QStringLiteral(".Next"), 10000) + QStringLiteral(".V);"),
+       "7\n", ""},
+      {"a string of 10,000 parts",
+       QStringLiteral("var s := ''") + Repeated(QStringLiteral(" + 'ab'"), 10000) +
+           QStringLiteral(";\nPrintLn(Length(s));"),
+       "20000\n", ""},
+      {"Copy nested 30 deep", NestedCopies(30), "abcde\n", ""},
+      {"40,000 nested routine declarations", NestedRoutines(40000), "", "Nesting too deep"},
+      {"routines nested within the bound", NestedRoutines(400), "", ""},
+  };
+  TPasEngine engine;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto program = engine.Compile(c.Source);
+    const std::vector<TPasMessage> &messages = program->Messages();
+    const auto error = std::find_if(messages.begin(), messages.end(),
+                                    [](const TPasMessage &m) { return m.Kind == TMsgKind::Error; });
+    EXPECT_EQ(error == messages.end() ? std::string() : error->Text.toStdString(), c.Message);
+    if (!program->HasErrors()) {
+      const TPasRunResult result = program->Run();
+      EXPECT_EQ(result.MessagesText().toStdString(), "");
+      EXPECT_EQ(result.Output.toStdString(), c.Output);
+    }
+  }
+}
+
+// A record cannot hold itself by value, as its value would be endless.
+TEST(PasLimits, RecordsThatHoldThemselvesAreRefused)
+{
+  const struct {
+    const char *Name;
+    const char *Source;
+    int Col; // of the error on line 1; 0: compiles
+  } cases[] = {
+      {"fields of its own type", "type TNode = record Left, Right: TNode; end;", 34},
+      {"a static array of itself", "type TNode = record A: array [0..1] of TNode; end;", 30},
+      {"static arrays of static arrays", "type TNode = record A: array [0..1] of array [1..2] of TNode; end;",
+       30},
+      {"an inner record holding the outer", "type TNode = record Inner: record X: TNode; end; end;", 38},
+      {"a dynamic array of itself", "type TNode = record A: array of TNode; end;", 0},
+      {"a class var of its own type", "type TNode = record class var Last: TNode; X: Integer; end;", 0},
+      {"a class holding itself", "type TNode = class Next: TNode; end;", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TScriptOutcome out =
+        RunScript(QString::fromUtf8(c.Source) + QStringLiteral("\nvar n: TNode;\nPrintLn('made');"));
+    if (c.Col == 0) {
+      EXPECT_EQ(out.Messages.toStdString(), "");
+      EXPECT_EQ(out.Output.toStdString(), "made\n");
+    } else {
+      EXPECT_EQ(out.Messages.toStdString(),
+                QStringLiteral("Syntax Error: Type \"TNode\" is not completely defined [line: 1, column: %1]")
+                    .arg(c.Col)
+                    .toStdString());
+    }
+  }
+}
+
+// However many faults a source has, a compile reports a bounded number of messages.
+TEST(PasLimits, MessagesAreCapped)
+{
+  const struct {
+    const char *Name;
+    QString Source;
+    size_t MaxMessages;
+    const char *Last; // the last error
+  } cases[] = {
+      {"unknown names", Repeated(QStringLiteral("x;\n"), 100000), 51, "Too many errors"},
+      {"syntax errors", Repeated(QStringLiteral("begin ) end;\n"), 100000), 51, "Too many errors"},
+      {"unused variables",
+       QStringLiteral("procedure P;\n") + UnusedVariables(5000) + QStringLiteral("begin end;\nPrintLn(1);"),
+       1000, ""},
+  };
+  TPasEngine engine;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto program = engine.Compile(c.Source);
+    const std::vector<TPasMessage> &messages = program->Messages();
+    EXPECT_LE(messages.size(), c.MaxMessages);
+    EXPECT_GT(messages.size(), 0u);
+    QString last;
+    for (const TPasMessage &m : messages)
+      if (m.Kind == TMsgKind::Error)
+        last = m.Text;
+    EXPECT_EQ(last.toStdString(), c.Last);
+  }
+}
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PAS_TEST_SHALLOW_STACK 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PAS_TEST_SHALLOW_STACK 1
+#endif
+
+// Recursion goes as deep as the native stack allows, whatever thread runs the script, and past it
+// ends with a script error the script can catch.
+TEST(PasLimits, RecursionIsBoundedByTheStackOnly)
+{
+#if defined(PAS_TEST_SHALLOW_STACK)
+  GTEST_SKIP() << "ThreadSanitizer gives scripts a shallow stack";
+#endif
+  const QString source = QStringLiteral(
+      "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := Depth(n - 1) + 1;\n"
+      "end;\nPrintLn(Depth(10000));\n"
+      "var reached := 0;\nprocedure Down(n: Integer); begin reached := n; Down(n + 1); end;\n"
+      "try Down(0); except on E: Exception do PrintLn(E.Message); end;\nPrintLn(reached > 10000);\n");
+  std::string onMain, onSmall;
+  {
+    const TScriptOutcome out = RunScript(source);
+    onMain = (out.Messages + out.Output).toStdString();
+  }
+  OnSmallStack([&] {
+    const TScriptOutcome out = RunScript(source);
+    onSmall = (out.Messages + out.Output).toStdString();
+  });
+  EXPECT_EQ(onMain, "10000\nStack overflow\nTrue\n");
+  EXPECT_EQ(onSmall, onMain);
 }

@@ -1,5 +1,7 @@
 #include "PasTest_support.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -206,6 +208,29 @@ TEST_F(PasStringListFiles, FilesOutsideTheAllowedFoldersAreRefused)
           "end;"),
       &FEngine);
   EXPECT_EQ(caught.Output.toStdString(), "open\ncreate\n");
+}
+
+TEST_F(PasStringListFiles, AFullDiskRaisesAndKeepsTheOldFile)
+{
+  const QString path = FAllowed.filePath(QStringLiteral("list.txt"));
+  Write(path, "old\n");
+  const QString fill = QStringLiteral("var l := TStringList.Create; for var i := 1 to 20000 do "
+                                      "l.Add('line ' + IntToStr(i));\n");
+  TScriptOutcome uncaught, caught;
+  {
+    TFileSizeLimit limit(57344);
+    uncaught = RunScript(fill + QStringLiteral("l.SaveToFile('list.txt'); PrintLn('saved');"), &FEngine);
+    caught = RunScript(fill + QStringLiteral("try l.SaveToFile('list.txt'); except on E: EWriteError do "
+                                             "PrintLn(E.Message); end;"),
+                       &FEngine);
+  }
+  EXPECT_EQ(uncaught.Output.toStdString(), "");
+  EXPECT_TRUE(uncaught.Messages.startsWith(
+      QStringLiteral("Runtime Error: Cannot write file \"list.txt\". File too large [")))
+      << uncaught.Messages.toStdString();
+  EXPECT_EQ(caught.Output.toStdString(), "Cannot write file \"list.txt\". File too large\n");
+  EXPECT_EQ(Read(path).toStdString(), "old\n");
+  EXPECT_EQ(QDir(FAllowed.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
 }
 
 TEST(PasStringListLife, ObjectsHeldByAListAreReleasedAtTheEndOfTheRun)

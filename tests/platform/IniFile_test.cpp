@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -130,7 +132,8 @@ TEST(IniFile, ReadsOnceAndWritesOnlyWhenAsked)
   file.close();
 
   ASSERT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(TIniFile(fileName).Text(), "[Form]\nx=10\nw=300\nh=200\n");
+  EXPECT_EQ(TIniFile(fileName).Text(), "[Form]\nx=99\nh=200\n")
+      << "the change goes into the file as it is now";
 }
 
 TEST(IniFile, MissingOrUnwritableFile)
@@ -191,4 +194,75 @@ TEST(IniFile, RepeatedSectionsAndKeysMerge)
   EXPECT_EQ(ini.ReadString("A", "y", ""), "3");
   ini.WriteString("A", "", "lost");
   EXPECT_EQ(ini.Keys("A"), QStringList({"x", "X", "y"})) << "an empty key is not written";
+}
+
+namespace {
+
+QByteArray ReadFile(const QString &AFileName)
+{
+  QFile file(AFileName);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-");
+}
+
+} // namespace
+
+TEST(IniFile, TwoCopiesKeepWhatEachChangedInEitherOrder)
+{
+  for (const bool firstExitsFirst : {true, false}) {
+    SCOPED_TRACE(firstExitsFirst ? "first exits first" : "second exits first");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Settings.ini");
+    WriteFile(path, "[Paths]\nPathXMLDB=/old\nScripts=/s\n[Main]\nPlacement=p0\n[Gone]\na=1\n");
+    TIniFile first(path), second(path);
+    // The options of the first copy change a folder and drop a key.
+    first.WriteString("Paths", "PathXMLDB", "/new");
+    first.DeleteKey("Paths", "Scripts");
+    // The second writes its placement, a new key and, unchanged, the folder it read at start.
+    second.WriteString("Main", "Placement", "p1");
+    second.WriteString("paths", "pathxmldb", "/old");
+    second.WriteString("Paths", "Plugins", "/p");
+    second.EraseSection("Gone");
+    TIniFile &early = firstExitsFirst ? first : second;
+    TIniFile &late = firstExitsFirst ? second : first;
+    ASSERT_TRUE(early.UpdateFile()) << early.ErrorString().toStdString();
+    ASSERT_TRUE(late.UpdateFile()) << late.ErrorString().toStdString();
+    EXPECT_EQ(ReadFile(path), "[Paths]\nPathXMLDB=/new\nPlugins=/p\n[Main]\nPlacement=p1\n");
+    EXPECT_EQ(late.Text(), QString::fromUtf8(ReadFile(path))) << "memory holds the file as written";
+  }
+}
+
+TEST(IniFile, ClearOrSetTextReplacesTheWholeFile)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Quandel.ini");
+  WriteFile(path, "[Toolbar]\nState=old\n");
+  TIniFile reset(path), other(path);
+  other.WriteString("Other", "k", "v");
+  ASSERT_TRUE(other.UpdateFile());
+  reset.Clear();
+  reset.WriteString("Toolbar", "State", "new");
+  ASSERT_TRUE(reset.UpdateFile());
+  EXPECT_EQ(ReadFile(path), "[Toolbar]\nState=new\n");
+  reset.SetText("[A]\nb=c\n");
+  ASSERT_TRUE(reset.UpdateFile());
+  EXPECT_EQ(ReadFile(path), "[A]\nb=c\n");
+}
+
+TEST(IniFile, AFailedWriteKeepsTheFileAndTheChangesForTheNextOne)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Settings.ini");
+  WriteFile(path, "[Paths]\nPathXMLDB=/old\n");
+  TIniFile ini(path);
+  ini.WriteString("Paths", "PathXMLDB", QString(5000, 'x'));
+  {
+    TFileSizeLimit limit(1000);
+    EXPECT_FALSE(ini.UpdateFile());
+  }
+  EXPECT_EQ(ini.ErrorString(), QString("Cannot write file \"%1\". File too large").arg(path));
+  EXPECT_EQ(ReadFile(path), "[Paths]\nPathXMLDB=/old\n");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
+  WriteFile(path, "[Paths]\nPathXMLDB=/old\n[Main]\nPlacement=p\n");
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(ReadFile(path), "[Paths]\nPathXMLDB=" + QByteArray(5000, 'x') + "\n[Main]\nPlacement=p\n");
 }

@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/QueuedDialogs.h"
 #include "scripting/ScriptServices.h"
 #include "ScriptModule_support.h"
@@ -532,6 +533,38 @@ private slots:
     QVERIFY(FPrompts->Asked().front().Content.contains(file.section(u'/', -1)));
     QCOMPARE(FStore->ScriptsCount(), 1);
     QVERIFY(!QFile::exists(Path(QStringLiteral("missing"))));
+  }
+
+  void exportOnAFullDiskKeepsTheOldFile_data()
+  {
+    QTest::addColumn<int>("filter");
+    QTest::newRow("json") << ScriptFilterJson;
+    QTest::newRow("text") << ScriptFilterText;
+  }
+
+  void exportOnAFullDiskKeepsTheOldFile()
+  {
+    QFETCH(int, filter);
+    Store(QStringLiteral("A"), ST_LatticeDraw, QString(5000, u'x'));
+    const QString file = Path(QStringLiteral("one.txt"));
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    TFScriptSelect dialog;
+    dialog.Init(FStore.get(), ST_LatticeDraw, nullptr);
+    SelectRow(dialog, 0);
+    FDialogs->Files.push_back({file, filter});
+    {
+      TFileSizeLimit limit(1000);
+      dialog.ActExport()->trigger();
+    }
+    QCOMPARE(ErrorsShown(), QStringList{"Cannot write the script file"});
+    QVERIFY(FPrompts->Asked().front().Content.contains(QStringLiteral("File too large")));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(Path(QString())).entryList({QStringLiteral(".one.txt*")}, QDir::Files | QDir::Hidden),
+             QStringList());
   }
 
   void exportNeedsASelectedScript()

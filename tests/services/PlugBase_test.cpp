@@ -2,6 +2,8 @@
 #include "services/PlugCallBack.h"
 #include "services/PlugDescr.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -142,6 +144,34 @@ TEST(PlugBase, EachKindOfPlugin)
     EXPECT_EQ(log.Entries, expectedLog);
     EXPECT_EQ(plugs.PluginsCount(), c.Kept);
     EXPECT_EQ(PlugHostBlockCount(), blocks);
+  }
+}
+
+TEST(PlugBase, DescriptionsThatCannotBeWrittenAreLoggedAndKeepTheOldFiles)
+{
+  QTemporaryDir out;
+  for (const char *name : {"Good_Descr1.txt", "Good_Descr2.txt"}) {
+    QFile old(out.filePath(name));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  TTestLog log;
+  TPlugBase plugs(out.path(), &log);
+  {
+    TFileSizeLimit limit(64);
+    plugs.AddFromDLL(Fixture("Good"));
+  }
+  EXPECT_EQ(plugs.PluginsCount(), 1);
+  const QString fail = "@Cannot write file \"%1\". File too large";
+  EXPECT_EQ(log.Entries, (QStringList{"@Reading Plugs Descr: " + QString(GoodText),
+                                      fail.arg(out.filePath("Good_Descr1.txt")),
+                                      fail.arg(out.filePath("Good_Descr2.txt"))}));
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"Good_Descr1.txt", "Good_Descr2.txt"}));
+  for (const char *name : {"Good_Descr1.txt", "Good_Descr2.txt"}) {
+    QFile old(out.filePath(name));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old") << name;
   }
 }
 

@@ -282,6 +282,14 @@ nlohmann::ordered_json LDSFixture()
         {"Nick": "C", "Friends": []}
       ]
     },
-    "music": {"albums": [{"title": "One"}]}
+    "music": {
+      "albums": [{"title": "One"}, {"score": "inf"}],
+      "ratings": [
+        {"score": "inf", "helpfulness": "1/2"},
+        {"score": 3, "helpfulness": "x"},
+        {"score": 2, "helpfulness": "1/2"},
+        7
+      ]
+    }
   }})");
 }

@@ -167,6 +167,7 @@ TEST(LDSProtocol, ScoreAndHelpfulnessBins)
       {R"("3/4")", {}, 8},    {R"("1/4")", {}, 2},  {R"("5/4")", {}, 10},  {R"("0/3")", {}, 0},
       {R"("-1/4")", {}, 0},   {R"("1/0")", {}, {}}, {R"("1/-2")", {}, {}}, {R"("a/b")", {}, {}},
       {R"("1/2/3")", {}, {}}, {R"("")", {}, {}},    {"null", {}, {}},      {"[1]", {}, {}},
+      {R"("inf")", {}, {}},   {R"("-inf")", {}, {}}, {R"("nan")", {}, {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Value);
@@ -187,7 +188,12 @@ TEST(LDSProtocol, ScalingContextFollowsTheSlice)
     {"helpfulness": "2/2"},
     "not an object"
   ])");
-  const TKXContext con = ScalingContext(slice);
+  TScalingLeftOut leftOut;
+  const TKXContext con = ScalingContext(slice, &leftOut);
+  EXPECT_EQ(leftOut.NotObjects, 1);
+  EXPECT_EQ(leftOut.NoScore, 2);
+  EXPECT_EQ(leftOut.NoHelpfulness, 1);
+  EXPECT_EQ(leftOut.Empty, 1);
   EXPECT_EQ(AttrNames(con),
             (QStringList{"Score1", "Score2", "Score3", "Score4", "Score5", "Help0", "Help1", "Help2", "Help3",
                          "Help4", "Help5", "Help6", "Help7", "Help8", "Help9", "Help10"}));

@@ -8,6 +8,9 @@
 #include "services/AppServices.h"
 #include "services/FormLogs.h"
 #include "services/KXLogs.h"
+#include "scripting/KXSynEditSearchTools.h"
+#include "scripting/ScriptServices.h"
+#include "components/KXDrawBox.h"
 #include "windows/FormFCAQuandel.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
@@ -19,6 +22,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
@@ -93,14 +97,17 @@ private:
     return qobject_cast<TMDIQuandelQuery *>(Main().ActiveChild());
   }
 
-  QStringList ErrorsShown() const
+  // The instructions of the prompts shown with AIcon, in order.
+  QStringList Shown(TPromptIcon AIcon) const
   {
     QStringList result;
     for (const auto &asked : FFix->Prompts().Asked())
-      if (asked.Icon == TPromptIcon::Error)
+      if (asked.Icon == AIcon)
         result << asked.Instruction;
     return result;
   }
+  QStringList ErrorsShown() const { return Shown(TPromptIcon::Error); }
+  QStringList WarningsShown() const { return Shown(TPromptIcon::Warning); }
 
   QString LogText() const { return Services().LogManager->FrmLog()->RVViewLog()->toPlainText(); }
 
@@ -289,6 +296,25 @@ private slots:
     QCOMPARE(window->NodeRulesModel().rowCount(), 0);
   }
 
+  void nodesAtThePageEdgeCanBeScrolledTo()
+  {
+    TMDIQuandelQuery *window = GeneratedWindow();
+    QVERIFY(window);
+    TLatticeDrawer &drawer = window->LatDrawer();
+    const TLatticeDrawOpts &o = drawer.DrawOptions;
+    // The layout puts the first node of a wide level at the page's left edge, half its box outside.
+    drawer.SetVXcoords(0, 0);
+    drawer.SetVYcoords(0, 0);
+    window->UpdateView();
+    window->PB->SetOffsetXY(QPoint(0, 0));
+    const double left = o.PixelXFromCoordXF(drawer.VXcoords(0) - drawer.NodeWOffset(0));
+    const double top = o.PixelYFromCoordYF(drawer.VYcoords(0) - drawer.NodeUHOffset(0));
+    QVERIFY2(left >= 0 && top >= 0, qPrintable(QStringLiteral("%1, %2").arg(left).arg(top)));
+    const QPoint centre = NodeCentre(*window, 0);
+    window->PBMouseDown(Qt::LeftButton, Qt::NoModifier, centre.x(), centre.y());
+    QCOMPARE(drawer.SelectedVertex(), 0);
+  }
+
   void latticeNewWindow()
   {
     TMDIQuandelQuery *window = GeneratedWindow();
@@ -339,6 +365,69 @@ private slots:
     window->Action("ActNextStep")->trigger();
     QCOMPARE(ErrorsShown().size(), 1);
     QVERIFY(window->Lattice().ReadyInitCon());
+  }
+
+  void findKeysWhileTheReportHasTheFocus_data()
+  {
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("fromEnd");
+    QTest::newRow("F3") << int(Qt::NoModifier) << false;
+    QTest::newRow("Shift+F3") << int(Qt::ShiftModifier) << true;
+  }
+
+  void findKeysWhileTheReportHasTheFocus()
+  {
+    QFETCH(int, modifiers);
+    QFETCH(bool, fromEnd);
+    TMDIQuandelQuery *window = NewWindow();
+    QVERIFY(window);
+    window->ActBaseOpenExecute();
+    window->DPReport->show();
+    QCOMPARE(window->MemoReport->text(), QString("text of U1"));
+    window->MemoReport->setCursorPosition(0, fromEnd ? 10 : 0);
+    window->MemoReport->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&Main()));
+    QCOMPARE(QApplication::focusWidget(), window->MemoReport);
+    ScriptServices().DMSynSearch->gsSearchText = "U1";
+    QTest::keyClick(window->MemoReport, Qt::Key_F3, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window->MemoReport->selectedText(), QString("U1"));
+    FFix->Dialogs().PushResult(QDialog::Rejected);
+    QTest::keyClick(window->MemoReport, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(FFix->Dialogs().Shown.size(), 1);
+  }
+
+  void nextStepRefusesWithoutAQuery()
+  {
+    QFile::remove(Idx("args.txt"));
+    TMDIQuandelQuery *window = NewWindow("<ontology><term id=\"t1\"");
+    QVERIFY(window);
+    QCOMPARE(ErrorsShown().size(), 1);
+    window->Action("ActNextStep")->trigger();
+    QCOMPARE(ErrorsShown().size(), 2);
+    QCOMPARE(ErrorsShown().back(), QString("There is no query to run."));
+    QCOMPARE(window->CurSheet(), 0);
+    QVERIFY(!QFile::exists(Idx("args.txt")));
+  }
+
+  void secondRunWhileTheFirstRunsSaysWhy()
+  {
+    Write(Idx("fixture.txt"), "hang");
+    TMDIQuandelQuery *first = NewWindow();
+    TMDIQuandelQuery *second = NewWindow();
+    QVERIFY(first && second && first != second);
+    bool mainClosed = true;
+    // Runs inside the first window's wait.
+    QTimer::singleShot(0, first, [&] {
+      second->Action("ActNextStep")->trigger();
+      mainClosed = Main().close();
+      first->Action("ActStop")->trigger();
+    });
+    first->Action("ActNextStep")->trigger();
+    QCOMPARE(second->CurSheet(), 0);
+    QVERIFY(!second->Lattice().ReadyInitCon());
+    QVERIFY(!mainClosed);
+    QCOMPARE(WarningsShown(), (QStringList{"Another operation is running.",
+                                           "BAXEL cannot close while an operation is running."}));
   }
 
   void closeRefusedWhileIndexerRuns()

@@ -58,6 +58,26 @@ namespace {
 // o3 . X X
 // o4 X . .
 // Concepts: {}, a, b, c, ab, ac, bc, abc.
+// 15 objects each with an attribute of its own and one of five shared by three: 22 concepts, the
+// 15 single objects on the second level below the top.
+QByteArray WideCXT()
+{
+  QByteArray text = "B\n\n15\n20\n\n";
+  for (int i = 1; i <= 15; ++i)
+    text += "o" + QByteArray::number(i) + "\n";
+  for (int i = 1; i <= 15; ++i)
+    text += "a" + QByteArray::number(i) + "\n";
+  for (int j = 1; j <= 5; ++j)
+    text += "b" + QByteArray::number(j) + "\n";
+  for (int i = 0; i < 15; ++i) {
+    QByteArray row(20, '.');
+    row[i] = 'X';
+    row[15 + i / 3] = 'X';
+    text += row + "\n";
+  }
+  return text;
+}
+
 const char *const SmallCXT = "B\n\n4\n3\n\no1\no2\no3\no4\na\nb\nc\nXX.\nX.X\n.XX\nX..\n";
 // Both objects have b, and a brings b.
 const char *const ImplCXT = "B\n\n2\n2\n\no1\no2\na\nb\nXX\n.X\n";
@@ -122,15 +142,15 @@ class TStopAtOnce final : public IScriptRunMonitor {
 public:
   std::function<void()> AtPoll;
   int Polls = 0;
-  void RunStarted(TDMDWSBase &) override {}
-  void RunPoll(TDMDWSBase &AModule) override
+  void RunStarted(IScriptRun &) override {}
+  void RunPoll(IScriptRun &AModule) override
   {
     ++Polls;
     if (AtPoll)
       AtPoll();
     AModule.Abort();
   }
-  void RunEnded(TDMDWSBase &) override {}
+  void RunEnded(IScriptRun &) override {}
 };
 
 } // namespace
@@ -910,6 +930,47 @@ private slots:
     window->UpdateView();
     QCOMPARE(window->Diagram().DrawnOutside(), QPoint());
     QCOMPARE(window->PB->HPos() <= 0 && window->PB->VPos() <= 0, true);
+  }
+
+  void everyNodeBoxCanBeScrolledTo_data()
+  {
+    QTest::addColumn<double>("scale");
+    for (double scale : {0.1, 0.25, 0.5, 1.0, 2.0, 4.0})
+      QTest::newRow(qPrintable(QStringLiteral("zoom %1").arg(scale))) << scale;
+  }
+
+  void everyNodeBoxCanBeScrolledTo()
+  {
+    QFETCH(double, scale);
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("wide.cxt", WideCXT().constData()));
+    QVERIFY(window);
+    window->resize(600, 500);
+    window->PagesConMain->setCurrentIndex(1);
+    QApplication::processEvents();
+    QCOMPARE(window->Lattice().VertexCount(), 22);
+    window->Diagram().ApplyScale(scale);
+    const TLatticeDrawer &drawer = window->LatDrawer();
+    const TLatticeDrawOpts &o = drawer.DrawOptions;
+    TKXDrawBox &box = *window->PB;
+    // At the range's top left no box starts left of or above the view; at its bottom right none
+    // ends beyond it.
+    const QPoint ends[2] = {QPoint(0, 0), QPoint(std::min(0, box.ClientWidth() - box.HSize()),
+                                                 std::min(0, box.ClientHeight() - box.VSize()))};
+    for (const QPoint &end : ends) {
+      box.SetOffsetXY(end);
+      for (int i = 0; i < drawer.ConceptCount(); ++i) {
+        const double x = drawer.VXcoords(i), y = drawer.VYcoords(i);
+        const double w = drawer.NodeWOffset(i);
+        const QRectF node(QPointF(o.PixelXFromCoordXF(x - w), o.PixelYFromCoordYF(y - drawer.NodeUHOffset(i))),
+                          QPointF(o.PixelXFromCoordXF(x + w), o.PixelYFromCoordYF(y + drawer.NodeLHOffset(i))));
+        const QString where = QStringLiteral("node %1 at (%2, %3)").arg(i).arg(node.left()).arg(node.top());
+        if (end.isNull())
+          QVERIFY2(node.left() >= -0.5 && node.top() >= -0.5, qPrintable(where));
+        else
+          QVERIFY2(node.right() <= box.ClientWidth() + 0.5 && node.bottom() <= box.ClientHeight() + 0.5,
+                   qPrintable(where));
+      }
+    }
   }
 
   void conceptListAndFind()

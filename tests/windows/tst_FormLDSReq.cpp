@@ -89,11 +89,11 @@ private:
     AList->setCurrentItem(found.front());
   }
 
-  // Lists the store, then opens films.ADoc.
-  void OpenCollection(const QString &AColl)
+  // Lists the store, then opens ADb.AColl.
+  void OpenCollection(const QString &AColl, const QString &ADb = "films")
   {
     Window().Action("ActLoadStruct")->trigger();
-    Select(Window().ListBoxDB, "films");
+    Select(Window().ListBoxDB, ADb);
     Window().ListBoxDBDblClick();
     Select(Window().ListBoxCols, AColl);
     Window().ListBoxColsDblClick();
@@ -142,7 +142,7 @@ private slots:
     for (QAction *item : Window().Bar1->actions())
       bar.append(item->isSeparator() ? "-" : item->iconText() + (item->isEnabled() ? "" : " (off)"));
     QCOMPARE(bar, (QStringList{"Login", "Logout (off)", "-", "Load IDS structure", "Query slice... (off)",
-                               "-", "Test Scaling... (off)", "Test Graphs..."}));
+                               "-", "Test Scaling... (off)", "Test Graphs... (off)"}));
     QCOMPARE(Window().Action("ActLoadStruct")->text(), QString("Load LDS structure"));
     QCOMPARE(Window().Action("ActReqTest")->text(), QString("Test Scaling"));
     QCOMPARE(Window().EditNums->placeholderText(), QString("Current Report"));
@@ -319,6 +319,39 @@ private slots:
     QVERIFY(lattice->Lattice().ReadyLat());
   }
 
+  void scalingTestSaysWhatItLeftOut_data()
+  {
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("rows"); // of the lattice's context; none opens no lattice
+    QTest::newRow("some left out")
+        << "ratings"
+        << QStringList{"Some elements were left out of the scaling, in part or whole. | Of 4 elements, 1 are no "
+                       "objects, 1 have no usable score and 1 no usable helpfulness."}
+        << QStringList{"..........X.....", "..X.............", ".X........X.....", "................"};
+    QTest::newRow("all left out") << "albums"
+                                  << QStringList{"No element of the slice has a usable score or helpfulness: no "
+                                                 "lattice is made. | Of 2 elements, 0 are no objects, 2 have no "
+                                                 "usable score and 2 no usable helpfulness.\n"}
+                                  << QStringList();
+  }
+
+  void scalingTestSaysWhatItLeftOut()
+  {
+    QFETCH(QString, collection);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, rows);
+    OpenCollection(collection, "music");
+    Window().Action("ActReqTest")->trigger();
+    QStringList shown = Messages();
+    for (QString &message : shown)
+      message = message.left(message.indexOf("http"));
+    QCOMPARE(shown, messages);
+    QCOMPARE(Lattices().size(), rows.isEmpty() ? 0 : 1);
+    if (!rows.isEmpty())
+      QCOMPARE(Rows(Lattices().front()->Lattice().InitialContext()), rows);
+  }
+
   void graphTestOpensALattice()
   {
     OpenCollection("people");
@@ -361,14 +394,16 @@ private slots:
     QCOMPARE(Lattices().size(), 1);
   }
 
-  void graphTestWithoutLinks()
+  void graphTestRefusesNoDocuments()
   {
     OpenCollection("people");
+    FServer->ClearRequests();
     FFixture->Dialogs().PushResult(QDialog::Accepted, [](QDialog &ADialog) {
       dynamic_cast<TFrmSolverParams &>(ADialog).GetParams<TSPIntParam>(0).SetValue(0);
     });
     Window().Action("ActGraphTest")->trigger();
-    QCOMPARE(Messages(), (QStringList{"Rels count: 0", "There are no links between documents!"}));
+    QCOMPARE(Messages(), (QStringList{"The number of documents is out of range | From 1 to 100000 documents."}));
+    QCOMPARE(FServer->Requests().size(), size_t(0));
     QCOMPARE(Lattices().size(), 0);
   }
 

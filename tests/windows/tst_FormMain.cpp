@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "services/AppServices.h"
 #include "WindowFixture_support.h"
 #include "common/TestHome.h"
@@ -342,6 +343,28 @@ private slots:
     QCOMPARE(warning.Instruction, QString("Settings and layouts will not be kept"));
     QVERIFY2(warning.Content.contains(TProgram::SettingsFileName() + "\" cannot be read."),
              qPrintable(warning.Content));
+  }
+
+  void settingsNotSavedAtExitAreToldOnceAtTheNextStart()
+  {
+    TakeSettingsNotSaved();
+    StartProgram();
+    {
+      // Too small for the placement the main window writes as it goes.
+      TFileSizeLimit limit(64);
+      FFixture->StopProgram();
+    }
+    QFile settings(TProgram::SettingsFileName());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), QByteArray("[Paths]\n"));
+    FFixture->RestartProgram();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
+    const auto &warning = FPrompts->Asked().front();
+    QCOMPARE(warning.Icon, TPromptIcon::Warning);
+    QCOMPARE(warning.Instruction, QString("The settings of the last session could not be saved"));
+    QVERIFY2(warning.Content.contains("Settings.ini"), qPrintable(warning.Content));
+    FFixture->RestartProgram();
+    QCOMPARE(FPrompts->Asked().size(), size_t(1));
   }
 
   void mainCloseAsksEveryChild()

@@ -298,12 +298,19 @@ private slots:
       TResultJob job(*many, false);
       QVERIFY(job.OpenFile(path));
       TFileSizeLimit limit(40);
-      WalkAssociationRules(
-          *many, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 0);
+      bool stopped = false;
+      try {
+        WalkAssociationRules(
+            *many, [&](const TKXConcept &U, const TKXConcept &L) { job.WriteRuleToFile(U, L); }, 0);
+      } catch (const std::runtime_error &) {
+        stopped = true;
+      }
+      QVERIFY(stopped);
       QVERIFY(!job.CommitFile());
-      QVERIFY(!job.ErrorString().isEmpty());
+      QCOMPARE(job.ErrorString(), QString("File too large"));
     }
     QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(FDir.path()).entryList({".kept.txt*"}, QDir::Files | QDir::Hidden), QStringList());
 
     TResultJob nowhere(*lat, false);
     QVERIFY(!nowhere.OpenFile(FDir.filePath("missing/folder/rules.txt")));
