@@ -60,8 +60,9 @@ int main(int argc, char **argv)
       hit = true;
       const TSourcePos pos = dbg.CurrentPos();
       std::printf("%s:%d:%d\n", qPrintable(pos.File), pos.Line, pos.Col);
-      for (const QString &name : dbg.CallStack())
-        std::printf("  at %s\n", qPrintable(name));
+      for (const TPasCallFrame &frame : dbg.CallStack())
+        if (!frame.Routine.isEmpty())
+          std::printf("  at %s line %d\n", qPrintable(frame.Routine), frame.Pos.Line);
       for (const TPasVariable &v : dbg.Locals())
         std::printf("%s: %s = %s\n", qPrintable(v.Name), qPrintable(v.Type), qPrintable(v.Value));
       dbg.EndDebug();

@@ -124,7 +124,7 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
   } else {
     s->Slot = P.GlobalCount++;
     if (!FUnit || !FUnit->Implicit) // the built-in units' own state (RandSeed) is no program variable
-      P.Globals.push_back({AName, AType, s->Slot});
+      P.Globals.push_back({AName, AType, s->Slot, false, UnitName()});
     if (AType->IsValueAggregate())
       P.GlobalInits.emplace_back(s->Slot, AType);
   }

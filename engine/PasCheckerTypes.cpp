@@ -324,7 +324,7 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
           st.Name = n;
           st.Type = ft;
           st.Slot = P.GlobalCount++;
-          P.Globals.push_back({cls->Name + u'.' + n, ft, st.Slot});
+          P.Globals.push_back({cls->Name + u'.' + n, ft, st.Slot, false, UnitName()});
           if (ft->IsValueAggregate())
             P.GlobalInits.emplace_back(st.Slot, ft);
           cls->Statics.push_back(std::move(st));

@@ -18,9 +18,45 @@ const TValue &Unboxed(const TValue &AValue, bool ABoxed)
   return ABoxed && AValue.R ? AValue.R.As<TBox>()->V : AValue;
 }
 
-// Like ValueToText, but strings are quoted, objects show their class and long arrays are cut,
-// so that a huge value costs no more than its first items.
-QString DebugText(const TValue &AValue, const TPasType *AType)
+QString DebugText(const TValue &AValue, const TPasType *AType, int ADepth = 0);
+
+// The fields of an object or a record, as the debugger shows them; empty for other values.
+std::vector<TPasVariable> FieldsOf(const TValue &AValue, const TPasType *AType, int ADepth)
+{
+  std::vector<TPasVariable> out;
+  if (!AType)
+    return out;
+  auto add = [&](const TFieldDef &AField, const TValue &AFieldValue) {
+    out.push_back({AField.Name, AField.Type ? AField.Type->Display() : QString(),
+                   DebugText(AFieldValue, AField.Type, ADepth + 1), {}, {}});
+  };
+  if (AType->Kind == TTypeKind::Class || AType->Kind == TTypeKind::Interface) {
+    const TInstance *inst = AType->Kind == TTypeKind::Class ? AValue.R.As<TInstance>() : nullptr;
+    if (auto *ref = AType->Kind == TTypeKind::Interface ? AValue.R.As<TIntfObj>() : nullptr)
+      inst = ref->Obj.As<TInstance>();
+    if (inst)
+      for (size_t i = 0; i < inst->Class->Fields.size() && i < inst->Fields.size(); ++i)
+        add(inst->Class->Fields[i], inst->Fields[i]);
+  } else if (AType->Kind == TTypeKind::Record) {
+    if (auto *r = AValue.R.As<TRecordObj>())
+      for (size_t i = 0; i < AType->Fields.size() && i < r->Fields.size(); ++i)
+        add(AType->Fields[i], r->Fields[i]);
+  }
+  return out;
+}
+
+QString FieldsText(const std::vector<TPasVariable> &AFields)
+{
+  QStringList items;
+  for (const TPasVariable &f : AFields)
+    items << f.Name + QStringLiteral(": ") + f.Value;
+  return u'(' + items.join(QStringLiteral("; ")) + u')';
+}
+
+// Like ValueToText, but strings are quoted, objects show their class (and their fields, when
+// not inside another value, so that a cycle cannot recurse) and long arrays are cut, so that a
+// huge value costs no more than its first items.
+QString DebugText(const TValue &AValue, const TPasType *AType, int ADepth)
 {
   if (!AType)
     return QString();
@@ -30,35 +66,39 @@ QString DebugText(const TValue &AValue, const TPasType *AType)
   case TTypeKind::Variant:
     return AValue.K == TVK::Str ? u'\'' + AValue.S + u'\'' : ValueToText(AValue, AType);
   case TTypeKind::Class:
-    if (auto *inst = AValue.R.As<TInstance>())
+  case TTypeKind::Interface: {
+    const TInstance *inst = AType->Kind == TTypeKind::Class ? AValue.R.As<TInstance>() : nullptr;
+    if (auto *ref = AType->Kind == TTypeKind::Interface ? AValue.R.As<TIntfObj>() : nullptr)
+      inst = ref->Obj.As<TInstance>();
+    if (!inst)
+      return QStringLiteral("nil");
+    if (ADepth > 0 || inst->Fields.empty())
       return u'(' + inst->Class->Name + u')';
-    return QStringLiteral("nil");
-  case TTypeKind::Interface:
-    if (auto *ref = AValue.R.As<TIntfObj>())
-      return u'(' + ref->Obj.As<TInstance>()->Class->Name + u')';
-    return QStringLiteral("nil");
+    return inst->Class->Name + FieldsText(FieldsOf(AValue, AType, ADepth));
+  }
   case TTypeKind::Array:
   case TTypeKind::DynArray: {
     QStringList items;
+    QString length;
     if (auto *a = AValue.R.As<TArrayObj>()) {
       const size_t n = std::min(a->Items.size(), size_t(MaxItems));
       for (size_t i = 0; i < n; ++i)
-        items << DebugText(a->Items[i], AType->Elem);
-      if (a->Items.size() > n)
+        items << DebugText(a->Items[i], AType->Elem, ADepth + 1);
+      if (a->Items.size() > n) {
         items << QStringLiteral("...");
+        length = QStringLiteral(" (length %1)").arg(a->Items.size());
+      }
     }
-    return u'[' + items.join(QStringLiteral(", ")) + u']';
+    return u'[' + items.join(QStringLiteral(", ")) + u']' + length;
   }
-  case TTypeKind::Record: {
-    QStringList items;
-    if (auto *r = AValue.R.As<TRecordObj>())
-      for (size_t i = 0; i < AType->Fields.size() && i < r->Fields.size(); ++i)
-        items << AType->Fields[i].Name + QStringLiteral(": ") +
-                     DebugText(r->Fields[i], AType->Fields[i].Type);
-    return u'(' + items.join(QStringLiteral("; ")) + u')';
-  }
+  case TTypeKind::Record: return FieldsText(FieldsOf(AValue, AType, ADepth));
   default: return ValueToText(AValue, AType);
   }
+}
+
+TPasVariable DebugVariable(const QString &AName, const TPasType *AType, const TValue &AValue)
+{
+  return {AName, AType ? AType->Display() : QString(), DebugText(AValue, AType), {}, FieldsOf(AValue, AType, 0)};
 }
 
 } // namespace
@@ -234,15 +274,20 @@ std::vector<TPasVariable> TPasDebugger::Locals() const
     return out;
   const TExec &ex = FPaused->Exec();
   auto add = [&](const TLocalInfo &AInfo, const TValue &AValue) {
-    out.push_back({AInfo.Name, AInfo.Type ? AInfo.Type->Display() : QString(),
-                   DebugText(Unboxed(AValue, AInfo.Boxed), AInfo.Type)});
+    out.push_back(DebugVariable(AInfo.Name, AInfo.Type, Unboxed(AValue, AInfo.Boxed)));
+    out.back().Unit = AInfo.Unit;
   };
   if (!ex.CallStack.empty()) {
     const TFrameRec &f = ex.CallStack.back();
-    for (const TLocalInfo &l : f.Routine->Locals) {
+    const TRoutine &r = *f.Routine;
+    if (r.SelfSlot >= 0 && r.Owner && !r.IsClassMethod) {
+      const bool boxed = std::find(r.BoxedSlots.begin(), r.BoxedSlots.end(), r.SelfSlot) != r.BoxedSlots.end();
+      add({QStringLiteral("Self"), r.Owner->Type, r.SelfSlot, boxed, {}}, f.FP[r.SelfSlot]);
+    }
+    for (const TLocalInfo &l : r.Locals) {
       const TValue &v = f.FP[l.Slot];
       // a var or out parameter's slot points at the variable passed
-      const bool byRef = std::any_of(f.Routine->Params.begin(), f.Routine->Params.end(),
+      const bool byRef = std::any_of(r.Params.begin(), r.Params.end(),
                                      [&](const TParamDef &p) { return p.Slot == l.Slot && p.ByRef(); });
       if (byRef && !v.P)
         continue;
@@ -255,15 +300,20 @@ std::vector<TPasVariable> TPasDebugger::Locals() const
   return out;
 }
 
-QStringList TPasDebugger::CallStack() const
+std::vector<TPasCallFrame> TPasDebugger::CallStack() const
 {
-  QStringList out;
+  std::vector<TPasCallFrame> out;
   if (!FPaused)
     return out;
   const TExec &ex = FPaused->Exec();
-  for (size_t i = ex.CallStack.size(); i-- > 0;)
-    if (const QString name = ex.CallStack[i].Routine->QualifiedName(); !name.isEmpty())
-      out << name;
+  TSourcePos pos = FPaused->Pos();
+  for (size_t i = ex.CallStack.size(); i-- > 0;) {
+    const TFrameRec &f = ex.CallStack[i];
+    out.push_back({f.Routine->QualifiedName(), pos});
+    if (f.CallPos)
+      pos = *f.CallPos;
+  }
+  out.push_back({QString(), pos});
   return out;
 }
 

@@ -20,7 +20,17 @@ enum class TPasDebugState { Idle, Running, Paused, Done };
 struct TPasVariable {
   QString Name;
   QString Type;
-  QString Value; // display text: strings quoted, objects as (TClass), arrays cut after 100 items
+  // Display text: strings quoted; objects as TClass(field: value; ...), objects within a value
+  // as (TClass); arrays cut after 100 items, then with their length.
+  QString Value;
+  QString Unit;                     // globals: the unit that declares it; empty for the main module
+  std::vector<TPasVariable> Fields; // an object's or record's fields, one level deep
+};
+
+// One routine on the call stack of a paused run.
+struct TPasCallFrame {
+  QString Routine; // qualified name; empty for the main program
+  TSourcePos Pos;  // where this frame stands now
 };
 
 struct TPasBreakpoint {
@@ -63,11 +73,13 @@ public:
   TPasDebugState State() const { return FState; }
   // Position of the statement about to run when paused; empty otherwise.
   TSourcePos CurrentPos() const;
-  // Paused: parameters, Result and locals of the current routine in declaration order, or the
-  // program's globals when paused in the main program. Empty when not paused.
+  // Paused: Self of a method, then parameters, Result and locals of the current routine in
+  // declaration order, or the program's globals (those of units too) when paused in the main
+  // program. Empty when not paused.
   std::vector<TPasVariable> Locals() const;
-  // Paused: qualified names of the routines on the call stack, innermost first; empty in the main program.
-  QStringList CallStack() const;
+  // Paused: the routines on the call stack, innermost first, then the main program. Empty when
+  // not paused.
+  std::vector<TPasCallFrame> CallStack() const;
   // Paused: the display text of an expression checked and evaluated in the current frame (it may
   // call routines; breakpoints do not stop them); a failure reads "message (ExceptionClass)", a
   // procedure call and not paused "(no result)", one that runs past EvaluateLimitMs

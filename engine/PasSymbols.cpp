@@ -164,18 +164,25 @@ bool IsOneOf(const QString &AWord, std::initializer_list<const char *> AWords)
 }
 
 // Half-typed code cut at the caret: ";" where the line before ends a statement without one, and
-// at the end the words that close what is still open (blocks, case, try, repeat, record and class
-// bodies), so that the parser keeps the statement that holds the caret.
+// at the end what closes what is still open (calls and indexes, then blocks, case, try, repeat,
+// record and class bodies), so that the parser keeps the statement that holds the caret.
 QString Repaired(const QString &ASource, qsizetype ALineStart, qsizetype ACut)
 {
   std::vector<TPasMessage> msgs;
   const std::vector<TToken> toks = TPasLexer(ASource.left(ACut), {}, msgs).Tokenize();
   int caretLine = 1 + int(ASource.left(ALineStart).count(u'\n'));
   QStringList open;
+  QString brackets; // the closers of the open "(" and "[", innermost last
   const TToken *before = nullptr, *first = nullptr;
   for (size_t i = 0; i + 1 < toks.size(); ++i) {
     const TToken &t = toks[i];
     const QString &w = t.Lower;
+    if (t.Kind == TTokKind::Sym) {
+      if (t.Text == u"(" || t.Text == u"[")
+        brackets += t.Text == u"(" ? u')' : u']';
+      else if ((t.Text == u")" || t.Text == u"]") && brackets.endsWith(t.Text.at(0)))
+        brackets.chop(1);
+    }
     if (t.Pos.Line < caretLine)
       before = &t;
     else if (!first)
@@ -208,7 +215,8 @@ QString Repaired(const QString &ASource, qsizetype ALineStart, qsizetype ACut)
   QString text = ASource.left(ALineStart);
   if (before && startsStatement && endsExpression(*before))
     text += u';';
-  text += ASource.mid(ALineStart, ACut - ALineStart) + u';';
+  std::reverse(brackets.begin(), brackets.end());
+  text += ASource.mid(ALineStart, ACut - ALineStart) + brackets + u';';
   for (qsizetype i = open.size(); i-- > 0;)
     text += u'\n' + open[i] + u';';
   return text;

@@ -86,6 +86,7 @@ struct TLocalInfo {
   TPasType *Type = nullptr;
   int Slot = 0;
   bool Boxed = false; // captured by an anonymous method: the slot's R is a TBox holding the value
+  QString Unit = {};  // globals: the unit that declares it; empty for the main module
 };
 
 struct TRoutine {

@@ -65,6 +65,9 @@ private:
   sqlite3_stmt *FStmt = nullptr;
 };
 
+// How long a connection of this program waits for a lock that another copy holds.
+constexpr int SqliteBusyTimeoutMs = 5000;
+
 // An open SQLite database connection. Every connection has the SYSTEMNOCASE collation
 // (SystemNoCaseCompare), so that files whose tables declare it can be read and written.
 class TSqliteDb {

@@ -23,31 +23,39 @@ public:
   virtual void AppendLine(const QString &ALine) = 0;
 };
 
-class TDMDWSBase;
+// A script run the user may stop: a script module's, or one of the script IDE.
+class IScriptRun {
+public:
+  IScriptRun() = default;
+  IScriptRun(const IScriptRun &) = delete;
+  IScriptRun &operator=(const IScriptRun &) = delete;
+  virtual ~IScriptRun() = default;
+  // Stops the run at its next statement; no effect when nothing runs.
+  virtual void Abort() = 0;
+  virtual bool IsRunning() const = 0;
+};
 
 // What the user interface does while a script runs on its thread: stay alive and offer a way to
-// stop the run (TDMDWSBase::Abort). The program puts one in its services
-// (TAppServices::ScriptRunMonitor); tests run without one.
+// stop the run (IScriptRun::Abort). The program puts one in its services
+// (TScriptServices::ScriptRunMonitor); tests run without one.
 class IScriptRunMonitor {
 public:
   IScriptRunMonitor() = default;
   IScriptRunMonitor(const IScriptRunMonitor &) = delete;
   IScriptRunMonitor &operator=(const IScriptRunMonitor &) = delete;
   virtual ~IScriptRunMonitor() = default;
-  virtual void RunStarted(TDMDWSBase &AModule) = 0;
+  virtual void RunStarted(IScriptRun &ARun) = 0;
   // On the run's thread between statements, about every ScriptPollIntervalMs.
-  virtual void RunPoll(TDMDWSBase &AModule) = 0;
-  virtual void RunEnded(TDMDWSBase &AModule) = 0;
+  virtual void RunPoll(IScriptRun &ARun) = 0;
+  virtual void RunEnded(IScriptRun &ARun) = 0;
 };
 
 inline constexpr int ScriptPollIntervalMs = 40;
 
-class TDMDWSBase {
+class TDMDWSBase : public IScriptRun {
 public:
   TDMDWSBase();
-  TDMDWSBase(const TDMDWSBase &) = delete;
-  TDMDWSBase &operator=(const TDMDWSBase &) = delete;
-  virtual ~TDMDWSBase();
+  ~TDMDWSBase() override;
 
   // The engine; subclasses register their units in their constructors.
   TPasEngine &WScript() { return FEngine; }
@@ -73,8 +81,8 @@ public:
 
   // Stops the running script (from any thread, or from the monitor's poll); the run ends with
   // the message "Script aborted", a compile with "Compilation stopped". No effect when nothing runs.
-  void Abort() { FControl.Abort(); }
-  bool IsRunning() const { return FRunning; }
+  void Abort() override { FControl.Abort(); }
+  bool IsRunning() const override { return FRunning; }
 
   IScriptTextEdit *MsgEdit = nullptr;
   // The printed output of the last run that compiled.

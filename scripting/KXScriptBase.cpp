@@ -226,8 +226,8 @@ void TScriptBase::InitCSCClient(const QString &AFileName)
 {
   // Another copy of the program may hold the store while it starts or ends: wait for it then.
   // Later work fails at once and is reported instead of blocking the window.
-  constexpr int OpenWaitMs = 5000;
-  FClient = std::make_unique<TSqliteDb>(Utf8(AFileName), TSqliteDb::TOpenMode::ReadWriteCreate, OpenWaitMs);
+  FClient = std::make_unique<TSqliteDb>(Utf8(AFileName), TSqliteDb::TOpenMode::ReadWriteCreate,
+                                        SqliteBusyTimeoutMs);
   try {
     FClient->Exec(CreateTableSql);
     FClient->SetBusyTimeout(0);

@@ -131,6 +131,7 @@ int TDMSynSearch::Replace(ISearchEditor &AEditor, const TTextSearch &ASearch, bo
     if (!all) {
       TMessagePrompt prompt;
       prompt.Icon = TPromptIcon::Question;
+      prompt.Title = QStringLiteral("Replace text");
       prompt.Instruction =
           QStringLiteral("Replace this occurrence of \"%1\"?").arg(text.mid(match.Start, match.Length));
       prompt.Buttons = {MR_Yes, MR_No, MR_All, MR_Cancel};

@@ -57,16 +57,16 @@ QLabel *TScriptRunMonitor::ElapsedLabel() const
   return FWindow ? FWindow->Elapsed : nullptr;
 }
 
-void TScriptRunMonitor::RunStarted(TDMDWSBase &AModule)
+void TScriptRunMonitor::RunStarted(IScriptRun &ARun)
 {
   if (FRuns.empty()) {
     FClock.start();
     FShownSeconds = -1;
   }
-  FRuns.push_back(&AModule);
+  FRuns.push_back(&ARun);
 }
 
-void TScriptRunMonitor::RunPoll(TDMDWSBase &)
+void TScriptRunMonitor::RunPoll(IScriptRun &)
 {
   if (FRuns.empty())
     return;
@@ -82,10 +82,10 @@ void TScriptRunMonitor::RunPoll(TDMDWSBase &)
   }
 }
 
-void TScriptRunMonitor::RunEnded(TDMDWSBase &AModule)
+void TScriptRunMonitor::RunEnded(IScriptRun &ARun)
 {
   // Runs end in the reverse order they started; search from the end all the same.
-  const auto it = std::find(FRuns.rbegin(), FRuns.rend(), &AModule);
+  const auto it = std::find(FRuns.rbegin(), FRuns.rend(), &ARun);
   if (it != FRuns.rend())
     FRuns.erase(std::next(it).base());
   if (FRuns.empty() && FWindow)
@@ -94,8 +94,8 @@ void TScriptRunMonitor::RunEnded(TDMDWSBase &AModule)
 
 void TScriptRunMonitor::Stop()
 {
-  for (TDMDWSBase *module : FRuns)
-    module->Abort();
+  for (IScriptRun *run : FRuns)
+    run->Abort();
   if (FWindow)
     FWindow->Stop->setEnabled(false);
 }

@@ -26,14 +26,14 @@ public:
   TScriptRunMonitor(const TScriptRunMonitor &) = delete;
   TScriptRunMonitor &operator=(const TScriptRunMonitor &) = delete;
 
-  void RunStarted(TDMDWSBase &AModule) override;
-  void RunPoll(TDMDWSBase &AModule) override;
-  void RunEnded(TDMDWSBase &AModule) override;
+  void RunStarted(IScriptRun &ARun) override;
+  void RunPoll(IScriptRun &ARun) override;
+  void RunEnded(IScriptRun &ARun) override;
 
   // Aborts every run in progress (the innermost and those around it).
   void Stop();
-  // The modules running now, outermost first.
-  const std::vector<TDMDWSBase *> &Runs() const { return FRuns; }
+  // The runs going on now, outermost first.
+  const std::vector<IScriptRun *> &Runs() const { return FRuns; }
   // The window; null until it first showed.
   QDialog *Window() const;
   QPushButton *StopButton() const;
@@ -44,7 +44,7 @@ private:
   void ShowElapsed();
 
   int FShowDelayMs;
-  std::vector<TDMDWSBase *> FRuns;
+  std::vector<IScriptRun *> FRuns;
   QElapsedTimer FClock; // since the outermost run started
   qint64 FShownSeconds = -1;
   std::unique_ptr<TRunWindow> FWindow;

@@ -16,6 +16,8 @@ TTextReplaceDialog::TTextReplaceDialog(QWidget *AParent) : TTextSearchDialog(APa
   label->setBuddy(cbReplaceText);
   TextsLayout()->addWidget(label, 1, 0);
   TextsLayout()->addWidget(cbReplaceText, 1, 1);
+  // Made after the rest of the dialog: Tab must still reach it right after the search text.
+  setTabOrder(cbSearchText, cbReplaceText);
 }
 
 QString TTextReplaceDialog::ReplaceText() const

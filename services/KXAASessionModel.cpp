@@ -236,7 +236,9 @@ std::unique_ptr<TSQLModel> CreateSessionModel()
 
 TSQLRestServerDB::TSQLRestServerDB(const QString &AFileName, const TSQLModel &AModel)
   : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
-    FDb(std::make_unique<TSqliteDb>(AFileName.toStdString())), FModel(AModel)
+    FDb(std::make_unique<TSqliteDb>(AFileName.toStdString(), TSqliteDb::TOpenMode::ReadWriteCreate,
+                                    SqliteBusyTimeoutMs)),
+    FModel(AModel)
 {}
 
 TSQLRestServerDB::~TSQLRestServerDB() = default;

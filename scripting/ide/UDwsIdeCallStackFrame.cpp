@@ -8,6 +8,14 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+QString CallFrameText(const TPasCallFrame &AFrame)
+{
+  const QString name = AFrame.Routine.isEmpty() ? QStringLiteral("Main program") : AFrame.Routine;
+  if (AFrame.Pos.File.isEmpty() || AFrame.Pos.File == IdeMainModule)
+    return QStringLiteral("%1 (line %2)").arg(name).arg(AFrame.Pos.Line);
+  return QStringLiteral("%1 (%2, line %3)").arg(name, AFrame.Pos.File).arg(AFrame.Pos.Line);
+}
+
 TDwsIdeCallStackFrame::TDwsIdeCallStackFrame(IDwsIde &ADwsIde, QWidget *AParent)
   : QWidget(AParent), FDwsIde(ADwsIde)
 {
@@ -31,8 +39,7 @@ void TDwsIdeCallStackFrame::Redraw()
   QStringList lines;
   const TDwsIdeDebugger &debugger = FDwsIde.DwsIde_GetDebugger();
   if (debugger.IsPaused())
-    for (const QString &name : debugger.CallStack())
-      if (!name.isEmpty())
-        lines << name;
+    for (const TPasCallFrame &frame : debugger.CallStack())
+      lines << CallFrameText(frame);
   FMemo->setPlainText(lines.join(u'\n'));
 }

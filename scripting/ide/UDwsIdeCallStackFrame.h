@@ -5,8 +5,13 @@
 class IDwsIde;
 class QLabel;
 class QPlainTextEdit;
+struct TPasCallFrame;
 
-// The routines of the paused run, innermost first; empty when paused in the main program.
+// A call stack line: "Sq (line 3)", "Area (UShapes, line 5)", "Main program (line 14)".
+QString CallFrameText(const TPasCallFrame &AFrame);
+
+// The routines of the paused run, innermost first, each with the line it stands at, then the
+// main program.
 class TDwsIdeCallStackFrame : public QWidget {
   Q_OBJECT
 public:

@@ -12,6 +12,8 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int CodeRole = Qt::UserRole;
@@ -57,6 +59,22 @@ bool IsModifierKey(int AKey)
 {
   return AKey == Qt::Key_Shift || AKey == Qt::Key_Control || AKey == Qt::Key_Alt || AKey == Qt::Key_Meta ||
          AKey == Qt::Key_AltGr || AKey == Qt::Key_CapsLock;
+}
+
+// Up, Down, Page Up, Page Down, Home and End move the list's selection whoever receives them.
+bool MoveSelection(QListWidget &AList, int AKey)
+{
+  if (AKey != Qt::Key_Up && AKey != Qt::Key_Down && AKey != Qt::Key_PageUp && AKey != Qt::Key_PageDown &&
+      AKey != Qt::Key_Home && AKey != Qt::Key_End)
+    return false;
+  QKeyEvent copy(QEvent::KeyPress, AKey, Qt::NoModifier);
+  QCoreApplication::sendEvent(&AList, &copy);
+  return true;
+}
+
+bool IsWordChar(QChar AChar)
+{
+  return AChar.isLetterOrNumber() || AChar == u'_';
 }
 
 QChar AsciiUpper(QChar AChar)
@@ -121,11 +139,19 @@ void TDwsIdeCodeProposalForm::OpenAtCaret(QsciScintilla &AEditor, TCodeSuggestio
                                           TDwsIdeSuggestions ASuggestions)
 {
   SetKeySource(&AEditor);
+  // The word left of the caret is the filter: the list starts where that word starts.
+  AEditor.getCursorPosition(&FWordLine, &FWordStart);
+  const QString text = AEditor.text(FWordLine);
+  while (FWordStart > 0 && FWordStart <= text.size() && IsWordChar(text.at(FWordStart - 1)))
+    --FWordStart;
+  FFollowEditor = true;
   Open(CaretScreenPoint(AEditor), AMode, std::move(ASuggestions));
+  FollowEditor();
 }
 
 void TDwsIdeCodeProposalForm::SetKeySource(QWidget *AWidget)
 {
+  FFollowEditor = false;
   if (FKeySource == AWidget)
     return;
   if (FKeySource) {
@@ -148,17 +174,9 @@ bool TDwsIdeCodeProposalForm::HandleKey(const QKeyEvent &AEvent)
     return false;
   const Qt::KeyboardModifiers mods = AEvent.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   if (mods == Qt::NoModifier) {
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-      QKeyEvent copy(QEvent::KeyPress, key, Qt::NoModifier);
-      QCoreApplication::sendEvent(FListBox, &copy);
+    if (MoveSelection(*FListBox, key))
       return true;
-    }
+    switch (key) {
     case Qt::Key_Backspace:
       if (!FSearchString.isEmpty()) {
         FSearchString.chop(1);
@@ -184,6 +202,58 @@ bool TDwsIdeCodeProposalForm::HandleKey(const QKeyEvent &AEvent)
   return key == Qt::Key_Escape && mods == Qt::NoModifier;
 }
 
+bool TDwsIdeCodeProposalForm::HandleEditorKey(QKeyEvent &AEvent)
+{
+  const int key = AEvent.key();
+  if (IsModifierKey(key) || FForwarding)
+    return false;
+  const Qt::KeyboardModifiers mods = AEvent.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (mods == Qt::NoModifier) {
+    if (MoveSelection(*FListBox, key))
+      return true;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Choose(); return true;
+    case Qt::Key_Escape: hide(); return true;
+    default: break;
+    }
+    const bool typing = !AEvent.text().isEmpty() && AEvent.text().at(0).isPrint();
+    if (typing || key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left ||
+        key == Qt::Key_Right) {
+      // The editor takes the key first; the list then follows the word it left at the caret.
+      FForwarding = true;
+      QCoreApplication::sendEvent(FKeySource, &AEvent);
+      FForwarding = false;
+      FollowEditor();
+      return true;
+    }
+  }
+  hide();
+  return false;
+}
+
+void TDwsIdeCodeProposalForm::FollowEditor()
+{
+  auto *editor = qobject_cast<QsciScintilla *>(FKeySource.data());
+  if (!editor || !isVisible())
+    return;
+  int line = 0, index = 0;
+  editor->getCursorPosition(&line, &index);
+  const QString typed = line == FWordLine && index >= FWordStart
+                            ? editor->text(line).mid(FWordStart, index - FWordStart)
+                            : QStringLiteral(" ");
+  if (!std::all_of(typed.begin(), typed.end(), IsWordChar)) {
+    hide();
+    return;
+  }
+  if (typed != FSearchString) {
+    FSearchString = typed;
+    FillList();
+  }
+  if (FListBox->count() == 0)
+    hide();
+}
+
 void TDwsIdeCodeProposalForm::showEvent(QShowEvent *AEvent)
 {
   QWidget::showEvent(AEvent);
@@ -203,7 +273,8 @@ bool TDwsIdeCodeProposalForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
   if (isVisible()) {
     if (AEvent->type() == QEvent::KeyPress && AWatched == FKeySource)
-      return HandleKey(static_cast<const QKeyEvent &>(*AEvent));
+      return FFollowEditor ? HandleEditorKey(static_cast<QKeyEvent &>(*AEvent))
+                           : HandleKey(static_cast<const QKeyEvent &>(*AEvent));
     // A click in the editor moves the caret away from where the list was asked for.
     if (AEvent->type() == QEvent::MouseButtonPress)
       hide();
@@ -237,8 +308,15 @@ void TDwsIdeCodeProposalForm::Choose()
   const bool chosen = item && item->isSelected();
   const QString code = chosen ? item->data(CodeRole).toString() : QString();
   hide();
-  if (chosen)
-    emit SelectItem(code);
+  if (!chosen)
+    return;
+  // The typed start of the name is in the editor: the chosen name takes its place.
+  auto *editor = FFollowEditor ? qobject_cast<QsciScintilla *>(FKeySource.data()) : nullptr;
+  if (editor && !FSearchString.isEmpty()) {
+    editor->setSelection(FWordLine, FWordStart, FWordLine, FWordStart + int(FSearchString.size()));
+    editor->removeSelectedText();
+  }
+  emit SelectItem(code);
 }
 
 QPoint CaretScreenPoint(QsciScintilla &AEditor)

@@ -23,9 +23,11 @@ using TDwsIdeSuggestions = std::vector<TDwsIdeSuggestion>;
 // Whether ACode starts with APrefix, ignoring the case of the letters a to z only.
 bool MatchesPrefix(const QString &ACode, const QString &APrefix);
 
-// The code proposal pop-up: a tool window that never takes the focus. While it shows, the keys
-// of its key source (the editor it was opened for) filter the list, move its selection, choose
-// an entry or close it.
+// The code proposal pop-up: a tool window that never takes the focus. Opened at an editor's
+// caret, it lets every typed key reach the editor and filters the list by the word left of the
+// caret; it closes when nothing matches, when the caret leaves that word or on Escape. Up, Down,
+// Page Up, Page Down, Home and End move its selection and Enter chooses. Keys sent to the pop-up
+// itself follow its own key table (HandleKey).
 class TDwsIdeCodeProposalForm : public QWidget {
   Q_OBJECT
 public:
@@ -36,7 +38,8 @@ public:
   // above it less its height when it would pass the bottom of the screen. When already shown,
   // only the stored suggestions and mode change.
   void Open(const QPoint &APoint, TCodeSuggestionMode AMode, TDwsIdeSuggestions ASuggestions);
-  // Open at the caret of AEditor, whose keys then drive the pop-up.
+  // Open at the caret of AEditor, whose keys then drive the pop-up; the word left of the caret is
+  // the first filter, and the chosen name replaces it.
   void OpenAtCaret(QsciScintilla &AEditor, TCodeSuggestionMode AMode, TDwsIdeSuggestions ASuggestions);
 
   // The widget whose key presses the pop-up handles while visible; may be null.
@@ -60,12 +63,20 @@ protected:
 private:
   void FillList();
   void Choose();
+  // A key typed into the editor while open; true when the key was used up.
+  bool HandleEditorKey(QKeyEvent &AEvent);
+  // The filter becomes the word between its start and the caret.
+  void FollowEditor();
 
   QString FSearchString;
   TDwsIdeSuggestions FSuggestions;
   TCodeSuggestionMode FCodeSuggestionMode = csAutoComplete;
   QListWidget *FListBox;
   QPointer<QWidget> FKeySource;
+  bool FFollowEditor = false; // opened at an editor's caret: the editor's text is the filter
+  bool FForwarding = false;   // a key on its way to the editor passes the filter untouched
+  int FWordLine = 0;          // where the word being typed starts
+  int FWordStart = 0;
 };
 
 // The screen point of the caret's top left corner in AEditor.

@@ -82,7 +82,8 @@ bool ReadProjectConfig(const QByteArray &AData, TProjectConfig &AConfig, QString
   TProjectConfig config;
   bool sawActive = false;
   if (!r.readNextStartElement() || r.name() != QLatin1String("ProjectConfig")) {
-    AError = r.hasError() ? r.errorString() : QStringLiteral("Not a project file");
+    AError = r.hasError() ? QStringLiteral("%1 (line %2)").arg(r.errorString()).arg(r.lineNumber())
+                          : QStringLiteral("Not a project file");
     return false;
   }
   while (r.readNextStartElement()) {
@@ -177,7 +178,10 @@ bool LoadProjectConfigFile(const QString &AFileName, TProjectConfig &AConfig, QS
     AError = QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString());
     return false;
   }
-  return ReadProjectConfig(file.readAll(), AConfig, AError);
+  if (ReadProjectConfig(file.readAll(), AConfig, AError))
+    return true;
+  AError = QStringLiteral("Cannot read project file \"%1\": %2").arg(AFileName, AError);
+  return false;
 }
 
 QString SaveProjectConfigFile(const QString &AFileName, const TProjectConfig &AConfig)

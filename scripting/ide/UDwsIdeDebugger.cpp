@@ -254,9 +254,9 @@ std::vector<TPasVariable> TDwsIdeDebugger::Locals() const
   return FRun ? FRun->Locals() : std::vector<TPasVariable>{};
 }
 
-QStringList TDwsIdeDebugger::CallStack() const
+std::vector<TPasCallFrame> TDwsIdeDebugger::CallStack() const
 {
-  return FRun ? FRun->CallStack() : QStringList{};
+  return FRun ? FRun->CallStack() : std::vector<TPasCallFrame>{};
 }
 
 QString TDwsIdeDebugger::Evaluate(const QString &AExpression) const

@@ -76,7 +76,7 @@ public:
   // Paused: where the run stands, File "*MainModule*" for the main module; empty otherwise.
   TSourcePos CurrentPos() const;
   std::vector<TPasVariable> Locals() const; // see TPasDebugger
-  QStringList CallStack() const;            // innermost first; empty in the main program
+  std::vector<TPasCallFrame> CallStack() const; // innermost first, the main program last
   QString Evaluate(const QString &AExpression) const;
 
   // Milliseconds between event processing while a run goes on.

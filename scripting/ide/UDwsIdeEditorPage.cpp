@@ -477,6 +477,7 @@ void TEditorPage::SizeExecutableLines()
 void TEditorPage::ResetExecutableLines()
 {
   std::fill(FExecutableLines.begin(), FExecutableLines.end(), false);
+  FExecutableLinesKnown = false;
   FGutter->update();
 }
 
@@ -487,13 +488,14 @@ void TEditorPage::ShowExecutableLines()
   for (int line : FHost.GetBreakpointableLines(UnitName()))
     if (line >= 1 && line <= FEditor->lines())
       FExecutableLines[size_t(line)] = true;
+  FExecutableLinesKnown = true;
   FGutter->update();
 }
 
 void TEditorPage::MarkCurrentLine(int ALine, int AColumn)
 {
-  if (ALine == FCurrentLine)
-    return;
+  // The caret may have left a line that stays marked: it is brought back all the same.
+  const bool changed = ALine != FCurrentLine;
   FCurrentLine = ALine;
   if (ALine > 0) {
     int line = 0, index = 0;
@@ -503,7 +505,8 @@ void TEditorPage::MarkCurrentLine(int ALine, int AColumn)
       FEditor->ensureLineVisible(ALine - 1);
     }
   }
-  RefreshMarks();
+  if (changed)
+    RefreshMarks();
 }
 
 void TEditorPage::RefreshMarks()
@@ -520,8 +523,9 @@ int TEditorPage::GutterImage(int ALine) const
       return giMarkedBreakpoint;
     return DebuggerPaused() ? giMarkedPaused : giExecutable;
   }
+  // Only a build tells which lines cannot stop; until then a breakpoint is taken as valid.
   if (state == 1)
-    return IsExecutableLine(ALine) ? giBreakpoint : giBreakpointOff;
+    return !FExecutableLinesKnown || IsExecutableLine(ALine) ? giBreakpoint : giBreakpointOff;
   if (state == 2)
     return giBreakpointOff;
   return IsExecutableLine(ALine) ? giExecutable : -1;
@@ -565,14 +569,32 @@ void TEditorPage::TextModified(int APosition, int AModificationType, int ALinesA
   constexpr int insertText = 0x1, deleteText = 0x2;
   if (ALinesAdded == 0 || !(AModificationType & (insertText | deleteText)))
     return;
-  // Lines count from the one holding the edit when it began at a line start, else the next.
   int line = 0, index = 0;
   FEditor->lineIndexFromPosition(APosition, &line, &index);
-  const int first = index == 0 ? line + 1 : line + 2;
-  if (ALinesAdded > 0)
+  const int lineStart = FEditor->positionFromLineIndex(line, 0);
+  const int lineEnd = lineStart + FEditor->lineLength(line);
+  // With only blanks before the edit the line's code moved with the line break (Home and Enter
+  // on an indented line; a line joined onto a blank one): its marks go with it. Otherwise the
+  // line keeps its code and its marks, and the lines after it move.
+  const bool blanksBefore = FEditor->text(lineStart, APosition).trimmed().isEmpty();
+  const int first = blanksBefore ? line + 1 : line + 2;
+  if (ALinesAdded > 0) {
     LinesInserted(first, ALinesAdded);
-  else
-    LinesDeleted(first, -ALinesAdded);
+    return;
+  }
+  const int count = -ALinesAdded;
+  // The code of a line joined onto one with code takes its breakpoint along.
+  const int joined = line + 1 + count;
+  const int joinedState = blanksBefore ? 0 : BreakpointState(joined);
+  const bool joinedExecutable = !blanksBefore && IsExecutableLine(joined);
+  const bool joinedCode = !FEditor->text(APosition, lineEnd).trimmed().isEmpty();
+  LinesDeleted(first, count);
+  if (!joinedCode)
+    return;
+  if (joinedExecutable && size_t(line + 1) < FExecutableLines.size())
+    FExecutableLines[size_t(line + 1)] = true;
+  if (joinedState != 0 && BreakpointState(line + 1) == 0)
+    AddBreakpoint(line + 1, joinedState == 1);
 }
 
 void TEditorPage::LinesInserted(int AFirst, int ACount)

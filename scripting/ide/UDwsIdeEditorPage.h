@@ -151,5 +151,6 @@ private:
   QString FFileName;
   QString FCaption;
   std::vector<bool> FExecutableLines; // by line number, index 0 unused
+  bool FExecutableLinesKnown = false;  // set by ShowExecutableLines, cleared by ResetExecutableLines
   int FCurrentLine = -1;
 };

@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -80,7 +81,7 @@ TDwsIdeForm::TDwsIdeForm(const TDwsIdeOptions &AOptions, QWidget *AParent)
   : QDialog(AParent), FOptions(AOptions), FDebugger(new TDwsIdeDebugger(this))
 {
   setObjectName(SettingsSection);
-  setWindowTitle(QStringLiteral("Dws Ide"));
+  setWindowTitle(IdeCaption);
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
@@ -198,6 +199,8 @@ void TDwsIdeForm::BuildLayout()
   FOutput = new QPlainTextEdit(FBottomTabs);
   FOutput->setObjectName(QStringLiteral("memOutputWindow"));
   FOutput->setReadOnly(true);
+  // Read-only, yet selected and copied from the keyboard too (Ctrl+A, Ctrl+C).
+  FOutput->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   FOutput->setFrameStyle(QFrame::NoFrame);
   FBottomTabs->addTab(FMessages, QStringLiteral("Messages"));
   FBottomTabs->addTab(FOutput, QStringLiteral("Output"));
@@ -228,13 +231,19 @@ void TDwsIdeForm::BuildActions()
                                 void (TDwsIdeForm::*AExecute)(), int AImage = -1) {
     return this->AddAction(AName, ACaption, AKey, [this, AExecute] { (this->*AExecute)(); }, AImage);
   };
-  // The editor actions act on the active page whatever the selection or clipboard hold.
+  // The editor actions act on the active page whatever the selection or clipboard hold; their
+  // keys only while the focus is in the editor area, so other panes keep their own Ctrl+A and
+  // Ctrl+C.
   const auto editorAction = [this](const QString &AName, const QString &ACaption, const QKeySequence &AKey,
                                    std::function<void(QsciScintilla &)> AOp) {
-    return this->AddAction(AName, ACaption, AKey, [this, AOp] {
+    QAction *action = this->AddAction(AName, ACaption, AKey, [this, AOp] {
       if (QsciScintilla *editor = ActiveEditor())
         AOp(*editor);
     });
+    removeAction(action);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    FPageArea->addAction(action);
+    return action;
   };
   AddAction("actOpenFile", "Open File", {}, &F::actOpenFileExecute, 0)->setToolTip("Opens a file for editing");
   AddAction("actClosePage", "Close Page", QKeySequence(Qt::CTRL | Qt::Key_F4), &F::actClosePageExecute, 2);
@@ -415,6 +424,16 @@ void TDwsIdeForm::reject()
   close();
 }
 
+void TDwsIdeForm::keyPressEvent(QKeyEvent *AEvent)
+{
+  // Escape belongs to the editor and the pop-ups; it never closes the whole window.
+  if (AEvent->matches(QKeySequence::Cancel)) {
+    AEvent->accept();
+    return;
+  }
+  QDialog::keyPressEvent(AEvent);
+}
+
 void TDwsIdeForm::closeEvent(QCloseEvent *AEvent)
 {
   bool close = false;
@@ -435,7 +454,7 @@ bool TDwsIdeForm::CloseQuery()
     EndDebugging();
     return false;
   }
-  if (FRunWithoutDebugger)
+  if (FTimedRun)
     return false;
   if (FProjectFileName.isEmpty())
     return true;
@@ -631,8 +650,12 @@ void TDwsIdeForm::actOpenProjectExecute()
 {
   const QStringList names =
       ChooseFiles(false, false, QStringLiteral("Open Editor File"), OpenProjectFilter, QStringLiteral("dwsproj"), {});
-  if (!names.isEmpty())
-    LoadProjectConfig(names.constFirst());
+  if (names.isEmpty())
+    return;
+  // The project being left keeps its breakpoints and watches, as when the window closes.
+  if (!FProjectFileName.isEmpty() && QFileInfo::exists(FProjectFileName))
+    SaveProjectConfig(FProjectFileName);
+  LoadProjectConfig(names.constFirst());
 }
 
 void TDwsIdeForm::actFileSaveExecute()
@@ -733,7 +756,7 @@ void TDwsIdeForm::UpdateActions()
   Action("actToggleReadOnly")->setChecked(page && ActivePage()->IsReadOnly());
   enable("actRun", CanRunProject() && (!busy || FDebugger->IsPaused()));
   enable("actBuild", !busy);
-  enable("actProgramReset", FDebugger->CanEnd());
+  enable("actProgramReset", FDebugger->CanEnd() || FTimedRun);
   enable("actStepOver", FDebugger->CanStep());
   enable("actTraceInto", FDebugger->CanStep());
   enable("actRunWithoutDebugging", CanRunProject() && !busy);
@@ -743,7 +766,7 @@ void TDwsIdeForm::UpdateActions()
   for (const char *name : {"actEditorSelectAll", "actEditorCopyToClipboard", "actEditorCut", "actEditorPaste",
                            "actEditorDelete", "actSearch", "actReplace", "actSearchNext", "actSearchPrevious"})
     enable(name, page);
-  enable("actRunFunctionMethodAtCursor", page && !busy && IsFunctionName(WordAtCaret()));
+  enable("actRunFunctionMethodAtCursor", page && !busy && IsRunnableFunction(WordAtCaret()));
   enable("actClearOutputWindow", !FOutput->toPlainText().isEmpty());
 }
 

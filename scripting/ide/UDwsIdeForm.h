@@ -24,12 +24,16 @@ class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class IScriptRun;
 class TDwsIdeCallStackFrame;
 class TDwsIdeCodeProposalForm;
 class TDwsIdeDebugger;
 class TDwsIdeLocalVariablesFrame;
 class TDwsIdeWatchesFrame;
 struct TProjectConfig;
+
+// The window's caption, which also titles its plain messages.
+inline const QString IdeCaption = QStringLiteral("Dws Ide");
 
 // Thrown when a question is answered with Cancel: the whole user command stops silently.
 struct EIdeAbort {};
@@ -100,6 +104,8 @@ public:
   bool IsRunActive() const; // a debug run, a run without debugging or a function run
   void RunFunctionByName(const QString &AName, bool AConfirm);
   bool IsFunctionName(const QString &AName) const;
+  // A routine of the compiled program that Run Function can call: one without parameters.
+  bool IsRunnableFunction(const QString &AName) const;
   void ShowScriptPosition(const TSourcePos &APos);
   void SetStatusMessage(const QString &AText);
   void ShowCodeSuggestions(TCodeSuggestionMode AMode);
@@ -134,11 +140,12 @@ public:
   std::vector<TTabPage> TabPages() const override;
   QMenu *PagesMenu() override { return FPagesMenu; }
 
-  // Escape and the dialog's own closing go through the close question too.
+  // The dialog's own closing goes through the close question too.
   void reject() override;
 
 protected:
   void closeEvent(QCloseEvent *AEvent) override;
+  void keyPressEvent(QKeyEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
 
 private:
@@ -221,7 +228,7 @@ private:
   TIDESettingsRec FIDESettingsRec;
   std::vector<std::unique_ptr<TEditorPage>> FPages;
   int FActivePageIndex = -1;
-  bool FRunWithoutDebugger = false; // a run without the debugger or a function run goes on
+  IScriptRun *FTimedRun = nullptr; // a run without the debugger or a function run goes on
   bool FCloseAfterRun = false;      // the close was confirmed during a debug run
   bool FEndRequested = false;       // Program Reset or the close ended the debug run
   bool FProgramStale = false;       // edited during a run: the program goes when it ends

@@ -6,7 +6,8 @@ class IDwsIde;
 class QLabel;
 class QTreeWidget;
 
-// The paused routine's parameters, Result and locals (or the program's globals) with their values.
+// The paused routine's Self, parameters, Result and locals (or the program's globals, those of
+// each unit under its name) with their values; objects and records hold their fields.
 class TDwsIdeLocalVariablesFrame : public QWidget {
   Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 #include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
 #include "engine/PasSymbols.h"
+#include "scripting/KXDWSBase.h"
+#include "scripting/ScriptServices.h"
 #include "services/PlainMessage.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -32,6 +34,12 @@ QString ElapsedText(qint64 ANanoseconds)
   if (ms < 1000)
     return QStringLiteral("Completed in %1 ms").arg(ms, 0, 'f', 3);
   return QStringLiteral("Completed in %1 s").arg(ms / 1000, 0, 'f', 3);
+}
+
+// A routine's type reads "(a: Integer): String", or "()" and nothing at all without parameters.
+bool TakesNoArguments(const TPasSymbol &ASymbol)
+{
+  return !ASymbol.Type.startsWith(u'(') || ASymbol.Type.startsWith(QStringLiteral("()"));
 }
 
 QString MessagesText(const std::vector<TPasMessage> &AMessages)
@@ -102,6 +110,58 @@ private:
   QTemporaryDir FDir;
 };
 
+// A run without the debugger, as the run monitor and Program Reset see it.
+class TTimedRun final : public IScriptRun {
+public:
+  explicit TTimedRun(TPasRunControl &AControl) : FControl(AControl) {}
+  void Abort() override
+  {
+    FStopped = true;
+    FControl.Abort();
+  }
+  bool IsRunning() const override { return FRunning; }
+  bool Stopped() const { return FStopped; }
+  void SetRunning(bool AValue) { FRunning = AValue; }
+  TPasRunControl &Control() { return FControl; }
+
+private:
+  TPasRunControl &FControl;
+  bool FRunning = false;
+  bool FStopped = false;
+};
+
+// While it lives the run is the window's timed run and the program's run monitor keeps the
+// window painted and offers to stop it; without a monitor only painting and timers go on.
+class TTimedRunScope {
+public:
+  TTimedRunScope(TTimedRun &ARun, IScriptRun *&ASlot) : FRun(ARun), FSlot(ASlot), FMonitor(ScriptServices().ScriptRunMonitor)
+  {
+    if (FMonitor)
+      FRun.Control().SetPoll([this] { FMonitor->RunPoll(FRun); }, ScriptPollIntervalMs);
+    else
+      FRun.Control().SetPoll([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+                             ScriptPollIntervalMs);
+    FRun.SetRunning(true);
+    FSlot = &FRun;
+    if (FMonitor)
+      FMonitor->RunStarted(FRun);
+  }
+  ~TTimedRunScope()
+  {
+    FRun.SetRunning(false);
+    FSlot = nullptr;
+    if (FMonitor)
+      FMonitor->RunEnded(FRun);
+  }
+  TTimedRunScope(const TTimedRunScope &) = delete;
+  TTimedRunScope &operator=(const TTimedRunScope &) = delete;
+
+private:
+  TTimedRun &FRun;
+  IScriptRun *&FSlot;
+  IScriptRunMonitor *FMonitor;
+};
+
 } // namespace
 
 bool TDwsIdeForm::IsProgramCompiled() const
@@ -111,7 +171,7 @@ bool TDwsIdeForm::IsProgramCompiled() const
 
 bool TDwsIdeForm::IsRunActive() const
 {
-  return FDebugger->IsRunning() || FRunWithoutDebugger;
+  return FDebugger->IsRunning() || FTimedRun;
 }
 
 QString TDwsIdeForm::ReadProjectSource()
@@ -321,6 +381,8 @@ void TDwsIdeForm::DebugRun()
 
 void TDwsIdeForm::EndDebugging()
 {
+  if (FTimedRun)
+    FTimedRun->Abort();
   FEndRequested = FDebugger->IsRunning();
   FDebugger->EndDebug();
 }
@@ -332,11 +394,17 @@ void TDwsIdeForm::DebuggerStateChanged()
     ClearAllCurrentLines();
     SetStatusMessage(QStringLiteral("Running"));
     break;
-  case TPasDebugState::Paused:
+  case TPasDebugState::Paused: {
     SetStatusMessage(QStringLiteral("Paused"));
-    ShowScriptPosition(FDebugger->CurrentPos());
+    const TSourcePos pos = FDebugger->CurrentPos();
+    // A pause in a unit without a page opens it, so the paused line can be shown.
+    if (pos.File != IdeMainModule && FindPageByUnitName(pos.File) < 0 && FScript)
+      if (const QString file = FScript->FileSystem().Resolve(pos.File + QStringLiteral(".pas")); !file.isEmpty())
+        OpenEditorPage(file, true);
+    ShowScriptPosition(pos);
     RedrawFrames();
     break;
+  }
   case TPasDebugState::Done:
     ClearAllCurrentLines();
     RedrawFrames();
@@ -373,20 +441,23 @@ void TDwsIdeForm::TimedRun(const std::function<TPasRunResult(TPasRunControl &, c
   TPasRunResult result;
   TPasRunControl control;
   control.ReadLine = FDebugger->ReadInput;
+  TTimedRun run(control);
   QElapsedTimer timer;
-  FRunWithoutDebugger = true;
-  timer.start();
   {
+    const TTimedRunScope scope(run, FTimedRun);
+    timer.start();
     TOutputLines output([this](const QString &ALine) { AddOutputLine(QStringLiteral("STD: "), ALine); });
     result = ARun(control, [&output](const QString &AText) { output.Add(AText); });
   }
   const qint64 elapsed = timer.nsecsElapsed();
-  FRunWithoutDebugger = false;
   if (result.Messages.empty()) {
     SetStatusMessage(ElapsedText(elapsed));
+  } else if (run.Stopped() && result.Aborted) {
+    // Stopped by the user as asked: no error to show.
+    SetStatusMessage(QStringLiteral("Script aborted"));
   } else {
     SetStatusMessage(QStringLiteral("Errors"));
-    ShowPlainMessage(MessagesText(result.Messages));
+    ShowPlainMessage(MessagesText(result.Messages), IdeCaption);
   }
 }
 
@@ -405,6 +476,14 @@ bool TDwsIdeForm::IsFunctionName(const QString &AName) const
   return HasActivePage() && !AName.isEmpty() && IsProgramCompiled() && ::IsFunctionName(*FProgram, AName);
 }
 
+bool TDwsIdeForm::IsRunnableFunction(const QString &AName) const
+{
+  if (!IsFunctionName(AName))
+    return false;
+  const TPasSymbol *symbol = FindSymbol(*FProgram, AName);
+  return symbol && TakesNoArguments(*symbol);
+}
+
 void TDwsIdeForm::actRunFunctionMethodAtCursorExecute()
 {
   RunFunctionByName(WordAtCaret(), true);
@@ -416,17 +495,17 @@ void TDwsIdeForm::RunFunctionByName(const QString &AName, bool AConfirm)
     return;
   if (!IsProgramCompiled() && !CompileProgram(false))
     return;
-  if (AConfirm && !AskYesNo(QStringLiteral("Run function/method \"%1\"?").arg(AName)))
-    return;
   const TPasSymbol *symbol = FindSymbol(*FProgram, AName);
   if (!symbol || !::IsFunctionName(*FProgram, AName))
     throw EDwsIde(QStringLiteral("Cannot locate function/method with name \"%1\"").arg(AName));
-  // Nothing here could supply the arguments.
-  if (symbol->Type.startsWith(u'(') && !symbol->Type.startsWith(QStringLiteral("()"))) {
+  // Nothing here could supply the arguments; found out before asking.
+  if (!TakesNoArguments(*symbol)) {
     ShowErrorBox(
         QStringLiteral("Function/method \"%1\" takes arguments and cannot be run from here").arg(AName));
     return;
   }
+  if (AConfirm && !AskYesNo(QStringLiteral("Run function/method \"%1\"?").arg(AName)))
+    return;
   SetStatusMessage(QStringLiteral("Running"));
   QCoreApplication::processEvents();
   const QString name = symbol->Name;
@@ -465,7 +544,7 @@ QString TDwsIdeForm::SymbolListText() const
 void TDwsIdeForm::actViewSymbolsExecute()
 {
   if (FProgram)
-    ShowPlainMessage(SymbolListText());
+    ShowPlainMessage(SymbolListText(), IdeCaption);
 }
 
 void TDwsIdeForm::actCodeProposalInvokeExecute()

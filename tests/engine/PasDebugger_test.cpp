@@ -45,7 +45,7 @@ enum TCmd { Into, Over, Out, Go, Reset };
 struct TStop {
   TCmd Then; // command given at this stop
   int Line;
-  const char *Stack;                                               // call stack joined with "/"
+  const char *Stack;                                               // StackText
   const char *Locals;                                              // "name: type = value" joined with "; "
   std::vector<std::pair<const char *, const char *>> Watches = {}; // expression and value text
 };
@@ -64,6 +64,15 @@ QString LocalsText(const TPasDebugger &ADbg)
   for (const TPasVariable &v : ADbg.Locals())
     parts << v.Name + QStringLiteral(": ") + v.Type + QStringLiteral(" = ") + v.Value;
   return parts.join(QStringLiteral("; "));
+}
+
+// "Inner:12/Outer:19/main:26": each frame with the line it stands at, innermost first.
+QString StackText(const TPasDebugger &ADbg)
+{
+  QStringList parts;
+  for (const TPasCallFrame &f : ADbg.CallStack())
+    parts << (f.Routine.isEmpty() ? QStringLiteral("main") : f.Routine) + u':' + QString::number(f.Pos.Line);
+  return parts.join(u'/');
 }
 
 // Runs ASource with a breakpoint on ABreak and checks each stop of the table in turn.
@@ -88,7 +97,7 @@ TPasRunResult RunSession(const QString &ASource, int ABreak, const std::vector<T
     const TStop &s = AStops[next++];
     SCOPED_TRACE(testing::Message() << "stop " << next);
     EXPECT_EQ(dbg.CurrentPos().Line, s.Line);
-    EXPECT_EQ(dbg.CallStack().join(u'/').toStdString(), s.Stack);
+    EXPECT_EQ(StackText(dbg).toStdString(), s.Stack);
     EXPECT_EQ(LocalsText(dbg).toStdString(), s.Locals);
     for (const auto &w : s.Watches)
       EXPECT_EQ(dbg.Evaluate(QString::fromUtf8(w.first)).toStdString(), w.second) << w.first;
@@ -113,23 +122,90 @@ TEST(PasDebugger, StepsThroughCallsAndMethods)
   const char *outer0 = "x: Integer = 2; y: Integer = 3; Result: Integer = 0; t: String = ''; o: TFoo = nil";
   const char *outer1 = "x: Integer = 2; y: Integer = 3; Result: Integer = 0; t: String = 'hi'; o: TFoo = nil";
   const char *outer2 =
-      "x: Integer = 2; y: Integer = 3; Result: Integer = 0; t: String = 'hi'; o: TFoo = (TFoo)";
+      "x: Integer = 2; y: Integer = 3; Result: Integer = 0; t: String = 'hi'; o: TFoo = TFoo(F: 0)";
+  const char *outer3 =
+      "x: Integer = 2; y: Integer = 3; Result: Integer = 0; t: String = 'hi'; o: TFoo = TFoo(F: 3)";
   QStringList messages;
   const TPasRunResult r = RunSession(Session, 18,
                                      {
-                                         {Into, 18, "Outer", outer0},
-                                         {Into, 19, "Outer", outer1},
-                                         {Out, 12, "Inner/Outer", "a: Integer = 2"},
-                                         {Over, 20, "Outer", outer1},
-                                         {Into, 21, "Outer", outer2},
-                                         {Out, 8, "TFoo.Bump/Outer", "n: Integer = 3"},
-                                         {Out, 22, "Outer", outer2},
-                                         {Go, 27, "", "g: Integer = 5"},
+                                         {Into, 18, "Outer:18/main:26", outer0},
+                                         {Into, 19, "Outer:19/main:26", outer1},
+                                         {Out, 12, "Inner:12/Outer:19/main:26", "a: Integer = 2"},
+                                         {Over, 20, "Outer:20/main:26", outer1},
+                                         {Into, 21, "Outer:21/main:26", outer2},
+                                         {Out, 8, "TFoo.Bump:8/Outer:21/main:26", "Self: TFoo = TFoo(F: 0); n: Integer = 3"},
+                                         {Out, 22, "Outer:22/main:26", outer3},
+                                         {Go, 27, "main:27", "g: Integer = 5"},
                                      },
                                      &messages);
   EXPECT_TRUE(r.Ok()) << r.MessagesText().toStdString();
   EXPECT_EQ(r.Output, QStringLiteral("5\n"));
   EXPECT_EQ(messages, QStringList{QStringLiteral("done 5")});
+}
+
+// Step Out from a statement that is not the routine's last: it stops in the caller, after the
+// call, not on the routine's next statement as Step Over would.
+TEST(PasDebugger, StepOutLeavesTheWholeRoutine)
+{
+  const char *source = R"(procedure P;
+begin
+  PrintLn('a');
+  PrintLn('b');
+  PrintLn('c');
+end;
+begin
+  P;
+  PrintLn('d');
+end.
+)";
+  const TPasRunResult r = RunSession(source, 3,
+                                     {
+                                         {Out, 3, "P:3/main:8", ""},
+                                         {Go, 9, "main:9", ""},
+                                     });
+  EXPECT_TRUE(r.Ok()) << r.MessagesText().toStdString();
+  EXPECT_EQ(r.Output, QStringLiteral("a\nb\nc\nd\n"));
+}
+
+// Objects show their class and fields at the top and only their class inside another value, so
+// a cycle cannot recurse; their fields are also given one by one.
+TEST(PasDebugger, ObjectsShowTheirFields)
+{
+  const char *source = R"(type TNode = class
+  Name: String;
+  Next: TNode;
+  procedure Show;
+end;
+procedure TNode.Show;
+begin
+  PrintLn(Name);
+end;
+var n: TNode;
+begin
+  n := TNode.Create;
+  n.Name := 'a';
+  n.Next := n;
+  n.Show;
+end.
+)";
+  TPasDebugger dbg(CompileMain(source));
+  dbg.AddBreakpoint(QStringLiteral("main"), 8);
+  dbg.AddBreakpoint(QStringLiteral("main"), 15);
+  QStringList seen;
+  dbg.OnStateChanged = [&](TPasDebugState AState) {
+    if (AState != TPasDebugState::Paused)
+      return;
+    for (const TPasVariable &v : dbg.Locals()) {
+      QStringList fields;
+      for (const TPasVariable &f : v.Fields)
+        fields << f.Name + QStringLiteral(": ") + f.Type + QStringLiteral(" = ") + f.Value;
+      seen << v.Name + QStringLiteral(" = ") + v.Value + QStringLiteral(" {") + fields.join(QStringLiteral("; ")) + u'}';
+    }
+    dbg.Resume();
+  };
+  EXPECT_TRUE(dbg.BeginDebug().Ok());
+  const QString node = QStringLiteral("TNode(Name: 'a'; Next: (TNode)) {Name: String = 'a'; Next: TNode = (TNode)}");
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("n = ") + node, QStringLiteral("Self = ") + node}));
 }
 
 TEST(PasDebugger, RecordMethodsNestedRoutinesAndVarParameters)
@@ -163,8 +239,8 @@ end.
                  {
                      {Go,
                       7,
-                      "TVec.Len2",
-                      "Result: Integer = 0",
+                      "TVec.Len2:7/main:22",
+                      "Self: TVec = (X: 5; Y: 4); Result: Integer = 0",
                       {{"X", "5"}, {"Y * 10", "40"}, {"Self.X + Result", "5"}, {"p.X", "5"}}},
                  });
   EXPECT_TRUE(r.Ok()) << r.MessagesText().toStdString();
@@ -172,9 +248,9 @@ end.
   RunSession(
       source, 12,
       {
-          {Out, 12, "Add/Grow", "", {{"v.X + by", "5"}, {"by", "2"}}},
-          {Out, 16, "Grow", "v: TVec = (X: 5; Y: 4); by: Integer = 2", {{"v.X", "5"}, {"v.Len2", "41"}}},
-          {Go, 22, "", "p: TVec = (X: 5; Y: 4)", {{"p.Len2", "41"}, {"v", "Unknown name \"v\" (Exception)"}}},
+          {Out, 12, "Add:12/Grow:15/main:21", "", {{"v.X + by", "5"}, {"by", "2"}}},
+          {Out, 16, "Grow:16/main:21", "v: TVec = (X: 5; Y: 4); by: Integer = 2", {{"v.X", "5"}, {"v.Len2", "41"}}},
+          {Go, 22, "main:22", "p: TVec = (X: 5; Y: 4)", {{"p.Len2", "41"}, {"v", "Unknown name \"v\" (Exception)"}}},
       });
 }
 
@@ -183,11 +259,11 @@ TEST(PasDebugger, BreakpointInAClassMethod)
   const TPasRunResult r =
       RunSession(Session, 8,
                  {
-                     {Out, 8, "TFoo.Bump/Outer", "n: Integer = 3", {{"F", "0"}, {"Self.F + n", "3"}, {"x", "Unknown name \"x\" (Exception)"}}},
-                     {Out, 22, "Outer",
-                      "x: Integer = 2; y: Integer = 3; Result: Integer = 0; t: String = 'hi'; o: TFoo = (TFoo)",
+                     {Out, 8, "TFoo.Bump:8/Outer:21/main:26", "Self: TFoo = TFoo(F: 0); n: Integer = 3", {{"F", "0"}, {"Self.F + n", "3"}, {"x", "Unknown name \"x\" (Exception)"}}},
+                     {Out, 22, "Outer:22/main:26",
+                      "x: Integer = 2; y: Integer = 3; Result: Integer = 0; t: String = 'hi'; o: TFoo = TFoo(F: 3)",
                       {{"o.F", "3"}}},
-                     {Go, 27, "", "g: Integer = 5"},
+                     {Go, 27, "main:27", "g: Integer = 5"},
                  });
   EXPECT_TRUE(r.Ok()) << r.MessagesText().toStdString();
 }
@@ -208,11 +284,12 @@ end.
 )";
   const TPasRunResult r = RunSession(source, 3,
                                      {
-                                         {Into, 3, "", "l: TList = nil; E: Exception = nil"},
-                                         {Into, 4, "", "l: TList = (TList); E: Exception = nil"},
-                                         {Into, 5, "", "l: TList = (TList); E: Exception = nil"},
-                                         {Into, 6, "", "l: TList = (TList); E: Exception = nil"},
-                                         {Into, 9, "", "l: TList = (TList); E: Exception = (Exception)",
+                                         {Into, 3, "main:3", "l: TList = nil; E: Exception = nil"},
+                                         {Into, 4, "main:4", "l: TList = TList(FItems: []); E: Exception = nil"},
+                                         {Into, 5, "main:5", "l: TList = TList(FItems: [(TList)]); E: Exception = nil"},
+                                         {Into, 6, "main:6", "l: TList = TList(FItems: [(TList)]); E: Exception = nil"},
+                                         {Into, 9, "main:9",
+                                          "l: TList = TList(FItems: [(TList)]); E: Exception = Exception(FMessage: 'x')",
                                           {{"E.Message", "'x'"}, {"l.Count", "1"}}},
                                      });
   EXPECT_EQ(r.Output, QStringLiteral("x\n"));
@@ -222,10 +299,10 @@ TEST(PasDebugger, StepOverSkipsCallsAndResetStopsTheRun)
 {
   const TPasRunResult r = RunSession(Session, 19,
                                      {
-                                         {Over, 19, "Outer",
+                                         {Over, 19, "Outer:19/main:26",
                                           "x: Integer = 2; y: Integer = 3; Result: Integer = 0; "
                                           "t: String = 'hi'; o: TFoo = nil"},
-                                         {Reset, 20, "Outer",
+                                         {Reset, 20, "Outer:20/main:26",
                                           "x: Integer = 2; y: Integer = 3; Result: Integer = 0; "
                                           "t: String = 'hi'; o: TFoo = nil"},
                                      });
@@ -274,7 +351,7 @@ end.
     const char *Expr, *Text;
   } watches[] = {
       {"s", "'x'"},
-      {"b", "(TBox)"},
+      {"b", "TBox(V: [0, 42, 0])"},
       {"b.V", "[0, 42, 0]"},
       {"b.V[1]", "42"},
       {"r", "(A: 7; S: 'it's')"},
@@ -290,7 +367,7 @@ end.
       {"Boom(2)", "bad 2 (Exception)"},
       {"IntToStr(r.A) + r.S", "'7it's'"},
       {"Note", "(no result)"},
-      {"TBox.Create", "(TBox)"},
+      {"TBox.Create", "TBox(V: [])"},
       {"r.A := 1", "Expression expected (Exception)"},
       {"", "Expression expected (Exception)"},
   };
@@ -302,7 +379,7 @@ end.
     for (const TWatch &w : watches)
       EXPECT_EQ(dbg.Evaluate(QString::fromUtf8(w.Expr)).toStdString(), w.Text) << w.Expr;
     EXPECT_EQ(dbg.CurrentPos().Line, 6);
-    EXPECT_EQ(dbg.CallStack(), QStringList{QStringLiteral("Look")});
+    EXPECT_EQ(StackText(dbg), QStringLiteral("Look:6/main:30"));
     dbg.Resume();
   };
   QStringList messages;
@@ -512,19 +589,20 @@ end.
       return;
     QStringList locals;
     for (const TPasVariable &v : dbg.Locals())
-      locals << v.Name + u'=' + v.Value;
+      locals << (v.Unit.isEmpty() ? QString() : v.Unit + QStringLiteral("::")) + v.Name + u'=' + v.Value;
     stops << QStringLiteral("%1:%2 %3 %4 %5")
                  .arg(dbg.CurrentPos().File)
                  .arg(dbg.CurrentPos().Line)
-                 .arg(dbg.CallStack().join(u'/'), locals.join(u','), dbg.Evaluate(QStringLiteral("Calls")));
+                 .arg(StackText(dbg), locals.join(u','), dbg.Evaluate(QStringLiteral("Calls")));
     if (stops.size() == 2)
       dbg.StepInto();
     else
       dbg.Resume();
   };
   EXPECT_TRUE(dbg.BeginDebug().Ok());
-  EXPECT_EQ(stops, (QStringList{QStringLiteral("UMath:12 Twice x=4,Result=0 1"), QStringLiteral("main:4  Calls=1 1"),
-                                QStringLiteral("UMath:8 Twice x=20,Result=0 1")}));
+  EXPECT_EQ(stops, (QStringList{QStringLiteral("UMath:12 Twice:12/main:3 x=4,Result=0 1"),
+                                QStringLiteral("main:4 main:4 UMath::Calls=1 1"),
+                                QStringLiteral("UMath:8 Twice:8/main:4 x=20,Result=0 1")}));
 }
 
 TEST(PasDebugger, HugeArrayLocalsAreCut)
@@ -552,7 +630,7 @@ end.
   };
   EXPECT_TRUE(dbg.BeginDebug().Ok());
   EXPECT_TRUE(text.startsWith(QStringLiteral("[0, 0, ")));
-  EXPECT_TRUE(text.endsWith(QStringLiteral(", 5, ...]"))) << text.right(20).toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral(", 5, ...] (length 1000000)"))) << text.right(40).toStdString();
   EXPECT_EQ(text.count(u','), 100);
 }
 

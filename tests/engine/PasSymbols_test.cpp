@@ -290,6 +290,10 @@ var p: TPoint;
       {"unit", "begin\n  p.X := UShapes.|",
        "Function Area(w: Integer; h: Integer): Integer; Variable Scale: Integer"},
       {"broken line after", "begin\n  p.|\n  if p.X = then\nend.", point},
+      {"unclosed call", "begin\n  PrintLn(p.|", point},
+      {"unclosed call, a line before", "begin\n  p.X := 1\n  PrintLn(IntToStr(s.|", shape},
+      {"unclosed index", "var a: array of TPoint;\nbegin\n  a[s.Origin.|", point},
+      {"caret right before a symbol", "begin\n  PrintLn(p.|);\nend.", point},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);

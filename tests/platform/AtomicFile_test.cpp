@@ -143,4 +143,31 @@ TEST_F(AtomicFile, RefusesWhatItCannotReplace)
   EXPECT_EQ(Files(), std::set<std::string>{"folder"});
 }
 
+// A real full disk, where one is at hand: BAXEL_SMALL_FS names a folder on a small file system
+// (such as a 64 KB tmpfs) that the test may fill.
+TEST(AtomicFileOnASmallFileSystem, KeepsTheOldFileWhenTheDiskIsFull)
+{
+  const QByteArray folder = qgetenv("BAXEL_SMALL_FS");
+  if (folder.isEmpty())
+    GTEST_SKIP() << "BAXEL_SMALL_FS names no folder on a small file system";
+  const fs::path target = fs::path(folder.toStdString()) / "list.txt";
+  WriteFileAtomically(target.string(), "old\n");
+  std::string big;
+  for (int i = 0; big.size() < (1u << 20); ++i)
+    big += "line " + std::to_string(i) + "\n";
+  try {
+    WriteFileAtomically(target.string(), big);
+    ADD_FAILURE() << "a megabyte fitted";
+  } catch (const EFileWriteError &e) {
+    EXPECT_EQ(e.Reason, "No space left on device");
+  }
+  std::ifstream in(target);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "old\n");
+  for (const auto &entry : fs::directory_iterator(target.parent_path()))
+    EXPECT_EQ(entry.path().filename(), "list.txt");
+  fs::remove(target);
+}
+
 } // namespace

@@ -138,13 +138,13 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
 {
   class TStopper : public IScriptRunMonitor {
   public:
-    void RunStarted(TDMDWSBase &AModule) override { Started = AModule.IsRunning(); }
-    void RunPoll(TDMDWSBase &AModule) override
+    void RunStarted(IScriptRun &AModule) override { Started = AModule.IsRunning(); }
+    void RunPoll(IScriptRun &AModule) override
     {
       if (++Polls == 2)
         AModule.Abort();
     }
-    void RunEnded(TDMDWSBase &AModule) override { EndedNotRunning = !AModule.IsRunning(); }
+    void RunEnded(IScriptRun &AModule) override { EndedNotRunning = !AModule.IsRunning(); }
     bool Started = false, EndedNotRunning = false;
     int Polls = 0;
   } stopper;
@@ -169,16 +169,19 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
   // Aborts at the first poll, which comes once the compile has lasted a poll interval.
   class TStopper : public IScriptRunMonitor {
   public:
-    void RunStarted(TDMDWSBase &) override { ++Started; }
-    void RunPoll(TDMDWSBase &AModule) override
+    void RunStarted(IScriptRun &) override { ++Started; }
+    void RunPoll(IScriptRun &AModule) override
     {
+      if (!Armed)
+        return;
       WasRunning = AModule.IsRunning();
       ++Polls;
       AModule.Abort();
     }
-    void RunEnded(TDMDWSBase &) override { ++Ended; }
+    void RunEnded(IScriptRun &) override { ++Ended; }
     int Started = 0, Ended = 0, Polls = 0;
     bool WasRunning = false;
+    bool Armed = true;
   };
   QString source = QStringLiteral("var x := 0;\n");
   for (int i = 0; i < 50000; ++i)
@@ -210,7 +213,9 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
     EXPECT_TRUE(edit.Text().contains(QStringLiteral("Compilation stopped"))) << edit.Text().toStdString();
     EXPECT_FALSE(edit.Text().contains(QStringLiteral("Elapsed"))); // nothing ran
 
-    // the stop ends with that compile: the next script compiles and runs
+    // the stop ends with that compile: the next script compiles and runs (however slow the
+    // machine, so its polls stop nothing)
+    stopper.Armed = false;
     edit.SetText({});
     m.ExecuteScript(QStringLiteral("PrintLn('after');"));
     EXPECT_TRUE(edit.Text().startsWith(QStringLiteral("after\nElapsed Time: "))) << edit.Text().toStdString();

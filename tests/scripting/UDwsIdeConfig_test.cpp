@@ -86,6 +86,15 @@ TEST(ProjectConfig, Files)
   EXPECT_EQ(back, config);
 
   EXPECT_NE(SaveProjectConfigFile(dir.filePath("missing/P.dwsproj"), config), "");
+
+  // A file that is no XML names itself and the line.
+  const QString other = dir.filePath("Other.dwsproj");
+  QFile file(other);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("\nbegin end.\n");
+  file.close();
+  EXPECT_FALSE(LoadProjectConfigFile(other, back, error));
+  EXPECT_EQ(error, "Cannot read project file \"" + other + "\": Start tag expected. (line 2)");
 }
 
 TEST(ProjectConfig, PathsAreRelativeToTheScriptsFolder)

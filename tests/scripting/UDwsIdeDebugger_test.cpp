@@ -98,7 +98,7 @@ TEST(TDwsIdeDebugger, PausesAtAnEnabledBreakpointOnly)
     seen << QStringLiteral("%1:%2 %3 %4")
                 .arg(pos.File)
                 .arg(pos.Line)
-                .arg(dbg.CallStack().join(','))
+                .arg(dbg.CallStack().front().Routine)
                 .arg(dbg.Watches().front().Value);
     dbg.Resume();
   });

@@ -164,7 +164,44 @@ private slots:
     QCOMPARE(FDialogs->Shown, QStringList{QStringLiteral("TextReplaceDialog")});
     QCOMPARE(editor.toPlainText(), QStringLiteral("cat dog dog dog"));
     QCOMPARE(search.gsReplaceTextHistory, QStringLiteral("dog"));
+    QCOMPARE(FPrompts->Asked().at(0).Title, QStringLiteral("Replace text"));
     QCOMPARE(FPrompts->Pending(), size_t(0));
+  }
+
+  // Tab walks each dialog top to bottom: the replacement comes right after the search text.
+  void tabFollowsTheDialogsLayout_data()
+  {
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QStringList>("order");
+    const QStringList rest{"cbSearchCaseSensitive", "cbSearchWholeWords", "cbSearchFromCursor",
+                           "cbSearchSelectedOnly", "cbRegularExpression"};
+    QTest::newRow("search") << false << QStringList{"cbSearchText"} + rest;
+    QTest::newRow("replace") << true << QStringList{"cbSearchText", "cbReplaceText"} + rest;
+  }
+
+  void tabFollowsTheDialogsLayout()
+  {
+    QFETCH(bool, replace);
+    QFETCH(QStringList, order);
+    std::unique_ptr<TTextSearchDialog> dialog =
+        replace ? std::make_unique<TTextReplaceDialog>() : std::make_unique<TTextSearchDialog>();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto *first = dialog->findChild<QWidget *>(order.first());
+    first->setFocus();
+    // The owner of the focus: an editable combo box gives it to its line edit.
+    const auto focusedName = [&] {
+      for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && order.contains(w->objectName()))
+          return w->objectName();
+      return QString();
+    };
+    QStringList visited{focusedName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << focusedName();
+    }
+    QCOMPARE(visited, order);
   }
 
   void replaceWithAnEmptyMatchEnds()

@@ -102,9 +102,12 @@ private slots:
     QCOMPARE(MatchesPrefix(code, prefix), matches);
   }
 
+  // Keys typed into the editor while the pop-up is open: the text always reaches the editor
+  // and the list follows the word left of the caret.
   void keysDriveThePopup_data()
   {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("typedBefore");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<QString>("caption");
@@ -113,58 +116,66 @@ private slots:
 
     const QStringList all{"procedure WriteLn(s: String)", "function write: Integer", "Width: Integer",
                           "X1: Float", "Odd"};
+    const QStringList w{"procedure WriteLn(s: String)", "function write: Integer", "Width: Integer"};
+    const int ac = int(csAutoComplete);
     QTest::newRow("opened: every entry, plain caption")
-        << int(csAutoComplete) << QStringList{} << true << "Code Proposal" << all << "  ";
-    QTest::newRow("W and r keep both, case ignored")
-        << int(csAutoComplete) << QStringList{"w", "r"} << true << "Code Proposal \"WR\""
-        << QStringList{"procedure WriteLn(s: String)", "function write: Integer"} << "  ";
-    QTest::newRow("digits filter too") << int(csAutoComplete) << QStringList{"x", "1"} << true
-                                       << "Code Proposal \"X1\"" << QStringList{"X1: Float"} << "  ";
-    QTest::newRow("nothing matches: empty list, stays open")
-        << int(csAutoComplete) << QStringList{"q"} << true << "Code Proposal \"Q\"" << QStringList{} << "  ";
+        << ac << "" << QStringList{} << true << "Code Proposal" << all << "  ";
+    QTest::newRow("W and r are typed and keep both, case ignored")
+        << ac << "" << QStringList{"w", "r"} << true << "Code Proposal \"wr\""
+        << QStringList{"procedure WriteLn(s: String)", "function write: Integer"} << "  wr";
+    QTest::newRow("digits are typed and filter too")
+        << ac << "" << QStringList{"x", "1"} << true << "Code Proposal \"x1\"" << QStringList{"X1: Float"}
+        << "  x1";
+    QTest::newRow("nothing matches: typed, closed")
+        << ac << "" << QStringList{"q"} << false << "Code Proposal \"q\"" << QStringList{} << "  q";
     QTest::newRow("Backspace takes the last character")
-        << int(csAutoComplete) << QStringList{"w", "r", "Backspace"} << true << "Code Proposal \"W\""
-        << QStringList{"procedure WriteLn(s: String)", "function write: Integer", "Width: Integer"} << "  ";
-    QTest::newRow("Backspace with an empty filter keeps the pop-up")
-        << int(csAutoComplete) << QStringList{"Backspace"} << true << "Code Proposal" << all << "  ";
-    QTest::newRow("Left empties the filter")
-        << int(csAutoComplete) << QStringList{"w", "i", "Left"} << true << "Code Proposal" << all << "  ";
-    QTest::newRow("Shift alone changes nothing") << int(csAutoComplete) << QStringList{"Shift", "o"} << true
-                                                 << "Code Proposal \"O\"" << QStringList{"Odd"} << "  ";
+        << ac << "" << QStringList{"w", "r", "Backspace"} << true << "Code Proposal \"w\"" << w << "  w";
+    QTest::newRow("Backspace before the word's start closes")
+        << ac << "" << QStringList{"Backspace"} << false << "Code Proposal" << all << " ";
+    QTest::newRow("Left: the filter is the word left of the caret")
+        << ac << "" << QStringList{"w", "i", "Left"} << true << "Code Proposal \"w\"" << w << "  wi";
+    QTest::newRow("Shift alone changes nothing")
+        << ac << "" << QStringList{"Shift", "o"} << true << "Code Proposal \"o\"" << QStringList{"Odd"} << "  o";
     QTest::newRow("code proposal shows the category")
-        << int(csCodeProposal) << QStringList{"w", "i"} << true << "Code Proposal \"WI\""
-        << QStringList{"Variable\tWidth: Integer"} << "  ";
-    QTest::newRow("unknown category") << int(csCodeProposal) << QStringList{"o"} << true
-                                      << "Code Proposal \"O\"" << QStringList{"Unknown\tOdd"} << "  ";
+        << int(csCodeProposal) << "" << QStringList{"w", "i"} << true << "Code Proposal \"wi\""
+        << QStringList{"Variable\tWidth: Integer"} << "  wi";
+    QTest::newRow("unknown category") << int(csCodeProposal) << "" << QStringList{"o"} << true
+                                      << "Code Proposal \"o\"" << QStringList{"Unknown\tOdd"} << "  o";
     QTest::newRow("Escape closes and types nothing")
-        << int(csAutoComplete) << QStringList{"w", "Escape"} << false << "Code Proposal \"W\""
-        << QStringList{"procedure WriteLn(s: String)", "function write: Integer", "Width: Integer"} << "  ";
+        << ac << "" << QStringList{"w", "Escape"} << false << "Code Proposal \"w\"" << w << "  w";
     QTest::newRow("Space closes and is typed")
-        << int(csAutoComplete) << QStringList{"Space"} << false << "Code Proposal" << all << "   ";
+        << ac << "" << QStringList{"Space"} << false << "Code Proposal" << all << "   ";
     QTest::newRow("a full stop closes and is typed")
-        << int(csAutoComplete) << QStringList{"Period"} << false << "Code Proposal" << all << "  .";
-    QTest::newRow("Right closes") << int(csAutoComplete) << QStringList{"Right"} << false << "Code Proposal"
-                                  << all << "  ";
+        << ac << "" << QStringList{"x", "Period"} << false << "Code Proposal \"x\""
+        << QStringList{"X1: Float"} << "  x.";
+    QTest::newRow("Right closes") << ac << "" << QStringList{"Right"} << false << "Code Proposal" << all << "  ";
     QTest::newRow("a function key closes")
-        << int(csAutoComplete) << QStringList{"F5"} << false << "Code Proposal" << all << "  ";
-    QTest::newRow("Enter inserts the name, not the caption")
-        << int(csAutoComplete) << QStringList{"w", "i", "Return"} << false << "Code Proposal \"WI\""
+        << ac << "" << QStringList{"F5"} << false << "Code Proposal" << all << "  ";
+    QTest::newRow("Enter puts the name in place of the typed word")
+        << ac << "" << QStringList{"w", "i", "Return"} << false << "Code Proposal \"wi\""
         << QStringList{"Width: Integer"} << "  Width";
     QTest::newRow("the chosen row is the selected one")
-        << int(csCodeProposal) << QStringList{"w", "Down", "Enter"} << false << "Code Proposal \"W\""
+        << int(csCodeProposal) << "" << QStringList{"w", "Down", "Enter"} << false << "Code Proposal \"w\""
         << QStringList{"Procedure\tprocedure WriteLn(s: String)", "Function\tfunction write: Integer",
                        "Variable\tWidth: Integer"}
         << "  write";
     QTest::newRow("End moves to the last entry")
-        << int(csAutoComplete) << QStringList{"End", "Return"} << false << "Code Proposal" << all << "  Odd";
-    QTest::newRow("Enter on an empty list inserts nothing")
-        << int(csAutoComplete) << QStringList{"q", "Return"} << false << "Code Proposal \"Q\""
-        << QStringList{} << "  ";
+        << ac << "" << QStringList{"End", "Return"} << false << "Code Proposal" << all << "  Odd";
+    QTest::newRow("Enter once closed is typed")
+        << ac << "" << QStringList{"q", "Return"} << false << "Code Proposal \"q\"" << QStringList{}
+        << "  q\n";
+    QTest::newRow("opened after a half-typed word: it is the filter")
+        << ac << "Wi" << QStringList{} << true << "Code Proposal \"Wi\"" << QStringList{"Width: Integer"}
+        << "  Wi";
+    QTest::newRow("the chosen name replaces the half-typed word")
+        << ac << "wR" << QStringList{"i", "Return"} << false << "Code Proposal \"wRi\""
+        << QStringList{"procedure WriteLn(s: String)", "function write: Integer"} << "  WriteLn";
   }
 
   void keysDriveThePopup()
   {
     QFETCH(int, mode);
+    QFETCH(QString, typedBefore);
     QFETCH(QStringList, keys);
     QFETCH(bool, visible);
     QFETCH(QString, caption);
@@ -173,6 +184,7 @@ private slots:
 
     TEditorWindow window;
     QVERIFY(QTest::qWaitForWindowActive(&window.Editor));
+    InsertAtCaret(window.Editor, typedBefore);
     TDwsIdeCodeProposalForm form;
     connect(&form, &TDwsIdeCodeProposalForm::SelectItem, &form,
             [&](const QString &AText) { InsertAtCaret(window.Editor, AText); });

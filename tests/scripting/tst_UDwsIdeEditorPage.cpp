@@ -95,6 +95,14 @@ TEdit InsertAt(const QString &AText, int ALine, int AIndex)
   return [=](QsciScintilla &AEditor) { AEditor.insertAt(AText, ALine, AIndex); };
 }
 
+TEdit Then(TEdit AFirst, TEdit ASecond)
+{
+  return [=](QsciScintilla &AEditor) {
+    AFirst(AEditor);
+    ASecond(AEditor);
+  };
+}
+
 TEdit Remove(int ALineFrom, int AIndexFrom, int ALineTo, int AIndexTo)
 {
   return [=](QsciScintilla &AEditor) {
@@ -191,7 +199,15 @@ private slots:
     QTest::newRow("marked line deleted") << marks << Remove(4, 0, 5, 0) << QList<int>{3, 7};
     QTest::newRow("three lines with two marks") << marks << Remove(2, 0, 5, 0) << QList<int>{5};
     QTest::newRow("first line deleted") << marks << Remove(0, 0, 1, 0) << QList<int>{2, 4, 7};
-    QTest::newRow("line joined onto the one above") << marks << Remove(3, 2, 4, 0) << QList<int>{3, 7};
+    QTest::newRow("line joined onto the one above takes its mark along")
+        << marks << Remove(3, 2, 4, 0) << QList<int>{3, 4, 7};
+    QTest::newRow("line joined onto a marked line") << marks << Remove(2, 2, 3, 0) << QList<int>{3, 4, 7};
+    QTest::newRow("blank line joined onto a line") << marks << Then(Remove(4, 0, 4, 2), Remove(3, 2, 4, 0))
+                                                  << QList<int>{3, 7};
+    QTest::newRow("Home and Enter on an indented marked line")
+        << marks << Then(InsertAt("  ", 2, 0), InsertAt("\n", 2, 2)) << QList<int>{4, 6, 9};
+    QTest::newRow("line break in the indentation") << marks << Then(InsertAt("    ", 2, 0), InsertAt("\n", 2, 2))
+                                                  << QList<int>{4, 6, 9};
     QTest::newRow("marks on lines 1 and 2, line 1 deleted")
         << QList<int>{1, 2} << Remove(0, 0, 1, 0) << QList<int>{1};
     QTest::newRow("everything") << marks << Remove(0, 0, 9, 3) << QList<int>{};
@@ -284,14 +300,17 @@ private slots:
     QTest::addColumn<bool>("executable");
     QTest::addColumn<bool>("marked");
     QTest::addColumn<int>("image");
-    QTest::newRow("plain line") << 0 << false << false << -1;
-    QTest::newRow("executable") << 0 << true << false << 13;
-    QTest::newRow("breakpoint on executable") << 1 << true << false << 12;
-    QTest::newRow("breakpoint elsewhere") << 1 << false << false << 14;
-    QTest::newRow("disabled breakpoint") << 2 << true << false << 14;
-    QTest::newRow("marked, not paused") << 0 << false << true << 13;
-    QTest::newRow("marked with breakpoint") << 1 << true << true << 15;
-    QTest::newRow("marked with disabled breakpoint") << 2 << false << true << 15;
+    QTest::addColumn<bool>("built"); // the executable lines are known
+    QTest::newRow("plain line") << 0 << false << false << -1 << true;
+    QTest::newRow("executable") << 0 << true << false << 13 << true;
+    QTest::newRow("breakpoint on executable") << 1 << true << false << 12 << true;
+    QTest::newRow("breakpoint elsewhere") << 1 << false << false << 14 << true;
+    QTest::newRow("breakpoint before a build") << 1 << false << false << 12 << false;
+    QTest::newRow("disabled breakpoint") << 2 << true << false << 14 << true;
+    QTest::newRow("disabled breakpoint before a build") << 2 << false << false << 14 << false;
+    QTest::newRow("marked, not paused") << 0 << false << true << 13 << true;
+    QTest::newRow("marked with breakpoint") << 1 << true << true << 15 << true;
+    QTest::newRow("marked with disabled breakpoint") << 2 << false << true << 15 << true;
   }
   void gutterShowsPictureByState()
   {
@@ -299,6 +318,7 @@ private slots:
     QFETCH(int, image);
     QFETCH(bool, executable);
     QFETCH(bool, marked);
+    QFETCH(bool, built);
     TTestHost host;
     auto page = NumberedPage(host, 12);
     page->resize(400, 400);
@@ -307,7 +327,8 @@ private slots:
     const int line = 3;
     if (executable)
       host.Executable = {line};
-    page->ShowExecutableLines();
+    if (built)
+      page->ShowExecutableLines();
     if (breakpoint != 0)
       page->AddBreakpoint(line, breakpoint == 1);
     if (marked)

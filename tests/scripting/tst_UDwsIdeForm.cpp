@@ -7,11 +7,13 @@
 #include "platform/QueuedPrompts.h"
 #include "scripting/ide/UDwsIdeCallStackFrame.h"
 #include "scripting/ide/UDwsIdeCodeProposalForm.h"
+#include "scripting/ide/UDwsIdeConfig.h"
 #include "scripting/ide/UDwsIdeDebugger.h"
 #include "scripting/ide/UDwsIdeForm.h"
 #include "scripting/ide/UDwsIdeLocalVariablesFrame.h"
 #include "scripting/ide/UDwsIdeScript.h"
 #include "scripting/KXSynEditSearchTools.h"
+#include "scripting/ScriptRunMonitor.h"
 #include "scripting/ScriptServices.h"
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
 
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -118,6 +121,25 @@ void SetSource(TDwsIdeForm &AForm, const QString &AText)
   AForm.PageAt(index)->Editor()->setText(AText);
 }
 
+// The program's run monitor, with a hook after each of its polls.
+struct TMonitorDriver : IScriptRunMonitor {
+  TScriptRunMonitor Real{0};
+  std::function<void()> OnPoll;
+  int Started = 0;
+  void RunStarted(IScriptRun &ARun) override
+  {
+    ++Started;
+    Real.RunStarted(ARun);
+  }
+  void RunPoll(IScriptRun &ARun) override
+  {
+    Real.RunPoll(ARun);
+    if (OnPoll)
+      OnPoll();
+  }
+  void RunEnded(IScriptRun &ARun) override { Real.RunEnded(ARun); }
+};
+
 } // namespace
 
 class TDwsIdeFormTest : public QObject {
@@ -166,7 +188,7 @@ private slots:
     QCOMPARE(markedLine, 3);
     QCOMPARE(status, QStringLiteral("Paused"));
     QCOMPARE(locals, (QStringList{"x", "Result"}));
-    QCOMPARE(stack, QStringLiteral("Sq"));
+    QCOMPARE(stack, QStringLiteral("Sq (line 3)\nMain program (line 13)"));
     QVERIFY(!buildEnabled);
     QVERIFY(stepEnabled);
     QCOMPARE(watchesAfterStep, QStringList{"Sq(4) + 1|17"});
@@ -246,6 +268,89 @@ private slots:
     QCOMPARE(form->memOutputWindow()->toPlainText(), QString());
     QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Program completed"));
     QCOMPARE(Instructions(fx.Prompts), QStringList());
+    // After the run the breakpoint keeps its picture of an enabled breakpoint.
+    QCOMPARE(form->PageAt(form->FindProjectSourcePage())->GutterImage(3), int(TEditorPage::giBreakpoint));
+  }
+
+  // Paused in a unit whose page is not open: its page opens with the paused line marked.
+  void pauseInAClosedUnitOpensIt()
+  {
+    TIdeFixture fx;
+    WriteFile(fx.Scripts + QStringLiteral("UStep.pas"),
+              "unit UStep;\ninterface\nprocedure Step;\nimplementation\nprocedure Step;\nbegin\n"
+              "  PrintLn('step');\nend;\nend.\n");
+    auto form = fx.Open();
+    SetSource(*form, "uses UStep;\nbegin\n  Step;\nend.\n");
+    form->PageAt(form->FindProjectSourcePage())->AddBreakpoint(3, true);
+    TDwsIdeDebugger &debugger = form->DwsIde_GetDebugger();
+    int stops = 0, unitLine = -1;
+    bool unitActive = false;
+    connect(&debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
+      if (AState != TPasDebugState::Paused)
+        return;
+      QTimer::singleShot(0, form.get(), [&] {
+        if (++stops == 1) {
+          form->Action("actTraceInto")->trigger();
+          return;
+        }
+        const int unit = form->FindPageByUnitName(QStringLiteral("UStep"));
+        unitActive = unit >= 0 && form->ActivePageIndex() == unit;
+        unitLine = unit >= 0 ? form->PageAt(unit)->CurrentLine() : -1;
+        debugger.Resume();
+      });
+    });
+    form->Action("actRun")->trigger();
+    QCOMPARE(stops, 2);
+    QVERIFY(unitActive);
+    QCOMPARE(unitLine, 7);
+  }
+
+  // Open Project writes the breakpoints and watches of the project being left.
+  void openProjectSavesTheProjectLeft()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    const QString first = fx.Scripts + QStringLiteral("First.dwsproj");
+    SetSource(*form, SquareSum);
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{first});
+    form->Action("actSaveProjectAs")->trigger();
+    const QString second = fx.Scripts + QStringLiteral("Second.dwsproj");
+    TProjectConfig empty;
+    QCOMPARE(SaveProjectConfigFile(second, empty), QString());
+    WriteFile(fx.Scripts + QStringLiteral("Second.dws"), "begin end.\n");
+
+    form->PageAt(form->FindProjectSourcePage())->AddBreakpoint(3, true);
+    form->DwsIde_GetDebugger().AddWatch(QStringLiteral("s"));
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{second});
+    form->Action("actOpenProject")->trigger();
+    QCOMPARE(form->ProjectFileName(), second);
+
+    TProjectConfig saved;
+    QString error;
+    QVERIFY2(LoadProjectConfigFile(first, saved, error), qPrintable(error));
+    QCOMPARE(saved.Breakpoints.size(), size_t(1));
+    QCOMPARE(saved.Breakpoints[0].LineNum, 3);
+    QCOMPARE(saved.Watches, std::vector<QString>{"s"});
+  }
+
+  // The edit keys belong to the editor: elsewhere the focused pane keeps its own.
+  void editKeysStayInTheEditor()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    SetSource(*form, SquareSum);
+    form->memOutputWindow()->setPlainText(QStringLiteral("STD: 14"));
+    form->pcBottomWindows()->setCurrentWidget(form->memOutputWindow());
+    form->memOutputWindow()->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form->memOutputWindow());
+    QTest::keyClick(form->memOutputWindow(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form->memOutputWindow()->textCursor().selectedText(), QStringLiteral("STD: 14"));
+    QVERIFY(!form->ActiveEditor()->hasSelectedText());
+    form->ActiveEditor()->setFocus();
+    QTest::keyClick(form->ActiveEditor(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form->ActiveEditor()->selectedText(), form->ActiveEditor()->text());
   }
 
   void runtimeErrorIsShownAtItsLine()
@@ -316,10 +421,14 @@ private slots:
     QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi"));
     QVERIFY(form->StatusPanel(3)->text().startsWith(QStringLiteral("Completed in ")));
 
-    form->RunFunctionByName(QStringLiteral("Sq"), false);
+    // A routine with parameters: refused before any question, and the action is off on its name.
+    form->RunFunctionByName(QStringLiteral("Sq"), true);
     QCOMPARE(Instructions(fx.Prompts),
              QStringList{"Function/method \"Sq\" takes arguments and cannot be run from here"});
     QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi"));
+    form->ActiveEditor()->setCursorPosition(0, 10);
+    form->UpdateStatus();
+    QVERIFY(!form->Action("actRunFunctionMethodAtCursor")->isEnabled());
 
     // The caret on "Hello" (line 5), asked first.
     form->ActiveEditor()->setCursorPosition(4, 12);
@@ -329,6 +438,61 @@ private slots:
     form->Action("actRunFunctionMethodAtCursor")->trigger();
     QCOMPARE(Instructions(fx.Prompts).last(), QStringLiteral("Run function/method \"Hello\"?"));
     QCOMPARE(form->memOutputWindow()->toPlainText(), QStringLiteral("STD: hi\nSTD: hi"));
+  }
+
+  // Runs without the debugger go under the program's run monitor: the Stop of its window and
+  // Program Reset both end an endless loop, and the window is free again afterwards.
+  void timedRunsCanBeStopped_data()
+  {
+    QTest::addColumn<bool>("function");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("run without debugging, Stop") << false << false;
+    QTest::newRow("run without debugging, Program Reset") << false << true;
+    QTest::newRow("run function, Stop") << true << false;
+    QTest::newRow("run function, Program Reset") << true << true;
+  }
+
+  void timedRunsCanBeStopped()
+  {
+    QFETCH(bool, function);
+    QFETCH(bool, reset);
+    TIdeFixture fx;
+    TScriptServices services;
+    TScriptServicesOverride servicesInUse(services);
+    auto form = fx.Open();
+    SetSource(*form, "procedure Spin;\nbegin\n  while True do ;\nend;\nbegin\n  PrintLn('a');\n  Spin;\nend.\n");
+    QVERIFY(form->CompileProgram(true));
+    TMonitorDriver monitor;
+    services.ScriptRunMonitor = &monitor;
+    bool stopped = false, resetEnabled = false;
+    monitor.OnPoll = [&] {
+      if (stopped)
+        return;
+      if (reset) {
+        form->UpdateStatus();
+        resetEnabled = form->Action("actProgramReset")->isEnabled();
+        form->Action("actProgramReset")->trigger();
+        stopped = true;
+      } else if (monitor.Real.Window() && monitor.Real.Window()->isVisible()) {
+        monitor.Real.StopButton()->click();
+        stopped = true;
+      }
+    };
+    if (function)
+      form->RunFunctionByName(QStringLiteral("Spin"), false);
+    else
+      form->Action("actRunWithoutDebugging")->trigger();
+
+    QVERIFY(stopped);
+    QCOMPARE(resetEnabled, reset);
+    QCOMPARE(monitor.Started, 1);
+    QVERIFY(monitor.Real.Runs().empty());
+    QVERIFY(!form->IsRunActive());
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("Script aborted"));
+    QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+    QCOMPARE(form->memOutputWindow()->toPlainText(), function ? QString() : QStringLiteral("STD: a"));
+    form->UpdateStatus();
+    QVERIFY(form->Action("actRunWithoutDebugging")->isEnabled());
   }
 
   void noTwoActionsShareAKey()
@@ -405,6 +569,12 @@ private slots:
     emit messages->itemDoubleClicked(error);
     QCOMPARE(form->ActivePageIndex(), 0);
     QCOMPARE(form->ActivePage()->CurrentLine(), 3);
+    // The caret moved away from the marked line: the double click brings it back all the same.
+    form->ActiveEditor()->setCursorPosition(0, 0);
+    emit messages->itemDoubleClicked(error);
+    int caretLine = -1, caretIndex = -1;
+    form->ActiveEditor()->getCursorPosition(&caretLine, &caretIndex);
+    QCOMPARE(caretLine, 2);
     // Status lines carry no position.
     form->ActivatePage(1);
     messages->setCurrentItem(messages->item(0));
@@ -426,6 +596,7 @@ private slots:
     QCOMPARE(fx.Prompts.Asked().size(), size_t(1));
     const QString text = fx.Prompts.Asked()[0].Instruction;
     QVERIFY2(text.contains(QStringLiteral("Sq   ")) && text.contains(QStringLiteral("Hello   ")), qPrintable(text));
+    QCOMPARE(fx.Prompts.Asked()[0].Title, QStringLiteral("Dws Ide"));
   }
 
   void searchGoesThroughTheSharedService()
@@ -478,15 +649,17 @@ private slots:
       QVERIFY(!form->close());
       QCOMPARE(fx.Dialogs.Requests.size(), 1);
       QCOMPARE(fx.Dialogs.Requests[0].Title, QStringLiteral("Save Project File"));
-      // Escape asks the same.
-      fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{});
-      QTest::keyClick(form.get(), Qt::Key_Escape);
-      QCOMPARE(fx.Dialogs.Requests.size(), 2);
-      QVERIFY(form->isVisible());
+      // Escape, wherever the focus is, neither asks nor closes.
+      for (QWidget *focus : std::initializer_list<QWidget *>{form->memOutputWindow(), form->ActiveEditor()}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCOMPARE(fx.Dialogs.Requests.size(), 1);
+        QVERIFY(form->isVisible());
+      }
       // Close All leaves no project: the window closes without a question.
       form->Action("actFileCloseAll")->trigger();
       QVERIFY(form->close());
-      QCOMPARE(fx.Dialogs.Requests.size(), 2);
+      QCOMPARE(fx.Dialogs.Requests.size(), 1);
     }
     {
       // A written project: each modified page is asked about; Cancel keeps the window and file.
@@ -666,6 +839,59 @@ private slots:
     QVERIFY(!QFile::exists(fx.Scripts + QStringLiteral("Project1.dws")));
     QVERIFY(form->PageAt(0)->IsModified());
     QCOMPARE(fx.Prompts.Asked().size(), size_t(0));
+  }
+
+  // The proposal at the caret: at a line end, before a blank, right before a symbol and inside
+  // a call not yet closed.
+  void suggestionsAtTheCaret_data()
+  {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("line end") << "  p.|";
+    QTest::newRow("before a blank") << "  p.| ";
+    QTest::newRow("right before a symbol") << "  PrintLn(p.|);";
+    QTest::newRow("unclosed call") << "  PrintLn(p.|";
+    QTest::newRow("half-typed member") << "  PrintLn(p.|X);";
+  }
+
+  void suggestionsAtTheCaret()
+  {
+    QFETCH(QString, line);
+    TIdeFixture fx;
+    auto form = fx.Open();
+    form->show();
+    const int col = int(line.indexOf(u'|'));
+    SetSource(*form, QStringLiteral("type TPoint = record X, Y: Float; end;\nvar p: TPoint;\nbegin\n%1\nend.\n")
+                         .arg(QString(line).remove(u'|')));
+    form->ActiveEditor()->setCursorPosition(3, col);
+    form->Action("actCodeProposalInvoke")->trigger();
+    QStringList entries;
+    QListWidget *list = form->CodeProposalForm()->ListBox1();
+    for (int i = 0; i < list->count(); ++i)
+      entries << list->item(i)->text();
+    QCOMPARE(entries, (QStringList{"Variable\tX: Float", "Variable\tY: Float"}));
+  }
+
+  // Typing on after a full stop: every character reaches the editor while the proposal follows.
+  void typingThroughTheProposal()
+  {
+    TIdeFixture fx;
+    auto form = fx.Open();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    SetSource(*form, "type TPoint = record X, Y: Float; end;\nvar p: TPoint;\nbegin\n\nend.\n");
+    QsciScintilla *editor = form->ActiveEditor();
+    editor->setFocus();
+    editor->setCursorPosition(3, 0);
+    const QString typed = QStringLiteral("  p.X := 1.5;");
+    bool proposed = false;
+    for (const QChar c : typed) {
+      QTest::keyClicks(editor, QString(c));
+      // The user's pace: queued work runs between keys.
+      QCoreApplication::processEvents();
+      proposed = proposed || form->CodeProposalForm()->isVisible();
+    }
+    QVERIFY(proposed);
+    QCOMPARE(editor->text(3), typed + u'\n');
   }
 
   // Whatever kind of script the program runs compiles in the IDE; host routines of units that

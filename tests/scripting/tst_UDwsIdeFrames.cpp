@@ -8,8 +8,10 @@
 #include "scripting/ide/UDwsIdeWatchesFrame.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -52,6 +54,23 @@ begin
 end.
 )";
 
+const char *const Dog = R"(type TDog = class
+  Name: String;
+  Age: Integer;
+  procedure Bark(n: Integer);
+end;
+procedure TDog.Bark(n: Integer);
+begin
+  PrintLn(Name);
+end;
+var d: TDog; a: array of Integer;
+begin
+  d := TDog.Create; SetLength(a, 150);
+  d.Name := 'Rex';
+  d.Bark(2);
+end.
+)";
+
 struct TFrames {
   TTestIde Ide;
   TDwsIdeLocalVariablesFrame Locals{Ide};
@@ -84,16 +103,30 @@ private slots:
 
     QTest::newRow("in a routine: parameter, then Result")
         << SquareSum << 3 << QStringList{"x", "s"} << QStringList{"x|1", "Result|0"}
-        << QStringList{"s|0", "x|1"} << "Sq"
+        << QStringList{"s|0", "x|1"} << "Sq (line 3)\nMain program (line 9)"
         << "14\n";
     QTest::newRow("two parameters, Result, a local; strings quoted")
         << Joined << 5 << QStringList{"t", "nope", "n"}
         << QStringList{"a|'ab'", "n|2", "Result|''", "t|'ab2'"} << QStringList{"n|2", "nope|", "t|'ab2'"}
-        << "Join\nOuter"
+        << "Join (line 5)\nOuter (line 9)\nMain program (line 14)"
         << "ab2\ntop\n";
-    QTest::newRow("in the main program: globals, no stack")
-        << Joined << 15 << QStringList{"g"} << QStringList{"g|'top'"} << QStringList{"g|'top'"} << ""
+    QTest::newRow("in the main program: globals")
+        << Joined << 15 << QStringList{"g"} << QStringList{"g|'top'"} << QStringList{"g|'top'"}
+        << "Main program (line 15)"
         << "ab2\ntop\n";
+    QTest::newRow("in a method: Self and its fields")
+        << Dog << 8 << QStringList{} << QStringList{"Self|TDog(Name: 'Rex'; Age: 0)", "  Name|'Rex'", "  Age|0", "n|2"}
+        << QStringList{} << "TDog.Bark (line 8)\nMain program (line 14)"
+        << "Rex\n";
+    QTest::newRow("objects and cut arrays in the main program")
+        << Dog << 14 << QStringList{}
+        << QStringList{"d|TDog(Name: 'Rex'; Age: 0)", "  Name|'Rex'", "  Age|0",
+                       "a|[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+                       "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+                       "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+                       "0, 0, 0, 0, ...] (length 150)"}
+        << QStringList{} << "Main program (line 14)"
+        << "Rex\n";
   }
 
   void framesShowThePausedRun()
@@ -148,6 +181,35 @@ private slots:
     QCOMPARE(frames.Stack.memCallStack()->toPlainText(), QString());
     for (const QString &row : ReportListRows(*frames.Watches.lvWatches()))
       QVERIFY2(row.endsWith(QStringLiteral("|[Process not accessible]")), qPrintable(row));
+  }
+
+  // Paused in the main program, a unit's globals stand under the unit's name, apart from the
+  // program's own.
+  void unitGlobalsStandUnderTheirUnit()
+  {
+    QTemporaryDir dir;
+    QFile unit(dir.filePath(QStringLiteral("UCount.pas")));
+    QVERIFY(unit.open(QIODevice::WriteOnly));
+    unit.write("unit UCount;\ninterface\nvar Count: Integer;\nprocedure Bump;\nimplementation\n"
+               "procedure Bump;\nbegin\n  Inc(Count);\nend;\nend.\n");
+    unit.close();
+    TPasEngine engine;
+    engine.FileSystem().AddPath(dir.path());
+    auto program = engine.Compile("uses UCount;\nvar g: Integer;\nbegin\n  g := 1;\n  Bump;\n  PrintLn(g);\nend.\n");
+    QVERIFY2(!program->HasErrors(), qPrintable(program->MessagesText()));
+    TFrames frames;
+    TDwsIdeDebugger &debugger = frames.Ide.Debugger;
+    debugger.AddBreakpoint(IdeMainModule, 6, true);
+    QStringList seen;
+    connect(&debugger, &TDwsIdeDebugger::StateChanged, this, [&](TPasDebugState AState) {
+      if (AState != TPasDebugState::Paused)
+        return;
+      frames.Redraw();
+      seen = ReportListRows(*frames.Locals.ListView1());
+      debugger.Resume();
+    });
+    QVERIFY(debugger.BeginDebug(program, {}).Ok());
+    QCOMPARE(seen, (QStringList{"g|1", "UCount|", "  Count|1"}));
   }
 
   void framesAreEmptyWithoutARun()

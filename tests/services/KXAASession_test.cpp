@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "platform/QueuedPrompts.h"
 #include "platform/SqliteDb.h"
 #include "services/KXAABase.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,33 @@ TEST_F(TSessionDbTest, CommentSearchFindsStemsAndFollowsChanges)
   EXPECT_EQ(FServer->FTSMatch(CommentSearchTable, "walk"), std::vector<std::int64_t>{walked.ID});
   EXPECT_NO_THROW(
       FServer->Db().Exec("INSERT INTO AACommentRecSearch(AACommentRecSearch) VALUES ('integrity-check')"));
+}
+
+TEST_F(TSessionDbTest, ASecondCopyWaitsForTheLockLikeTheScriptStore)
+{
+  EXPECT_EQ(Column(FServer->Db(), "PRAGMA busy_timeout"),
+            std::vector<std::string>{std::to_string(SqliteBusyTimeoutMs)});
+}
+
+TEST_F(TSessionDbTest, AFullDiskRefusesTheRowAndKeepsTheDatabase)
+{
+  TAACommentRec kept;
+  kept.Comment = "kept";
+  ASSERT_GT(FServer->Add(kept), 0);
+  const qint64 size = QFileInfo(FDir.filePath(SessionDBFileName)).size();
+  TAACommentRec big;
+  big.Comment = QString(200000, 'x');
+  try {
+    TFileSizeLimit limit(rlim_t(size) + 1024);
+    FServer->Add(big);
+    ADD_FAILURE() << "stored";
+  } catch (const ESqliteError &e) {
+    EXPECT_TRUE((e.Code() & 0xff) == SQLITE_FULL || (e.Code() & 0xff) == SQLITE_IOERR) << e.what();
+  }
+  EXPECT_EQ(Column(FServer->Db(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(Column(FServer->Db(), "SELECT Comment FROM AACommentRec"), std::vector<std::string>{"kept"});
+  big.Comment = "fits";
+  EXPECT_GT(FServer->Add(big), 0) << "the database goes on";
 }
 
 TEST_F(TSessionDbTest, TimeStampsOnInsertAndEveryChange)
