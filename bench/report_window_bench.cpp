@@ -1,6 +1,7 @@
 // The report window with a large document: pasting it, and typing near its top.
 // Run: build/bench/report_window_bench (needs a display, or QT_QPA_PLATFORM=offscreen).
 #include "services/FormReport.h"
+#include "services/ReportStyles.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -57,6 +58,16 @@ void BM_TypeAtTheTop(benchmark::State &state)
   }
 }
 BENCHMARK(BM_TypeAtTheTop)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3);
+
+// The Styles panel looking through a report of N paragraphs, as it does after each pause in typing.
+void BM_StylesRefresh(benchmark::State &state)
+{
+  TMDIReport report;
+  Paste(report, Paragraphs(int(state.range(0))));
+  for (auto _ : state)
+    report.StylesPanel()->Refresh();
+}
+BENCHMARK(BM_StylesRefresh)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 } // namespace
 

@@ -211,6 +211,9 @@ enum TLatticeFileType { LFT_XGMML, LFT_EMF };
 enum TConceptSubTreeMark { STM_Undef, STM_Reper, STM_Parent, STM_Child, STM_NotInSubTree };
 
 class TKXLattice;
+namespace KXWalk {
+class TLatticeBuilder;
+}
 
 // A formal concept of a lattice's sub-context. Extent and intent are fixed when it is made;
 // the model sets the covers and Index, the other fields belong to the layout, the drawer and
@@ -323,11 +326,16 @@ public:
   void FillFullSubs();
   // Computes every concept and its covers, then tells the listeners. The order is the top-down
   // breadth-first walk's: concepts by discovery, children by falling extent size and then by
-  // smallest new attribute, parents in walk order. AProgress gets the concepts walked and the
-  // concepts found after each round of the walk. On a failure the lattice is left empty,
-  // the listeners are told and the failure propagates: EKXStopped after RequestStop, EKXMemoryBudget
-  // before the build would hold more than MemoryBudget().
+  // smallest new attribute, parents in walk order. AProgress gets the share of the walk done now
+  // and then, in ProgressSteps steps: it only rises and is whole only when the walk has ended;
+  // ConceptsFound() tells the concepts found by each call. On a failure the lattice is left
+  // empty, the listeners are told and the failure propagates: EKXStopped after RequestStop,
+  // EKXMemoryBudget before the build would hold more than MemoryBudget().
   void Generate(const TMyProgressProc &AProgress = {});
+  // Generate's progress maximum: the whole walk.
+  static constexpr int32_t ProgressSteps = 10000;
+  // Concepts a running Generate had found at its last progress call; then VertexCount().
+  int32_t ConceptsFound() const { return FConceptsFound.load(std::memory_order_relaxed); }
   // Asks Generate to stop at its next step; safe from the progress callback and other threads.
   // The request holds until a Generate ends; false withdraws it.
   void RequestStop(bool ARequest = true) { FStopRequest = ARequest; }
@@ -385,12 +393,14 @@ public:
   int32_t LatAttrsCount = 0;
 
 private:
+  friend class KXWalk::TLatticeBuilder;
   void InstallInitialContext(TKXContext &&ACon, const TMyProgressProc &AProgress);
   void ContextChanged(const TMyProgressProc &AProgress);
   void DoChange();
 
   std::vector<IKXLatticeListener *> FListeners;
   std::atomic<bool> FStopRequest{false};
+  std::atomic<int32_t> FConceptsFound{0};
   size_t FMemoryBudget = 0;
   std::unique_ptr<TKXContext> FInitialContext;
   std::unique_ptr<TKXSubContext> FContext;

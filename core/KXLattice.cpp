@@ -73,7 +73,8 @@ TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs)
     FAttrsCount(MemberCount(Attrs))
 {}
 
-TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, int32_t AObjsCount, TIntSet AAttrs, int32_t AAttrsCount)
+TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, int32_t AObjsCount, TIntSet AAttrs,
+                       int32_t AAttrsCount)
   : Objs(std::move(AObjs)), Attrs(std::move(AAttrs)), FLattice(ALat), FObjsCount(AObjsCount),
     FAttrsCount(AAttrsCount)
 {}
@@ -161,6 +162,7 @@ void TKXLattice::Clear()
   Concepts.clear();
   FRoot = nullptr;
   FBottom = nullptr;
+  FConceptsFound.store(0, std::memory_order_relaxed);
 }
 
 void TKXLattice::AddListener(IKXLatticeListener *AListener)
@@ -301,6 +303,7 @@ void TKXLattice::Generate(const TMyProgressProc &AProgress)
     throw;
   }
   FStopRequest = false;
+  FConceptsFound.store(VertexCount(), std::memory_order_relaxed);
   FRoot = Concepts.front().get();
   FBottom = Concepts[size_t(bottom)].get();
   FReadyLat = true;

@@ -118,7 +118,7 @@ template <bool Fast>
 inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, const TCut *ACuts,
                                                       size_t ACutCount, TProjection &ATo)
 {
-  const int32_t fromWords = AFrom.Words, words = ATo.Words, n = ATo.Size;
+  const int32_t fromWords = AFrom.Words, n = ATo.Size;
   int32_t kept = 0;
   if (ACutCount == 1) {
     // The cover's members lie in one word (small extents): one extract a column.
@@ -137,38 +137,32 @@ inline __attribute__((always_inline)) void CutColumns(const TProjection &AFrom, 
     ATo.Count = kept;
     return;
   }
-  // A cut at a time over all columns, then the empty and full ones left out.
-  const size_t count = size_t(AFrom.Count);
-  TWord *out = ATo.Cols;
-  int32_t *ranks = ATo.Ranks;
-  std::fill(out, out + count * size_t(words), TWord(0));
-  std::fill(ranks, ranks + count, 0);
-  for (size_t c = 0; c < ACutCount; c++) {
-    const TCut cut = ACuts[c];
-    const int32_t w = cut.At / 64, b = cut.At % 64;
-    const TWord *in = AFrom.Cols + cut.Word;
-    if (b + cut.Count <= 64)
-      for (size_t i = 0; i < count; i++) {
-        const TWord bits = Extract<Fast>(in[i * size_t(fromWords)], cut.Mask);
-        ranks[i] += __builtin_popcountll(bits);
-        out[i * size_t(words) + size_t(w)] |= bits << b;
+  // Column by column: each column's words are read and its cut written in order (a cut at a
+  // time over all columns would stride through the whole block once per cut).
+  const int32_t words = ATo.Words;
+  for (int32_t i = 0; i < AFrom.Count; i++) {
+    const TWord *in = AFrom.Cols + size_t(i) * size_t(fromWords);
+    TWord *out = ATo.Cols + size_t(kept) * size_t(words);
+    TWord acc = 0;
+    int32_t at = 0, w = 0, rank = 0;
+    for (size_t c = 0; c < ACutCount; c++) {
+      const TWord bits = Extract<Fast>(in[ACuts[c].Word], ACuts[c].Mask);
+      rank += __builtin_popcountll(bits);
+      acc |= bits << at;
+      at += ACuts[c].Count;
+      if (at >= 64) {
+        out[w++] = acc;
+        at -= 64;
+        acc = at ? bits >> (ACuts[c].Count - at) : 0;
       }
-    else
-      for (size_t i = 0; i < count; i++) {
-        const TWord bits = Extract<Fast>(in[i * size_t(fromWords)], cut.Mask);
-        ranks[i] += __builtin_popcountll(bits);
-        out[i * size_t(words) + size_t(w)] |= bits << b;
-        out[i * size_t(words) + size_t(w) + 1] |= bits >> (64 - b);
-      }
-  }
-  for (size_t i = 0; i < count; i++) {
-    const int32_t rank = ranks[i];
+    }
+    if (at)
+      out[w] = acc;
+    // An empty or full column is written over by the next.
     if (rank == 0 || rank == n)
       continue;
-    if (size_t(kept) != i)
-      std::copy_n(out + i * size_t(words), words, out + size_t(kept) * size_t(words));
     ATo.Attrs[kept] = AFrom.Attrs[i];
-    ranks[kept] = rank;
+    ATo.Ranks[kept] = rank;
     kept++;
   }
   ATo.Count = kept;
@@ -438,6 +432,7 @@ struct TLatticeBuilder::TWorker {
   alignas(64) std::atomic<size_t> Held{0}; // stores and projections (may wrap: only the sum counts)
   std::atomic<size_t> Made{0};             // bytes of the concepts made
   std::atomic<uint32_t> Walked{0}, Found{0};
+  std::atomic<uint64_t> Done{0}; // shares of the walk done
   // What other threads take from: off the lines that only this thread writes.
   alignas(64) std::mutex Lock;
   std::atomic<size_t> SharedCount{0}; // of Tasks, changed under Lock
@@ -1033,19 +1028,35 @@ size_t TLatticeBuilder::Footprint() const
   return bytes;
 }
 
+// The whole walk in shares: ProgressSteps steps of 2^40 shares each.
+constexpr int ShareShift = 40;
+constexpr uint64_t WholeWalk = uint64_t(TKXLattice::ProgressSteps) << ShareShift;
+
+void TLatticeBuilder::Tell(const TMyProgressProc &AProgress, int32_t ADone, uint32_t AFound)
+{
+  FFoundTold = AFound;
+  FLat->FConceptsFound.store(int32_t(AFound), std::memory_order_relaxed);
+  AProgress(ADone, TKXLattice::ProgressSteps);
+}
+
 // Progress at fixed counts of concepts walked (doubling to 65536, then every 65536), each call
 // followed by a check: a stop asked in the call ends the build with the count it was given.
-// The last count of the walk is left to the final call.
+// Each thread's shares done only grow, so their sum read by one thread does too; it reaches the
+// whole only when the last concept is walked, which is left to the final call.
 void TLatticeBuilder::Report(const TMyProgressProc &AProgress)
 {
   uint32_t walked = 0;
   for (const auto &worker : FWorkers)
     walked += worker->Walked.load(std::memory_order_relaxed);
   while (AProgress && walked >= FNextReport) {
-    const uint32_t found = FoundCount();
+    // A number taken and given back counts for a moment: the count told never falls.
+    const uint32_t found = std::max(FoundCount(), FFoundTold);
     if (FNextReport >= found)
       break;
-    AProgress(int32_t(FNextReport), int32_t(found));
+    uint64_t done = 0;
+    for (const auto &worker : FWorkers)
+      done += worker->Done.load(std::memory_order_relaxed);
+    Tell(AProgress, int32_t(std::min(done, WholeWalk - 1) >> ShareShift), found);
     FGuard.Check(Footprint(), int64_t(found));
     FNextReport = FNextReport < (1u << 16) ? FNextReport * 2 : FNextReport + (1u << 16);
   }
@@ -1072,6 +1083,13 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
         busy = true;
         Walk(task, worker);
         task.From.reset();
+        // The concept's share goes to those it found new, the rest of the division is done.
+        const size_t found = worker.NewTasks.size();
+        const uint64_t each = found ? task.Share / found : 0;
+        for (TTask &next : worker.NewTasks)
+          next.Share = each;
+        worker.Done.store(worker.Done.load(std::memory_order_relaxed) + task.Share - each * found,
+                          std::memory_order_relaxed);
         worker.Walked.store(worker.Walked.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         Publish(worker);
         continue;
@@ -1132,6 +1150,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
         first, nullptr, 0);
     // The top waits in a shared list, counted as such.
     FPending.store(1);
+    first.NewTasks.front().Share = WholeWalk;
     first.Tasks.push_back(std::move(first.NewTasks.front()));
     first.SharedCount.store(1);
     first.NewTasks.clear();
@@ -1159,7 +1178,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   GiveBackFreedMemory(Footprint());
   const size_t n = FoundCount();
   if (AProgress)
-    AProgress(int32_t(n), int32_t(n));
+    Tell(AProgress, TKXLattice::ProgressSteps, uint32_t(n));
   // The cover links to come: a pointer each way, and the lists they are made from.
   size_t covers = 0;
   for (const auto &worker : FWorkers)

@@ -210,6 +210,9 @@ struct TTask {
   const uint32_t *Key = nullptr; // its stored intent key
   std::shared_ptr<const TProjection> From;
   uint32_t Cover = 0;
+  // Its share of the whole walk: the top holds it all, a concept walked splits its share among
+  // the concepts it found new, and a concept that found none has its share done.
+  uint64_t Share = 0;
 };
 
 // Each concept's lower covers are computed once, by the thread that found it, depth first
@@ -221,8 +224,10 @@ class TLatticeBuilder {
 public:
   TLatticeBuilder(TKXLattice *ALat, const TKXContextBase &ACon, const TKXWorkGuard &AGuard);
   ~TLatticeBuilder();
-  // The concepts in walk order and the index of the bottom. AProgress gets the concepts walked
-  // and found now and then; the guard is checked after each call and before linking.
+  // The concepts in walk order and the index of the bottom. AProgress gets the share of the walk
+  // done of ProgressSteps now and then, all of it only at the end, and the lattice's
+  // ConceptsFound() the count found by then; the guard is checked after each call and before
+  // linking.
   std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom);
 
 private:
@@ -276,6 +281,8 @@ private:
   void Publish(TWorker &AWorker);
   size_t Footprint() const;
   void Report(const TMyProgressProc &AProgress);
+  // Tells the lattice AFound and AProgress ADone of ProgressSteps.
+  void Tell(const TMyProgressProc &AProgress, int32_t ADone, uint32_t AFound);
 
   // Generic cover computation on the extent's rows or columns (KXLatticeCovers.cpp).
   void Covers(std::span<const int32_t> AExt, TKey AKey, TScratch &S, TItem &AItem) const;
@@ -318,6 +325,7 @@ private:
   alignas(64) std::atomic<size_t> FBytes{0}; // held beside what the workers count
   std::atomic<size_t> FTableBytes{0};
   uint32_t FNextReport = 64;
+  uint32_t FFoundTold = 0;
 };
 
 } // namespace KXWalk

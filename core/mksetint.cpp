@@ -158,21 +158,47 @@ TIntSet &TIntSet::operator=(const TIntSet &ASet)
 TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
 {
   TIntSet result;
-  size_t bytes = SizeBytes, blocks = 0;
+  if (AValues.empty())
+    return result;
+  // One pass into a buffer of the largest packed size (a key of four bytes, a tag and a byte a
+  // member), then the set takes the smaller form.
+  const size_t most = SizeBytes + 6 * AValues.size();
+  thread_local std::vector<uint8_t> kept; // small buffers only stay with the thread
+  std::vector<uint8_t> large;
+  std::vector<uint8_t> &scratch = most <= (size_t(1) << 16) ? kept : large;
+  if (scratch.size() < most)
+    scratch.resize(most);
+  uint8_t *const start = scratch.data();
+  uint8_t *out = start + SizeBytes;
+  size_t blocks = 0;
   for (size_t i = 0, end; i < AValues.size(); i = end, ++blocks) {
     if (i > 0 && AValues[i - 1] >= AValues[i]) {
       result.Include(AValues);
       return Pack(result.FBlocks);
     }
-    end = i + 1;
-    while (end < AValues.size() && NodeOf(AValues[end]) == NodeOf(AValues[i]) &&
-           AValues[end - 1] < AValues[end])
-      ++end;
-    bytes += PackedBlockBytes(KeyCode(NodeOf(AValues[i]), i > 0 ? NodeOf(AValues[i - 1]) : 0, i == 0),
-                              int(end - i));
+    const int32_t node = NodeOf(AValues[i]);
+    uint32_t code = KeyCode(node, i > 0 ? NodeOf(AValues[i - 1]) : 0, i == 0);
+    for (; code >= 128; code >>= 7)
+      *out++ = uint8_t(code | 128);
+    *out++ = uint8_t(code);
+    uint8_t *const tag = out++;
+    *out++ = uint8_t(BitOf(AValues[i]));
+    for (end = i + 1; end < AValues.size() && NodeOf(AValues[end]) == node && AValues[end - 1] < AValues[end];
+         ++end)
+      *out++ = uint8_t(BitOf(AValues[end]));
+    const int count = int(end - i);
+    if (count < ListLimit)
+      *tag = uint8_t(count - 1);
+    else {
+      uint64_t bits[4] = {0, 0, 0, 0};
+      for (const uint8_t *at = tag + 1; at != out; ++at)
+        bits[*at >> 6] |= uint64_t(1) << (*at & 63);
+      *tag = MaskTag;
+      std::memcpy(tag + 1, bits, sizeof bits);
+      out = tag + 1 + sizeof bits;
+    }
   }
-  if (AValues.empty())
-    return result;
+  const size_t bytes = size_t(out - start);
   if (bytes > blocks * sizeof(TIntSetBlock)) {
     // Dense: the plain blocks are smaller.
     result.FBlocks.reserve(blocks);
@@ -183,26 +209,7 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
     }
     return result;
   }
-  uint8_t *out = StartPacked(result.FPacked, bytes);
-  for (size_t i = 0, end; i < AValues.size(); i = end) {
-    end = i + 1;
-    while (end < AValues.size() && NodeOf(AValues[end]) == NodeOf(AValues[i]))
-      ++end;
-    const int count = int(end - i);
-    const uint32_t code = KeyCode(NodeOf(AValues[i]), i > 0 ? NodeOf(AValues[i - 1]) : 0, i == 0);
-    if (count < ListLimit) {
-      out = PutHeader(out, code, uint8_t(count - 1));
-      for (size_t k = i; k < end; ++k)
-        *out++ = uint8_t(BitOf(AValues[k]));
-    } else {
-      uint64_t bits[4] = {0, 0, 0, 0};
-      for (size_t k = i; k < end; ++k)
-        bits[BitOf(AValues[k]) >> 6] |= uint64_t(1) << (BitOf(AValues[k]) & 63);
-      out = PutHeader(out, code, MaskTag);
-      std::memcpy(out, bits, sizeof bits);
-      out += sizeof bits;
-    }
-  }
+  std::memcpy(StartPacked(result.FPacked, bytes), start + SizeBytes, bytes - SizeBytes);
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -205,13 +206,29 @@ void TReportStylesPanel::Refresh()
 {
   std::set<int> used = {0, TextStyleBase};
   const bool all = FShowAll->isChecked();
-  if (!all)
+  if (!all) {
+    // Each format in use is looked at once, not once per paragraph: a long report has few.
+    const QList<QTextFormat> formats = FEditor->document()->allFormats();
+    std::vector<bool> inUse(size_t(formats.size()), false);
+    const auto mark = [&](int AIndex) {
+      if (AIndex >= 0 && AIndex < int(inUse.size()))
+        inUse[size_t(AIndex)] = true;
+    };
     for (QTextBlock block = FEditor->document()->begin(); block.isValid(); block = block.next()) {
-      used.insert(ReportParaStyleOf(block.blockFormat()));
+      mark(block.blockFormatIndex());
       for (auto it = block.begin(); !it.atEnd(); ++it)
-        if (const int text = ReportTextStyleOf(it.fragment().charFormat()); text >= 0)
-          used.insert(TextStyleBase + text);
+        mark(it.fragment().charFormatIndex());
     }
+    for (size_t i = 0; i < inUse.size(); ++i) {
+      if (!inUse[i])
+        continue;
+      const QTextFormat &format = formats[qsizetype(i)];
+      if (format.isBlockFormat())
+        used.insert(ReportParaStyleOf(format.toBlockFormat()));
+      else if (const int text = format.isCharFormat() ? ReportTextStyleOf(format.toCharFormat()) : -1; text >= 0)
+        used.insert(TextStyleBase + text);
+    }
+  }
   const QTextCursor cursor = FEditor->textCursor();
   const int currentPara = ReportParaStyleOf(cursor.blockFormat());
   const int currentText = ReportTextStyleOf(cursor.charFormat());

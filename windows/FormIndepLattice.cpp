@@ -150,6 +150,17 @@ public:
   bool Started() const { return FBusy.Started(); }
   void Progress(int ACurrent, int AMaximum) const { FBusy.Progress(ACurrent, AMaximum); }
   TMyProgressProc ProgressProc() const { return FBusy.ProgressProc(); }
+  // Generate's progress: the share of the walk done on the bar, the concepts found so far in
+  // the status bar.
+  TMyProgressProc GenerateProgress() const
+  {
+    return [this](int32_t ACurrent, int32_t AMaximum) {
+      if (MainHost())
+        MainHost()->SetItemCountText(
+            QStringLiteral("Concepts found - %1").arg(FWindow.FLattice->ConceptsFound()));
+      FBusy.Progress(ACurrent, AMaximum);
+    };
+  }
 
 private:
   TMDIIndepFCALattice &FWindow;
@@ -263,9 +274,8 @@ bool TMDIIndepFCALattice::Guarded(const std::function<void()> &AWork)
 void TMDIIndepFCALattice::BuildSequence(const TBuild &ABuild, bool AGenerate)
 {
   ABuild.Progress(1, 6);
-  // The bar follows the walk: concepts walked of those found so far.
   if (AGenerate)
-    FLattice->Generate(ABuild.ProgressProc());
+    FLattice->Generate(ABuild.GenerateProgress());
   ABuild.Progress(3, 6);
   FillVTs();
   ABuild.Progress(4, 6);
@@ -427,8 +437,7 @@ void TMDIIndepFCALattice::ChecksChanged(bool AAttrs)
     return;
   }
   Guarded([&] {
-    FLattice->ChangeContext(
-        [&build](int32_t ACurrent, int32_t AMaximum) { build.Progress(ACurrent, AMaximum); });
+    FLattice->ChangeContext(build.GenerateProgress());
     UpdateContextGrid();
   });
   UpdateFindActions();

@@ -528,18 +528,25 @@ TEST(TKXLattice, AFailedLoadChangesNothing)
 
 TEST(TKXLattice, GenerateReportsProgress)
 {
+  // The share of the walk done only rises and is whole only at the last call; the concepts
+  // found by each call only rise, to all of them at the last.
   std::mt19937 rng(5);
   TKXLattice lat;
-  lat.LoadAsContext(RandomContext(rng, 30, 8, 0.5));
-  int32_t last = -1, calls = 0;
+  lat.LoadAsContext(RandomContext(rng, 60, 20, 0.4));
+  std::vector<std::pair<int32_t, int32_t>> calls;
   lat.Generate([&](int32_t ACurrent, int32_t AMaximum) {
-    EXPECT_LE(ACurrent, AMaximum);
-    EXPECT_GT(ACurrent, last);
-    last = ACurrent;
-    calls++;
+    EXPECT_EQ(AMaximum, TKXLattice::ProgressSteps);
+    calls.emplace_back(ACurrent, lat.ConceptsFound());
   });
-  EXPECT_GT(calls, 0);
-  EXPECT_EQ(last, lat.VertexCount());
+  ASSERT_GT(calls.size(), 3u);
+  for (size_t k = 1; k < calls.size(); k++) {
+    EXPECT_GE(calls[k].first, calls[k - 1].first) << "call " << k;
+    EXPECT_GE(calls[k].second, calls[k - 1].second) << "call " << k;
+    EXPECT_LT(calls[k - 1].first, TKXLattice::ProgressSteps) << "call " << k - 1;
+  }
+  EXPECT_GT(calls[calls.size() - 2].first, 0);
+  EXPECT_EQ(calls.back(), std::make_pair(TKXLattice::ProgressSteps, lat.VertexCount()));
+  EXPECT_EQ(lat.ConceptsFound(), lat.VertexCount());
 }
 
 TEST(TKXLattice, AFailingGenerateLeavesAnEmptyLatticeAndNotifies)
@@ -564,10 +571,10 @@ struct TStopAfter {
   int StopAt;
   int Calls = 0;
   int32_t FoundAtStop = -1;
-  void operator()(int32_t, int32_t AFound)
+  void operator()(int32_t, int32_t)
   {
     if (++Calls == StopAt) {
-      FoundAtStop = AFound;
+      FoundAtStop = Lat.ConceptsFound();
       Lat.RequestStop();
     }
   }

@@ -394,10 +394,11 @@ private slots:
     WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();
-    QCOMPARE(host.Calls,
-             (QStringList{"begin", "1 of 6", "8 of 8", "3 of 6", "4 of 6",
-                          "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8",
-                          "6 of 6", "end"}));
+    QCOMPARE(
+        host.Calls,
+        (QStringList{"begin", "1 of 6", "status Concepts found - 8", "10000 of 10000", "3 of 6", "4 of 6",
+                     "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8",
+                     "6 of 6", "end"}));
   }
 
   void cancelledOrFailedOpenChangesNothing()
