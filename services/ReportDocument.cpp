@@ -240,6 +240,11 @@ std::unique_ptr<QTextDocument> CloneWithPicturesFitted(const QTextDocument &ADoc
   return copy;
 }
 
+bool HoldsPicture(const QTextDocument &ADocument, const QString &AName)
+{
+  return !ImageOf(ADocument, AName).isNull();
+}
+
 QSizeF A4TextArea(const QMarginsF &AMargins)
 {
   constexpr double PxPerMm = 96 / 25.4;

@@ -37,6 +37,10 @@ QString ReportProblem(const QByteArray &AContent);
 bool LoadReportFile(const QString &AFileName, TReportDocument &ADocument, QString &AError,
                     QMarginsF *AMargins = nullptr);
 
+// Whether ADocument holds a picture named AName; the placeholder a report document shows for a
+// name it was not given is none.
+bool HoldsPicture(const QTextDocument &ADocument, const QString &AName);
+
 // A copy of ADocument with its pictures, each larger than AMaxSize (document pixels, 96 per inch)
 // shrunk to fit with its proportions kept, so no picture runs past the edge of a page.
 std::unique_ptr<QTextDocument> CloneWithPicturesFitted(const QTextDocument &ADocument, const QSizeF &AMaxSize);
