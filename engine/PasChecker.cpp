@@ -366,8 +366,15 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
       FUnitScope = nullptr;
       FExporting = false;
       if (!P.ObjectClass)
-        if (TSym *s = Find(QStringLiteral("TObject")); s && s->Kind == TSym::SymType)
+        if (TSym *s = Find(QStringLiteral("TObject")); s && s->Kind == TSym::SymType) {
           P.ObjectClass = s->Type->Class;
+          for (const auto &g : P.ObjectClass->Methods)
+            for (const TRoutine *r : g.second)
+              if (r->VmtIndex >= 0 && g.first.compare(u"AfterConstruction", Qt::CaseInsensitive) == 0)
+                P.AfterConstruction = r;
+              else if (r->VmtIndex >= 0 && g.first.compare(u"BeforeDestruction", Qt::CaseInsensitive) == 0)
+                P.BeforeDestruction = r;
+        }
       if (!P.ExceptionClass)
         if (TSym *s = Find(QStringLiteral("Exception")); s && s->Kind == TSym::SymType)
           P.ExceptionClass = s->Type->Class;

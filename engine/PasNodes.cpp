@@ -240,8 +240,9 @@ struct TAsNode : TExpr {
     Obj->Eval(AEx, v);
     auto *inst = v.R.As<TInstance>();
     if (inst && !inst->Class->InheritsFrom(Class))
-      AEx.Fail(Pos, QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
-                        .arg(inst->Class->Name, Class->Name));
+      AEx.Fail(Pos,
+               QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"").arg(inst->Class->Name, Class->Name),
+               QStringLiteral("EInvalidCast"));
     AOut.R = v.R;
   }
 };

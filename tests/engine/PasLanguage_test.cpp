@@ -45,6 +45,47 @@ const TOutputCase LanguageCases[] = {
      "127\n-128\n32767\n-32768\n2147483647\n-2147483648\n4294967295\n4294967295\n0\n"
      "9223372036854775807\n-9223372036854775808\n0\n9223372036854775807\n421\n3999900922\n"},
     {"MaxInt is the highest Integer", "begin PrintLn(MaxInt = High(Integer)); end.", "True\n"},
+    {"for-in reads the array it started with; SetLength leaves other holders as they were",
+     "type TInts = array of Integer;\n"
+     "var a, b: TInts; x, n: Integer;\n"
+     "procedure Grow(c: TInts); begin SetLength(c, 8); c[0] := 5; end;\n"
+     "begin\n"
+     "  SetLength(a, 3); a[0] := 1; a[1] := 2; a[2] := 3; n := 0;\n"
+     "  for x in a do begin Inc(n); PrintLn(x); if n = 1 then SetLength(a, 10); if n = 2 then SetLength(a, 1); end;\n"
+     "  PrintLn(Length(a));\n"
+     "  b := a; SetLength(a, 4); a[0] := 9; PrintLn(Length(b)); PrintLn(b[0]);\n"
+     "  b := a; b[1] := 7; PrintLn(a[1]); Grow(a); PrintLn(Length(a)); PrintLn(a[0]);\n"
+     "end.",
+     "1\n2\n3\n1\n1\n1\n7\n4\n9\n"},
+    {"construction and destruction hooks; a constructor that raises destroys its object",
+     "type\n"
+     "  TRes = class\n"
+     "    Name: string;\n"
+     "    constructor Create(const AName: string; Bad: Boolean);\n"
+     "    destructor Destroy; override;\n"
+     "    procedure AfterConstruction; override;\n"
+     "    procedure BeforeDestruction; override;\n"
+     "  end;\n"
+     "  TOther = class end;\n"
+     "constructor TRes.Create(const AName: string; Bad: Boolean);\n"
+     "begin inherited Create; Name := AName; PrintLn('create ' + Name); if Bad then raise EConvertError.Create('bad ' + Name); end;\n"
+     "destructor TRes.Destroy; begin PrintLn('destroy ' + Name); inherited; end;\n"
+     "procedure TRes.AfterConstruction; begin inherited; PrintLn('after ' + Name); end;\n"
+     "procedure TRes.BeforeDestruction; begin PrintLn('before ' + Name); inherited; end;\n"
+     "var r: TRes; o: TObject;\n"
+     "begin\n"
+     "  r := TRes.Create('a', False); r.Free;\n"
+     "  r := TRes.Create('b', False); r.Destroy;\n"
+     "  r := nil;\n"
+     "  try r := TRes.Create('c', True); except on E: EConvertError do PrintLn(E.Message); end;\n"
+     "  PrintLn(r = nil);\n"
+     "  o := TOther.Create;\n"
+     "  try (o as TRes).Free; except on E: EInvalidCast do PrintLn(E.ClassName); end;\n"
+     "  try (o as TRes).Free; except on E: Exception do PrintLn(E is EInvalidCast); end;\n"
+     "  PrintLn((o as TObject).ClassName); o.Free;\n"
+     "end.",
+     "create a\nafter a\nbefore a\ndestroy a\ncreate b\nafter b\nbefore b\ndestroy b\ncreate c\ndestroy c\n"
+     "bad c\nTrue\nEInvalidCast\nTrue\nTOther\n"},
 };
 
 TEST(PasLanguage, Features)
