@@ -37,6 +37,24 @@ QString NotANumber(const QString &AElement, const QString &AText)
   return QStringLiteral("'%1' is not a valid value of %2").arg(AText, AElement);
 }
 
+// A text element whose carriage returns survive: a reader turns a raw one into a line feed.
+void WriteText(QXmlStreamWriter &AWriter, const QString &AName, const QString &AText)
+{
+  if (!AText.contains(u'\r')) {
+    AWriter.writeTextElement(AName, AText);
+    return;
+  }
+  AWriter.writeStartElement(AName);
+  const QStringList parts = AText.split(u'\r');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      AWriter.writeEntityReference(QStringLiteral("#13"));
+    if (!parts[i].isEmpty())
+      AWriter.writeCharacters(parts[i]);
+  }
+  AWriter.writeEndElement();
+}
+
 } // namespace
 
 QByteArray WriteProjectConfig(const TProjectConfig &AConfig)
@@ -50,7 +68,7 @@ QByteArray WriteProjectConfig(const TProjectConfig &AConfig)
   for (const TProjectPage &page : AConfig.EditorPages) {
     w.writeStartElement("EditorPage");
     w.writeAttribute("name", page.Name);
-    w.writeTextElement("FileName", page.FileName);
+    WriteText(w, "FileName", page.FileName);
     w.writeEndElement();
   }
   w.writeTextElement("ActivePageIndex", QString::number(AConfig.ActivePageIndex));
@@ -58,7 +76,7 @@ QByteArray WriteProjectConfig(const TProjectConfig &AConfig)
   w.writeStartElement("Breakpoints");
   for (const TProjectBreakpoint &bp : AConfig.Breakpoints) {
     w.writeStartElement("Breakpoint");
-    w.writeTextElement("SourceName", bp.SourceName);
+    WriteText(w, "SourceName", bp.SourceName);
     w.writeTextElement("LineNum", QString::number(bp.LineNum));
     w.writeTextElement("Enabled", bp.Enabled ? QStringLiteral("true") : QStringLiteral("false"));
     w.writeEndElement();
@@ -67,7 +85,7 @@ QByteArray WriteProjectConfig(const TProjectConfig &AConfig)
   w.writeStartElement("Watches");
   for (const QString &watch : AConfig.Watches) {
     w.writeStartElement("Watch");
-    w.writeTextElement("Expression", watch);
+    WriteText(w, "Expression", watch);
     w.writeEndElement();
   }
   w.writeEndElement();

@@ -36,7 +36,7 @@ TEST(ProjectConfig, RoundTrip)
       {"Project1", "Project1.dws"}, {"Größe", "sub/Größe.pas"}, {"Far", "../other/Far.inc"}};
   config.ActivePageIndex = 1;
   config.Breakpoints = {{MainModuleName, 3, true}, {"Größe", 12, false}, {"Far", 1, true}};
-  config.Watches = {"x + 1", "a < b & c", ""};
+  config.Watches = {"x + 1", "a < b & c", "", "carriage\rreturn\r\n"};
   const QByteArray text = WriteProjectConfig(config);
   EXPECT_TRUE(text.contains("Größe")) << "UTF-8 text";
   TProjectConfig back;

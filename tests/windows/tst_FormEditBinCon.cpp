@@ -1,3 +1,5 @@
+#include "common/CloseQuestion.h"
+#include "common/ContextRows.h"
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
@@ -66,18 +68,6 @@ int AnswerNewContext(QDialog &ADialog, const TNewContextParams &AAnswer)
 }
 
 // The incidence drawn as text, one string per object: "X.X" has attributes 0 and 2.
-QStringList Rows(const TKXContext &ACon)
-{
-  QStringList rows;
-  for (int32_t r = 0; r < ACon.ObjsCount(); ++r) {
-    QString row;
-    for (int32_t c = 0; c < ACon.AttrsCount(); ++c)
-      row += ACon.GetElem(r, c) ? 'X' : '.';
-    rows.append(row);
-  }
-  return rows;
-}
-
 QStringList Names(const TKXContext &ACon, Qt::Orientation AKind)
 {
   QStringList names;
@@ -863,18 +853,13 @@ private slots:
 
   void closeQuestion_data()
   {
-    QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("answer");
+    AddCloseQuestionColumns();
     QTest::addColumn<QString>("file"); // the save dialog's answer; empty cancels it
-    QTest::addColumn<bool>("closes");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("not modified: no question") << false << int(MR_None) << QString() << true << false;
-    QTest::newRow("Yes saves and closes") << true << int(MR_Yes) << QString("c.cxt") << true << true;
-    QTest::newRow("Yes, save cancelled: stays open") << true << int(MR_Yes) << QString() << false << false;
-    QTest::newRow("Yes, save failed: stays open")
-        << true << int(MR_Yes) << QString("missing/c.cxt") << false << false;
-    QTest::newRow("No closes unsaved") << true << int(MR_No) << QString() << true << false;
-    QTest::newRow("Cancel stays open") << true << int(MR_Cancel) << QString() << false << false;
+    AddCommonCloseRows([](QTestData &ARow, const TCloseCase &ACase) {
+      ARow << (ACase.Saved ? QString("c.cxt") : QString());
+    });
+    AddCloseRow({"Yes, save cancelled: stays open", true, MR_Yes, false, false}) << QString();
+    AddCloseRow({"Yes, save failed: stays open", true, MR_Yes, false, false}) << QString("missing/c.cxt");
   }
 
   void closeQuestion()
@@ -886,8 +871,7 @@ private slots:
     QFETCH(bool, saved);
     Fill(Editor(), {"X."});
     Editor().SetIsModified(modified);
-    if (answer != MR_None)
-      FPrompts->Push(TQueuedPrompts::Button(TModalResult(answer)));
+    QueueCloseAnswer(*FPrompts, answer);
     const QString path = file.isEmpty() ? QString() : FHome.Path() + "/" + file;
     FDialogs->Files.push_back(path);
     QCOMPARE(Editor().close(), closes);
