@@ -744,12 +744,22 @@ private slots:
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("objs");
-    QTest::newRow("CXT") << 1 << QByteArray("B\r\n\r\n2\r\n2\r\n\r\np\r\nq\r\nx\r\ny\r\nX.\r\nXX\r\n")
-                         << QStringList{"X.", "XX"} << QStringList{"p", "q"};
+    QTest::addColumn<QString>("says");
+    const QByteArray cxt("B\r\n\r\n2\r\n2\r\n\r\np\r\nq\r\nx\r\ny\r\nX.\r\nXX\r\n");
+    QTest::newRow("CXT") << 1 << cxt << QStringList{"X.", "XX"} << QStringList{"p", "q"} << QString();
+    QTest::newRow("CXT with the CSV filter")
+        << 2 << cxt << QStringList{"X.", "XX"} << QStringList{"p", "q"} << QString();
     QTest::newRow("CSV") << 2 << QByteArray(";\"x\";\"y\"\r\n\"p\";0;1\r\n\"q\";1;1\r\n")
-                         << QStringList{".X", "XX"} << QStringList{"p", "q"};
+                         << QStringList{".X", "XX"} << QStringList{"p", "q"} << QString();
     QTest::newRow("broken CXT: kept as it was")
-        << 1 << QByteArray("B\r\n\r\nmany\r\n") << QStringList{"X"} << QStringList{"o1"};
+        << 1 << QByteArray("B\r\n\r\nmany\r\n") << QStringList{"X"} << QStringList{"o1"}
+        << "not a valid integer value";
+    QTest::newRow("CXT without its last row: kept as it was")
+        << 1 << cxt.left(cxt.size() - 4) << QStringList{"X"} << QStringList{"o1"}
+        << "line 11: the file ended early";
+    QTest::newRow("CSV with X for crosses: kept as it was")
+        << 2 << QByteArray(";x;y\r\np;X;\r\n") << QStringList{"X"} << QStringList{"o1"}
+        << "'X' is not 1 or 0";
   }
 
   void openAndSave()
@@ -758,6 +768,7 @@ private slots:
     QFETCH(QByteArray, content);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, objs);
+    QFETCH(QString, says);
     const bool loads = objs.first() != "o1";
     const QString path = FHome.Path() + "/in.file";
     {
@@ -781,9 +792,11 @@ private slots:
       QCOMPARE(FPrompts->Asked().back().Icon, TPromptIcon::Error);
       const auto &error = FPrompts->Asked().back();
       QVERIFY2((error.Instruction + error.Content).contains(path), qPrintable(error.Instruction));
+      QVERIFY2((error.Instruction + error.Content).contains(says), qPrintable(error.Instruction));
+      QCOMPARE(Editor().windowTitle(), QString("Context Editor"));
       return;
     }
-    QCOMPARE(Editor().windowTitle(), QString("Context Editor"));
+    QCOMPARE(Editor().windowTitle(), "Context from \"" + path + "\"");
 
     // Saved as CXT whatever the name says; the mark goes.
     Editor().SetIsModified(true);
@@ -794,6 +807,26 @@ private slots:
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("B\r\n\r\n2\r\n2\r\n"));
+  }
+
+  void openedFileRenamesAHandmadeContext()
+  {
+    FDialogs->Steps.push_back(
+        [](QDialog &ADialog) { return AnswerNewContext(ADialog, TNewContextParams{3, 2, true, 0.5}); });
+    Editor().Action("ActNewContext")->trigger();
+    QCOMPARE(Editor().windowTitle(), QString("FCA Lattice from handmade context(3 x 2)"));
+    const QString path = FHome.Path() + "/named.cxt";
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("B\r\n\r\n1\r\n1\r\n\r\np\r\nx\r\nX\r\n");
+    }
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(path);
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
+    Editor().Action("ActConOpen")->trigger();
+    QCOMPARE(Names(Con(), Qt::Vertical), QStringList{"p"});
+    QCOMPARE(Editor().windowTitle(), "Context from \"" + path + "\"");
   }
 
   void replacingEditsAsksFirst_data()
