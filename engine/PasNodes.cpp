@@ -247,6 +247,24 @@ struct TAsNode : TExpr {
   }
 };
 
+// The parameter gets a box that shares the array's elements, so its writes reach the array; a
+// SetLength on the parameter finds the elements shared and resizes a copy, never the static array.
+struct TOpenArrayRefNode : TExpr {
+  TExpr *Arr;
+  explicit TOpenArrayRefNode(TExpr *AArr) : Arr(AArr) {}
+  TValue *Ref(TExec &AEx) override
+  {
+    TValue *p = Arr->Ref(AEx);
+    auto *box = new TBox;
+    TRef keep(box);
+    box->V.R = p->R;
+    AEx.KeepAlive = std::move(keep);
+    return &box->V;
+  }
+  void Eval(TExec &AEx, TValue &AOut) override { Arr->Eval(AEx, AOut); }
+  bool IsLValue() const override { return true; }
+};
+
 struct TArrayLitNode : TExpr {
   std::vector<TExpr *> Items;
   explicit TArrayLitNode(std::vector<TExpr *> AItems) : Items(std::move(AItems)) {}
@@ -471,6 +489,11 @@ TExpr *Is(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TExpr *AObj
 TExpr *As(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, TClassInfo *AClass)
 {
   return New<TAsNode>(AP, APos, AType, AObj, AClass);
+}
+
+TExpr *OpenArrayRef(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AArr)
+{
+  return New<TOpenArrayRefNode>(AP, APos, AType, AArr);
 }
 
 TExpr *ArrayLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType, std::vector<TExpr *> AItems)
