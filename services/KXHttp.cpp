@@ -1,6 +1,7 @@
 #include "services/KXHttp.h"
 
 #include "platform/IniFile.h"
+#include "platform/JsonReader.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -28,6 +29,13 @@ int HttpTimeoutMs(const TIniFile *ASettings)
   return std::clamp(seconds, 1, std::numeric_limits<int>::max() / 1000) * 1000;
 }
 
+qint64 HttpMaxAnswerBytes(const TIniFile *ASettings)
+{
+  const int mb = ASettings ? ASettings->ReadInteger(HttpSettingsSection, "MaxAnswerMB", HttpDefaultMaxAnswerMB)
+                           : HttpDefaultMaxAnswerMB;
+  return qint64(std::max(mb, 1)) << 20;
+}
+
 QStringList THttpResponse::HeaderLines() const
 {
   QStringList lines;
@@ -36,8 +44,9 @@ QStringList THttpResponse::HeaderLines() const
   return lines;
 }
 
-QString THttpResponse::Content() const
+QString THttpResponse::Content(qsizetype AMaxBytes) const
 {
+  const QByteArray body = AMaxBytes >= 0 ? Body.left(AMaxBytes) : Body;
   for (const auto &header : Headers) {
     if (header.first.compare("content-type", Qt::CaseInsensitive) != 0)
       continue;
@@ -49,10 +58,39 @@ QString THttpResponse::Content() const
     charset.replace('"', "");
     QStringDecoder decoder(charset.constData());
     if (decoder.isValid())
-      return decoder.decode(Body);
+      return decoder.decode(body);
     break;
   }
-  return QString::fromUtf8(Body);
+  return QString::fromUtf8(body);
+}
+
+namespace {
+
+QString SizeText(qint64 ABytes)
+{
+  if (ABytes < 1024)
+    return QString::number(ABytes) + " bytes";
+  if (ABytes < 1024 * 1024)
+    return QString::number(double(ABytes) / 1024, 'f', 1) + " KB";
+  return QString::number(double(ABytes) / (1024 * 1024), 'f', 1) + " MB";
+}
+
+} // namespace
+
+QString HttpShownText(const THttpResponse &AResponse, bool AAsJSON, int AIndent)
+{
+  bool cut = false;
+  QString text;
+  if (AAsJSON && AResponse.JSON) {
+    text = QString::fromStdString(JsonDumpBounded(*AResponse.JSON, AIndent, size_t(HttpShownBytes), &cut));
+  } else {
+    cut = AResponse.Body.size() > HttpShownBytes;
+    text = AResponse.Content(HttpShownBytes);
+  }
+  if (cut)
+    text += "\n\n[Only the first " + SizeText(HttpShownBytes) + " are shown; the answer has " +
+            SizeText(AResponse.Body.size()) + ".]";
+  return text;
 }
 
 EHttpError::EHttpError(TKind AKind, const QUrl &AUrl, const QString &AReason)
@@ -92,12 +130,16 @@ QUrl HttpJoinUrl(const QString &ABase, const QString &AResource)
   return url;
 }
 
-std::optional<nlohmann::ordered_json> HttpParseJSON(const QByteArray &ABody)
+void HttpParseJSON(THttpResponse &AResponse)
 {
-  auto json = nlohmann::ordered_json::parse(ABody.constBegin(), ABody.constEnd(), nullptr, false);
-  if (json.is_discarded())
-    return std::nullopt;
-  return json;
+  AResponse.JSON.reset();
+  AResponse.JSONError.clear();
+  TJsonRead read = ReadJson(std::string_view(AResponse.Body.constData(), size_t(AResponse.Body.size())));
+  if (read)
+    AResponse.JSON = std::move(read.Value);
+  else if (read.Status == TJsonRead::TooDeep)
+    AResponse.JSONError = QString::fromStdString(
+        JsonTooDeepMessage("The answer of " + AResponse.Url.toDisplayString().toStdString()));
 }
 
 // Shown while a request takes long; Esc, the close box and "Cancel" end the request.
@@ -183,6 +225,23 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
 
   QEventLoop loop;
   connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // The answer is taken as it streams in, so that one past the limit ends before it is kept.
+  QByteArray body;
+  bool tooLarge = false;
+  auto take = [&] {
+    if (tooLarge)
+      return;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > MaxAnswerBytes || body.size() + reply->bytesAvailable() > MaxAnswerBytes) {
+      tooLarge = true;
+      body.clear();
+      reply->abort();
+      return;
+    }
+    body += reply->readAll();
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
+  connect(reply, &QNetworkReply::readyRead, &loop, take);
   bool timedOut = false;
   QTimer timeout;
   timeout.setSingleShot(true);
@@ -230,6 +289,10 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
 
   if (FCancelled)
     throw EHttpError(EHttpError::Cancelled, AUrl, QStringLiteral("the request was cancelled"));
+  if (tooLarge)
+    throw EHttpError(EHttpError::TooLarge, AUrl,
+                     "the answer is larger than " + QString::number(MaxAnswerBytes >> 20) +
+                         " MB, the limit set by MaxAnswerMB in the [Network] section of Settings.ini");
   // A redirect to another scheme may end the reply without the redirected signal.
   if (refusedTarget.isEmpty()) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -252,7 +315,25 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
   response.StatusText =
       QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
   response.Headers = reply->rawHeaderPairs();
-  response.Body = reply->readAll();
-  response.JSON = HttpParseJSON(response.Body);
+  take();
+  if (tooLarge)
+    throw EHttpError(EHttpError::TooLarge, AUrl,
+                     "the answer is larger than " + QString::number(MaxAnswerBytes >> 20) +
+                         " MB, the limit set by MaxAnswerMB in the [Network] section of Settings.ini");
+  // A connection that ends early leaves an answer cut short: the length it announced (when the
+  // body is not compressed) or a transport error after the headers tells.
+  bool lengthKnown = false;
+  const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+  const bool compressed = !reply->rawHeader("Content-Encoding").isEmpty();
+  if (lengthKnown && !compressed && body.size() < announced)
+    throw EHttpError(EHttpError::Incomplete, AUrl,
+                     "the connection closed after " + QString::number(body.size()) + " of the " +
+                         QString::number(announced) + " bytes of the answer");
+  if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ProxyConnectionRefusedError)
+    throw EHttpError(EHttpError::Incomplete, AUrl,
+                     "the answer was cut short after " + QString::number(body.size()) + " bytes: " +
+                         reply->errorString());
+  response.Body = std::move(body);
+  HttpParseJSON(response);
   return response;
 }

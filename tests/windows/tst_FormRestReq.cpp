@@ -253,6 +253,22 @@ private slots:
                                         << "";
     QTest::newRow("slow server") << int(TFault::Delay) << "no answer within 1 s"
                                  << "";
+    QTest::newRow("nested 100,000 deep") << int(TFault::Deep) << "is nested deeper than 256 levels" << "";
+    QTest::newRow("large") << int(TFault::Large) << ""
+                           << QString(HttpShownBytes, 'x') +
+                                  "\n\n[Only the first 1.0 MB are shown; the answer has 3.0 MB.]";
+    QTest::newRow("cut short") << int(TFault::Short) << "the connection closed after" << "";
+    QTest::newRow("endless") << int(TFault::Endless) << "larger than 4 MB" << "";
+  }
+
+  void errorMessagesKeepTheAddress()
+  {
+    FServer->SetFault(TFault::ErrorStatus);
+    AddParam("q", "iter|0:100");
+    Exec(FServer->BaseUrl(), "rest/echo/{q}");
+    QCOMPARE(Messages().size(), 1);
+    QVERIFY2(Messages().front().endsWith("/rest/echo/iter%7C0%3A100: HTTP 500 Internal Server Error"),
+             qPrintable(Messages().front()));
   }
 
   void failuresLeaveTheWindowUsable()
@@ -261,6 +277,7 @@ private slots:
     QFETCH(QString, message);
     QFETCH(QString, shown);
     FSettings->WriteInteger("Network", "Timeout", 1);
+    FSettings->WriteInteger("Network", "MaxAnswerMB", 4);
     Exec(FServer->BaseUrl(), "rest/object");
     FServer->SetFault(TFault(fault), -1, 60000);
     Exec(FServer->BaseUrl(), "rest/object");
