@@ -328,6 +328,11 @@ QString ElseIfChain(int ABranches)
   return s + QStringLiteral("else PrintLn('none');\n");
 }
 
+std::string Line(int AValue)
+{
+  return std::to_string(AValue) + '\n';
+}
+
 QString NestedRoutines(int ADepth)
 {
   QString s;
@@ -344,6 +349,21 @@ QString NestedCopies(int ADepth)
 
 } // namespace
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PAS_TEST_SHALLOW_STACK 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PAS_TEST_SHALLOW_STACK 1
+#endif
+
+#if defined(PAS_TEST_SHALLOW_STACK)
+constexpr int ChainLength = 200; // the compiler still descends once per link, on a 1 MB stack here
+#else
+constexpr int ChainLength = 10000;
+#endif
+
 // Sources that once crashed the compiler, took time exponential in their depth, or were refused
 // although ordinary compilers take them.
 TEST(PasLimits, LongAndDeepSourcesCompile)
@@ -351,22 +371,23 @@ TEST(PasLimits, LongAndDeepSourcesCompile)
   const struct {
     const char *Name;
     QString Source;
-    const char *Output;  // of the run when it compiles
+    std::string Output;  // of the run when it compiles
     const char *Message; // the first error otherwise
   } cases[] = {
-      {"an else-if chain of 10,000 branches", ElseIfChain(10000), "9999\n", ""},
-      {"an expression of 10,000 terms",
-       QStringLiteral("var x := 1;\nPrintLn(x") + Repeated(QStringLiteral(" + x"), 9999) + QStringLiteral(");"),
-       "10000\n", ""},
-      {"a member chain of 10,000 links",
+      {"an else-if chain", ElseIfChain(ChainLength), Line(ChainLength - 1), ""},
+      {"an expression of many terms",
+       QStringLiteral("var x := 1;\nPrintLn(x") + Repeated(QStringLiteral(" + x"), ChainLength - 1) +
+           QStringLiteral(");"),
+       Line(ChainLength), ""},
+      {"a long member chain",
        QStringLiteral("type TNode = class Next: TNode; V: Integer; end;\nvar n := TNode.Create;\n"
                       "n.Next := n;\nn.V := 7;\nPrintLn(n") +
-           Repeated(QStringLiteral(".Next"), 10000) + QStringLiteral(".V);"),
+           Repeated(QStringLiteral(".Next"), ChainLength) + QStringLiteral(".V);"),
        "7\n", ""},
-      {"a string of 10,000 parts",
-       QStringLiteral("var s := ''") + Repeated(QStringLiteral(" + 'ab'"), 10000) +
+      {"a string of many parts",
+       QStringLiteral("var s := ''") + Repeated(QStringLiteral(" + 'ab'"), ChainLength) +
            QStringLiteral(";\nPrintLn(Length(s));"),
-       "20000\n", ""},
+       Line(2 * ChainLength), ""},
       {"Copy nested 30 deep", NestedCopies(30), "abcde\n", ""},
       {"40,000 nested routine declarations", NestedRoutines(40000), "", "Nesting too deep"},
       {"routines nested within the bound", NestedRoutines(400), "", ""},
@@ -449,15 +470,6 @@ TEST(PasLimits, MessagesAreCapped)
     EXPECT_EQ(last.toStdString(), c.Last);
   }
 }
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PAS_TEST_SHALLOW_STACK 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define PAS_TEST_SHALLOW_STACK 1
-#endif
 
 // Recursion goes as deep as the native stack allows, whatever thread runs the script, and past it
 // ends with a script error the script can catch.
