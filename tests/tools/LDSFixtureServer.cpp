@@ -1,6 +1,6 @@
 // Serves the query windows' test fixture on 127.0.0.1 until stopped, for trying the windows by
 // hand: lds_fixture_server [port] (default 8443, the document store's port).
-#include "windows/HttpTestServer_support.h"
+#include "common/HttpTestServer.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

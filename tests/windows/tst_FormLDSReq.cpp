@@ -1,4 +1,4 @@
-#include "HttpTestServer_support.h"
+#include "common/HttpTestServer.h"
 #include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"

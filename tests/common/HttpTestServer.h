@@ -14,15 +14,19 @@
 
 class TServerWorker;
 
-// A small HTTP/1.1 server on 127.0.0.1 in a thread of its own, for the query windows' tests.
+// A small HTTP/1.1 server on 127.0.0.1 in a thread of its own, for the HTTP client's and the query
+// windows' tests.
 // It serves a document store from AStore ({"dbs": {db: {collection: [elements]}}}) under the
 // routes "/login/", "/logout" and "/g/...", and a few REST routes below "/rest/": "object",
 // "array", "text" (not JSON), "redirect" (to "object"), "redirect-file" (to a file: address),
 // "echo/..." (the requested target as JSON). Every request is recorded. Faults, set on request,
-// apply to the next requests.
+// apply to the next requests: Short announces more than it sends and closes, Large answers
+// LargeAnswerBytes, Endless sends until the client goes, Deep answers JSON nested DeepLevels deep.
 class THttpTestServer {
 public:
-  enum class TFault { None, ErrorStatus, Delay, NotJSON, Drop };
+  enum class TFault { None, ErrorStatus, Delay, NotJSON, Drop, Short, Large, Endless, Deep };
+  static constexpr int LargeAnswerBytes = 3 << 20;
+  static constexpr int DeepLevels = 100000;
   struct TRequest {
     QByteArray Method;
     QByteArray Target; // as sent, still percent-encoded

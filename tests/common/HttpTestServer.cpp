@@ -1,4 +1,4 @@
-#include "HttpTestServer_support.h"
+#include "common/HttpTestServer.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -193,9 +193,18 @@ private:
     case THttpTestServer::TFault::NotJSON:
       answer = {200, "OK", "text/html", "<html><body>Not JSON at all</body></html>", {}};
       break;
+    case THttpTestServer::TFault::Large:
+      answer = {200, "OK", "text/plain", QByteArray(THttpTestServer::LargeAnswerBytes, 'x'), {}};
+      break;
+    case THttpTestServer::TFault::Deep:
+      answer.Body = QByteArray(THttpTestServer::DeepLevels, '[') + QByteArray(THttpTestServer::DeepLevels, ']');
+      break;
+    case THttpTestServer::TFault::Endless: SendEndless(ASocket); return;
     default: break;
     }
-    const QByteArray bytes = Encode(answer);
+    QByteArray bytes = Encode(answer);
+    if (fault == THttpTestServer::TFault::Short)
+      bytes.chop(answer.Body.size() / 2 + 1);
     const QPointer<QTcpSocket> socket(ASocket);
     auto send = [socket, bytes] {
       if (!socket)
@@ -207,6 +216,19 @@ private:
       QTimer::singleShot(delay, ASocket, send);
     else
       send();
+  }
+
+  // A body without a length, sent as fast as the client reads it until it goes.
+  static void SendEndless(QTcpSocket *ASocket)
+  {
+    ASocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+    const QByteArray chunk(1 << 16, 'y');
+    auto more = [ASocket, chunk] {
+      while (ASocket->state() == QAbstractSocket::ConnectedState && ASocket->bytesToWrite() < (1 << 20))
+        ASocket->write(chunk);
+    };
+    connect(ASocket, &QTcpSocket::bytesWritten, ASocket, more);
+    more();
   }
 
   std::shared_ptr<THttpTestServer::TState> FState;

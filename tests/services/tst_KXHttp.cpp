@@ -1,0 +1,156 @@
+#include "common/HttpTestServer.h"
+#include "common/TestHome.h"
+#include "platform/IniFile.h"
+#include "services/KXHttp.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using TFault = THttpTestServer::TFault;
+
+class TKXHttpTest : public QObject {
+  Q_OBJECT
+
+private:
+  TTestHome FHome;
+  std::unique_ptr<THttpTestServer> FServer;
+
+  QUrl At(const QString &APath) const { return QUrl(FServer->BaseUrl() + APath); }
+
+  // The kind of the error Get raised; -1 when it returned.
+  static int ErrorKind(THttpClient &AClient, const QUrl &AUrl, QString *AMessage = nullptr)
+  {
+    try {
+      AClient.Get(AUrl);
+    } catch (const EHttpError &e) {
+      if (AMessage)
+        *AMessage = e.Message();
+      return e.Kind();
+    }
+    return -1;
+  }
+
+private slots:
+  void initTestCase()
+  {
+    FServer = std::make_unique<THttpTestServer>();
+    QVERIFY(FServer->Port() != 0);
+  }
+
+  void cleanupTestCase() { FServer.reset(); }
+
+  void init() { FServer->SetFault(TFault::None); }
+
+  void answerKeepsStatusHeadersAndMemberOrder()
+  {
+    THttpClient client;
+    const THttpResponse response = client.Get(At("/rest/object"));
+    QCOMPARE(response.StatusCode, 200);
+    QVERIFY(response.IsSuccess());
+    QVERIFY(response.HeaderLines().contains("X-Test-Server=baxel"));
+    QVERIFY(response.JSON);
+    QCOMPARE(QString::fromStdString(response.JSON->dump()),
+             QString::fromUtf8(R"({"zeta":1,"alpha":[1,2],"mid":{"text":"été"}})"));
+    QCOMPARE(FServer->Requests().back().Accept, QByteArray(HttpAcceptHeader));
+
+    const THttpResponse text = client.Get(At("/rest/text"));
+    QVERIFY(!text.JSON);
+    QCOMPARE(text.Content(), QString("plain words, not JSON"));
+  }
+
+  void errorStatusIsAnAnswer()
+  {
+    FServer->SetFault(TFault::ErrorStatus, 1);
+    THttpClient client;
+    const THttpResponse response = client.Get(At("/rest/object"));
+    QCOMPARE(response.StatusCode, 500);
+    QCOMPARE(response.StatusText, QString("Internal Server Error"));
+    QVERIFY(!response.IsSuccess());
+  }
+
+  void noAnswerRaisesItsKind_data()
+  {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("dropped") << int(TFault::Drop) << "/rest/object" << int(EHttpError::Transport) << "";
+    QTest::newRow("slow") << int(TFault::Delay) << "/rest/object" << int(EHttpError::Timeout)
+                          << "no answer within 1 s";
+    QTest::newRow("redirect to a file") << int(TFault::None) << "/rest/redirect-file"
+                                        << int(EHttpError::Address) << "file:///etc/hostname";
+  }
+
+  void noAnswerRaisesItsKind()
+  {
+    QFETCH(int, fault);
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    FServer->SetFault(TFault(fault), -1, 5000);
+    THttpClient client;
+    client.TimeoutMs = 1000;
+    client.WaitWindowDelayMs = 60000;
+    QString message;
+    QCOMPARE(ErrorKind(client, At(path), &message), kind);
+    QVERIFY2(message.startsWith(At(path).toDisplayString() + ": "), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY(!client.IsWaiting());
+  }
+
+  void onlyWebAddressesAreJoined_data()
+  {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("slashes") << "http://h:1/a/" << "/b" << "http://h:1/a/b";
+    QTest::newRow("no resource") << " https://h " << "" << "https://h";
+    QTest::newRow("file") << "file:///etc" << "passwd" << "";
+    QTest::newRow("no host") << "http://" << "x" << "";
+    QTest::newRow("empty") << "" << "" << "";
+  }
+
+  void onlyWebAddressesAreJoined()
+  {
+    QFETCH(QString, base);
+    QFETCH(QString, resource);
+    QFETCH(QString, joined);
+    try {
+      QCOMPARE(HttpJoinUrl(base, resource).toString(), joined);
+    } catch (const EHttpError &e) {
+      QVERIFY2(joined.isEmpty(), qPrintable(e.Message()));
+      QCOMPARE(e.Kind(), EHttpError::Address);
+    }
+  }
+
+  void cancelInTheWaitWindowEndsTheRequest()
+  {
+    FServer->SetFault(TFault::Delay, 1, 60000);
+    THttpClient client;
+    client.WaitWindowDelayMs = 50;
+    connect(&client, &THttpClient::WaitWindowShown, &client, [&client] {
+      QTimer::singleShot(0, &client, [&client] {
+        client.WaitWindow()->findChild<QPushButton *>("Cancel")->click();
+      });
+    });
+    QCOMPARE(ErrorKind(client, At("/rest/object")), int(EHttpError::Cancelled));
+    QVERIFY(!client.IsWaiting());
+    // The client takes the next request.
+    QCOMPARE(client.Get(At("/rest/array")).StatusCode, 200);
+  }
+
+  void timeoutComesFromTheSettings()
+  {
+    TIniFile settings(FHome.Path() + "/Settings.ini");
+    QCOMPARE(HttpTimeoutMs(nullptr), HttpDefaultTimeoutSeconds * 1000);
+    QCOMPARE(HttpTimeoutMs(&settings), HttpDefaultTimeoutSeconds * 1000);
+    settings.WriteInteger(HttpSettingsSection, "Timeout", 0);
+    QCOMPARE(HttpTimeoutMs(&settings), 1000);
+    settings.WriteInteger(HttpSettingsSection, "Timeout", 5);
+    QCOMPARE(HttpTimeoutMs(&settings), 5000);
+  }
+};
+
+QTEST_MAIN(TKXHttpTest)
+#include "tst_KXHttp.moc"
