@@ -121,8 +121,8 @@ struct TArithBin : TArithExpr {
   TStmt *IfThen(TProgramData &AP, const TSourcePos &APos, TStmt *AThen, TStmt *AElse) override
   {
     if constexpr (IsComparison(OP))
-      return New<TIfNode<TCondOf<TDerived>>>(AP, APos, nullptr, TCondOf<TDerived>{static_cast<TDerived *>(this)},
-                                             AThen, AElse);
+      return New<TIfNode<TCondOf<TDerived>>>(AP, APos, nullptr,
+                                             TCondOf<TDerived>{static_cast<TDerived *>(this)}, AThen, AElse);
     else
       return New<TIfNode<TCondAny>>(AP, APos, nullptr, TCondAny{this}, AThen, AElse);
   }
@@ -233,7 +233,8 @@ TExpr *MakeRight(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TA A
     else
       break;
   case TOpKind::LocalField:
-    return New<T<OP, TA, TOpLocalField>>(AP, APos, AType, AL, TOpLocalField{static_cast<TLocalFieldNode *>(AR)});
+    return New<T<OP, TA, TOpLocalField>>(AP, APos, AType, AL,
+                                         TOpLocalField{static_cast<TLocalFieldNode *>(AR)});
   case TOpKind::Any: break;
   }
   return New<T<OP, TA, TOpAny>>(AP, APos, AType, AL, TOpAny{AR});
@@ -264,9 +265,13 @@ TExpr *MakeOp(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *
 
 // One factory per group of operators, each in its own file.
 TExpr *IntArith(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR);
-TExpr *IntCompare(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR);
-TExpr *FloatArith(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR);
-TExpr *FloatCompare(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL,
-                    TExpr *AR);
+TExpr *IntCompare(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL,
+                  TExpr *AR);
+TExpr *FloatArith(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL,
+                  TExpr *AR);
+TExpr *FloatEquality(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL,
+                     TExpr *AR);
+TExpr *FloatOrder(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL,
+                  TExpr *AR);
 
 } // namespace PasNodesImpl

@@ -222,9 +222,12 @@ TExpr *Binary(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp 
 {
   switch (AKind) {
   case TOperand::Int:
-    return IsComparison(AOp) ? IntCompare(AP, APos, AType, AOp, AL, AR) : IntArith(AP, APos, AType, AOp, AL, AR);
+    return IsComparison(AOp) ? IntCompare(AP, APos, AType, AOp, AL, AR)
+                             : IntArith(AP, APos, AType, AOp, AL, AR);
   case TOperand::Float:
-    return IsComparison(AOp) ? FloatCompare(AP, APos, AType, AOp, AL, AR)
+    if (AOp == TBinOp::Eq || AOp == TBinOp::Ne)
+      return FloatEquality(AP, APos, AType, AOp, AL, AR);
+    return IsComparison(AOp) ? FloatOrder(AP, APos, AType, AOp, AL, AR)
                              : FloatArith(AP, APos, AType, AOp, AL, AR);
   case TOperand::Str: return New<TStrBin>(AP, APos, AType, AOp, AL, AR);
   case TOperand::Bool: return New<TBoolBin>(AP, APos, AType, AOp, AL, AR);

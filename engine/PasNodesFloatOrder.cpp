@@ -2,12 +2,9 @@
 
 namespace PasNodesImpl {
 
-TExpr *FloatCompare(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL,
-                    TExpr *AR)
+TExpr *FloatOrder(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TBinOp AOp, TExpr *AL, TExpr *AR)
 {
   switch (AOp) {
-  case TBinOp::Eq: return MakeOp<TFloatBin, TBinOp::Eq>(AP, APos, AType, AL, AR);
-  case TBinOp::Ne: return MakeOp<TFloatBin, TBinOp::Ne>(AP, APos, AType, AL, AR);
   case TBinOp::Lt: return MakeOp<TFloatBin, TBinOp::Lt>(AP, APos, AType, AL, AR);
   case TBinOp::Gt: return MakeOp<TFloatBin, TBinOp::Gt>(AP, APos, AType, AL, AR);
   case TBinOp::Le: return MakeOp<TFloatBin, TBinOp::Le>(AP, APos, AType, AL, AR);
