@@ -1,8 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
-
-#include <QFile>
 
 #include <iterator>
 #include <utility>
@@ -26,9 +25,16 @@ bool SameName(const QString &A, const QString &B)
 
 TIniFile::TIniFile(const QString &AFileName) : FFileName(AFileName)
 {
-  QFile file(AFileName);
-  if (!AFileName.isEmpty() && file.open(QIODevice::ReadOnly))
-    Parse(QString::fromUtf8(file.readAll()));
+  if (AFileName.isEmpty())
+    return;
+  QByteArray data;
+  QString error;
+  // A FIFO would block the start and a device never end: only regular files are read.
+  switch (ReadRegularFile(AFileName, MaxFileBytes, data, error)) {
+  case TRegularFileRead::Read: Parse(QString::fromUtf8(data)); break;
+  case TRegularFileRead::Missing: break;
+  default: FReadError = error; break;
+  }
 }
 
 void TIniFile::SetText(const QString &AText)
@@ -94,6 +100,11 @@ bool TIniFile::UpdateFile()
   // Another copy of the program may have written the file since it was read.
   if (!FWholeContent && !FFileName.isEmpty()) {
     TIniFile disk(FFileName);
+    // Merging into nothing would replace a file that could not be read by the changes alone.
+    if (!disk.FReadError.isEmpty()) {
+      FErrorString = disk.FReadError;
+      return false;
+    }
     for (const TChange &change : FChanges) {
       switch (change.Kind) {
       case TChange::TKind::Write: disk.WriteString(change.Section, change.Key, change.Value); break;

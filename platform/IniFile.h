@@ -11,10 +11,15 @@
 // without regard to case; sections, keys, comments and blank lines keep their order; values are
 // stored as written (no quoting or escaping), only surrounding blanks are dropped when reading.
 // Line breaks inside names and values are turned into blanks so that a value can never start a
-// new line, key or section in the file. Keys must not contain '='.
+// new line, key or section in the file. Keys must not contain '='. A file that exists but cannot
+// be read is never written over by UpdateFile.
 class TIniFile {
 public:
-  // Reads AFileName when it exists and is readable; otherwise the content starts empty.
+  // The largest file read; settings files are far smaller.
+  static constexpr qint64 MaxFileBytes = qint64(16) << 20;
+
+  // Reads AFileName when it is a readable regular file of at most MaxFileBytes; otherwise the
+  // content starts empty, and ReadError() says why when the file exists but was refused.
   explicit TIniFile(const QString &AFileName);
   TIniFile(const TIniFile &) = delete;
   TIniFile &operator=(const TIniFile &) = delete;
@@ -54,6 +59,9 @@ public:
   // ErrorString() then names the file and the reason, and the changes stay pending.
   bool UpdateFile();
   QString ErrorString() const { return FErrorString; }
+  // Why the existing file was not read (not a regular file, too large, unreadable); empty when
+  // it was read or is missing.
+  QString ReadError() const { return FReadError; }
 
 private:
   struct TLine {
@@ -83,4 +91,5 @@ private:
   std::vector<TChange> FChanges;
   bool FWholeContent = false; // Clear or SetText ran: the file is replaced by the content
   QString FErrorString;
+  QString FReadError;
 };

@@ -55,13 +55,13 @@ public:
   explicit TRunScope(TDMDWSBase &AModule) : M(AModule), Mon(ScriptServices().ScriptRunMonitor)
   {
     if (Mon) {
-      const auto from = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScriptPollIntervalMs);
+      const auto from = std::chrono::steady_clock::now() + std::chrono::milliseconds(M.PollIntervalMs);
       M.FControl.SetPoll(
           [module = &M, mon = Mon, from] {
             if (std::chrono::steady_clock::now() >= from)
               mon->RunPoll(*module);
           },
-          ScriptPollIntervalMs);
+          M.PollIntervalMs);
     } else {
       M.FControl.SetPoll({}, 0);
     }
@@ -82,7 +82,7 @@ public:
   void Compiled()
   {
     if (Mon)
-      M.FControl.SetPoll([module = &M, mon = Mon] { mon->RunPoll(*module); }, ScriptPollIntervalMs);
+      M.FControl.SetPoll([module = &M, mon = Mon] { mon->RunPoll(*module); }, M.PollIntervalMs);
   }
 
 private:

@@ -91,6 +91,8 @@ public:
   QString LastErrors;
   // Milliseconds of the last run; -1 before the first.
   double LastElapsedMs = -1;
+  // How often the run monitor is polled during a run, and how long a compile goes unpolled.
+  int PollIntervalMs = ScriptPollIntervalMs;
 
   // "Elapsed Time: 12 ms": whole milliseconds, scientific beyond eight digits.
   static QString ElapsedTimeText(double AMilliseconds);

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
 #include <stdexcept>
+#include <unistd.h>
 
 const QStringList RuleTypeTags = {"term", "termcluster", "temporalattribute", "compoundattribute",
                                   "segmentationattribute"};
@@ -217,7 +219,7 @@ QString TXMLRules::IndexerProgram() const
   const QDir dir(FFolders.IndexerFolder);
   if (FFolders.IndexerFolder.isEmpty() || !dir.exists())
     return {};
-  for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Executable, QDir::Name)) {
+  for (const QFileInfo &entry : dir.entryInfoList(QDir::Files, QDir::Name)) {
     const QString name = entry.fileName().toLower();
     if (name == QLatin1String("indexer") || name == QLatin1String("indexer.exe"))
       return entry.absoluteFilePath();
@@ -243,7 +245,13 @@ bool TXMLRules::RunIndexer(const QStringList &AArguments, const TMyProgressProc 
         "No indexer program (indexer or indexer.exe) in " + QDir::toNativeSeparators(FFolders.IndexerFolder);
     return false;
   }
+  if (!QFileInfo(program).isExecutable()) {
+    FLastError = "The indexer program " + QDir::toNativeSeparators(program) + " is not executable";
+    return false;
+  }
   QProcess process;
+  // A group of its own, so that Stop and the timeout also end what the indexer started.
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
   process.setProgram(program);
   process.setArguments(AArguments);
   process.setWorkingDirectory(QFileInfo(FFolders.IndexerFolder).absoluteFilePath());
@@ -265,6 +273,8 @@ bool TXMLRules::RunIndexer(const QStringList &AArguments, const TMyProgressProc 
       AProgress(int(std::min<qint64>(elapsed, timeout)), timeout);
     const bool stopped = AStopped && AStopped();
     if (stopped || elapsed >= timeout) {
+      if (const qint64 group = process.processId(); group > 0)
+        ::kill(-pid_t(group), SIGKILL);
       process.kill();
       process.waitForFinished(-1);
       FLastError = stopped ? QStringLiteral("The indexer run was cancelled.")

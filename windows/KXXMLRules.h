@@ -69,11 +69,12 @@ public:
   // The absolute reports folder into "DBPath.txt" of the indexer folder.
   void UpdateDBPath() const;
 
-  // The indexer program of the indexer folder ("indexer.exe" or "indexer", any case); empty
-  // when there is none.
+  // The indexer program of the indexer folder ("indexer.exe" or "indexer", any case, executable
+  // or not); empty when there is none.
   QString IndexerProgram() const;
   // One indexer run: stale results removed, query and reports folder written, the indexer run
-  // and waited for (bounded, AProgress told the elapsed time, AStopped asked). True when it
+  // and waited for (bounded, AProgress told the elapsed time, AStopped asked; a stop or the
+  // timeout ends the indexer and every program it started). True when it
   // ended with code 0, wrote no "error.txt" and wrote "result.cxt"; otherwise LastError says why.
   bool GenContext(const TMyProgressProc &AProgress = {}, const TStopQuery &AStopped = {});
   // The indexer's "-update" run with the same bounds; false with LastError on failure.

@@ -1,5 +1,6 @@
 #include "scripting/ide/UDwsIdeConfig.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 
 #include <QDir>
@@ -36,6 +37,24 @@ QString NotANumber(const QString &AElement, const QString &AText)
   return QStringLiteral("'%1' is not a valid value of %2").arg(AText, AElement);
 }
 
+// A text element whose carriage returns survive: a reader turns a raw one into a line feed.
+void WriteText(QXmlStreamWriter &AWriter, const QString &AName, const QString &AText)
+{
+  if (!AText.contains(u'\r')) {
+    AWriter.writeTextElement(AName, AText);
+    return;
+  }
+  AWriter.writeStartElement(AName);
+  const QStringList parts = AText.split(u'\r');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      AWriter.writeEntityReference(QStringLiteral("#13"));
+    if (!parts[i].isEmpty())
+      AWriter.writeCharacters(parts[i]);
+  }
+  AWriter.writeEndElement();
+}
+
 } // namespace
 
 QByteArray WriteProjectConfig(const TProjectConfig &AConfig)
@@ -49,7 +68,7 @@ QByteArray WriteProjectConfig(const TProjectConfig &AConfig)
   for (const TProjectPage &page : AConfig.EditorPages) {
     w.writeStartElement("EditorPage");
     w.writeAttribute("name", page.Name);
-    w.writeTextElement("FileName", page.FileName);
+    WriteText(w, "FileName", page.FileName);
     w.writeEndElement();
   }
   w.writeTextElement("ActivePageIndex", QString::number(AConfig.ActivePageIndex));
@@ -57,7 +76,7 @@ QByteArray WriteProjectConfig(const TProjectConfig &AConfig)
   w.writeStartElement("Breakpoints");
   for (const TProjectBreakpoint &bp : AConfig.Breakpoints) {
     w.writeStartElement("Breakpoint");
-    w.writeTextElement("SourceName", bp.SourceName);
+    WriteText(w, "SourceName", bp.SourceName);
     w.writeTextElement("LineNum", QString::number(bp.LineNum));
     w.writeTextElement("Enabled", bp.Enabled ? QStringLiteral("true") : QStringLiteral("false"));
     w.writeEndElement();
@@ -66,7 +85,7 @@ QByteArray WriteProjectConfig(const TProjectConfig &AConfig)
   w.writeStartElement("Watches");
   for (const QString &watch : AConfig.Watches) {
     w.writeStartElement("Watch");
-    w.writeTextElement("Expression", watch);
+    WriteText(w, "Expression", watch);
     w.writeEndElement();
   }
   w.writeEndElement();
@@ -169,16 +188,15 @@ bool ReadProjectConfig(const QByteArray &AData, TProjectConfig &AConfig, QString
 
 bool LoadProjectConfigFile(const QString &AFileName, TProjectConfig &AConfig, QString &AError)
 {
-  QFile file(AFileName);
-  if (!QFileInfo(AFileName).isFile()) {
-    AError = QStringLiteral("Project file does not exist (%1)").arg(AFileName);
+  QByteArray data;
+  switch (ReadRegularFile(AFileName, MaxProjectFileBytes, data, AError)) {
+  case TRegularFileRead::Read: break;
+  case TRegularFileRead::Missing:
+    AError = QStringLiteral("Project file does not exist (") + AFileName + u')';
     return false;
+  default: return false;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    AError = QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString());
-    return false;
-  }
-  if (ReadProjectConfig(file.readAll(), AConfig, AError))
+  if (ReadProjectConfig(data, AConfig, AError))
     return true;
   AError = QStringLiteral("Cannot read project file \"%1\": %2").arg(AFileName, AError);
   return false;
@@ -199,6 +217,36 @@ QString ScriptsAbsolutePath(const QString &AScriptsFolder, const QString &AStore
   QString stored = AStored;
   stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
   return QDir::cleanPath(AScriptsFolder + QLatin1Char('/') + stored);
+}
+
+QString ResolveProjectPage(const QString &AScriptsFolder, const QString &AProjectFolder, const QString &AStored,
+                           QString &AError)
+{
+  AError.clear();
+  const QString path = ScriptsAbsolutePath(AScriptsFolder, AStored);
+  const QFileInfo info(path);
+  if (!info.exists())
+    return {};
+  const QString real = info.canonicalFilePath();
+  const auto inside = [&real](const QString &AFolder) {
+    const QString folder = QFileInfo(AFolder).canonicalFilePath();
+    return !folder.isEmpty() && real.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+  };
+  if (!inside(AProjectFolder) && !inside(AScriptsFolder)) {
+    AError = QStringLiteral("The page \"") + AStored +
+             QStringLiteral("\" lies outside the project's folder and the scripts folder");
+    return {};
+  }
+  if (!info.isFile()) {
+    AError = QStringLiteral("The page \"") + AStored + QStringLiteral("\" is not a regular file");
+    return {};
+  }
+  if (info.size() > MaxProjectPageBytes) {
+    AError = QStringLiteral("The page \"") + AStored + QStringLiteral("\" is larger than ") +
+             QString::number(MaxProjectPageBytes >> 20) + QStringLiteral(" MB");
+    return {};
+  }
+  return path;
 }
 
 QString BaseFileName(const QString &AFileName)

@@ -51,6 +51,16 @@ QString ScriptsRelativePath(const QString &AScriptsFolder, const QString &APath)
 // The full path of a stored page name; "\" and "/" are both read as separators.
 QString ScriptsAbsolutePath(const QString &AScriptsFolder, const QString &AStored);
 
+// The largest project file and the largest page a project opens.
+inline constexpr qint64 MaxProjectFileBytes = qint64(16) << 20;
+inline constexpr qint64 MaxProjectPageBytes = qint64(16) << 20;
+
+// The file of a stored page name when a project may open it: inside AProjectFolder or
+// AScriptsFolder once links are resolved, a regular file of at most MaxProjectPageBytes.
+// Otherwise empty, with AError saying why; a missing file gives an empty AError.
+QString ResolveProjectPage(const QString &AScriptsFolder, const QString &AProjectFolder, const QString &AStored,
+                           QString &AError);
+
 // File name without folder and extension.
 QString BaseFileName(const QString &AFileName);
 

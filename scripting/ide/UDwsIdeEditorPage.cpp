@@ -1,6 +1,7 @@
 #include "scripting/ide/UDwsIdeEditorPage.h"
 
 #include "platform/Prompts.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 #include "scripting/ide/UDwsIdeConfig.h"
 #include "scripting/ide/UDwsIdeDebugger.h"
@@ -155,10 +156,11 @@ std::optional<bool> AskYesNoCancel(const QString &AText)
 
 QString ReadTextFile(const QString &AFileName)
 {
-  QFile file(AFileName);
-  if (!file.open(QIODevice::ReadOnly))
+  QByteArray data;
+  QString error;
+  if (ReadRegularFile(AFileName, MaxProjectPageBytes, data, error) != TRegularFileRead::Read)
     return {};
-  QString text = DecodeText(file.readAll());
+  QString text = DecodeText(data);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(u'\r', u'\n');
   if (text.endsWith(u'\n'))

@@ -45,7 +45,8 @@ public:
 std::optional<bool> AskYesNoCancel(const QString &AText);
 
 // Whole text files: read as UTF-8 unless a byte-order mark names UTF-16 (empty when the file
-// cannot be read); lines come back joined by "\n".
+// cannot be read, is no regular file or is larger than a project page may be); lines come back
+// joined by "\n".
 QString ReadTextFile(const QString &AFileName);
 // Writes ALines as UTF-8, every line ended by CR LF, through an atomic save. Empty on success,
 // otherwise the message naming the file and the reason.

@@ -89,9 +89,16 @@ void TDwsIdeForm::LoadProjectConfig(const QString &AFileName)
 
 void TDwsIdeForm::ApplyProjectConfig(const TProjectConfig &AConfig)
 {
+  // A project file may come from anyone: its pages open only from its own folder or the
+  // scripts folder, and only what a page can hold.
+  QStringList refused;
+  const QString projectFolder = QFileInfo(FProjectFileName).absolutePath();
   for (const TProjectPage &entry : AConfig.EditorPages) {
-    const QString path = ScriptsAbsolutePath(FScriptFolder, entry.FileName);
-    if (QFileInfo::exists(path) && !IsFileOpen(path))
+    QString error;
+    const QString path = ResolveProjectPage(FScriptFolder, projectFolder, entry.FileName, error);
+    if (!error.isEmpty())
+      refused << error;
+    else if (!path.isEmpty() && !IsFileOpen(path))
       OpenEditorPage(path, true);
   }
   ActivatePage(AConfig.ActivePageIndex);
@@ -109,6 +116,9 @@ void TDwsIdeForm::ApplyProjectConfig(const TProjectConfig &AConfig)
   ClearAllExecutableLines();
   for (const auto &page : FPages)
     page->RefreshMarks();
+  if (!refused.isEmpty())
+    ShowErrorBox(QStringLiteral("Pages of \"") + FProjectFileName + QStringLiteral("\" were not opened:\n") +
+                 refused.join(u'\n'));
 }
 
 bool TDwsIdeForm::SaveProjectAsDialog()

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 // An ini file read from text instead of a file.
@@ -265,4 +268,56 @@ TEST(IniFile, AFailedWriteKeepsTheFileAndTheChangesForTheNextOne)
   WriteFile(path, "[Paths]\nPathXMLDB=/old\n[Main]\nPlacement=p\n");
   ASSERT_TRUE(ini.UpdateFile());
   EXPECT_EQ(ReadFile(path), "[Paths]\nPathXMLDB=" + QByteArray(5000, 'x') + "\n[Main]\nPlacement=p\n");
+}
+
+// What is not a regular file of a sane size is neither read nor waited for, and never written
+// over: the content starts empty, the reason is kept, and UpdateFile leaves the file alone.
+TEST(IniFile, RefusesWhatIsNotAPlainSettingsFile)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Quandel.ini");
+  struct TCase {
+    const char *Name;
+    std::function<void()> Make;
+    const char *Reason;
+  };
+  const TCase cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, "not a regular file"},
+      {"link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, "not a regular file"},
+      {"folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, "not a regular file"},
+      {"too large",
+       [&] {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("[Paths]\nScripts=/s\n");
+         ASSERT_TRUE(file.resize(TIniFile::MaxFileBytes + 1)); // sparse: costs no disk
+       },
+       "larger than 16 MB"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(path);
+    QDir(path).removeRecursively();
+    c.Make();
+    const QFileInfo before(path);
+    TIniFile ini(path);
+    EXPECT_TRUE(ini.Sections().isEmpty());
+    EXPECT_TRUE(ini.ReadError().startsWith("Cannot read file \"" + path + "\". ")) << ini.ReadError().toStdString();
+    EXPECT_TRUE(ini.ReadError().contains(c.Reason)) << ini.ReadError().toStdString();
+    ini.WriteString("Paths", "Scripts", "/mine");
+    EXPECT_FALSE(ini.UpdateFile());
+    const QFileInfo after(path);
+    EXPECT_EQ(after.isSymLink(), before.isSymLink());
+    EXPECT_EQ(after.isFile(), before.isFile());
+    EXPECT_EQ(after.size(), before.size());
+  }
+  QFile::remove(path);
+  QDir(path).removeRecursively();
+
+  // A missing file is no error: it is made by the first update.
+  TIniFile fresh(path);
+  EXPECT_TRUE(fresh.ReadError().isEmpty());
+  fresh.WriteString("Paths", "Scripts", "/mine");
+  EXPECT_TRUE(fresh.UpdateFile()) << fresh.ErrorString().toStdString();
+  EXPECT_EQ(TIniFile(path).ReadString("Paths", "Scripts", ""), "/mine");
 }

@@ -166,7 +166,8 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
 
 TEST(DMDWSBase, MonitorCanStopALongCompile)
 {
-  // Aborts at the first poll, which comes once the compile has lasted a poll interval.
+  // Aborts at the first poll, which comes once the compile has lasted a poll interval: one
+  // millisecond here, far below what compiling 50,000 statements takes on any machine.
   class TStopper : public IScriptRunMonitor {
   public:
     void RunStarted(IScriptRun &) override { ++Started; }
@@ -204,6 +205,7 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
     TTextSink edit;
     TTestModule m;
     m.Init(&edit);
+    m.PollIntervalMs = 1;
     c.Start(m, source);
     EXPECT_EQ(stopper.Polls, 1);
     EXPECT_TRUE(stopper.WasRunning);

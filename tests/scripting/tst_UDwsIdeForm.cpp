@@ -32,6 +32,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Sq's body is line 3.
@@ -799,6 +801,41 @@ private slots:
       QVERIFY(form->close());
     }
     QCOMPARE(FileBytes(bad), QByteArray("<ProjectConfig><EditorPages><ActivePageIndex>x</ActivePageIndex>"));
+  }
+
+  // A project someone sent may name any path as a page: only its own folder and the scripts
+  // folder are read, nothing blocks or fills the memory, and the refused pages are named.
+  void projectPagesStayInTheirFolders()
+  {
+    TIdeFixture fx;
+    QVERIFY(QDir().mkpath(fx.Scripts + QStringLiteral("sub")));
+    WriteFile(fx.Scripts + QStringLiteral("sub/U.pas"), "unit U;\ninterface\nimplementation\nend.\n");
+    WriteFile(fx.Scripts + QStringLiteral("Sent.dws"), "begin end.\n");
+    QCOMPARE(mkfifo(QFile::encodeName(fx.Scripts + QStringLiteral("Fifo.pas")).constData(), 0600), 0);
+    const QString deep = QStringLiteral("../../../../../../../../../../../..");
+    TProjectConfig sent;
+    sent.EditorPages = {{"Sent", "Sent.dws"},
+                        {"hostname", deep + "/etc/hostname"},
+                        {"zero", deep + "/dev/zero"},
+                        {"Fifo", "Fifo.pas"},
+                        {"U", "sub/U.pas"}};
+    const QString project = fx.Scripts + QStringLiteral("Sent.dwsproj");
+    QCOMPARE(SaveProjectConfigFile(project, sent), QString());
+    auto form = fx.Open();
+    fx.Dialogs.Files.push_back(TQueuedDialogs::TFile{project});
+    form->Action("actOpenProject")->trigger();
+
+    QCOMPARE(form->ProjectFileName(), project);
+    QStringList opened;
+    for (int i = 0; i < form->PageCount(); ++i)
+      opened << QFileInfo(form->PageAt(i)->FileName()).fileName();
+    QCOMPARE(opened, (QStringList{"Sent.dws", "U.pas"}));
+    QCOMPARE(Instructions(fx.Prompts),
+             QStringList{"Pages of \"" + project + "\" were not opened:\n" + "The page \"" + deep +
+                         "/etc/hostname\" lies outside the project's folder and the scripts folder\n" +
+                         "The page \"" + deep +
+                         "/dev/zero\" lies outside the project's folder and the scripts folder\n" +
+                         "The page \"Fifo.pas\" is not a regular file"});
   }
 
   void filesAreUtf8()

@@ -1,8 +1,10 @@
 #include "windows/KXXMLRules.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -239,8 +241,39 @@ TEST_F(TIndexerRun, HangingIndexerIsStopped)
   EXPECT_TRUE(Rules.LastError().contains("did not finish")) << Rules.LastError().toStdString();
 }
 
-TEST_F(TIndexerRun, MissingIndexer)
+// Stop ends the programs the indexer started too: one of them must not write its result after
+// the run was reported stopped.
+TEST_F(TIndexerRun, StopEndsWhatTheIndexerStarted)
 {
+  Mode("spawn");
+  // Stopped once the child runs.
+  EXPECT_FALSE(Rules.GenContext({}, [this] { return QFile::exists(Idx("child.txt")); }));
+  EXPECT_TRUE(Rules.LastError().contains("cancelled"));
+  const QByteArray child = ReadAll(Idx("child.txt")).trimmed();
+  ASSERT_FALSE(child.isEmpty());
+  // Gone, or a zombie that can no longer write; waits for the kill to land, not for the child.
+  const auto ended = [&child] {
+    QFile stat("/proc/" + child + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+      return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "Z";
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (!ended() && clock.elapsed() < 10000)
+    QThread::msleep(10);
+  EXPECT_TRUE(ended());
+  EXPECT_FALSE(QFile::exists(Idx("late.txt")));
+}
+
+TEST_F(TIndexerRun, MissingOrNotExecutableIndexer)
+{
+  ASSERT_TRUE(QFile::setPermissions(Idx("Indexer"), QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_FALSE(Rules.GenContext());
+  EXPECT_EQ(Rules.LastError(),
+            "The indexer program " + QDir::toNativeSeparators(Idx("Indexer")) + " is not executable");
   QFile::remove(Idx("Indexer"));
   EXPECT_FALSE(Rules.GenContext());
   EXPECT_TRUE(Rules.LastError().contains("No indexer program"));

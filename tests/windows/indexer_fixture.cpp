@@ -3,6 +3,8 @@
 //   result  copies "prepared.cxt" to "result.cxt"     error   writes "prepared-error.txt" as "error.txt"
 //   exit    ends with code 3                           hang    waits until it is killed
 //   broken  writes a CXT that declares a huge context  none    writes nothing, ends with 0
+//   spawn   starts a child that writes its id to "child.txt" and, two seconds later, "late.txt";
+//           then waits until it is killed
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +40,17 @@ int main(int argc, char **argv)
     return 3;
   else if (mode == "broken")
     std::ofstream("result.cxt", std::ios::binary) << "B\n\n2000000000\n2000000000\n\no1\na\n";
-  else if (mode == "hang") {
+  else if (mode == "spawn") {
+    if (fork() == 0) {
+      std::ofstream("child.tmp") << getpid() << '\n';
+      fs::rename("child.tmp", "child.txt");
+      sleep(2);
+      std::ofstream("late.txt") << "late\n";
+      return 0;
+    }
+    for (;;)
+      pause();
+  } else if (mode == "hang") {
     std::ofstream("started.txt") << "started\n";
     for (;;)
       pause();
