@@ -5,6 +5,7 @@
 #include "core/KXBigFCA.h"
 #include "core/KXLimits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -161,12 +162,15 @@ void ForEachChar(std::string_view ALine, int32_t ALimit, char AChar, TVisit AVis
   }
 }
 
+struct ECsvTooManyFields {};
+
 // One record of the semicolon form from APos on, split at ";". A quote that opens a field quotes
 // it up to the next lone quote, with "" for a quote and ";" and line breaks kept, as spreadsheets
 // write it; any other quote is dropped. When a quote is left open at the end of the text, this
 // record and all after it are single lines with every quote dropped, as older files were read.
+// A record of more than AMaxFields fields throws ECsvTooManyFields.
 void ReadCsvRecord(std::string_view AText, size_t &APos, std::vector<std::string> &AFields,
-                   bool &AAcrossLines)
+                   bool &AAcrossLines, size_t AMaxFields)
 {
   for (bool acrossLines : {AAcrossLines, false}) {
     AFields.assign(1, std::string());
@@ -186,6 +190,8 @@ void ReadCsvRecord(std::string_view AText, size_t &APos, std::vector<std::string
         quoted = fieldStart && acrossLines;
         fieldStart = false;
       } else if (c == ';') {
+        if (AFields.size() >= AMaxFields)
+          throw ECsvTooManyFields();
         AFields.emplace_back();
         fieldStart = true;
       } else if (c == '\r' || c == '\n') {
@@ -265,6 +271,45 @@ namespace {
 constexpr uint64_t ElementBytes = sizeof(std::unique_ptr<TKXObject>) + sizeof(TKXObject) + 16;
 constexpr uint64_t ObjectBytes = ElementBytes + sizeof(TIntSet);
 constexpr uint64_t AttributeBytes = ElementBytes;
+
+std::runtime_error BudgetError(uint64_t AObjs, uint64_t AAttrs, uint64_t ANeed, size_t ABudget)
+{
+  return std::runtime_error("its " + std::to_string(AObjs) + " objects and " + std::to_string(AAttrs) +
+                            " attributes need about " + MemoryText(size_t(ANeed)) + ", more than the " +
+                            MemoryText(ABudget) + " there is room for");
+}
+
+// The 1-based line that holds the byte at APos.
+size_t LineAt(std::string_view AText, size_t APos)
+{
+  size_t line = 1;
+  for (size_t i = 0; i < APos && i < AText.size(); ++i)
+    if (AText[i] == '\n' || (AText[i] == '\r' && (i + 1 >= AText.size() || AText[i + 1] != '\n')))
+      ++line;
+  return line;
+}
+
+// Whether the text begins as Burmeister CXT does: a line "B", a name line, two counts.
+bool StartsAsCXT(std::string_view AText)
+{
+  TTextLineReader reader(AText);
+  std::string_view first = reader.ReadLine();
+  while (!first.empty() && static_cast<unsigned char>(first.back()) <= ' ')
+    first.remove_suffix(1);
+  if (first != "B")
+    return false;
+  reader.ReadLine();
+  try {
+    StrToInt(reader.ReadLine());
+    StrToInt(reader.ReadLine());
+  } catch (const std::runtime_error &) {
+    return false;
+  }
+  return true;
+}
+
+const char *const CsvForm = " (expected \";\" between the cells, a header of attribute names, then per object "
+                            "its name and 1 or 0 for each attribute, for example \";a;b\" and \"o1;1;0\")";
 
 // Folders, devices and pipes "read" as empty or endless files.
 void RefuseIrregularFile(const std::string &APath)
@@ -457,7 +502,12 @@ int32_t StrToInt(std::string_view AText)
 void LoadContextFile(const std::string &APath, TKXContext &ACon,
                      void (*AParse)(std::string_view, TKXContext &))
 {
-  const std::string text = ReadTextFile(APath);
+  std::string text;
+  try {
+    text = ReadTextFile(APath);
+  } catch (const std::bad_alloc &) {
+    throw std::runtime_error("Cannot read \"" + APath + "\": there is not enough memory for its content");
+  }
   try {
     AParse(text, ACon);
   } catch (const std::bad_alloc &) {
@@ -504,29 +554,55 @@ void ParseCXT(std::string_view AText, TKXContext &ACon, size_t AMemoryBudget)
   // An element costs far more than its line: a file of empty lines may declare tens of millions.
   const uint64_t need = uint64_t(objs) * ObjectBytes + uint64_t(attrs) * AttributeBytes;
   if (need > AMemoryBudget)
-    throw std::runtime_error("its " + std::to_string(objs) + " objects and " + std::to_string(attrs) +
-                             " attributes need about " + MemoryText(size_t(need)) + ", more than the " +
-                             MemoryText(AMemoryBudget) + " there is room for");
+    throw BudgetError(uint64_t(objs), uint64_t(attrs), need, AMemoryBudget);
   ACon.SetObjsCount(objs);
   ACon.SetAttrsCount(attrs);
   ACon.Objects().reserve(size_t(objs));
   ACon.Attributes().reserve(size_t(attrs));
+  // A file cut short must not load as a context with empty names and rows.
+  const auto next = [&reader](const auto &AExpected) {
+    if (reader.AtEnd())
+      throw std::runtime_error("line " + std::to_string(reader.LineNumber() + 1) +
+                               ": the file ended early (expected " + AExpected() + ")");
+    return reader.ReadLine();
+  };
   for (int32_t i = 0; i < objs; ++i)
-    ACon.AddObject(std::string(reader.ReadLine()));
+    ACon.AddObject(std::string(next([&] { return "the name of object " + std::to_string(i + 1); })));
   for (int32_t j = 0; j < attrs; ++j)
-    ACon.AddAttribute(std::string(reader.ReadLine()));
-  for (int32_t i = 0; i < objs && !reader.AtEnd(); ++i) {
-    const std::string_view row = reader.ReadLine();
+    ACon.AddAttribute(std::string(next([&] { return "the name of attribute " + std::to_string(j + 1); })));
+  // Rows of a context without attributes are empty: missing ones lose nothing.
+  for (int32_t i = 0; i < objs && (attrs > 0 || !reader.AtEnd()); ++i) {
+    const std::string_view row = next([&] {
+      return "the row of object " + std::to_string(i + 1) + " of " + std::to_string(objs);
+    });
     ForEachChar(row, attrs, 'X', [&](int32_t j) { ACon.SetElem(i, j, true); });
   }
 }
 
 void ParseCSV(std::string_view AText, TKXContext &ACon)
 {
+  ParseCSV(AText, ACon, DefaultMemoryBudget());
+}
+
+void ParseCSV(std::string_view AText, TKXContext &ACon, size_t AMemoryBudget)
+{
+  if (StartsAsCXT(AText))
+    return ParseCXT(AText, ACon, AMemoryBudget);
   size_t pos = 0;
   bool acrossLines = true;
   std::vector<std::string> fields;
-  ReadCsvRecord(AText, pos, fields, acrossLines);
+  // A header field costs its string while it is read, then an attribute.
+  constexpr uint64_t HeaderFieldBytes = AttributeBytes + sizeof(std::string);
+  try {
+    ReadCsvRecord(AText, pos, fields, acrossLines, size_t(AMemoryBudget / HeaderFieldBytes));
+  } catch (const ECsvTooManyFields &) {
+    const std::string_view header = AText.substr(0, AText.find_first_of("\r\n"));
+    const auto attrs = uint64_t(std::count(header.begin(), header.end(), ';'));
+    throw BudgetError(0, attrs, std::max(attrs, AMemoryBudget / HeaderFieldBytes + 1) * HeaderFieldBytes,
+                      AMemoryBudget);
+  }
+  if (fields.size() == 1 && fields[0].find_first_of(",\t") != std::string::npos)
+    throw std::runtime_error("line 1: the header has no \";\"" + std::string(CsvForm));
   // The header's first character goes, whatever it is: normally the ";" before the first name.
   if (fields.size() > 1 && fields[0].empty())
     fields.erase(fields.begin());
@@ -542,15 +618,32 @@ void ParseCSV(std::string_view AText, TKXContext &ACon)
   int32_t r = 0;
   std::string marks;
   while (pos < AText.size()) {
-    ReadCsvRecord(AText, pos, fields, acrossLines);
+    const uint64_t held = uint64_t(attrs) * AttributeBytes + uint64_t(r + 1) * ObjectBytes;
+    if (held > AMemoryBudget)
+      throw BudgetError(uint64_t(r + 1), uint64_t(attrs), held, AMemoryBudget);
+    const size_t start = pos;
+    try {
+      ReadCsvRecord(AText, pos, fields, acrossLines, size_t((AMemoryBudget - held) / sizeof(std::string)));
+    } catch (const ECsvTooManyFields &) {
+      const std::string_view line = AText.substr(start, AText.find_first_of("\r\n", start) - start);
+      const auto cells = uint64_t(std::count(line.begin(), line.end(), ';'));
+      throw BudgetError(uint64_t(r + 1), uint64_t(attrs), held + cells * sizeof(std::string), AMemoryBudget);
+    }
     if (fields.size() == 1 && IsBlank(fields[0]))
       continue;
     // A line without ";" is an object with that name and no incidence.
     ACon.AddObject(std::move(fields[0]));
     ACon.SetObjsCount(r + 1);
     marks.clear();
-    for (size_t k = 1; k < fields.size(); ++k)
+    for (size_t k = 1; k < fields.size(); ++k) {
+      for (const char c : fields[k])
+        if (c != '0' && c != '1' && static_cast<unsigned char>(c) > ' ') {
+          const std::string shown = fields[k].size() > 40 ? fields[k].substr(0, 40) + "..." : fields[k];
+          throw std::runtime_error("line " + std::to_string(LineAt(AText, start)) + ": '" +
+                                   SanitizeUtf8(shown) + "' is not 1 or 0" + CsvForm);
+        }
       marks += fields[k];
+    }
     ForEachChar(marks, attrs, '1', [&](int32_t j) { ACon.SetElem(r, j, true); });
     ++r;
   }

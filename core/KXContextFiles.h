@@ -47,11 +47,15 @@ private:
 void LoadContextFile(const std::string &APath, TKXContext &ACon,
                      void (*AParse)(std::string_view, TKXContext &));
 // Burmeister CXT into an empty context. Declared counts whose elements would need more than
-// AMemoryBudget bytes (DefaultMemoryBudget for the first form) are refused before anything is made.
+// AMemoryBudget bytes (DefaultMemoryBudget for the first form) are refused before anything is made;
+// a file cut short (names or rows missing) is refused: "the file ended early".
 void ParseCXT(std::string_view AText, TKXContext &ACon);
 void ParseCXT(std::string_view AText, TKXContext &ACon, size_t AMemoryBudget);
-// The semicolon form into an empty context.
+// The semicolon form into an empty context, with the same memory budget; a text that starts as
+// CXT is read as CXT. Cells other than 1, 0 and blanks, or a header of commas or tabs, are refused
+// with a message naming the form expected.
 void ParseCSV(std::string_view AText, TKXContext &ACon);
+void ParseCSV(std::string_view AText, TKXContext &ACon, size_t AMemoryBudget);
 
 // The CXT text of a whole context or of a sub-context's selection: UTF-8, CR LF line ends.
 std::string FormatCXT(const TKXContext &ACon);

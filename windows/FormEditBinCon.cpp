@@ -711,6 +711,9 @@ void TFrmEditBinCon::ActConOpenExecute()
   }
   // Only a loaded file replaces the edits: a mark cleared otherwise would let them go unasked.
   SetIsModified(loaded ? false : wasModified || IsModified());
+  // The window is named after where its context came from, not after the one it replaced.
+  if (loaded)
+    Rename("Context from \"" + dialog.FileName + "\"");
   ResetSelection();
   UpdateGrid();
   if (!error.isEmpty())

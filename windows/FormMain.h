@@ -120,6 +120,8 @@ protected:
   void closeEvent(QCloseEvent *AEvent) override;
 
 private:
+  static QIcon ToolImage(int AIndex);
+  static QIcon SmallImage(int AIndex);
   QAction *NewAction(const QString &AName, const QString &ACaption, const QString &ACategory, int AImage = -1,
                      bool AEnabled = true);
   void CreateActions();

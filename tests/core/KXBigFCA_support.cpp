@@ -4,18 +4,6 @@
 #include <map>
 #include <sstream>
 
-TKXContext ContextFromRows(const std::vector<std::string> &ARows)
-{
-  TKXContext con;
-  const int32_t attrs = ARows.empty() ? 0 : int32_t(ARows[0].size());
-  con.GenerateStdObjsAttrs(int32_t(ARows.size()), attrs);
-  for (size_t i = 0; i < ARows.size(); ++i)
-    for (size_t j = 0; j < ARows[i].size(); ++j)
-      if (ARows[i][j] == 'X')
-        con.SetElem(int32_t(i), int32_t(j), true);
-  return con;
-}
-
 TKXContext RandomContext(std::mt19937 &ARng, int32_t AObjs, int32_t AAttrs, double ADens)
 {
   TKXContext con;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ContextRows.h"
 #include "core/KXBigFCA.h"
 
 #include <cstdint>
@@ -24,8 +25,6 @@ struct TGenerated {
   }
 };
 
-// Rows drawn as text: "X.X" is an object with attributes 0 and 2.
-TKXContext ContextFromRows(const std::vector<std::string> &ARows);
 // A context of the given size, each cell set with probability ADens.
 TKXContext RandomContext(std::mt19937 &ARng, int32_t AObjs, int32_t AAttrs, double ADens);
 

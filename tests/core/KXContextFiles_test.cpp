@@ -90,7 +90,7 @@ TEST(ContextFiles, ReadCXT)
        {"a", "b", "c"},
        {"x", "y", "z"},
        {{0}, {}, {2}}},
-      {"file ends early", "B\n\n2\n2\n\nfirst\n", {"first", ""}, {"", ""}, {{}, {}}},
+      {"no attributes, rows left out", "B\n\n2\n0\n\no1\no2\n", {"o1", "o2"}, {}, {{}, {}}},
       {"object count -1", "B\n\n-1\n2\n\nm1\nm2\n", {}, {"m1", "m2"}, {}},
       {"long row ignores extra", "B\n\n1\n1\n\no\na\nXXXX\n", {"o"}, {"a"}, {{0}}},
       {"utf-8 bom and names",
@@ -142,6 +142,9 @@ TEST(ContextFiles, ReadCSV)
       {"line without separator", ";a\nonly1\n", {"only1"}, {"a"}, {{}}},
       {"empty file", "", {}, {""}, {}},
       {"quotes inside names dropped", ";a\"x\"\no\"1\";1\n", {"o1"}, {"ax"}, {{0}}},
+      {"CXT text whatever the reader", "B\n\n2\n2\n\no1\no2\na\nb\n.X\nX.\n", {"o1", "o2"}, {"a", "b"}, {{1}, {0}}},
+      {"CXT text with a name line", "B\r\nctx\r\n1\r\n1\r\n\r\no\r\na\r\nX\r\n", {"o"}, {"a"}, {{0}}},
+      {"header B alone is CSV", "B\nx;1\n", {"x"}, {""}, {{0}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -173,6 +176,9 @@ TEST(ContextFiles, FailuresKeepTheContext)
        "\"" + TempPath("bad.cxt") + "\", line 4: 'lots' is not a valid integer value"},
       {"long line cut", "B\n\n" + std::string(5000, 'z') + "\n",
        "line 3: '" + std::string(40, 'z') + "...' is not a valid integer value (expected the object count)"},
+      {"names cut short", "B\n\n2\n2\n\nfirst\n", "line 7: the file ended early (expected the name of object 2)"},
+      {"last row missing", "B\n\n2\n2\n\no1\no2\na\nb\nX.\n",
+       "line 11: the file ended early (expected the row of object 2 of 2)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -219,9 +225,9 @@ TEST(ContextFiles, FailuresKeepTheContext)
 
 TEST(ContextFiles, DeclaredElementsMustFitTheMemoryBudget)
 {
-  // A file of empty lines costs two bytes a line, each object declared on it far more.
+  // A file of empty lines (names and rows) costs two bytes a line, each object declared on it far more.
   std::string text = "B\r\n\r\n20000\r\n3\r\n\r\n";
-  for (int i = 0; i < 20003; ++i)
+  for (int i = 0; i < 40003; ++i)
     text += "\r\n";
   const struct {
     const char *Name;
@@ -245,6 +251,71 @@ TEST(ContextFiles, DeclaredElementsMustFitTheMemoryBudget)
           << e.what();
       EXPECT_EQ(con.ObjsCount(), 0);
       EXPECT_TRUE(con.Objects().empty());
+    }
+  }
+}
+
+TEST(ContextFiles, CSVOfAnotherFormIsRefused)
+{
+  const struct {
+    const char *Name;
+    std::string Text;
+    std::string Message;
+  } cases[] = {
+      {"commas", ",a,b\no1,1,0\n", "line 1: the header has no \";\""},
+      {"tabs", "\ta\tb\no1\t1\t0\n", "line 1: the header has no \";\""},
+      {"crosses as X", ";a;b\no1;X;\no2;;X\n", "line 2: 'X' is not 1 or 0"},
+      {"numbers", ";a\no1;1\n\no2;0.5\n", "line 4: '0.5' is not 1 or 0"},
+      {"after a quoted line break", ";a\n\"o\n1\";1\no2;yes\n", "line 4: 'yes' is not 1 or 0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = TempPath("other.csv");
+    WriteText(path, c.Text);
+    TKXContext con;
+    try {
+      con.LoadFromCSV(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error &e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("\"" + path + "\", " + c.Message), std::string::npos) << message;
+      EXPECT_NE(message.find("expected \";\" between the cells"), std::string::npos) << message;
+      EXPECT_NE(message.find("\"o1;1;0\""), std::string::npos) << message;
+    }
+    EXPECT_EQ(con.ObjsCount(), 0);
+  }
+}
+
+TEST(ContextFiles, CSVMustFitTheMemoryBudget)
+{
+  std::string manyRows = ";a\n";
+  for (int i = 0; i < 20000; ++i)
+    manyRows += "o;1\n";
+  const struct {
+    const char *Name;
+    std::string Text;
+    size_t Budget;
+    std::string Message; // empty: loads
+  } cases[] = {
+      {"long header", std::string(20000, ';') + "\n", 100000, "its 0 objects and 20000 attributes need about"},
+      {"long header with room", std::string(20000, ';') + "\n", size_t(64) << 20, ""},
+      {"many rows", manyRows, 100000, "objects and 1 attributes need about"},
+      {"many rows with room", manyRows, size_t(64) << 20, ""},
+      {"long row", ";a\no" + std::string(20000, ';') + "\n", 100000, "its 1 objects and 1 attributes need about"},
+      {"CXT text", "B\n\n20000\n3\n\n" + std::string(20003, '\n'), 100000,
+       "its 20000 objects and 3 attributes need about"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKXContext con;
+    try {
+      ParseCSV(c.Text, con, c.Budget);
+      EXPECT_EQ(c.Message, "");
+    } catch (const std::runtime_error &e) {
+      const std::string message = e.what();
+      EXPECT_NE(c.Message, "") << message;
+      EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+      EXPECT_NE(message.find("more than the 97 KB there is room for"), std::string::npos) << message;
     }
   }
 }

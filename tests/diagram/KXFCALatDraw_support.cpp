@@ -1,15 +1,11 @@
 #include "KXFCALatDraw_support.h"
 
+#include "common/ContextRows.h"
+
 std::unique_ptr<TKXLattice> LatticeFromRows(const std::vector<std::string> &ARows, int AAttrs)
 {
-  const int attrs = AAttrs >= 0 ? AAttrs : ARows.empty() ? 0 : int(ARows.front().size());
-  TKXContext context;
-  context.GenerateStdObjsAttrs(int32_t(ARows.size()), attrs);
-  for (size_t r = 0; r < ARows.size(); ++r)
-    for (size_t c = 0; c < ARows[r].size(); ++c)
-      context.SetElem(int32_t(r), int32_t(c), ARows[r][c] == 'X');
   auto lattice = std::make_unique<TKXLattice>();
-  lattice->LoadAsContext(context);
+  lattice->LoadAsContext(ContextFromRows(ARows, AAttrs));
   lattice->Generate();
   return lattice;
 }

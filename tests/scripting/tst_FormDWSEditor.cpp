@@ -1,4 +1,5 @@
 #include "ScriptModule_support.h"
+#include "common/CloseQuestion.h"
 #include "common/TestHome.h"
 #include "platform/PropertyInspector.h"
 #include "platform/QueuedPrompts.h"
@@ -197,19 +198,13 @@ private slots:
 
   void closeQuestion_data()
   {
-    QTest::addColumn<bool>("modified");
+    AddCloseQuestionColumns();
     QTest::addColumn<bool>("inspectorOnly");
-    QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("byEscape");
-    QTest::addColumn<bool>("closes");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("unmodified closes unasked") << false << false << int(MR_None) << false << true << false;
-    QTest::newRow("inspector changes ask nothing") << false << true << int(MR_None) << false << true << false;
-    QTest::newRow("yes saves and closes") << true << false << int(MR_Yes) << false << true << true;
-    QTest::newRow("no closes unsaved") << true << false << int(MR_No) << false << true << false;
-    QTest::newRow("cancel stays open") << true << false << int(MR_Cancel) << false << false << false;
-    QTest::newRow("escape asks as well") << true << false << int(MR_Cancel) << true << false << false;
-    QTest::newRow("escape and yes") << true << false << int(MR_Yes) << true << true << true;
+    AddCommonCloseRows([](QTestData &ARow, const TCloseCase &) { ARow << false << false; });
+    AddCloseRow({"inspector changes ask nothing", false, MR_None, true, false}) << true << false;
+    AddCloseRow({"escape asks as well", true, MR_Cancel, false, false}) << false << true;
+    AddCloseRow({"escape and yes", true, MR_Yes, true, true}) << false << true;
   }
 
   void closeQuestion()
@@ -222,8 +217,7 @@ private slots:
     QFETCH(bool, saved);
     const auto id = Store(QStringLiteral("Keep"), QStringLiteral("old"));
     TQueuedPrompts &prompts = *FPrompts;
-    if (answer != MR_None)
-      prompts.Push(TQueuedPrompts::Button(TModalResult(answer)));
+    QueueCloseAnswer(prompts, answer);
 
     TFrmDWSScript editor(FStore.get());
     editor.LoadScriptByID(int(id));

@@ -1,3 +1,4 @@
+#include "common/CloseQuestion.h"
 #include "common/FileSizeLimit.h"
 #include "common/QueuedDialogs.h"
 #include "common/TestHome.h"
@@ -37,16 +38,12 @@ private:
 private slots:
   void closeQuestion_data()
   {
-    QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("answer");
+    AddCloseQuestionColumns();
     QTest::addColumn<QString>("file"); // the save dialog's answer; empty cancels it
-    QTest::addColumn<bool>("closes");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("not modified") << false << int(MR_None) << QString() << true << false;
-    QTest::newRow("Yes, saved") << true << int(MR_Yes) << QString("r.odt") << true << true;
-    QTest::newRow("Yes, save dialog cancelled") << true << int(MR_Yes) << QString() << false << false;
-    QTest::newRow("No") << true << int(MR_No) << QString() << true << false;
-    QTest::newRow("Cancel") << true << int(MR_Cancel) << QString() << false << false;
+    AddCommonCloseRows([](QTestData &ARow, const TCloseCase &ACase) {
+      ARow << (ACase.Saved ? QString("r.odt") : QString());
+    });
+    AddCloseRow({"Yes, save dialog cancelled", true, MR_Yes, false, false}) << QString();
   }
 
   void closeQuestion()
@@ -62,8 +59,7 @@ private slots:
     TModalDialogsOverride useFiles(files);
     const QString path = file.isEmpty() ? QString() : FHome.Path() + "/" + file;
     files.Files.push_back(path);
-    if (answer != MR_None)
-      prompts.Push(TQueuedPrompts::Button(TModalResult(answer)));
+    QueueCloseAnswer(prompts, answer);
 
     TMDIReport report;
     if (modified)

@@ -1,3 +1,4 @@
+#include "common/ContextRows.h"
 #include "core/KXBigFCA.h"
 #include "platform/IniFile.h"
 #include "windows/LDSProtocol.h"
@@ -25,19 +26,6 @@ QStringList TreeLines(const QStandardItemModel &AModel)
   };
   walk(AModel.invisibleRootItem(), 0);
   return lines;
-}
-
-// The incidence drawn as text, one string per object.
-QStringList Rows(const TKXContext &ACon)
-{
-  QStringList rows;
-  for (int32_t r = 0; r < ACon.ObjsCount(); ++r) {
-    QString row;
-    for (int32_t c = 0; c < ACon.AttrsCount(); ++c)
-      row += ACon.GetElem(r, c) ? 'X' : '.';
-    rows.append(row);
-  }
-  return rows;
 }
 
 QStringList ObjNames(const TKXContext &ACon)

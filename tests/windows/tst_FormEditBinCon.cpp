@@ -1,3 +1,5 @@
+#include "common/CloseQuestion.h"
+#include "common/ContextRows.h"
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
 #include "core/KXUtils.h"
@@ -66,18 +68,6 @@ int AnswerNewContext(QDialog &ADialog, const TNewContextParams &AAnswer)
 }
 
 // The incidence drawn as text, one string per object: "X.X" has attributes 0 and 2.
-QStringList Rows(const TKXContext &ACon)
-{
-  QStringList rows;
-  for (int32_t r = 0; r < ACon.ObjsCount(); ++r) {
-    QString row;
-    for (int32_t c = 0; c < ACon.AttrsCount(); ++c)
-      row += ACon.GetElem(r, c) ? 'X' : '.';
-    rows.append(row);
-  }
-  return rows;
-}
-
 QStringList Names(const TKXContext &ACon, Qt::Orientation AKind)
 {
   QStringList names;
@@ -754,12 +744,22 @@ private slots:
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("objs");
-    QTest::newRow("CXT") << 1 << QByteArray("B\r\n\r\n2\r\n2\r\n\r\np\r\nq\r\nx\r\ny\r\nX.\r\nXX\r\n")
-                         << QStringList{"X.", "XX"} << QStringList{"p", "q"};
+    QTest::addColumn<QString>("says");
+    const QByteArray cxt("B\r\n\r\n2\r\n2\r\n\r\np\r\nq\r\nx\r\ny\r\nX.\r\nXX\r\n");
+    QTest::newRow("CXT") << 1 << cxt << QStringList{"X.", "XX"} << QStringList{"p", "q"} << QString();
+    QTest::newRow("CXT with the CSV filter")
+        << 2 << cxt << QStringList{"X.", "XX"} << QStringList{"p", "q"} << QString();
     QTest::newRow("CSV") << 2 << QByteArray(";\"x\";\"y\"\r\n\"p\";0;1\r\n\"q\";1;1\r\n")
-                         << QStringList{".X", "XX"} << QStringList{"p", "q"};
+                         << QStringList{".X", "XX"} << QStringList{"p", "q"} << QString();
     QTest::newRow("broken CXT: kept as it was")
-        << 1 << QByteArray("B\r\n\r\nmany\r\n") << QStringList{"X"} << QStringList{"o1"};
+        << 1 << QByteArray("B\r\n\r\nmany\r\n") << QStringList{"X"} << QStringList{"o1"}
+        << "not a valid integer value";
+    QTest::newRow("CXT without its last row: kept as it was")
+        << 1 << cxt.left(cxt.size() - 4) << QStringList{"X"} << QStringList{"o1"}
+        << "line 11: the file ended early";
+    QTest::newRow("CSV with X for crosses: kept as it was")
+        << 2 << QByteArray(";x;y\r\np;X;\r\n") << QStringList{"X"} << QStringList{"o1"}
+        << "'X' is not 1 or 0";
   }
 
   void openAndSave()
@@ -768,6 +768,7 @@ private slots:
     QFETCH(QByteArray, content);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, objs);
+    QFETCH(QString, says);
     const bool loads = objs.first() != "o1";
     const QString path = FHome.Path() + "/in.file";
     {
@@ -791,9 +792,11 @@ private slots:
       QCOMPARE(FPrompts->Asked().back().Icon, TPromptIcon::Error);
       const auto &error = FPrompts->Asked().back();
       QVERIFY2((error.Instruction + error.Content).contains(path), qPrintable(error.Instruction));
+      QVERIFY2((error.Instruction + error.Content).contains(says), qPrintable(error.Instruction));
+      QCOMPARE(Editor().windowTitle(), QString("Context Editor"));
       return;
     }
-    QCOMPARE(Editor().windowTitle(), QString("Context Editor"));
+    QCOMPARE(Editor().windowTitle(), "Context from \"" + path + "\"");
 
     // Saved as CXT whatever the name says; the mark goes.
     Editor().SetIsModified(true);
@@ -804,6 +807,26 @@ private slots:
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("B\r\n\r\n2\r\n2\r\n"));
+  }
+
+  void openedFileRenamesAHandmadeContext()
+  {
+    FDialogs->Steps.push_back(
+        [](QDialog &ADialog) { return AnswerNewContext(ADialog, TNewContextParams{3, 2, true, 0.5}); });
+    Editor().Action("ActNewContext")->trigger();
+    QCOMPARE(Editor().windowTitle(), QString("FCA Lattice from handmade context(3 x 2)"));
+    const QString path = FHome.Path() + "/named.cxt";
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("B\r\n\r\n1\r\n1\r\n\r\np\r\nx\r\nX\r\n");
+    }
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(path);
+    FPrompts->Push(TQueuedPrompts::Button(MR_No));
+    Editor().Action("ActConOpen")->trigger();
+    QCOMPARE(Names(Con(), Qt::Vertical), QStringList{"p"});
+    QCOMPARE(Editor().windowTitle(), "Context from \"" + path + "\"");
   }
 
   void replacingEditsAsksFirst_data()
@@ -863,18 +886,13 @@ private slots:
 
   void closeQuestion_data()
   {
-    QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("answer");
+    AddCloseQuestionColumns();
     QTest::addColumn<QString>("file"); // the save dialog's answer; empty cancels it
-    QTest::addColumn<bool>("closes");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("not modified: no question") << false << int(MR_None) << QString() << true << false;
-    QTest::newRow("Yes saves and closes") << true << int(MR_Yes) << QString("c.cxt") << true << true;
-    QTest::newRow("Yes, save cancelled: stays open") << true << int(MR_Yes) << QString() << false << false;
-    QTest::newRow("Yes, save failed: stays open")
-        << true << int(MR_Yes) << QString("missing/c.cxt") << false << false;
-    QTest::newRow("No closes unsaved") << true << int(MR_No) << QString() << true << false;
-    QTest::newRow("Cancel stays open") << true << int(MR_Cancel) << QString() << false << false;
+    AddCommonCloseRows([](QTestData &ARow, const TCloseCase &ACase) {
+      ARow << (ACase.Saved ? QString("c.cxt") : QString());
+    });
+    AddCloseRow({"Yes, save cancelled: stays open", true, MR_Yes, false, false}) << QString();
+    AddCloseRow({"Yes, save failed: stays open", true, MR_Yes, false, false}) << QString("missing/c.cxt");
   }
 
   void closeQuestion()
@@ -886,8 +904,7 @@ private slots:
     QFETCH(bool, saved);
     Fill(Editor(), {"X."});
     Editor().SetIsModified(modified);
-    if (answer != MR_None)
-      FPrompts->Push(TQueuedPrompts::Button(TModalResult(answer)));
+    QueueCloseAnswer(*FPrompts, answer);
     const QString path = file.isEmpty() ? QString() : FHome.Path() + "/" + file;
     FDialogs->Files.push_back(path);
     QCOMPARE(Editor().close(), closes);

@@ -345,6 +345,8 @@ private slots:
     // The filter decides the reader, not the extension.
     QTest::newRow("CSV named .cxt") << "small-csv.cxt" << QByteArray(SmallCSV) << 2;
     QTest::newRow("CXT named .csv") << "small-cxt.csv" << QByteArray(SmallCXT) << 1;
+    // The content decides when the file starts as CXT, whatever the filter says.
+    QTest::newRow("CXT with the CSV filter") << "small.cxt" << QByteArray(SmallCXT) << 2;
   }
 
   void openContext()
@@ -643,6 +645,13 @@ private slots:
     QCOMPARE(LastLogLine().section(' ', 2),
              QString("Lattice \"FCA Lattice from handmade context(10 x 10)\" generate initial context"));
     VerifyNoStaleConcepts(*window);
+
+    // A file opened into it names the window after the file.
+    const QString path = WriteFile("small.cxt", SmallCXT);
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(path);
+    window->Action("ActOpen")->trigger();
+    QCOMPARE(window->windowTitle(), "FCA Lattice from \"" + path + "\"");
   }
 
   void saveContextWritesTheInitialContext()

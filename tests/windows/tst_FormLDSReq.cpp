@@ -1,5 +1,6 @@
 #include "common/HttpTestServer.h"
 #include "WindowFixture_support.h"
+#include "common/ContextRows.h"
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
 #include "platform/IniFile.h"
@@ -36,18 +37,6 @@ QStringList Items(const QListWidget *AList)
   for (int i = 0; i < AList->count(); ++i)
     items.append(AList->item(i)->text());
   return items;
-}
-
-QStringList Rows(const TKXContext &ACon)
-{
-  QStringList rows;
-  for (int32_t r = 0; r < ACon.ObjsCount(); ++r) {
-    QString row;
-    for (int32_t c = 0; c < ACon.AttrsCount(); ++c)
-      row += ACon.GetElem(r, c) ? 'X' : '.';
-    rows.append(row);
-  }
-  return rows;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "common/CloseQuestion.h"
 #include "common/FileSizeLimit.h"
 #include "services/AppServices.h"
 #include "WindowFixture_support.h"
@@ -289,15 +290,10 @@ private slots:
 
   void closeQuestion_data()
   {
-    QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("closes");
-    QTest::addColumn<int>("saves");
-    QTest::addColumn<bool>("modifiedAfter");
-    QTest::newRow("not modified: no question") << false << int(MR_None) << true << 0 << false;
-    QTest::newRow("Yes saves and closes") << true << int(MR_Yes) << true << 1 << true;
-    QTest::newRow("No closes without saving") << true << int(MR_No) << true << 0 << false;
-    QTest::newRow("Cancel keeps it open and modified") << true << int(MR_Cancel) << false << 0 << true;
+    AddCloseQuestionColumns();
+    QTest::addColumn<bool>("modifiedAfter"); // the probe's Save leaves the flag as it was
+    AddCommonCloseRows(
+        [](QTestData &ARow, const TCloseCase &ACase) { ARow << (ACase.Modified && ACase.Answer != MR_No); });
   }
 
   void closeQuestion()
@@ -305,14 +301,14 @@ private slots:
     QFETCH(bool, modified);
     QFETCH(int, answer);
     QFETCH(bool, closes);
-    QFETCH(int, saves);
+    QFETCH(bool, saved);
     QFETCH(bool, modifiedAfter);
+    const int saves = saved ? 1 : 0;
     StartProgram();
     auto *child = CreateChild<TProbeChild>();
     QPointer<TProbeChild> alive(child);
     child->SetIsModified(modified);
-    if (answer != MR_None)
-      FPrompts->Push(TQueuedPrompts::Button(TModalResult(answer)));
+    QueueCloseAnswer(*FPrompts, answer);
     QCOMPARE(child->CloseWindow(), closes);
     QCOMPARE(FPrompts->Asked().size(), size_t(modified ? 1 : 0));
     if (modified) {

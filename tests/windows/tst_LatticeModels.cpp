@@ -2,6 +2,7 @@
 
 #include "core/KXBigFCA.h"
 
+#include "common/ContextRows.h"
 #include "common/TestHome.h"
 
 #include <QAbstractItemModelTester>
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Rows drawn as text, "X.X": an object with attributes 0 and 2. Objects are named o1.., attributes a1...
-TKXContext Rows(const std::vector<std::string> &ARows, int AAttrs = -1)
-{
-  TKXContext con;
-  const int attrs = AAttrs >= 0 ? AAttrs : ARows.empty() ? 0 : int(ARows[0].size());
-  con.GenerateStdObjsAttrs(int(ARows.size()), attrs);
-  for (size_t i = 0; i < ARows.size(); ++i)
-    for (size_t j = 0; j < ARows[i].size(); ++j)
-      if (ARows[i][j] == 'X')
-        con.SetElem(int(i), int(j), true);
-  return con;
-}
 
 // A lattice window's lattice and models, with Qt's model checker watching each model.
 struct TFixture {
@@ -101,7 +89,7 @@ private slots:
 
   void elementLists()
   {
-    TFixture f(Rows(Diamond));
+    TFixture f(ContextFromRows(Diamond));
     QCOMPARE(Listing(*f.Models.Attrs), QString("1:a1* 2:a2* 3:a3*"));
     QCOMPARE(Listing(*f.Models.Objs), QString("1:o1* 2:o2*"));
     QCOMPARE(f.Models.Attrs->headerData(1, Qt::Horizontal).toString(), QString("Attributes"));
@@ -113,7 +101,7 @@ private slots:
   // A user's click on a check box: the lattice's index list follows, the owner applies it.
   void checkBoxChoosesSubContext()
   {
-    TFixture f(Rows(Diamond));
+    TFixture f(ContextFromRows(Diamond));
     QSignalSpy spy(f.Models.Attrs, &TInitialElementsModel::ChecksChanged);
     // Views pass the state as the enumeration.
     QVERIFY(f.Models.Attrs->setData(f.Models.Attrs->index(1, 0), QVariant::fromValue(Qt::Unchecked),
@@ -154,7 +142,7 @@ private slots:
     QFETCH(int, op);
     QFETCH(QString, after);
     QFETCH(QString, sub);
-    TFixture f(Rows({"X", "X", "X", "X"}));
+    TFixture f(ContextFromRows({"X", "X", "X", "X"}));
     TInitialElementsModel &objs = *f.Models.Objs;
     for (int r = 0; r < 4; ++r)
       objs.setData(objs.index(r, 0), before[r] == 'X' ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
@@ -168,7 +156,7 @@ private slots:
     QCOMPARE(Ints(f.Lattice.SubObjs()), sub);
 
     // The same checks by clicks give the same sub-context.
-    TFixture g(Rows({"X", "X", "X", "X"}));
+    TFixture g(ContextFromRows({"X", "X", "X", "X"}));
     for (int r = 0; r < 4; ++r)
       g.Models.Objs->setData(g.Models.Objs->index(r, 0), after[r] == 'X' ? Qt::Checked : Qt::Unchecked,
                              Qt::CheckStateRole);
@@ -177,7 +165,7 @@ private slots:
 
   void conceptList()
   {
-    TFixture f(Rows(Diamond));
+    TFixture f(ContextFromRows(Diamond));
     const TConceptsModel &m = *f.Models.Concepts;
     QCOMPARE(m.rowCount(), 4);
     QStringList headers;
@@ -211,7 +199,7 @@ private slots:
     QFETCH(double, value);
     QFETCH(QString, text);
     QLocale::setDefault(QLocale(locale));
-    TFixture f(Rows(Diamond));
+    TFixture f(ContextFromRows(Diamond));
     f.Lattice.Concepts[1]->III = value;
     QCOMPARE(Text(*f.Models.Concepts, 1, 3), text);
   }
@@ -235,7 +223,7 @@ private slots:
     QFETCH(int, column);
     QFETCH(int, order);
     QFETCH(QString, concepts);
-    TFixture f(Rows(Diamond));
+    TFixture f(ContextFromRows(Diamond));
     const double iii[] = {0.5, std::numeric_limits<double>::quiet_NaN(), -1, 0.5};
     for (int i = 0; i < 4; ++i)
       f.Lattice.Concepts[size_t(i)]->III = iii[i];
@@ -260,7 +248,7 @@ private slots:
 
   void resetProperties()
   {
-    TFixture f(Rows(Diamond));
+    TFixture f(ContextFromRows(Diamond));
     for (auto &c : f.Lattice.Concepts)
       c->III = 7.5;
     QSignalSpy spy(f.Models.Concepts, &QAbstractItemModel::dataChanged);
@@ -274,7 +262,7 @@ private slots:
 
   void conceptMembers()
   {
-    TFixture f(Rows({"XX.X", "X.XX", "...X"}));
+    TFixture f(ContextFromRows({"XX.X", "X.XX", "...X"}));
     f.Models.NodeAttrs->ViewConcept(f.Lattice.Concepts[1].get());
     f.Models.NodeObjs->ViewConcept(f.Lattice.Concepts[1].get());
     const TKXConcept &c = *f.Lattice.Concepts[1];
@@ -316,7 +304,7 @@ private slots:
     std::vector<std::string> lines;
     for (const QString &row : rows)
       lines.push_back(row.toStdString());
-    TFixture f(Rows(lines, attrs));
+    TFixture f(ContextFromRows(lines, attrs));
     QCOMPARE(f.Models.Grid->rowCount(), rowCount);
     QCOMPARE(f.Models.Grid->columnCount(), columnCount);
   }
@@ -353,7 +341,7 @@ private slots:
     QFETCH(int, plus);
     QFETCH(int, minus);
     QFETCH(QString, picture);
-    TFixture f(Rows({"XX.X", ".X..", "..XX"}));
+    TFixture f(ContextFromRows({"XX.X", ".X..", "..XX"}));
     TContextGridModel &grid = *f.Models.Grid;
     QSignalSpy headers(&grid, &QAbstractItemModel::headerDataChanged);
     grid.SetAttrPlus(plus);
@@ -387,7 +375,7 @@ private slots:
 
   void gridFocusedCellIsBold()
   {
-    TFixture f(Rows({"XX", ".X", "X."}));
+    TFixture f(ContextFromRows({"XX", ".X", "X."}));
     TContextGridModel &grid = *f.Models.Grid;
     QTableView view;
     view.setModel(&grid);
@@ -415,7 +403,7 @@ private slots:
 
   void gridHeaders()
   {
-    TFixture f(Rows({"XX", ".X", "X."}));
+    TFixture f(ContextFromRows({"XX", ".X", "X."}));
     TContextGridModel &grid = *f.Models.Grid;
     QCOMPARE(grid.headerData(0, Qt::Horizontal).toString(), QString("1: a1"));
     QCOMPARE(grid.headerData(1, Qt::Horizontal).toString(), QString("2: a2"));
@@ -435,7 +423,7 @@ private slots:
 
   void navigator()
   {
-    TFixture f(Rows(Diamond));
+    TFixture f(ContextFromRows(Diamond));
     const TNavigatorView none = NavigatorView(nullptr);
     QVERIFY(!none.HasConcept);
     QVERIFY(none.Parents.isEmpty());
@@ -475,7 +463,7 @@ private slots:
   {
     QFETCH(QString, label);
     QFETCH(int, index);
-    TFixture f(Rows(Diamond));
+    TFixture f(ContextFromRows(Diamond));
     QCOMPARE(NeighbourConcept(f.Lattice, label), index);
   }
 
@@ -483,7 +471,7 @@ private slots:
   // refreshed show nothing instead of a freed concept.
   void latticeChange()
   {
-    TFixture f(Rows({"X..", ".X.", "..X", "XX."}));
+    TFixture f(ContextFromRows({"X..", ".X.", "..X", "XX."}));
     f.Models.NodeAttrs->ViewConcept(f.Lattice.Concepts[2].get());
     f.Models.NodeObjs->ViewConcept(f.Lattice.Concepts[2].get());
     QCOMPARE(f.Models.Concepts->rowCount(), f.Lattice.VertexCount());
@@ -493,7 +481,7 @@ private slots:
     const int before = stale.rowCount();
     QVERIFY(before > 2);
 
-    f.Lattice.LoadAsContext(Rows({"XX"}));
+    f.Lattice.LoadAsContext(ContextFromRows({"XX"}));
     QCOMPARE(f.Lattice.VertexCount(), 1);
     QCOMPARE(f.Models.Concepts->rowCount(), 1);
     QCOMPARE(f.Models.NodeAttrs->rowCount(), 0);

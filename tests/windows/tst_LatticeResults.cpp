@@ -1,3 +1,4 @@
+#include "common/ContextRows.h"
 #include "common/FileSizeLimit.h"
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
@@ -22,24 +23,10 @@
 
 namespace {
 
-// A context drawn as rows of "X" and "."; attributes named by ANames (or a1..), objects o1...
-TKXContext ContextOf(const QStringList &ARows, const QStringList &ANames = {})
-{
-  TKXContext con;
-  const int attrs = ARows.isEmpty() ? int(ANames.size()) : int(ARows[0].size());
-  con.GenerateStdObjsAttrs(int32_t(ARows.size()), attrs);
-  for (int i = 0; i < ARows.size(); ++i)
-    for (int j = 0; j < attrs; ++j)
-      con.SetElem(i, j, ARows[i][j] == 'X');
-  for (int j = 0; j < ANames.size() && j < attrs; ++j)
-    con.Attributes()[size_t(j)]->SetName(ANames[j].toStdString());
-  return con;
-}
-
 std::unique_ptr<TKXLattice> LatticeOf(const QStringList &ARows, const QStringList &ANames = {})
 {
   auto lat = std::make_unique<TKXLattice>();
-  lat->LoadAsContext(ContextOf(ARows, ANames));
+  lat->LoadAsContext(ContextFromRows(ARows, ANames));
   lat->Generate();
   return lat;
 }
@@ -84,7 +71,7 @@ private slots:
   void contextMatrixTable()
   {
     QFETCH(QStringList, rows);
-    TKXContext con = ContextOf(rows);
+    TKXContext con = ContextFromRows(rows, {});
     const int m = con.ObjsCount(), n = con.AttrsCount();
     QTextEdit editor;
     editor.setPlainText("Before");
