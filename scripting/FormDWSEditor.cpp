@@ -53,6 +53,9 @@ TFrmDWSScript::TFrmDWSScript(TScriptBase *AScriptDB, QWidget *AParent)
   auto *lexer = new QsciLexerPascal(FSynEditScript);
   lexer->setDefaultFont(SourceEditorFont());
   lexer->setFont(SourceEditorFont());
+  // A new line keeps the indentation above; the lexer's block keywords would indent after any
+  // line holding "do", even a finished one-line loop.
+  lexer->setAutoIndentStyle(QsciScintilla::AiMaintain);
   FSynEditScript->setLexer(lexer);
   FSynEditScript->setMarginsFont(SourceEditorFont());
   FSynEditScript->setMarginType(0, QsciScintilla::NumberMargin);

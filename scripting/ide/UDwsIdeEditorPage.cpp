@@ -250,6 +250,9 @@ void TEditorPage::CreateEditor()
     if (QsciLexer *lexer = options.EditorHighlighterClass(this)) {
       lexer->setDefaultFont(font);
       lexer->setFont(font);
+      // The lexer's block keywords would indent after any line holding "do" or "record", even a
+      // finished one-line loop; a new line keeps the indentation above.
+      lexer->setAutoIndentStyle(QsciScintilla::AiMaintain);
       FEditor->setLexer(lexer);
     }
   }

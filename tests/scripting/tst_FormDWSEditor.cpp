@@ -62,6 +62,18 @@ private slots:
     QVERIFY(editor.findChild<QsciScintilla *>(QStringLiteral("SynEditScript"))->isVisible());
   }
 
+  // A new line keeps the indentation above; a keyword such as "do" on a finished line adds none.
+  void typedLinesKeepTheIndentAbove()
+  {
+    TFrmDWSScript editor(FStore.get());
+    QsciScintilla *text = editor.SynEditScript();
+    QTest::keyClicks(text, QStringLiteral("  while True do x := 1;"));
+    text->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1); // as painting would
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("end."));
+    QCOMPARE(text->text(1), QStringLiteral("  end."));
+  }
+
   void titleAndScriptKinds()
   {
     TFrmDWSScript editor(FStore.get());

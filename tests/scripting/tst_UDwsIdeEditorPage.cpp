@@ -612,6 +612,37 @@ private slots:
     QCOMPARE(col, 11);
   }
 
+  // A new line keeps the indentation of the line above and nothing more: no keyword of the line
+  // above moves what is typed next.
+  void typedLinesKeepTheIndentAbove_data()
+  {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("after a one-line loop") << "while True do x := 1;" << "end." << "end.";
+    QTest::newRow("record field") << "type TPoint = record" << "X, Y: Float;" << "X, Y: Float;";
+    QTest::newRow("indented line") << "  a := 1;" << "b := 2;" << "  b := 2;";
+  }
+
+  void typedLinesKeepTheIndentAbove()
+  {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, expected);
+    TTestHost host;
+    host.Options = DefaultIdeOptions(6);
+    TEditorPage page(host, Path(QStringLiteral("indent.pas")), false);
+    QsciScintilla *editor = page.Editor();
+    QVERIFY(editor->lexer());
+    QTest::keyClicks(editor, first);
+    // Styled as painting on screen would style it, so that its keywords are known.
+    editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, second);
+    QCOMPARE(editor->text(0), first + u'\n');
+    QCOMPARE(editor->text(1), expected);
+  }
+
   void readTextFileHonoursByteOrderMarks_data()
   {
     QTest::addColumn<QByteArray>("bytes");
