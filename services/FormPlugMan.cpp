@@ -41,7 +41,7 @@ void TPlugListModel::Refill()
 TFrmPlugMan::TFrmPlugMan(TPlugBase *APlugBase, QWidget *AParent) : QDialog(AParent), FPlugBase(APlugBase)
 {
   setObjectName("FrmPlugMan");
-  setWindowTitle("FrmPlugMan");
+  setWindowTitle("Plugin Manager");
   resize(508, 399);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -107,10 +107,12 @@ void TMDIIndepFCALattice::ShowScaleText()
 void TMDIIndepFCALattice::ActCoordsPlusExecute()
 {
   FDiagram->ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 1.25);
+  ShowScaleText();
 }
 void TMDIIndepFCALattice::ActCoordsMinusExecute()
 {
   FDiagram->ApplyScale(double(FLatDrawer->DrawOptions.FScale) * 0.85);
+  ShowScaleText();
 }
 
 void TMDIIndepFCALattice::ActCoordsWindowExecute()

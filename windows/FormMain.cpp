@@ -38,6 +38,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -488,10 +490,19 @@ void TFrmMain::LoadLayout()
   }
   const QByteArray placement =
       QByteArray::fromBase64(FSettings.ReadString(objectName(), "Placement", QString()).toLatin1());
-  // A cut or foreign value may be refused or give a window too small to use: the default stays.
-  const QByteArray defaults = saveGeometry();
-  if (!placement.isEmpty() && (!restoreGeometry(placement) || !UsablePlacement(*this, QSize(480, 320))))
-    restoreGeometry(defaults);
+  // A cut or foreign value may be refused or give a window too small to use: the default then.
+  if (placement.isEmpty() || !restoreGeometry(placement) || !UsablePlacement(*this, QSize(480, 320)))
+    PlaceByDefault();
+}
+
+void TFrmMain::PlaceByDefault()
+{
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = (QSizeF(area.size()) * 0.85).toSize().expandedTo(minimumSizeHint()).boundedTo(area.size());
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, area));
 }
 
 void TFrmMain::SaveLayout()

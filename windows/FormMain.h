@@ -131,6 +131,8 @@ private:
   void CreateDocks();
   void FillWindowsMenu();
   void SetLed(bool ABusy);
+  // Most of the primary screen's available area, centred.
+  void PlaceByDefault();
   // Children are all maximized or all not: a new child opens normal and restores the others; an
   // older one activated while another is maximized is maximized too.
   void KeepOneWindowState(QMdiSubWindow *AWindow);

@@ -50,7 +50,7 @@ bool TFolderDialog::Execute()
 
 TdamDialogs::TdamDialogs()
   : OpenDMatrix(TFileDialog::DMOpen, "Open Context", "CXT File (*.cxt)|*.cxt|CSV File (*.csv)|*.csv"),
-    SaveDMatrix(TFileDialog::DMSave, "SaveContext", "CXT File (*.cxt)|*.cxt", "cxt"),
+    SaveDMatrix(TFileDialog::DMSave, "Save Context", "CXT File (*.cxt)|*.cxt", "cxt"),
     SaveDRules(TFileDialog::DMSave, "Save Rules", "XML Files (*.xml)|*.xml"),
     SaveDGraph(TFileDialog::DMSave, "Save Lattice",
                "XGMML File (*.xml)|*.xml|Enhanced metafile (*.emf)|*.emf"),

@@ -115,6 +115,8 @@ private slots:
     TTextSink sink;
     TTestModule module;
     module.Init(&sink);
+    // Polled after a millisecond, far below what compiling 50,000 statements takes anywhere.
+    module.PollIntervalMs = 1;
     QString source = QStringLiteral("var x := 0;\n");
     for (int i = 0; i < 50000; ++i)
       source += QStringLiteral("x := x + 1;\n");

@@ -41,7 +41,7 @@ private slots:
   {
     TFrmPlugMan form(nullptr);
     QCOMPARE(form.objectName(), QString("FrmPlugMan"));
-    QCOMPARE(form.windowTitle(), QString("FrmPlugMan"));
+    QCOMPARE(form.windowTitle(), QString("Plugin Manager"));
     QCOMPARE(form.size(), QSize(508, 399));
     QVERIFY(form.findChild<QAction *>("MI1"));
     QCOMPARE(form.findChild<QAction *>("MI1")->text(), QString("Test1"));

@@ -716,16 +716,24 @@ private slots:
     QCOMPARE(window->LatDrawer().DrawOptions.FElemScale, 1.5f);
     QCOMPARE(window->CBElemScale->currentText(), QString("150%"));
 
+    // The Scale box follows the zoom buttons.
+    const auto shownScale = [window] {
+      return QLocale().toString(double(window->LatDrawer().DrawOptions.FScale) * 100, 'f', 3) + "%";
+    };
     const QString before = window->CBScale->currentText();
+    window->Action("ActCoordsMinus")->trigger();
+    QCOMPARE(window->CBScale->currentText(), shownScale());
+    QVERIFY(window->CBScale->currentText() != before);
     for (int i = 0; i < 200; ++i)
       window->Action("ActCoordsPlus")->trigger();
     QVERIFY(window->LatDrawer().DrawOptions.FScale <= 20.0f);
     QVERIFY(window->LatDrawer().DrawOptions.FMaxPixels.X < 1000000);
-    QCOMPARE(window->CBScale->currentText(), before);
+    QCOMPARE(window->CBScale->currentText(), shownScale());
     for (int i = 0; i < 400; ++i)
       window->Action("ActCoordsMinus")->trigger();
     QVERIFY(window->LatDrawer().DrawOptions.FScale >= 0.01f);
     QVERIFY(window->LatDrawer().DrawOptions.FMaxPixels.X >= 1);
+    QCOMPARE(window->CBScale->currentText(), shownScale());
     window->PagesConMain->setCurrentIndex(1);
     window->Action("ActCoordsWindow")->trigger();
     const TLatticeDrawOpts &o = window->LatDrawer().DrawOptions;

@@ -29,12 +29,15 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
@@ -782,6 +785,19 @@ private slots:
     QCOMPARE(FDialogs->Shown, QStringList{"FrmAbout"});
   }
 
+  void firstStartUsesMostOfTheScreen()
+  {
+    StartProgram();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed = Main().geometry();
+    QVERIFY2(placed.width() >= area.width() * 8 / 10 && placed.width() <= area.width() * 9 / 10,
+             qPrintable(QString("%1 of %2").arg(placed.width()).arg(area.width())));
+    QVERIFY2(placed.height() >= area.height() * 8 / 10 && placed.height() <= area.height() * 9 / 10,
+             qPrintable(QString("%1 of %2").arg(placed.height()).arg(area.height())));
+    QVERIFY(qAbs(placed.center().x() - area.center().x()) <= 1);
+    QVERIFY(qAbs(placed.center().y() - area.center().y()) <= 1);
+  }
+
   void badPlacementsKeepTheDefault_data()
   {
     QTest::addColumn<QString>("placement");
@@ -870,6 +886,18 @@ private slots:
     QCOMPARE(FDialogs->Requests[0].Title, QString("Open Context"));
     QCOMPARE(FDialogs->Requests[0].FilterIndex, 2);
     QVERIFY(!dialogs.SaveDTxt.Execute());
+  }
+
+  void sharedDialogTitlesAreWords()
+  {
+    TdamDialogs dialogs;
+    const QRegularExpression designName("[a-z][A-Z]");
+    for (const TFileDialog *dialog :
+         {&dialogs.OpenDMatrix, &dialogs.SaveDMatrix, &dialogs.SaveDRules, &dialogs.SaveDGraph, &dialogs.SaveDTxt,
+          &dialogs.OpenDXMLSample, &dialogs.OpenDMacro, &dialogs.SaveDMacro, &dialogs.OpenDRules,
+          &dialogs.OpenDGraph, &dialogs.SaveDXML, &dialogs.OpenDProfile, &dialogs.SaveDProfile})
+      QVERIFY2(!dialog->Title.contains(designName), qPrintable(dialog->Title));
+    QCOMPARE(dialogs.SaveDMatrix.Title, QString("Save Context"));
   }
 
 private:
