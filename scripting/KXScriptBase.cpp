@@ -1,6 +1,7 @@
 #include "scripting/KXScriptBase.h"
 
 #include "core/KXUtils.h"
+#include "platform/JsonReader.h"
 #include "platform/SqliteDb.h"
 
 #include <QDir>
@@ -127,11 +128,8 @@ void SetFieldsFromTable(TSQLScript &AScript, const TJson &AObject)
       SetField(AScript, values[i].get<std::string>(), values[fields + i]);
 }
 
-// Values nested deeper than this are refused: reading or writing them back would recurse as deep.
-constexpr int MaxJsonDepth = 256;
-
 // The text of the JSON value at the start of AText, up to its closing bracket (all of AText when
-// it never closes). Throws when the value nests deeper than MaxJsonDepth.
+// it never closes). Throws when the value nests deeper than JsonMaxDepth.
 std::string_view FirstJsonValue(std::string_view AText)
 {
   int depth = 0;
@@ -146,9 +144,9 @@ std::string_view FirstJsonValue(std::string_view AText)
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
-      if (++depth > MaxJsonDepth)
+      if (++depth > JsonMaxDepth)
         throw EScriptStoreError("The script JSON cannot be read: its values are nested more than " +
-                                std::to_string(MaxJsonDepth) + " levels deep.");
+                                std::to_string(JsonMaxDepth) + " levels deep.");
     } else if (c == '}' || c == ']') {
       if (--depth == 0)
         return AText.substr(0, i + 1);

@@ -24,8 +24,7 @@ TTextSearch::TTextSearch(const QString &APattern, const TTextSearchOptions &AOpt
     FError = QStringLiteral("Empty search text");
   else if (!FRegex.isValid())
     FError = QStringLiteral("Invalid regular expression: %1 (at offset %2)")
-                 .arg(FRegex.errorString())
-                 .arg(FRegex.patternErrorOffset());
+                 .arg(FRegex.errorString(), QString::number(FRegex.patternErrorOffset()));
 }
 
 bool TTextSearch::IsWholeWord(const QString &AText, qsizetype AStart, qsizetype AEnd) const

@@ -1,6 +1,7 @@
 #include "services/KXHttp.h"
 
 #include "platform/IniFile.h"
+#include "platform/JsonReader.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -36,8 +37,9 @@ QStringList THttpResponse::HeaderLines() const
   return lines;
 }
 
-QString THttpResponse::Content() const
+QString THttpResponse::Content(qsizetype AMaxBytes) const
 {
+  const QByteArray body = AMaxBytes >= 0 ? Body.left(AMaxBytes) : Body;
   for (const auto &header : Headers) {
     if (header.first.compare("content-type", Qt::CaseInsensitive) != 0)
       continue;
@@ -49,10 +51,39 @@ QString THttpResponse::Content() const
     charset.replace('"', "");
     QStringDecoder decoder(charset.constData());
     if (decoder.isValid())
-      return decoder.decode(Body);
+      return decoder.decode(body);
     break;
   }
-  return QString::fromUtf8(Body);
+  return QString::fromUtf8(body);
+}
+
+namespace {
+
+QString SizeText(qint64 ABytes)
+{
+  if (ABytes < 1024)
+    return QString::number(ABytes) + " bytes";
+  if (ABytes < 1024 * 1024)
+    return QString::number(double(ABytes) / 1024, 'f', 1) + " KB";
+  return QString::number(double(ABytes) / (1024 * 1024), 'f', 1) + " MB";
+}
+
+} // namespace
+
+QString HttpShownText(const THttpResponse &AResponse, bool AAsJSON, int AIndent)
+{
+  bool cut = false;
+  QString text;
+  if (AAsJSON && AResponse.JSON) {
+    text = QString::fromStdString(JsonDumpBounded(*AResponse.JSON, AIndent, size_t(HttpShownBytes), &cut));
+  } else {
+    cut = AResponse.Body.size() > HttpShownBytes;
+    text = AResponse.Content(HttpShownBytes);
+  }
+  if (cut)
+    text += "\n\n[Only the first " + SizeText(HttpShownBytes) + " are shown; the answer has " +
+            SizeText(AResponse.Body.size()) + ".]";
+  return text;
 }
 
 EHttpError::EHttpError(TKind AKind, const QUrl &AUrl, const QString &AReason)
@@ -92,12 +123,16 @@ QUrl HttpJoinUrl(const QString &ABase, const QString &AResource)
   return url;
 }
 
-std::optional<nlohmann::ordered_json> HttpParseJSON(const QByteArray &ABody)
+void HttpParseJSON(THttpResponse &AResponse)
 {
-  auto json = nlohmann::ordered_json::parse(ABody.constBegin(), ABody.constEnd(), nullptr, false);
-  if (json.is_discarded())
-    return std::nullopt;
-  return json;
+  AResponse.JSON.reset();
+  AResponse.JSONError.clear();
+  TJsonRead read = ReadJson(std::string_view(AResponse.Body.constData(), size_t(AResponse.Body.size())));
+  if (read)
+    AResponse.JSON = std::move(read.Value);
+  else if (read.Status == TJsonRead::TooDeep)
+    AResponse.JSONError = QString::fromStdString(
+        JsonTooDeepMessage("The answer of " + AResponse.Url.toDisplayString().toStdString()));
 }
 
 // Shown while a request takes long; Esc, the close box and "Cancel" end the request.
@@ -253,6 +288,6 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
       QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
   response.Headers = reply->rawHeaderPairs();
   response.Body = reply->readAll();
-  response.JSON = HttpParseJSON(response.Body);
+  HttpParseJSON(response);
   return response;
 }

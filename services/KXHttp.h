@@ -35,15 +35,24 @@ struct THttpResponse {
   QString StatusText;
   QList<QPair<QByteArray, QByteArray>> Headers;
   QByteArray Body;
-  // The body parsed as JSON with members in document order; none when it is not JSON.
+  // The body parsed as JSON with members in document order; none when it is not JSON or is
+  // nested too deep, JSONError then saying the latter.
   std::optional<nlohmann::ordered_json> JSON;
+  QString JSONError;
 
   bool IsSuccess() const { return StatusCode >= 200 && StatusCode < 300; }
   // One "name=value" line per header, in arrival order.
   QStringList HeaderLines() const;
-  // The body as text: the charset of Content-Type, UTF-8 otherwise.
-  QString Content() const;
+  // The body (its first AMaxBytes when >= 0) as text: the charset of Content-Type, UTF-8 otherwise.
+  QString Content(qsizetype AMaxBytes = -1) const;
 };
+
+// At most this much of an answer is shown in a window.
+constexpr qsizetype HttpShownBytes = 1 << 20;
+// The text a window shows for AResponse: with AAsJSON and a JSON body, its JSON text (AIndent < 0:
+// on one line), else the body as text; at most HttpShownBytes of it, then a line saying how
+// much was left out.
+QString HttpShownText(const THttpResponse &AResponse, bool AAsJSON, int AIndent);
 
 // A request that got no answer. Message() names the address and the reason.
 class EHttpError : public std::runtime_error {
@@ -64,8 +73,9 @@ private:
 // ABase followed by AResource, one "/" between them. Only absolute http and https addresses
 // with a host are accepted; anything else raises EHttpError (Address).
 QUrl HttpJoinUrl(const QString &ABase, const QString &AResource);
-// The body of an answer parsed as JSON, none when it is not JSON.
-std::optional<nlohmann::ordered_json> HttpParseJSON(const QByteArray &ABody);
+// Fills AResponse.JSON from its body; AResponse.JSONError names its address when the body is
+// nested too deep to be read.
+void HttpParseJSON(THttpResponse &AResponse);
 
 // GET requests that the caller waits for: redirects followed, the Accept header above, bounded
 // by the transfer timeout. While waiting, events other than user input are processed, so the

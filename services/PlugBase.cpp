@@ -4,13 +4,12 @@
 #include "services/PlugDescr.h"
 #include "services/PlugEntity.h"
 
+#include "platform/JsonReader.h"
 #include "platform/SafeSave.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <stdexcept>
@@ -162,11 +161,16 @@ void TPlugBase::AddFromDLL(const QString &APath, const QString &ADescrName)
   PlugHostFree(const_cast<char *>(raw));
   WriteDescr(name + "_Descr1.txt", text);
 
-  const auto json = nlohmann::ordered_json::parse(utf8.begin(), utf8.end(), nullptr, false);
-  if (json.is_discarded()) {
+  const TJsonRead read = ReadJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+  if (read.Status == TJsonRead::TooDeep) {
+    Report("Plugin skipped (" + QString::fromStdString(JsonTooDeepMessage("its description")) + "): " + shown);
+    return;
+  }
+  if (!read) {
     Report(QString("Plugin skipped (description is not JSON): %1").arg(shown));
     return;
   }
+  const nlohmann::ordered_json &json = read.Value;
   if (!json.is_object()) {
     Report(QString("Plugin skipped (description is not a JSON object): %1").arg(shown));
     return;

@@ -1,18 +1,23 @@
 #include "services/PlugDescr.h"
 
+#include "platform/JsonReader.h"
+
 #include <algorithm>
 
 namespace {
 
-// Strings as they are, other values in their JSON text; nothing for null or a missing member.
+// The longest JSON text kept for a value that is not a string.
+constexpr std::size_t MaxValueTextBytes = 64 * 1024;
+
+// Strings as they are, other values in their JSON text (cut at MaxValueTextBytes); nothing for
+// null or a missing member.
 QString ValueText(const nlohmann::ordered_json &AValue)
 {
   if (AValue.is_string())
     return QString::fromStdString(AValue.get<std::string>());
   if (AValue.is_null())
     return {};
-  return QString::fromStdString(
-      AValue.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  return QString::fromStdString(JsonDumpBounded(AValue, -1, MaxValueTextBytes));
 }
 
 QString MemberText(const nlohmann::ordered_json &AObject, const char *AKey)

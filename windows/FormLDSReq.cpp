@@ -208,9 +208,7 @@ std::optional<THttpResponse> TFrmMDILDSQuery::Request(const QString &APath)
       return response;
     ShowErrorMsg("The document store refused the request", "Error",
                  QStringLiteral("%1: HTTP %2 %3")
-                     .arg(url.toDisplayString())
-                     .arg(response.StatusCode)
-                     .arg(response.StatusText)
+                     .arg(url.toDisplayString(), QString::number(response.StatusCode), response.StatusText)
                      .trimmed());
   } catch (const EHttpError &e) {
     if (e.Kind() != EHttpError::Cancelled)
@@ -223,6 +221,10 @@ const json *TFrmMDILDSQuery::JSONOf(const THttpResponse &AResponse)
 {
   if (AResponse.JSON)
     return &*AResponse.JSON;
+  if (!AResponse.JSONError.isEmpty()) {
+    ShowErrorMsg("The answer cannot be read", "Error", AResponse.JSONError);
+    return nullptr;
+  }
   ShowWarningMsg("The answer is not JSON", "Warning",
                  AResponse.Url.toDisplayString() + ": " + AResponse.Content().left(200));
   return nullptr;
@@ -340,21 +342,26 @@ void TFrmMDILDSQuery::ShowElement()
   if (!position)
     return;
   if (!position->JSON || !position->JSON->is_object()) {
-    ShowElementText(position->Content(), false);
+    if (!position->JSONError.isEmpty())
+      ShowErrorMsg("The answer cannot be read", "Error", position->JSONError);
+    else
+      ShowElementText(HttpShownText(*position, false, -1), false);
     return;
   }
   const auto element = Request(LDSIterNextPath(DBPath, CollPath));
   if (!element)
     return;
   if (!element->JSON) {
-    ShowElementText(element->Content(), false);
+    if (!element->JSONError.isEmpty())
+      ShowErrorMsg("The element cannot be shown", "Error", element->JSONError);
+    else
+      ShowElementText(HttpShownText(*element, false, -1), false);
     return;
   }
   const json &doc = *element->JSON;
   FillJSONTree(&doc, *ElemModel);
   ElemVT->expandToDepth(0);
-  ShowElementText(QString::fromStdString(doc.dump(2, ' ', false, json::error_handler_t::replace)),
-                  doc.is_object() || doc.is_array());
+  ShowElementText(HttpShownText(*element, true, 2), doc.is_object() || doc.is_array());
 }
 
 void TFrmMDILDSQuery::ClearElement()
@@ -496,7 +503,7 @@ void TFrmMDILDSQuery::ActGraphTestExecute()
         AddGraphDocument(*doc, nickField, listField, ids, links);
       } catch (const std::runtime_error &e) {
         ShowErrorMsg("The graph test stopped", "Error",
-                     QStringLiteral("Document %1: %2").arg(i + 1).arg(QString::fromStdString(e.what())));
+                     QStringLiteral("Document %1: %2").arg(QString::number(i + 1), QString::fromStdString(e.what())));
         return;
       }
     }

@@ -151,17 +151,16 @@ void TFrmMDIRESTQuery::ActExecExecute()
   Memo1->appendPlainText("HEADER:");
   for (const QString &line : response.HeaderLines())
     Memo1->appendPlainText(line);
-  if (response.JSON && response.JSON->is_object())
-    SynMemo1->setText(QString::fromStdString(
-        response.JSON->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
-  else
-    SynMemo1->setText(response.Content());
+  if (!response.JSONError.isEmpty()) {
+    SynMemo1->clear();
+    ShowErrorMsg("The answer cannot be shown", "Error", response.JSONError);
+    return;
+  }
+  SynMemo1->setText(HttpShownText(response, response.JSON && response.JSON->is_object(), -1));
   if (!response.IsSuccess())
     ShowErrorMsg("The request failed", "Error",
                  QStringLiteral("%1: HTTP %2 %3")
-                     .arg(url.toDisplayString())
-                     .arg(response.StatusCode)
-                     .arg(response.StatusText)
+                     .arg(url.toDisplayString(), QString::number(response.StatusCode), response.StatusText)
                      .trimmed());
 }
 

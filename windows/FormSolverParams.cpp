@@ -1,5 +1,6 @@
 #include "windows/FormSolverParams.h"
 
+#include "platform/JsonReader.h"
 #include "platform/PropertyInspector.h"
 
 #include <QApplication>
@@ -34,8 +35,9 @@ std::string DumpJSON(const json &AValue)
 // The strings of a JSON array of strings; false for any other text.
 bool ParseStringArray(const std::string &AJSON, QStringList &AList)
 {
-  const json doc = json::parse(AJSON, nullptr, false);
-  if (!doc.is_array())
+  const TJsonRead read = ReadJson(AJSON);
+  const json &doc = read.Value;
+  if (!read || !doc.is_array())
     return false;
   QStringList list;
   for (const json &element : doc) {
@@ -332,7 +334,7 @@ std::string TFrmSolverParams::SaveToJSON() const
 
 void TFrmSolverParams::LoadFromJSON(const std::string &AJSON)
 {
-  [[maybe_unused]] const json doc = json::parse(AJSON, nullptr, false);
+  [[maybe_unused]] const TJsonRead read = ReadJson(AJSON);
 }
 
 void TFrmSolverParams::Clear()

@@ -1,6 +1,7 @@
 #include "windows/FormXMLFilter.h"
 
 #include "core/KXContextFiles.h"
+#include "platform/JsonReader.h"
 #include "platform/PropertyInspector.h"
 #include "services/AppServices.h"
 #include "services/KXUtilsUI.h"
@@ -155,11 +156,12 @@ void TFrmProfileEd::LoadSample(const QString &AFileName)
 {
   SObj.reset();
   auto sample = std::make_unique<TSample>();
-  try {
-    sample->Value = nlohmann::ordered_json::parse(DecodeText(ReadFileBytes(AFileName.toStdString())));
-  } catch (const nlohmann::json::exception &e) {
-    throw std::runtime_error(std::string("Invalid JSON sample: ") + e.what());
-  }
+  TJsonRead read = ReadJson(DecodeText(ReadFileBytes(AFileName.toStdString())));
+  if (read.Status == TJsonRead::TooDeep)
+    throw std::runtime_error(JsonTooDeepMessage("The file " + AFileName.toStdString()));
+  if (!read)
+    throw std::runtime_error("Invalid JSON sample: " + read.Error);
+  sample->Value = std::move(read.Value);
   if (!sample->Value.is_object())
     throw std::runtime_error("Invalid type conversion: the sample is not a JSON object");
   SObj = std::move(sample);

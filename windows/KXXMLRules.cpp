@@ -123,7 +123,8 @@ void TXMLRules::SetQuery(const QString &ASource)
   int line = 0, column = 0;
   if (!doc.setContent(Wrapped(ASource), &message, &line, &column))
     throw Failure(
-        QStringLiteral("Invalid query XML: %1 (line %2, column %3)").arg(message).arg(line).arg(column));
+        QStringLiteral("Invalid query XML: %1 (line %2, column %3)")
+            .arg(message, QString::number(line), QString::number(column)));
   const QDomElement root = doc.documentElement();
   std::vector<std::unique_ptr<TXMLRule>> rules;
   const QDomNodeList ontology = root.firstChildElement(QStringLiteral("ontology")).childNodes();

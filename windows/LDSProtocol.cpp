@@ -2,6 +2,7 @@
 
 #include "core/KXBigFCA.h"
 #include "platform/IniFile.h"
+#include "platform/JsonReader.h"
 
 #include <QLocale>
 #include <QStandardItemModel>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 using json = nlohmann::ordered_json;
 
@@ -144,7 +146,8 @@ QString PlainText(const json &AValue)
     return {};
   if (AValue.is_boolean())
     return AValue.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
-  return JSONText(AValue);
+  const QString text = JSONText(AValue);
+  return text.size() > JSONTreeMaxValueChars ? text.left(JSONTreeMaxValueChars) + QChar(0x2026) : text;
 }
 
 QStandardItem *AddNode(QStandardItemModel &AModel, QStandardItem *AParent, const QString &AText)
@@ -155,6 +158,26 @@ QStandardItem *AddNode(QStandardItemModel &AModel, QStandardItem *AParent, const
   return item;
 }
 
+// The row of a member (AName) or an element (AIndex) holding AValue.
+QString RowText(const std::string *AName, int AIndex, const json &AValue)
+{
+  const QString size = QString::number(AValue.size());
+  if (AName) {
+    const QString name = QString::fromStdString(*AName);
+    if (AValue.is_array())
+      return name + " : [" + size + ']';
+    if (AValue.is_object())
+      return name + " : {}";
+    return QStringLiteral("%1 : %2 (%3)").arg(name, PlainText(AValue), TypeName(AValue));
+  }
+  const QString index = QString::number(AIndex);
+  if (AValue.is_object())
+    return '[' + index + "] {} ";
+  if (AValue.is_array())
+    return '[' + index + "] [" + size + "] ";
+  return QStringLiteral("[%1] %2 (%3) ").arg(index, PlainText(AValue), TypeName(AValue));
+}
+
 } // namespace
 
 void FillJSONTree(const json *ADoc, QStandardItemModel &AModel)
@@ -162,43 +185,39 @@ void FillJSONTree(const json *ADoc, QStandardItemModel &AModel)
   if (!ADoc)
     return;
   AModel.clear();
-  if (ADoc->is_array())
-    AddJSONArrayNodes(AModel, nullptr, *ADoc);
-  else if (ADoc->is_object())
-    AddJSONObjectNodes(AModel, nullptr, *ADoc);
-}
-
-void AddJSONObjectNodes(QStandardItemModel &AModel, QStandardItem *AParent, const json &AObject)
-{
-  for (const auto &member : AObject.items()) {
-    const QString name = QString::fromStdString(member.key());
-    const json &value = member.value();
-    if (value.is_array()) {
-      QStandardItem *node = AddNode(AModel, AParent, QStringLiteral("%1 : [%2]").arg(name).arg(value.size()));
-      AddJSONArrayNodes(AModel, node, value);
-    } else if (value.is_object()) {
-      AddJSONObjectNodes(AModel, AddNode(AModel, AParent, name + " : {}"), value);
-    } else {
-      AddNode(AModel, AParent, QStringLiteral("%1 : %2 (%3)").arg(name, PlainText(value), TypeName(value)));
+  if (!ADoc->is_structured())
+    return;
+  // The rows are added depth first without recursion: one level per open array or object.
+  struct TLevel {
+    const json *Value;
+    json::const_iterator Next;
+    int Index;
+    QStandardItem *Row;
+  };
+  std::vector<TLevel> levels{{ADoc, ADoc->cbegin(), 0, nullptr}};
+  int rows = 0;
+  while (!levels.empty()) {
+    TLevel &level = levels.back();
+    if (level.Next == level.Value->cend()) {
+      levels.pop_back();
+      continue;
     }
-  }
-}
-
-void AddJSONArrayNodes(QStandardItemModel &AModel, QStandardItem *AParent, const json &AArray)
-{
-  int index = 0;
-  for (const json &value : AArray) {
-    if (value.is_object()) {
-      AddJSONObjectNodes(AModel, AddNode(AModel, AParent, QStringLiteral("[%1] {} ").arg(index)), value);
-    } else if (value.is_array()) {
-      QStandardItem *node =
-          AddNode(AModel, AParent, QStringLiteral("[%1] [%2] ").arg(index).arg(value.size()));
-      AddJSONArrayNodes(AModel, node, value);
-    } else {
-      AddNode(AModel, AParent,
-              QStringLiteral("[%1] %2 (%3) ").arg(index).arg(PlainText(value), TypeName(value)));
+    if (rows == JSONTreeMaxRows) {
+      AddNode(AModel, nullptr, QStringLiteral("\u2026 (more rows than %1 are left out)").arg(JSONTreeMaxRows));
+      return;
     }
-    ++index;
+    const auto at = level.Next++;
+    const std::string key = level.Value->is_object() ? at.key() : std::string();
+    const json &value = at.value();
+    QStandardItem *row =
+        AddNode(AModel, level.Row, RowText(level.Value->is_object() ? &key : nullptr, level.Index++, value));
+    ++rows;
+    if (value.is_structured() && !value.empty()) {
+      if (int(levels.size()) < JsonMaxDepth)
+        levels.push_back({&value, value.cbegin(), 0, row});
+      else
+        AddNode(AModel, row, QStringLiteral("\u2026 (nested deeper than %1 levels)").arg(JsonMaxDepth));
+    }
   }
 }
 

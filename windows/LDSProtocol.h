@@ -48,13 +48,13 @@ QString JSONText(const nlohmann::ordered_json &AValue);
 // locale), clamped to 0..INT32_MAX; 0 when it is missing or not a number.
 int32_t JSONElNum(const nlohmann::ordered_json &AAnswer);
 
+// The most rows the element tree holds, and the longest value text of a row.
+constexpr int JSONTreeMaxRows = 100000;
+constexpr int JSONTreeMaxValueChars = 4096;
 // Fills AModel with one row per member or element of ADoc, nested as in the document; none
-// changes nothing, a plain value leaves the tree empty.
+// changes nothing, a plain value leaves the tree empty. Values nested deeper than JsonMaxDepth
+// and rows past JSONTreeMaxRows are left out, a last row saying so.
 void FillJSONTree(const nlohmann::ordered_json *ADoc, QStandardItemModel &AModel);
-void AddJSONObjectNodes(QStandardItemModel &AModel, QStandardItem *AParent,
-                        const nlohmann::ordered_json &AObject);
-void AddJSONArrayNodes(QStandardItemModel &AModel, QStandardItem *AParent,
-                       const nlohmann::ordered_json &AArray);
 
 // The score's attribute position (0 for Score1 .. 4 for Score5); none when the value is no
 // number nor a text holding one.

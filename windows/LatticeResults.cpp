@@ -223,7 +223,7 @@ QString AppendReportPicture(QTextEdit *AEditor, const QImage &AImage, const QStr
   // A second picture under a name in use would replace the first one in the document.
   QString name = AName;
   for (int k = 2; document->resource(QTextDocument::ImageResource, QUrl(name)).isValid(); ++k)
-    name = QStringLiteral("%1 (%2)").arg(AName).arg(k);
+    name = QStringLiteral("%1 (%2)").arg(AName, QString::number(k));
   document->addResource(QTextDocument::ImageResource, QUrl(name), AImage);
   QTextImageFormat format;
   format.setName(name);

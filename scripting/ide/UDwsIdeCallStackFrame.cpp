@@ -12,8 +12,8 @@ QString CallFrameText(const TPasCallFrame &AFrame)
 {
   const QString name = AFrame.Routine.isEmpty() ? QStringLiteral("Main program") : AFrame.Routine;
   if (AFrame.Pos.File.isEmpty() || AFrame.Pos.File == IdeMainModule)
-    return QStringLiteral("%1 (line %2)").arg(name).arg(AFrame.Pos.Line);
-  return QStringLiteral("%1 (%2, line %3)").arg(name, AFrame.Pos.File).arg(AFrame.Pos.Line);
+    return QStringLiteral("%1 (line %2)").arg(name, QString::number(AFrame.Pos.Line));
+  return QStringLiteral("%1 (%2, line %3)").arg(name, AFrame.Pos.File, QString::number(AFrame.Pos.Line));
 }
 
 TDwsIdeCallStackFrame::TDwsIdeCallStackFrame(IDwsIde &ADwsIde, QWidget *AParent)

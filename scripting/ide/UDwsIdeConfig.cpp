@@ -101,7 +101,7 @@ bool ReadProjectConfig(const QByteArray &AData, TProjectConfig &AConfig, QString
   TProjectConfig config;
   bool sawActive = false;
   if (!r.readNextStartElement() || r.name() != QLatin1String("ProjectConfig")) {
-    AError = r.hasError() ? QStringLiteral("%1 (line %2)").arg(r.errorString()).arg(r.lineNumber())
+    AError = r.hasError() ? QStringLiteral("%1 (line %2)").arg(r.errorString(), QString::number(r.lineNumber()))
                           : QStringLiteral("Not a project file");
     return false;
   }
@@ -177,7 +177,7 @@ bool ReadProjectConfig(const QByteArray &AData, TProjectConfig &AConfig, QString
     }
   }
   if (r.hasError()) {
-    AError = QStringLiteral("%1 (line %2)").arg(r.errorString()).arg(r.lineNumber());
+    AError = QStringLiteral("%1 (line %2)").arg(r.errorString(), QString::number(r.lineNumber()));
     return false;
   }
   if (!sawActive)

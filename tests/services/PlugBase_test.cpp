@@ -86,6 +86,7 @@ const char TalkerJSON[] = "{\"Caption\":\"Talker\",\"LangId\":\"\",\"Class\":\"\
 TEST(PlugBase, EachKindOfPlugin)
 {
   const QString reading = "@Reading Plugs Descr: ";
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const struct {
     const char *Kind, *Calls, *Descr1, *Descr2;
     QStringList Log;
@@ -113,6 +114,12 @@ TEST(PlugBase, EachKindOfPlugin)
        "-",
        {reading + "{\"Caption\":\"NoId\",\"GUID\":\"11111111-2222-3333-4444-555555555555\"}",
         "@Plugin skipped (description has no valid GUID): %1"},
+       0},
+      {"Deep",
+       "Init Describe Done",
+       deep.c_str(),
+       "-",
+       {reading + deep.c_str(), "@Plugin skipped (its description is nested deeper than 256 levels): %1"},
        0},
       {"Logs",
        "Init Describe Done",
@@ -364,6 +371,24 @@ TEST(PlugDescription, GUIDsInRegistryFormOnly)
   }
   EXPECT_THROW(TPlugDescription("x.so", nlohmann::ordered_json::object()), EPlugDescrError);
   EXPECT_THROW(TPlugDescription("x.so", nlohmann::ordered_json::array()), EPlugDescrError);
+}
+
+TEST(PlugDescription, FunctionTextsStayBounded)
+{
+  nlohmann::ordered_json deep = 1;
+  for (int i = 0; i < 100000; ++i)
+    deep = nlohmann::ordered_json::array({std::move(deep)});
+  nlohmann::ordered_json wide = nlohmann::ordered_json::array();
+  for (int i = 0; i < 100000; ++i)
+    wide.push_back(i);
+  nlohmann::ordered_json json = {{"GUID", "{11111111-2222-3333-4444-555555555555}"}};
+  // Last: a member added after it would copy it, recursively.
+  json["Functions"]["Wide"] = std::move(wide);
+  json["Functions"]["Deep"] = std::move(deep);
+  const TPlugDescription description("x.so", json);
+  EXPECT_EQ(description.GetFuncName("Deep"), "");
+  EXPECT_EQ(description.GetFuncName("Wide").size(), 64 * 1024);
+  EXPECT_TRUE(description.GetFuncName("Wide").startsWith("[0,1,2,"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/ContextRows.h"
 #include "core/KXBigFCA.h"
 #include "platform/IniFile.h"
+#include "platform/JsonReader.h"
 #include "windows/LDSProtocol.h"
 
 #include <QStandardItemModel>
@@ -129,6 +130,9 @@ TEST(LDSProtocol, TreeNodeTexts)
       {"array at the root", R"([1, {"k": "v"}])", {"[0] 1 (Int64) ", "[1] {} ", "  k : v (UnicodeString)"}},
       {"members keep document order", R"({"z": 1, "a": 2})", {"z : 1 (Int64)", "a : 2 (Int64)"}},
       {"plain value at the root", "42", {}},
+      {"names holding place markers stay as sent",
+       R"({"a%2b": [1], "c%1": {}, "%1": "%2%3"})",
+       {"a%2b : [1]", "  [0] 1 (Int64) ", "c%1 : {}", "%1 : %2%3 (UnicodeString)"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -142,6 +146,34 @@ TEST(LDSProtocol, TreeNodeTexts)
   model.appendRow(new QStandardItem("kept"));
   FillJSONTree(nullptr, model);
   EXPECT_EQ(TreeLines(model), QStringList{"kept"});
+}
+
+TEST(LDSProtocol, TreeStaysBoundedForDeepAndWideDocuments)
+{
+  json deep = 1;
+  for (int i = 0; i < 100000; ++i)
+    deep = json::object({{"a", std::move(deep)}});
+  QStandardItemModel model;
+  FillJSONTree(&deep, model);
+  const QStandardItem *row = model.invisibleRootItem();
+  int depth = 0;
+  while (row->rowCount() > 0) {
+    row = row->child(0);
+    ++depth;
+  }
+  EXPECT_EQ(depth, JsonMaxDepth + 1);
+  EXPECT_EQ(row->text(), QString("\u2026 (nested deeper than 256 levels)"));
+
+  json wide = json::array();
+  for (int i = 0; i < JSONTreeMaxRows + 10; ++i)
+    wide.push_back(i);
+  FillJSONTree(&wide, model);
+  ASSERT_EQ(model.rowCount(), JSONTreeMaxRows + 1);
+  EXPECT_EQ(model.item(JSONTreeMaxRows)->text(), QString("\u2026 (more rows than 100000 are left out)"));
+
+  const json longText = {{"t", std::string(100000, 'x')}};
+  FillJSONTree(&longText, model);
+  EXPECT_EQ(model.item(0)->text().size(), QString("t :  (UnicodeString)").size() + JSONTreeMaxValueChars + 1);
 }
 
 TEST(LDSProtocol, ScoreAndHelpfulnessBins)

@@ -247,6 +247,7 @@ private slots:
     QTest::newRow("error status") << int(TFault::ErrorStatus) << "HTTP 500 Internal Server Error";
     QTest::newRow("dropped connection") << int(TFault::Drop) << "The document store did not answer";
     QTest::newRow("slow server") << int(TFault::Delay) << "no answer within 1 s";
+    QTest::newRow("nested 100,000 deep") << int(TFault::Deep) << "is nested deeper than 256 levels";
   }
 
   void failuresLeaveTheWindowUsable()

@@ -253,6 +253,20 @@ private slots:
                                         << "";
     QTest::newRow("slow server") << int(TFault::Delay) << "no answer within 1 s"
                                  << "";
+    QTest::newRow("nested 100,000 deep") << int(TFault::Deep) << "is nested deeper than 256 levels" << "";
+    QTest::newRow("large") << int(TFault::Large) << ""
+                           << QString(HttpShownBytes, 'x') +
+                                  "\n\n[Only the first 1.0 MB are shown; the answer has 3.0 MB.]";
+  }
+
+  void errorMessagesKeepTheAddress()
+  {
+    FServer->SetFault(TFault::ErrorStatus);
+    AddParam("q", "iter|0:100");
+    Exec(FServer->BaseUrl(), "rest/echo/{q}");
+    QCOMPARE(Messages().size(), 1);
+    QVERIFY2(Messages().front().endsWith("/rest/echo/iter%7C0%3A100: HTTP 500 Internal Server Error"),
+             qPrintable(Messages().front()));
   }
 
   void failuresLeaveTheWindowUsable()

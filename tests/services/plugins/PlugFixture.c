@@ -73,6 +73,15 @@ EXPORT const char *PluginSystemGetDescription(void)
   return HostText("[\"Alpha\"]");
 #elif defined(PLUGFIX_NullDescr)
   return NULL;
+#elif defined(PLUGFIX_Deep)
+  enum { Levels = 100000 };
+  char *deep = NULL;
+  if (Host(NULL, BAXEL_HOST_GETMEM, 2 * Levels + 1, (void **)&deep) != 0)
+    return NULL;
+  memset(deep, '[', Levels);
+  memset(deep + Levels, ']', Levels);
+  deep[2 * Levels] = 0;
+  return deep;
 #else
   return HostText("{}");
 #endif
