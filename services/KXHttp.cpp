@@ -29,6 +29,13 @@ int HttpTimeoutMs(const TIniFile *ASettings)
   return std::clamp(seconds, 1, std::numeric_limits<int>::max() / 1000) * 1000;
 }
 
+qint64 HttpMaxAnswerBytes(const TIniFile *ASettings)
+{
+  const int mb = ASettings ? ASettings->ReadInteger(HttpSettingsSection, "MaxAnswerMB", HttpDefaultMaxAnswerMB)
+                           : HttpDefaultMaxAnswerMB;
+  return qint64(std::max(mb, 1)) << 20;
+}
+
 QStringList THttpResponse::HeaderLines() const
 {
   QStringList lines;
@@ -218,6 +225,23 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
 
   QEventLoop loop;
   connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // The answer is taken as it streams in, so that one past the limit ends before it is kept.
+  QByteArray body;
+  bool tooLarge = false;
+  auto take = [&] {
+    if (tooLarge)
+      return;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > MaxAnswerBytes || body.size() + reply->bytesAvailable() > MaxAnswerBytes) {
+      tooLarge = true;
+      body.clear();
+      reply->abort();
+      return;
+    }
+    body += reply->readAll();
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
+  connect(reply, &QNetworkReply::readyRead, &loop, take);
   bool timedOut = false;
   QTimer timeout;
   timeout.setSingleShot(true);
@@ -265,6 +289,10 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
 
   if (FCancelled)
     throw EHttpError(EHttpError::Cancelled, AUrl, QStringLiteral("the request was cancelled"));
+  if (tooLarge)
+    throw EHttpError(EHttpError::TooLarge, AUrl,
+                     "the answer is larger than " + QString::number(MaxAnswerBytes >> 20) +
+                         " MB, the limit set by MaxAnswerMB in the [Network] section of Settings.ini");
   // A redirect to another scheme may end the reply without the redirected signal.
   if (refusedTarget.isEmpty()) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -287,7 +315,25 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
   response.StatusText =
       QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
   response.Headers = reply->rawHeaderPairs();
-  response.Body = reply->readAll();
+  take();
+  if (tooLarge)
+    throw EHttpError(EHttpError::TooLarge, AUrl,
+                     "the answer is larger than " + QString::number(MaxAnswerBytes >> 20) +
+                         " MB, the limit set by MaxAnswerMB in the [Network] section of Settings.ini");
+  // A connection that ends early leaves an answer cut short: the length it announced (when the
+  // body is not compressed) or a transport error after the headers tells.
+  bool lengthKnown = false;
+  const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+  const bool compressed = !reply->rawHeader("Content-Encoding").isEmpty();
+  if (lengthKnown && !compressed && body.size() < announced)
+    throw EHttpError(EHttpError::Incomplete, AUrl,
+                     "the connection closed after " + QString::number(body.size()) + " of the " +
+                         QString::number(announced) + " bytes of the answer");
+  if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ProxyConnectionRefusedError)
+    throw EHttpError(EHttpError::Incomplete, AUrl,
+                     "the answer was cut short after " + QString::number(body.size()) + " bytes: " +
+                         reply->errorString());
+  response.Body = std::move(body);
   HttpParseJSON(response);
   return response;
 }

@@ -27,6 +27,10 @@ extern const char *const HttpSettingsSection;
 constexpr int HttpDefaultTimeoutSeconds = 30;
 // The transfer timeout in ms from ASettings (none: the default); at least one second.
 int HttpTimeoutMs(const TIniFile *ASettings);
+// Key "MaxAnswerMB" of the same section: the largest answer taken, in MB (default 32).
+constexpr int HttpDefaultMaxAnswerMB = 32;
+// The largest answer in bytes from ASettings (none: the default); at least 1 MB.
+qint64 HttpMaxAnswerBytes(const TIniFile *ASettings);
 
 // One answer as it arrived, whatever its status.
 struct THttpResponse {
@@ -57,7 +61,9 @@ QString HttpShownText(const THttpResponse &AResponse, bool AAsJSON, int AIndent)
 // A request that got no answer. Message() names the address and the reason.
 class EHttpError : public std::runtime_error {
 public:
-  enum TKind { Address, Transport, Timeout, Cancelled };
+  // TooLarge: past the client's MaxAnswerBytes; Incomplete: the transfer ended before the whole
+  // answer arrived.
+  enum TKind { Address, Transport, Timeout, Cancelled, TooLarge, Incomplete };
   EHttpError(TKind AKind, const QUrl &AUrl, const QString &AReason);
   TKind Kind() const { return FKind; }
   QUrl Url() const { return FUrl; }
@@ -78,7 +84,8 @@ QUrl HttpJoinUrl(const QString &ABase, const QString &AResource);
 void HttpParseJSON(THttpResponse &AResponse);
 
 // GET requests that the caller waits for: redirects followed, the Accept header above, bounded
-// by the transfer timeout. While waiting, events other than user input are processed, so the
+// by the transfer timeout and by MaxAnswerBytes (checked while the answer streams in: past it the
+// transfer is ended and nothing kept). While waiting, events other than user input are processed, so the
 // program stays painted; after WaitWindowDelayMs an application-modal window names the address
 // and offers "Cancel". Answers with any status are returned; no answer raises EHttpError.
 class THttpClient : public QObject {
@@ -88,6 +95,7 @@ public:
   ~THttpClient() override;
 
   int TimeoutMs = HttpDefaultTimeoutSeconds * 1000;
+  qint64 MaxAnswerBytes = qint64(HttpDefaultMaxAnswerMB) << 20;
   int WaitWindowDelayMs = 500;
 
   THttpResponse Get(const QUrl &AUrl);

@@ -203,6 +203,7 @@ std::optional<THttpResponse> TFrmMDILDSQuery::Request(const QString &APath)
   try {
     url = HttpJoinUrl(TLDSSettings::Load(Services().SettingsStorage).BaseUrl(), APath);
     RESTClient1->TimeoutMs = HttpTimeoutMs(Services().SettingsStorage);
+    RESTClient1->MaxAnswerBytes = HttpMaxAnswerBytes(Services().SettingsStorage);
     THttpResponse response = RESTClient1->Get(url);
     if (response.IsSuccess())
       return response;

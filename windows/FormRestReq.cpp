@@ -139,6 +139,7 @@ void TFrmMDIRESTQuery::ActExecExecute()
     return;
   }
   RESTClient1->TimeoutMs = HttpTimeoutMs(Services().SettingsStorage);
+  RESTClient1->MaxAnswerBytes = HttpMaxAnswerBytes(Services().SettingsStorage);
   THttpResponse response;
   try {
     response = RESTClient1->Get(url);

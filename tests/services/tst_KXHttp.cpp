@@ -99,6 +99,59 @@ private slots:
     QVERIFY(!client.IsWaiting());
   }
 
+  void answersPastTheLimitOrCutShortAreErrors_data()
+  {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut short") << int(TFault::Short) << int(EHttpError::Incomplete)
+                               << "the connection closed after";
+    QTest::newRow("announced past the limit") << int(TFault::Large) << int(EHttpError::TooLarge)
+                                              << "larger than 1 MB";
+    QTest::newRow("endless") << int(TFault::Endless) << int(EHttpError::TooLarge) << "larger than 1 MB";
+  }
+
+  void answersPastTheLimitOrCutShortAreErrors()
+  {
+    QFETCH(int, fault);
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    FServer->SetFault(TFault(fault));
+    THttpClient client;
+    client.TimeoutMs = 20000;
+    client.WaitWindowDelayMs = 60000;
+    client.MaxAnswerBytes = 1 << 20;
+    QString message;
+    QCOMPARE(ErrorKind(client, At("/rest/object"), &message), kind);
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    FServer->SetFault(TFault::None);
+    QCOMPARE(client.Get(At("/rest/array")).Body, QByteArray("[3, 2, 1]"));
+  }
+
+  void answerAtTheLimitIsKept()
+  {
+    FServer->SetFault(TFault::Large, 1);
+    THttpClient client;
+    client.MaxAnswerBytes = THttpTestServer::LargeAnswerBytes;
+    QCOMPARE(client.Get(At("/rest/object")).Body.size(), THttpTestServer::LargeAnswerBytes);
+    // Followed redirects add nothing of their own.
+    QCOMPARE(client.Get(At("/rest/redirect")).Body, client.Get(At("/rest/object")).Body);
+  }
+
+  void cancelEndsAnEndlessAnswer()
+  {
+    FServer->SetFault(TFault::Endless, 1);
+    THttpClient client;
+    client.WaitWindowDelayMs = 50;
+    client.MaxAnswerBytes = qint64(1) << 40;
+    connect(&client, &THttpClient::WaitWindowShown, &client, [&client] {
+      QTimer::singleShot(100, &client, [&client] {
+        client.WaitWindow()->findChild<QPushButton *>("Cancel")->click();
+      });
+    });
+    QCOMPARE(ErrorKind(client, At("/rest/object")), int(EHttpError::Cancelled));
+  }
+
   void onlyWebAddressesAreJoined_data()
   {
     QTest::addColumn<QString>("base");
@@ -140,7 +193,7 @@ private slots:
     QCOMPARE(client.Get(At("/rest/array")).StatusCode, 200);
   }
 
-  void timeoutComesFromTheSettings()
+  void limitsComeFromTheSettings()
   {
     TIniFile settings(FHome.Path() + "/Settings.ini");
     QCOMPARE(HttpTimeoutMs(nullptr), HttpDefaultTimeoutSeconds * 1000);
@@ -149,6 +202,11 @@ private slots:
     QCOMPARE(HttpTimeoutMs(&settings), 1000);
     settings.WriteInteger(HttpSettingsSection, "Timeout", 5);
     QCOMPARE(HttpTimeoutMs(&settings), 5000);
+    QCOMPARE(HttpMaxAnswerBytes(nullptr), qint64(32) << 20);
+    settings.WriteInteger(HttpSettingsSection, "MaxAnswerMB", 0);
+    QCOMPARE(HttpMaxAnswerBytes(&settings), qint64(1) << 20);
+    settings.WriteInteger(HttpSettingsSection, "MaxAnswerMB", 4096);
+    QCOMPARE(HttpMaxAnswerBytes(&settings), qint64(4096) << 20);
   }
 };
 

@@ -114,6 +114,7 @@ private slots:
     settings->WriteString("LDS", "Login", "alice");
     settings->WriteString("LDS", "Password", "s&cret");
     settings->WriteInteger("Network", "Timeout", 1);
+    settings->WriteInteger("Network", "MaxAnswerMB", 4);
     FWindow = CreateChild<TFrmMDILDSQuery>();
     FServer->ClearRequests();
   }
@@ -248,6 +249,8 @@ private slots:
     QTest::newRow("dropped connection") << int(TFault::Drop) << "The document store did not answer";
     QTest::newRow("slow server") << int(TFault::Delay) << "no answer within 1 s";
     QTest::newRow("nested 100,000 deep") << int(TFault::Deep) << "is nested deeper than 256 levels";
+    QTest::newRow("cut short") << int(TFault::Short) << "the connection closed after";
+    QTest::newRow("endless") << int(TFault::Endless) << "larger than 4 MB";
   }
 
   void failuresLeaveTheWindowUsable()

@@ -257,6 +257,8 @@ private slots:
     QTest::newRow("large") << int(TFault::Large) << ""
                            << QString(HttpShownBytes, 'x') +
                                   "\n\n[Only the first 1.0 MB are shown; the answer has 3.0 MB.]";
+    QTest::newRow("cut short") << int(TFault::Short) << "the connection closed after" << "";
+    QTest::newRow("endless") << int(TFault::Endless) << "larger than 4 MB" << "";
   }
 
   void errorMessagesKeepTheAddress()
@@ -275,6 +277,7 @@ private slots:
     QFETCH(QString, message);
     QFETCH(QString, shown);
     FSettings->WriteInteger("Network", "Timeout", 1);
+    FSettings->WriteInteger("Network", "MaxAnswerMB", 4);
     Exec(FServer->BaseUrl(), "rest/object");
     FServer->SetFault(TFault(fault), -1, 60000);
     Exec(FServer->BaseUrl(), "rest/object");
