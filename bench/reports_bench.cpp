@@ -1,6 +1,8 @@
-// Loading a folder of 10,000 small XML case reports. Run: build/bench/reports_bench
+// Loading a folder of 10,000 small XML case reports; one case report of nested objects and one
+// query of many rules, at several sizes with the fitted complexity. Run: build/bench/reports_bench
 // Google Benchmark prints the time of each run and the median of the repetitions.
 #include "windows/KXXMLReports.h"
+#include "windows/KXXMLRules.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -48,6 +50,39 @@ void BM_LoadReports(benchmark::State &state)
   }
 }
 BENCHMARK(BM_LoadReports)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+// N objects, each inside the one before, each with a word of its own.
+void BM_NestedObjects(benchmark::State &state)
+{
+  QString text = QStringLiteral("<case uuid=\"u\" language=\"en\">");
+  for (int64_t i = 0; i < state.range(0); ++i)
+    text += QStringLiteral("<Object type=\"title\">word ");
+  for (int64_t i = 0; i < state.range(0); ++i)
+    text += QStringLiteral("</Object>");
+  text += QStringLiteral("</case>");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(TXMLReportsDB::ParseRepText(text, QStringLiteral("nested.xml"))->title.size());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NestedObjects)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)->Complexity();
+
+// N rules, every one of them named in the query section, last first.
+void BM_QueryRules(benchmark::State &state)
+{
+  QString ontology, query;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    ontology += QStringLiteral("<term id=\"r%1\" name=\"Rule %1\"/>").arg(i);
+    query += QStringLiteral("<r id=\"r%1\"/>").arg(state.range(0) - 1 - i);
+  }
+  const QString text = "<ontology>" + ontology + "</ontology><queryrules>" + query + "</queryrules>";
+  for (auto _ : state) {
+    TXMLRules rules;
+    rules.SetQuery(text);
+    benchmark::DoNotOptimize(rules.CountInQuery());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_QueryRules)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

@@ -3,8 +3,9 @@
  * A plug-in is a shared library ("*.so") placed anywhere below the plug-ins folder of the
  * options. "Init Plugs" loads each library, calls PluginSystemInit with the host callback, asks
  * PluginSystemGetDescription for the description, calls PluginSystemDone and unloads the library
- * again. All three functions must be exported with C linkage under these names; a library
- * lacking one is skipped without any call into it.
+ * again. All three functions must be exported with C linkage under these names, as declared
+ * below; a library lacking one is skipped without any call into it, and one that needs a symbol
+ * nothing provides is not loaded at all.
  *
  * The description is one JSON object in UTF-8, for example
  *   {"Caption":"Alpha","LangId":"en","Class":"Filter",
@@ -43,6 +44,18 @@ typedef intptr_t (*TPluginSystemInit)(TPluginHostCallback AHost);
 typedef const char *(*TPluginSystemGetDescription)(void);
 /* The plug-in shuts down. */
 typedef void (*TPluginSystemDone)(void);
+
+/* Exports a function from the plug-in whatever its build's default visibility. */
+#if defined(_WIN32)
+#define BAXEL_PLUGIN_EXPORT __declspec(dllexport)
+#else
+#define BAXEL_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* The three functions every plug-in defines. */
+BAXEL_PLUGIN_EXPORT intptr_t PluginSystemInit(TPluginHostCallback AHost);
+BAXEL_PLUGIN_EXPORT const char *PluginSystemGetDescription(void);
+BAXEL_PLUGIN_EXPORT void PluginSystemDone(void);
 
 #ifdef __cplusplus
 }

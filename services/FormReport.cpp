@@ -51,6 +51,8 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   layout->setSpacing(0);
   FEditor = new TReportEditor(client);
   FEditor->setObjectName("RVEReport");
+  // The editor deletes its own first document here.
+  FEditor->setDocument(new TReportDocument(FEditor));
   FEditor->setAcceptRichText(true);
   FEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
   FEditor->setLineWrapColumnOrWidth(ReportTextWidth);
@@ -76,10 +78,6 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
   BuildMenuBar();
   UpdateCaption();
 
-  connect(FEditor->document(), &QTextDocument::modificationChanged, this, [this](bool AModified) {
-    SetIsModified(AModified);
-    UpdateCaption();
-  });
   connect(FEditor, &QTextEdit::cursorPositionChanged, this, &TMDIReport::UpdateLinkedControls);
   connect(FEditor, &QTextEdit::currentCharFormatChanged, this, &TMDIReport::UpdateLinkedControls);
   connect(FEditor, &QTextEdit::copyAvailable, this, [](bool) {
@@ -87,12 +85,21 @@ TMDIReport::TMDIReport(QWidget *AParent) : TMDIChildBase(AParent)
       MainHost()->UpdateCopyPaste();
   });
   // The style list follows the document once the current edit is over, not on every keystroke.
-  auto *restyle = new QTimer(this);
-  restyle->setSingleShot(true);
-  restyle->setInterval(300);
-  connect(restyle, &QTimer::timeout, FStyles, &TReportStylesPanel::Refresh);
-  connect(FEditor->document(), &QTextDocument::contentsChanged, restyle, qOverload<>(&QTimer::start));
+  FRestyle = new QTimer(this);
+  FRestyle->setSingleShot(true);
+  FRestyle->setInterval(300);
+  connect(FRestyle, &QTimer::timeout, FStyles, &TReportStylesPanel::Refresh);
+  WatchDocument();
   UpdateLinkedControls();
+}
+
+void TMDIReport::WatchDocument()
+{
+  connect(FEditor->document(), &QTextDocument::modificationChanged, this, [this](bool AModified) {
+    SetIsModified(AModified);
+    UpdateCaption();
+  });
+  connect(FEditor->document(), &QTextDocument::contentsChanged, FRestyle, qOverload<>(&QTimer::start));
 }
 
 QAction *TMDIReport::AddAction(const QString &AName, const QString &ACaption, const QIcon &AIcon,
@@ -223,9 +230,22 @@ bool TMDIReport::ExportToOdt(const QString &AFileName)
 
 bool TMDIReport::OpenFile(const QString &AFileName)
 {
+  // Read into a document of its own: a failed open leaves the report as it was.
+  QTextDocument *shown = FEditor->document();
+  auto loaded = std::make_unique<TReportDocument>();
+  loaded->setDefaultFont(shown->defaultFont());
+  loaded->setDefaultTextOption(shown->defaultTextOption());
+  loaded->setDocumentMargin(shown->documentMargin());
+  loaded->setIndentWidth(shown->indentWidth());
+  loaded->setUseDesignMetrics(shown->useDesignMetrics());
   QMarginsF margins;
-  if (!LoadReportFile(AFileName, *FEditor->document(), FSaveError, &margins))
+  if (!LoadReportFile(AFileName, *loaded, FSaveError, &margins))
     return false;
+  loaded->setParent(FEditor);
+  FEditor->setDocument(loaded.release());
+  delete shown;
+  WatchDocument();
+  SetIsModified(false);
   SetPageMargins(margins);
   FFileName = AFileName;
   FTitle = QFileInfo(AFileName).completeBaseName();

@@ -20,6 +20,7 @@ class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
 class QTextEdit;
+class QTimer;
 class TReportRuler;
 class TReportStylesPanel;
 
@@ -136,6 +137,8 @@ private:
   void BuildMenuBar();
   void BuildStylesDock();
   void UpdateCaption();
+  // Follows the editor's document: the modified mark and the style list.
+  void WatchDocument();
   bool AskDiscard();
   bool OpenReportFile(const QString &AFileName);
   QString AskFileName(const QString &ATitle, const QString &AFilter, const QString &ASuffix);
@@ -158,6 +161,7 @@ private:
   QDockWidget *FStylesDock = nullptr;
   QFontComboBox *FFontBox = nullptr;
   QComboBox *FSizeBox = nullptr;
+  QTimer *FRestyle = nullptr;
   QMenu *FFileMenu = nullptr;
   QString FTitle = "Report";
   QString FFileName;

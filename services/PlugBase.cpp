@@ -132,9 +132,16 @@ void TPlugBase::AddFromDLL(const QString &APath, const QString &ADescrName)
 {
   const QString name = ADescrName.isEmpty() ? QFileInfo(APath).completeBaseName() : ADescrName;
   const QString shown = QDir::toNativeSeparators(APath);
+  // Every symbol is bound now: one the library lacks fails the load here, not a later call.
   QLibrary library(APath);
-  if (!library.load())
+  library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  if (!library.load()) {
+    if (QFileInfo::exists(APath))
+      Report("Plugin skipped (it cannot be loaded: " + library.errorString() + "): " + shown);
     return;
+  }
+  // Declared first, so that the log stays open through PluginSystemDone.
+  TPlugLogScope logScope(FLog);
   TLoadedPlugin loaded(library);
   const auto init = reinterpret_cast<TPluginSystemInit>(library.resolve("PluginSystemInit"));
   const auto describe =
@@ -143,7 +150,6 @@ void TPlugBase::AddFromDLL(const QString &APath, const QString &ADescrName)
   if (!init || !describe || !done)
     return;
 
-  TPlugLogScope logScope(FLog);
   loaded.Done = done;
   if (init(&PluginHostCallback) == 0)
     return;

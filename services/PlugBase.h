@@ -1,3 +1,4 @@
+// The plug-in loader: finds, loads and describes the plug-in libraries, and keeps their descriptions.
 #pragma once
 
 #include <QString>

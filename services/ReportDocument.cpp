@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFragment>
@@ -19,9 +24,19 @@
 #include <memory>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 MaxReportFileSize = 512LL * 1024 * 1024;
+// Embedded pictures: the base64 text of one, the pixels of one, the pixels of all of a report.
+constexpr qsizetype MaxPictureText = 64LL * 1024 * 1024;
+constexpr qint64 MaxPictureBytes = 128LL * 1024 * 1024;
+constexpr qint64 MaxPicturesBytes = 512LL * 1024 * 1024;
 constexpr int MaxRecentFiles = 10;
 const QString DataUrlPrefix = QStringLiteral("data:image/png;base64,");
 const QByteArray MarginsMeta = "<meta name=\"page-margins\" content=\"";
@@ -72,24 +87,141 @@ void ForEachImage(QTextDocument &ADocument, F AVisit)
   }
 }
 
+// What a report document shows for a picture it was not given.
+const QImage &MissingPicture()
+{
+  static const QImage picture = [] {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(235, 235, 235));
+    QPainter painter(&image);
+    painter.setPen(QColor(150, 150, 150));
+    painter.drawRect(0, 0, 15, 15);
+    painter.drawLine(0, 0, 15, 15);
+    painter.drawLine(0, 15, 15, 0);
+    return image;
+  }();
+  return picture;
+}
+
+// The picture ADocument holds as AName; null for a missing one, placeholder included.
 QImage ImageOf(const QTextDocument &ADocument, const QString &AName)
 {
   const QVariant resource = ADocument.resource(QTextDocument::ImageResource, QUrl(AName));
-  if (resource.canConvert<QImage>())
-    return resource.value<QImage>();
-  return QImage();
+  if (!resource.canConvert<QImage>())
+    return QImage();
+  const QImage image = resource.value<QImage>();
+  return image.cacheKey() == MissingPicture().cacheKey() ? QImage() : image;
+}
+
+// The picture of a base64 data URL in one of the formats a report may embed; null when it is none,
+// is damaged or is larger than the limits allow. ABudget, the pixel bytes still allowed, shrinks
+// by the picture's.
+QImage EmbeddedPicture(const QString &AName, qint64 &ABudget)
+{
+  static const QString prefix = QStringLiteral("data:image/");
+  static const QString base64 = QStringLiteral(";base64,");
+  if (!AName.startsWith(prefix, Qt::CaseInsensitive))
+    return QImage();
+  const qsizetype marker = AName.indexOf(base64, prefix.size(), Qt::CaseInsensitive);
+  if (marker < 0 || marker - prefix.size() > 8 || AName.size() - marker - base64.size() > MaxPictureText)
+    return QImage();
+  const QString type = AName.mid(prefix.size(), marker - prefix.size()).toLower();
+  const char *format = type == "png"                     ? "png"
+                       : type == "jpeg" || type == "jpg" ? "jpeg"
+                       : type == "gif"                   ? "gif"
+                       : type == "bmp"                   ? "bmp"
+                                                         : nullptr;
+  if (!format)
+    return QImage();
+  QByteArray data = QByteArray::fromBase64(AName.mid(marker + base64.size()).toLatin1());
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty())
+    return QImage();
+  const qint64 bytes = qint64(size.width()) * size.height() * 4;
+  if (bytes > MaxPictureBytes || bytes > ABudget)
+    return QImage();
+  QImage image;
+  if (!reader.read(&image))
+    return QImage();
+  ABudget -= bytes;
+  return image;
+}
+
+// The whole of a regular file of at most MaxReportFileSize bytes; opened without waiting, so a
+// FIFO or a device is refused, never read.
+bool ReadRegularFile(const QString &AFileName, QByteArray &AContent, QString &AError)
+{
+  const auto fail = [&](const QString &AReason) {
+    AError = QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, AReason);
+    return false;
+  };
+  const int fd = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return fail(QString::fromLocal8Bit(strerror(errno)));
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(file.errorString());
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return fail(QStringLiteral("It is not a regular file"));
+  if (info.st_size > MaxReportFileSize)
+    return fail(QStringLiteral("The file is too large"));
+  // The file may grow meanwhile: read one byte past the limit to see it.
+  AContent = file.read(MaxReportFileSize + 1);
+  if (file.error() != QFileDevice::NoError) {
+    AError = QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString());
+    return false;
+  }
+  if (AContent.size() > MaxReportFileSize)
+    return fail(QStringLiteral("The file is too large"));
+  return true;
+}
+
+QStringDecoder DecoderFor(const QByteArray &AHtml)
+{
+  QStringDecoder decoder = QStringDecoder::decoderForHtml(AHtml);
+  return decoder.isValid() ? std::move(decoder) : QStringDecoder(QStringConverter::Utf8);
+}
+
+// A copy of ADocument that reads no more than a report does, as QTextDocument::clone makes one
+// (content, root frame, settings, title) but without the resources.
+std::unique_ptr<QTextDocument> ReportCopy(const QTextDocument &ADocument)
+{
+  auto copy = std::make_unique<TReportDocument>();
+  if (ADocument.isEmpty()) {
+    const QTextCursor source(const_cast<QTextDocument *>(&ADocument));
+    QTextCursor(copy.get()).setBlockFormat(source.blockFormat());
+    QTextCursor(copy.get()).setBlockCharFormat(source.blockCharFormat());
+  } else {
+    QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(&ADocument));
+  }
+  copy->rootFrame()->setFrameFormat(ADocument.rootFrame()->frameFormat());
+  copy->setMetaInformation(QTextDocument::DocumentTitle, ADocument.metaInformation(QTextDocument::DocumentTitle));
+  copy->setPageSize(ADocument.pageSize());
+  copy->setIndentWidth(ADocument.indentWidth());
+  copy->setDefaultTextOption(ADocument.defaultTextOption());
+  copy->setDefaultFont(ADocument.defaultFont());
+  copy->setDocumentMargin(ADocument.documentMargin());
+  copy->setDefaultStyleSheet(ADocument.defaultStyleSheet());
+  copy->setUseDesignMetrics(ADocument.useDesignMetrics());
+  return copy;
 }
 
 } // namespace
 
 std::unique_ptr<QTextDocument> CloneWithPicturesFitted(const QTextDocument &ADocument, const QSizeF &AMaxSize)
 {
-  std::unique_ptr<QTextDocument> copy(ADocument.clone());
+  std::unique_ptr<QTextDocument> copy = ReportCopy(ADocument);
   ForEachImage(*copy, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
     const QImage image = ImageOf(ADocument, AFormat.name());
     if (image.isNull())
       return;
-    // A clone does not carry the resources.
+    // The copy does not carry the resources.
     copy->addResource(QTextDocument::ImageResource, QUrl(AFormat.name()), image);
     QSizeF size(AFormat.width(), AFormat.height());
     if (size.width() <= 0 && size.height() <= 0)
@@ -106,6 +238,11 @@ std::unique_ptr<QTextDocument> CloneWithPicturesFitted(const QTextDocument &ADoc
     ACursor.setCharFormat(AFormat);
   });
   return copy;
+}
+
+bool HoldsPicture(const QTextDocument &ADocument, const QString &AName)
+{
+  return !ImageOf(ADocument, AName).isNull();
 }
 
 QSizeF A4TextArea(const QMarginsF &AMargins)
@@ -138,18 +275,29 @@ QByteArray ReportToHtml(const QTextDocument &ADocument, const QMarginsF &AMargin
   return html;
 }
 
-void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument, QMarginsF *AMargins)
+QVariant TReportDocument::loadResource(int AType, const QUrl &)
+{
+  // Asked only for names the document was not given. A picture is never null: for a null one Qt's
+  // picture handler would read the name as a file itself.
+  if (AType == QTextDocument::ImageResource)
+    return QVariant(MissingPicture());
+  if (AType == QTextDocument::StyleSheetResource)
+    return QVariant(QString());
+  return QVariant();
+}
+
+void ReportFromHtml(const QByteArray &AHtml, TReportDocument &ADocument, QMarginsF *AMargins)
 {
   if (AMargins)
     *AMargins = MarginsIn(AHtml);
-  ADocument.setHtml(QString::fromUtf8(AHtml));
+  QStringDecoder decoder = DecoderFor(AHtml);
+  ADocument.setHtml(decoder(AHtml));
   int count = 0;
+  qint64 budget = MaxPicturesBytes;
   ForEachImage(ADocument, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
-    const QString name = AFormat.name();
-    if (!name.startsWith(DataUrlPrefix))
+    const QImage image = EmbeddedPicture(AFormat.name(), budget);
+    if (image.isNull())
       return;
-    QImage image;
-    image.loadFromData(QByteArray::fromBase64(name.mid(DataUrlPrefix.size()).toLatin1()), "PNG");
     // Short names keep the document light; the picture itself becomes a resource.
     const QString shortName = QStringLiteral("picture %1").arg(++count);
     ADocument.addResource(QTextDocument::ImageResource, QUrl(shortName), image);
@@ -159,20 +307,37 @@ void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument, QMarginsF
   ADocument.setModified(false);
 }
 
-bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString &AError, QMarginsF *AMargins)
+QString ReportProblem(const QByteArray &AContent)
 {
-  QFile file(AFileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    AError = QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString());
+  QByteArrayView text(AContent);
+  if (text.startsWith("\xEF\xBB\xBF"))
+    text = text.sliced(3);
+  text = text.trimmed();
+  if (text.isEmpty())
+    return QStringLiteral("The file is empty");
+  // Text never holds a NUL byte; control characters it may (a report keeps those of its text).
+  if (text.contains('\0'))
+    return QStringLiteral("The file holds binary data, not a report");
+  QStringDecoder decoder = DecoderFor(AContent);
+  const QString decoded = decoder(AContent);
+  if (decoder.hasError())
+    return QStringLiteral("The file is not text in the encoding it names");
+  if (!text.startsWith('<'))
+    return QStringLiteral("The file is not HTML");
+  // A whole document ends with the end of its html element; what is cut short does not.
+  if (decoded.contains(QLatin1String("<html"), Qt::CaseInsensitive) &&
+      !decoded.trimmed().endsWith(QLatin1String("</html>"), Qt::CaseInsensitive))
+    return QStringLiteral("The report is incomplete: it ends before its last line");
+  return QString();
+}
+
+bool LoadReportFile(const QString &AFileName, TReportDocument &ADocument, QString &AError, QMarginsF *AMargins)
+{
+  QByteArray content;
+  if (!ReadRegularFile(AFileName, content, AError))
     return false;
-  }
-  if (file.size() > MaxReportFileSize) {
-    AError = QStringLiteral("Cannot open file \"%1\". The file is too large").arg(AFileName);
-    return false;
-  }
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    AError = QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString());
+  if (const QString problem = ReportProblem(content); !problem.isEmpty()) {
+    AError = QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, problem);
     return false;
   }
   ReportFromHtml(content, ADocument, AMargins);

@@ -4,25 +4,42 @@
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
+#include <QTextDocument>
 
 #include <memory>
 
 class QTextCursor;
-class QTextDocument;
 class QTextEdit;
+
+// A report's document: it shows only the pictures added to it as resources. A file name or an
+// address its text names is never read; a placeholder picture stands in for it and is never saved.
+class TReportDocument : public QTextDocument {
+public:
+  explicit TReportDocument(QObject *AParent = nullptr) : QTextDocument(AParent) {}
+
+protected:
+  QVariant loadResource(int AType, const QUrl &AName) override;
+};
 
 // The report's own file: HTML with every picture embedded as a data URL, so one file holds the
 // text and paragraph formats, tables, links and pictures.
 // AMargins, the page margins in millimetres, are kept in a meta element.
 QByteArray ReportToHtml(const QTextDocument &ADocument,
                         const QMarginsF &AMargins = QMarginsF(20, 20, 20, 20));
-// Replaces ADocument's content with AHtml; embedded pictures become image resources again.
+// Replaces ADocument's content with AHtml; embedded pictures become image resources again, each
+// within a size limit.
 // AMargins (may be null) gets the page margins the file holds, or 20 mm each when it holds none.
-void ReportFromHtml(const QByteArray &AHtml, QTextDocument &ADocument, QMarginsF *AMargins = nullptr);
-// Reads AFileName into ADocument; on failure the document is unchanged and AError names the file
-// and the reason.
-bool LoadReportFile(const QString &AFileName, QTextDocument &ADocument, QString &AError,
+void ReportFromHtml(const QByteArray &AHtml, TReportDocument &ADocument, QMarginsF *AMargins = nullptr);
+// Why AContent cannot be opened as a report (empty, binary, not HTML, cut short); empty when it can.
+QString ReportProblem(const QByteArray &AContent);
+// Reads AFileName, a regular file, into ADocument; on failure (the document then unchanged) AError
+// names the file and the reason.
+bool LoadReportFile(const QString &AFileName, TReportDocument &ADocument, QString &AError,
                     QMarginsF *AMargins = nullptr);
+
+// Whether ADocument holds a picture named AName; the placeholder a report document shows for a
+// name it was not given is none.
+bool HoldsPicture(const QTextDocument &ADocument, const QString &AName);
 
 // A copy of ADocument with its pictures, each larger than AMaxSize (document pixels, 96 per inch)
 // shrunk to fit with its proportions kept, so no picture runs past the edge of a page.

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
@@ -30,6 +31,21 @@
 #include <stdexcept>
 
 namespace {
+
+// The editor lays out all it is given at once: a long report is shown up to this many characters.
+constexpr qsizetype MaxShownReportChars = 512 * 1024;
+
+// AText, or its beginning with a line saying how much is left out.
+QString ShownReportText(const QString &AText)
+{
+  if (AText.size() <= MaxShownReportChars)
+    return AText;
+  qsizetype cut = MaxShownReportChars;
+  if (AText.at(cut - 1).isHighSurrogate())
+    --cut;
+  return AText.left(cut) + QStringLiteral("\n\n[The report goes on for %1 more characters, not shown here.]")
+                               .arg(QLocale().toString(qlonglong(AText.size() - cut)));
+}
 
 QColor ColourOf(TColor AColor)
 {
@@ -177,7 +193,7 @@ void TMDIQuandelQuery::ShowCurrentReport()
       InspRep->DeleteItem(FIIPersons->Child(0));
     EditCurrentReport->setText("? : " + QString::number(FReports->Count()));
   } else {
-    MemoReport->setText(rep->Report);
+    MemoReport->setText(ShownReportText(rep->Report));
     set("Id", rep->uuid);
     set("Lang", rep->Language);
     set("File Name", rep->Filename);

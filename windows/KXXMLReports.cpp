@@ -9,6 +9,7 @@
 #include <QTime>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -17,13 +18,20 @@ constexpr double MsecsPerDay = 86400000.0;
 
 enum TSlot { SFilename, SFileurl, SDatetime, SContent, SObject, SlotCount };
 
-// An element whose whole text is being collected; nested ones all collect the same characters,
-// as a document tree's text content would give them.
+// An element whose whole text is being collected, as a document tree's text content would give
+// it: its text is the document's text from Start on, up to where it ends. Nested elements share
+// the one text, so each character is kept once however deep it lies.
 struct TOpenElement {
   TSlot Slot;
   qint64 Depth;
   QString Type;
-  QString Text;
+  qsizetype Start;
+};
+
+// Where an element's text lies in the document's text; Start < 0 for none.
+struct TSpan {
+  qsizetype Start = -1;
+  qsizetype End = -1;
 };
 
 struct TParsed {
@@ -34,22 +42,31 @@ struct TParsed {
   QString Datetime;
 };
 
-void StoreObject(TReport &ARep, const QString &AType, const QString &AText)
+// The fields an Object fills: the last one of a type to end wins, as each one overwrites the last.
+struct TObjectSpans {
+  TSpan Title, Location, Report, Classcode, Classdescription, Casenumber;
+};
+
+TSpan *SpanFor(TObjectSpans &ASpans, const QString &AType)
 {
   if (AType == QLatin1String("title"))
-    ARep.title = AText;
-  else if (AType == QLatin1String("location"))
-    ARep.location = AText;
-  else if (AType == QLatin1String("person") || AType == QLatin1String("nickname"))
-    ARep.persons = ARep.persons.isEmpty() ? AText : ARep.persons + '|' + AText;
-  else if (AType == QLatin1String("report"))
-    ARep.Report = AText;
-  else if (AType == QLatin1String("classcode"))
-    ARep.classcode = AText;
-  else if (AType == QLatin1String("classdescription"))
-    ARep.classdescription = AText;
-  else if (AType == QLatin1String("casenumber"))
-    ARep.casenumber = AText;
+    return &ASpans.Title;
+  if (AType == QLatin1String("location"))
+    return &ASpans.Location;
+  if (AType == QLatin1String("report"))
+    return &ASpans.Report;
+  if (AType == QLatin1String("classcode"))
+    return &ASpans.Classcode;
+  if (AType == QLatin1String("classdescription"))
+    return &ASpans.Classdescription;
+  if (AType == QLatin1String("casenumber"))
+    return &ASpans.Casenumber;
+  return nullptr;
+}
+
+QString TextOf(const QString &AText, TSpan ASpan)
+{
+  return ASpan.Start < 0 ? QString() : AText.mid(ASpan.Start, ASpan.End - ASpan.Start);
 }
 
 TSlot SlotOf(QStringView AName)
@@ -67,13 +84,18 @@ TSlot SlotOf(QStringView AName)
   return SlotCount;
 }
 
-// Fills ARep from the document; false when it is not well-formed.
-bool ParseReport(const QString &AText, TReport &ARep, TParsed &AParsed)
+// Fills ARep from the document; false when it is not well-formed, with AError saying why.
+bool ParseReport(const QString &AText, TReport &ARep, TParsed &AParsed, QString &AError)
 {
   QXmlStreamReader xml(AText);
   std::vector<TOpenElement> open;
   qint64 depth = 0;
-  QString content;
+  // The text of the open elements; persons nested in persons would repeat it, so they may hold
+  // no more than the document's own length.
+  QString text;
+  TObjectSpans objects;
+  TSpan spans[SlotCount];
+  const qsizetype maxPersons = AText.size();
   while (!xml.atEnd()) {
     switch (xml.readNext()) {
     case QXmlStreamReader::StartElement: {
@@ -88,28 +110,34 @@ bool ParseReport(const QString &AText, TReport &ARep, TParsed &AParsed)
       }
       const TSlot slot = SlotOf(xml.name());
       if (slot == SObject)
-        open.push_back({slot, depth, attrs.value(QLatin1String("type")).toString(), {}});
+        open.push_back({slot, depth, attrs.value(QLatin1String("type")).toString(), text.size()});
       else if (slot != SlotCount && !AParsed.Seen[slot]) {
         AParsed.Seen[slot] = true;
-        open.push_back({slot, depth, {}, {}});
+        open.push_back({slot, depth, {}, text.size()});
       }
       break;
     }
     case QXmlStreamReader::Characters:
-      for (TOpenElement &e : open)
-        e.Text += xml.text();
+      if (!open.empty())
+        text += xml.text();
       break;
     case QXmlStreamReader::EndElement:
       if (!open.empty() && open.back().Depth == depth) {
-        TOpenElement e = std::move(open.back());
+        const TOpenElement e = std::move(open.back());
         open.pop_back();
-        switch (e.Slot) {
-        case SObject: StoreObject(ARep, e.Type, e.Text); break;
-        case SFilename: ARep.Filename = e.Text; break;
-        case SFileurl: ARep.Fileurl = e.Text; break;
-        case SDatetime: AParsed.Datetime = e.Text; break;
-        case SContent: content = e.Text; break;
-        case SlotCount: break;
+        const TSpan span{e.Start, text.size()};
+        if (e.Slot != SObject)
+          spans[e.Slot] = span;
+        else if (TSpan *field = SpanFor(objects, e.Type))
+          *field = span;
+        else if (e.Type == QLatin1String("person") || e.Type == QLatin1String("nickname")) {
+          const qsizetype separator = ARep.persons.isEmpty() ? 0 : 1;
+          const qsizetype room = maxPersons - ARep.persons.size() - separator;
+          if (room >= 0) {
+            if (separator)
+              ARep.persons += '|';
+            ARep.persons += QStringView(text).mid(span.Start, std::min(span.End - span.Start, room));
+          }
         }
       }
       --depth;
@@ -117,10 +145,24 @@ bool ParseReport(const QString &AText, TReport &ARep, TParsed &AParsed)
     default: break;
     }
   }
-  if (xml.hasError() || !AParsed.HasRoot)
+  if (xml.hasError() || !AParsed.HasRoot) {
+    AError = xml.hasError() ? QStringLiteral("%1 (line %2, column %3)")
+                                  .arg(xml.errorString(), QString::number(xml.lineNumber()),
+                                       QString::number(xml.columnNumber()))
+                            : QStringLiteral("there is no root element");
     return false;
+  }
+  ARep.title = TextOf(text, objects.Title);
+  ARep.location = TextOf(text, objects.Location);
+  ARep.classcode = TextOf(text, objects.Classcode);
+  ARep.classdescription = TextOf(text, objects.Classdescription);
+  ARep.casenumber = TextOf(text, objects.Casenumber);
+  ARep.Report = TextOf(text, objects.Report);
+  ARep.Filename = TextOf(text, spans[SFilename]);
+  ARep.Fileurl = TextOf(text, spans[SFileurl]);
+  AParsed.Datetime = TextOf(text, spans[SDatetime]);
   if (ARep.Report.isEmpty())
-    ARep.Report = content;
+    ARep.Report = TextOf(text, spans[SContent]);
   return true;
 }
 
@@ -192,10 +234,17 @@ void TXMLReportsDB::Load(const QString &AFolder, const TMyProgressProc &APProc)
 
 std::unique_ptr<TReport> TXMLReportsDB::ParseRepFile(const QString &AFileName)
 {
+  return ParseRepText(ReadText(AFileName), AFileName);
+}
+
+std::unique_ptr<TReport> TXMLReportsDB::ParseRepText(const QString &AText, const QString &AFileName)
+{
   auto rep = std::make_unique<TReport>();
   TParsed parsed;
-  if (!ParseReport(ReadText(AFileName), *rep, parsed))
-    return std::make_unique<TReport>();
+  QString error;
+  if (!ParseReport(AText, *rep, parsed, error))
+    throw std::runtime_error("Invalid report " + AFileName.toStdString() + ": not well-formed XML: " +
+                             error.toStdString());
   if (!parsed.HasUuid || !parsed.HasLanguage)
     throw std::runtime_error("Invalid report " + AFileName.toStdString() + ": the root element has no " +
                              (parsed.HasUuid ? "language" : "uuid") + " attribute");

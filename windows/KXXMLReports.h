@@ -37,13 +37,15 @@ public:
 
   void Clear();
   // Reads every "*.xml" directly in AFolder. A missing folder changes nothing; a failing file
-  // (unreadable, no uuid or language, a duplicate uuid) throws std::runtime_error naming it and
+  // (unreadable, not well-formed, no uuid or language, a duplicate uuid) throws std::runtime_error naming it and
   // leaves the reports loaded before as they were. APProc gets (i, n) after file i.
   void Load(const QString &AFolder, const TMyProgressProc &APProc = {});
 
-  // One report file; a file that is not well-formed XML gives a report with every field empty.
-  // Throws when the file cannot be read.
+  // One report file. Throws naming the file when it cannot be read, is not well-formed XML or its
+  // root has no uuid or language.
   static std::unique_ptr<TReport> ParseRepFile(const QString &AFileName);
+  // ParseRepFile of a text already read; AFileName names it in errors.
+  static std::unique_ptr<TReport> ParseRepText(const QString &AText, const QString &AFileName);
   // The root's uuid attribute; AFileName itself when the file does not exist.
   static QString ParseRepFileForUUID(const QString &AFileName);
 

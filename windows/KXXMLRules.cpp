@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QXmlStreamReader>
 
 #include <csignal>
 #include <stdexcept>
@@ -24,6 +26,9 @@ namespace {
 constexpr qint64 MaxErrorBytes = 64 * 1024;
 constexpr int MaxErrorChars = 2000;
 constexpr int WaitStepMs = 50;
+// A query is a few levels deep; the document tree is built and freed by recursion, so a deeper one
+// is refused before it is built.
+constexpr int MaxQueryDepth = 256;
 
 std::runtime_error Failure(const QString &AText)
 {
@@ -71,6 +76,33 @@ QString Wrapped(const QString &ASource)
   return QStringLiteral("<baxelquery>") + text + QStringLiteral("</baxelquery>");
 }
 
+// Where AText nests its elements deeper than MaxQueryDepth, as "line L, column C"; empty when it
+// does not (or is not well-formed: the document's own parse says where).
+QString TooDeepAt(const QString &AText)
+{
+  QXmlStreamReader xml(AText);
+  int depth = 0;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement && ++depth > MaxQueryDepth)
+      return QStringLiteral("line %1, column %2")
+          .arg(QString::number(xml.lineNumber()), QString::number(xml.columnNumber()));
+    if (token == QXmlStreamReader::EndElement)
+      --depth;
+  }
+  return {};
+}
+
+// Index of the first rule with each id.
+QHash<QString, int> IndexById(const std::vector<std::unique_ptr<TXMLRule>> &ARules)
+{
+  QHash<QString, int> index;
+  index.reserve(qsizetype(ARules.size()));
+  for (size_t i = ARules.size(); i-- > 0;)
+    index.insert(ARules[i]->id, int(i));
+  return index;
+}
+
 QString RuleContent(const QDomNode &ARule, int AType)
 {
   if (AType != 0 && AType != 1)
@@ -99,6 +131,7 @@ void TXMLRules::Clear()
 {
   FQuerySource.clear();
   RLS.clear();
+  FById.clear();
   FRulesInQuery.clear();
   FSubInds.clear();
   FCurrentRule = -1;
@@ -118,10 +151,14 @@ void TXMLRules::LoadCommon()
 
 void TXMLRules::SetQuery(const QString &ASource)
 {
+  const QString wrapped = Wrapped(ASource);
+  if (const QString at = TooDeepAt(wrapped); !at.isEmpty())
+    throw Failure(QStringLiteral("Invalid query XML: elements nested deeper than %1 levels (%2)")
+                      .arg(QString::number(MaxQueryDepth), at));
   QDomDocument doc;
   QString message;
   int line = 0, column = 0;
-  if (!doc.setContent(Wrapped(ASource), &message, &line, &column))
+  if (!doc.setContent(wrapped, &message, &line, &column))
     throw Failure(
         QStringLiteral("Invalid query XML: %1 (line %2, column %3)")
             .arg(message, QString::number(line), QString::number(column)));
@@ -139,18 +176,13 @@ void TXMLRules::SetQuery(const QString &ASource)
     rule->IndexInQuery = -1;
     rules.push_back(std::move(rule));
   }
-  auto findById = [&rules](const QString &AId) {
-    for (size_t i = 0; i < rules.size(); ++i)
-      if (rules[i]->id == AId)
-        return int(i);
-    return -1;
-  };
+  QHash<QString, int> byId = IndexById(rules);
   std::vector<int> inQuery;
   std::vector<int> sub;
   const QDomNodeList query = root.firstChildElement(QStringLiteral("queryrules")).childNodes();
   for (int k = 0; k < query.size(); ++k) {
     const QString id = query.at(k).toElement().attribute(QStringLiteral("id"));
-    const int index = findById(id);
+    const int index = byId.value(id, -1);
     if (index < 0)
       throw Failure("QueryRule " + id + "don't exists in Ontology!");
     TXMLRule &rule = *rules[size_t(index)];
@@ -162,6 +194,7 @@ void TXMLRules::SetQuery(const QString &ASource)
   }
   FQuerySource = ASource;
   RLS = std::move(rules);
+  FById = std::move(byId);
   FRulesInQuery = std::move(inQuery);
   FSubInds = std::move(sub);
   FCurrentRule = -1;
@@ -334,10 +367,7 @@ bool TXMLRules::Reindex(const TMyProgressProc &AProgress, const TStopQuery &ASto
 
 int TXMLRules::FindById(const QString &AId) const
 {
-  for (size_t i = 0; i < RLS.size(); ++i)
-    if (RLS[i]->id == AId)
-      return int(i);
-  return -1;
+  return FById.value(AId, -1);
 }
 
 TXMLRule *TXMLRules::GetRule(int Ind) const

@@ -2,6 +2,7 @@
 
 #include "core/KXProgress.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -56,7 +57,8 @@ public:
   void Load(const QString &APath, const TMyProgressProc &APProc = {});
   // Load of GetOutputQueryPath.
   void LoadCommon();
-  // Builds the rules from ASource into this query; throws and changes nothing on failure.
+  // Builds the rules from ASource into this query; throws and changes nothing on failure, also when
+  // its elements are nested deeper than a query ever is.
   void SetQuery(const QString &ASource);
 
   // Writes the query text as UTF-8 without byte-order mark, replacing the file only once the
@@ -115,6 +117,8 @@ private:
 
   TQueryFolders FFolders;
   std::vector<std::unique_ptr<TXMLRule>> RLS;
+  // The first rule of each id, for FindById and the query section.
+  QHash<QString, int> FById;
   QString FQuerySource;
   std::vector<int> FRulesInQuery;
   std::vector<int> FSubInds;

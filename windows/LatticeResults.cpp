@@ -222,7 +222,7 @@ QString AppendReportPicture(QTextEdit *AEditor, const QImage &AImage, const QStr
   QTextDocument *document = AEditor->document();
   // A second picture under a name in use would replace the first one in the document.
   QString name = AName;
-  for (int k = 2; document->resource(QTextDocument::ImageResource, QUrl(name)).isValid(); ++k)
+  for (int k = 2; HoldsPicture(*document, name); ++k)
     name = QStringLiteral("%1 (%2)").arg(AName, QString::number(k));
   document->addResource(QTextDocument::ImageResource, QUrl(name), AImage);
   QTextImageFormat format;

@@ -125,7 +125,7 @@ TEST(PlugBase, EachKindOfPlugin)
        "Init Describe Done",
        TalkerText,
        "\r\n",
-       {"Hello from Talker; and goodbye", reading + TalkerText},
+       {"Hello from Talker; and goodbye", reading + TalkerText + " (done)"},
        1},
   };
   for (const auto &c : cases) {
@@ -235,6 +235,59 @@ TEST(PlugBase, FolderScan)
     EXPECT_TRUE(QFile::exists(out.filePath(file))) << file;
   EXPECT_FALSE(QFile::exists(out.filePath("Far_Descr1.txt")));
   EXPECT_FALSE(QFile::exists(out.filePath("Link_Descr1.txt")));
+}
+
+TEST(PlugBase, SiblingFolderWithTheSamePrefixIsOutside)
+{
+  QTemporaryDir base;
+  QTemporaryDir out;
+  QDir dir(base.path());
+  ASSERT_TRUE(dir.mkpath("plugins"));
+  ASSERT_TRUE(dir.mkpath("plugins2"));
+  ASSERT_TRUE(QFile::copy(Fixture("Good"), dir.filePath("plugins2/Good.so")));
+  ASSERT_TRUE(QFile::link(dir.filePath("plugins2/Good.so"), dir.filePath("plugins/Sibling.so")));
+  ASSERT_TRUE(QFile::link(dir.filePath("plugins2"), dir.filePath("plugins/sibling")));
+  TTestLog log;
+  TPlugBase plugs(out.path(), &log);
+
+  plugs.AddFromFolder(dir.filePath("plugins"));
+
+  EXPECT_EQ(plugs.PluginsCount(), 0);
+  EXPECT_EQ(log.Entries,
+            QStringList{"@Plugin skipped (outside the plugins folder): " + dir.filePath("plugins/Sibling.so")});
+}
+
+TEST(PlugBase, LibraryThatCannotBeBoundIsSkippedAndLaterOnesLoad)
+{
+  QTemporaryDir root;
+  QTemporaryDir out;
+  QDir dir(root.path());
+  ASSERT_TRUE(QFile::copy(Fixture("Unresolved"), dir.filePath("A.so")));
+  ASSERT_TRUE(QFile::copy(Fixture("Good"), dir.filePath("B.so")));
+  TTestLog log;
+  TPlugBase plugs(out.path(), &log);
+
+  plugs.AddFromFolder(root.path());
+
+  ASSERT_EQ(plugs.PluginsCount(), 1);
+  EXPECT_EQ(plugs.Plugin(0).AsJSON(), GoodJSON);
+  ASSERT_FALSE(log.Entries.isEmpty());
+  const QString skipped = log.Entries.front();
+  EXPECT_TRUE(skipped.startsWith("@Plugin skipped (it cannot be loaded: ")) << skipped.toStdString();
+  EXPECT_TRUE(skipped.contains("BaxelFixtureNowhere")) << skipped.toStdString();
+  EXPECT_TRUE(skipped.endsWith("): " + dir.filePath("A.so"))) << skipped.toStdString();
+}
+
+TEST(PlugBase, CppPluginBuiltAgainstTheHeaderAloneLoads)
+{
+  QTemporaryDir out;
+  TTestLog log;
+  TPlugBase plugs(out.path(), &log);
+
+  plugs.AddFromDLL(Fixture("Cpp"));
+
+  ASSERT_EQ(plugs.PluginsCount(), 1);
+  EXPECT_EQ(plugs.Plugin(0).Caption(), "Cpp");
 }
 
 TEST(PlugBase, MissingFolderIsLoggedOnce)

@@ -29,6 +29,8 @@
 #include <QTextTable>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TFormReportTest : public QObject {
   Q_OBJECT
 
@@ -234,7 +236,7 @@ private slots:
   {
     QFETCH(QByteArray, head);
     QFETCH(QMarginsF, margins);
-    QTextDocument doc;
+    TReportDocument doc;
     QMarginsF read;
     ReportFromHtml("<html><head>" + head + "</head><body><p>text</p></body></html>", doc, &read);
     QCOMPARE(read, margins);
@@ -320,6 +322,63 @@ private slots:
     // A failed save keeps the mark.
     QVERIFY(!report.SaveToFile(FHome.Path() + "/missing/notes.html"));
     QCOMPARE(report.windowTitle(), QString("Findings - notes.html *"));
+  }
+
+  void failedOpenKeepsTheReport_data()
+  {
+    QTest::addColumn<QString>("file"); // below the test folder, or a device
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << "/bad.html" << QByteArray();
+    QTest::newRow("binary") << "/bad.html" << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10);
+    QTest::newRow("cut short") << "/bad.html" << QByteArray("<html><head><meta name=\"qrichtext\" content=\"1\" />");
+    QTest::newRow("missing") << "/none.html" << QByteArray();
+    QTest::newRow("FIFO") << "/pipe.html" << QByteArray();
+    QTest::newRow("device") << "/dev/zero" << QByteArray();
+  }
+
+  void failedOpenKeepsTheReport()
+  {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    const QString first = FHome.Path() + "/first.html";
+    {
+      TMDIReport writer;
+      writer.GetEditor()->textCursor().insertText("kept text");
+      QVERIFY(writer.SaveToFile(first));
+    }
+    TMDIReport report;
+    const QTextDocument *initial = report.GetEditor()->document();
+    const QFont font = initial->defaultFont();
+    const QTextOption option = initial->defaultTextOption();
+    QVERIFY(report.OpenFile(first));
+    // The opened document keeps the editor's settings and is followed like the first one.
+    const QTextDocument *opened = report.GetEditor()->document();
+    QCOMPARE(opened->defaultFont(), font);
+    QCOMPARE(opened->defaultTextOption().tabStopDistance(), option.tabStopDistance());
+    QCOMPARE(opened->defaultTextOption().textDirection(), option.textDirection());
+    report.GetEditor()->textCursor().insertText("more ");
+    QVERIFY(report.IsModified());
+    const QString caption = report.windowTitle();
+    QCOMPARE(caption, QString("first - first.html *"));
+
+    const QString path = file.startsWith("/dev/") ? file : FHome.Path() + file;
+    if (file == "/bad.html") {
+      QFile bad(path);
+      QVERIFY(bad.open(QIODevice::WriteOnly));
+      bad.write(content);
+    } else if (file == "/pipe.html") {
+      QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    QVERIFY(!report.OpenFile(path));
+    QVERIFY2(report.SaveError().contains(path), qPrintable(report.SaveError()));
+    QCOMPARE(report.GetEditor()->document(), opened);
+    QCOMPARE(report.GetEditor()->toPlainText(), QString("more kept text"));
+    QCOMPARE(report.FileName(), first);
+    QCOMPARE(report.Title(), QString("first"));
+    QCOMPARE(report.windowTitle(), caption);
+    QVERIFY(report.IsModified());
+    if (file != "/dev/zero")
+      QFile::remove(path);
   }
 
   void logEntriesStartTheirOwnParagraph_data()

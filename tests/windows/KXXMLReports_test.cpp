@@ -94,7 +94,16 @@ TEST(KXXMLReports, FieldsOfOneFile)
        QString::number((14 * 3600 + 25 * 60 + 3) / 3600.0)},
       {"impossible date", Rep("u", "<Datetime>2014-02-30 10:00:00</Datetime>"), "Date", "0"},
       {"impossible date keeps time", Rep("u", "<Datetime>2014-02-30 10:00:00</Datetime>"), "Time", "10"},
-      {"not well-formed", "<case uuid=\"u\" language=\"en\"><Content>x</case>", "uuid", ""},
+      {"nested objects each hold the whole text",
+       Rep("u", "<Object type=\"title\">a<Object type=\"person\">b<Object type=\"person\">c</Object></Object>"
+                "d</Object>"),
+       "title", "abcd"},
+      {"nested persons in the order they end",
+       Rep("u", "<Object type=\"person\">a<Object type=\"person\">b<Object type=\"person\">c</Object></Object>"
+                "</Object>"),
+       "persons", "c|bc|abc"},
+      {"outer report object wins",
+       Rep("u", "<Object type=\"report\">x<Object type=\"report\">y</Object></Object>"), "Report", "xy"},
       {"encoding by byte-order mark", Utf16(QString("<c uuid=\"%1\" language=\"ru\"/>").arg(QChar(0xE9))),
        "uuid", QString(QChar(0xE9))},
       {"declared encoding ignored",
@@ -191,17 +200,55 @@ TEST(KXXMLReports, FailedLoadKeepsWhatWasLoaded)
   }
 }
 
-TEST(KXXMLReports, TwoBrokenFilesAreDuplicates)
+TEST(KXXMLReports, NotWellFormedFilesAreRefused)
 {
+  const QByteArray laughs = "<!DOCTYPE case [<!ENTITY a \"aaaaaaaaaa\">"
+                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                            "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>";
+  const struct {
+    const char *Name;
+    QByteArray Xml;
+  } cases[] = {
+      {"unclosed element", "<case uuid=\"u\" language=\"en\"><Content>x</case>"},
+      {"not XML at all", "not xml at all"},
+      {"empty", ""},
+      {"entity bomb", laughs + Rep("u", "<Content>&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;</Content>")},
+      {"U+FFFE", Rep("u", "<Content>a\xEF\xBF\xBE" "b</Content>")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    Write(dir.filePath("a.xml"), Rep("A", ""));
+    Write(dir.filePath("b.xml"), c.Xml);
+    TXMLReportsDB db;
+    try {
+      db.Load(dir.path());
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error &e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(dir.filePath("b.xml").toStdString()), std::string::npos) << message;
+      EXPECT_NE(message.find("not well-formed XML"), std::string::npos) << message;
+    }
+    EXPECT_EQ(db.Count(), 0);
+  }
+}
+
+TEST(KXXMLReports, NestedPersonsStayWithinTheFileSize)
+{
+  // Each person holds all the text inside it: joined, they would grow with the square of the depth.
+  QByteArray body;
+  constexpr int Depth = 3000;
+  for (int i = 0; i < Depth; ++i)
+    body += "<Object type=\"person\">p";
+  for (int i = 0; i < Depth; ++i)
+    body += "</Object>";
+  const QByteArray xml = Rep("u", body);
   QTemporaryDir dir;
-  Write(dir.filePath("a.xml"), "<broken");
-  Write(dir.filePath("b.xml"), "not xml at all");
-  TXMLReportsDB db;
-  EXPECT_THROW(db.Load(dir.path()), std::runtime_error);
-  Write(dir.filePath("b.xml"), Rep("B", ""));
-  db.Load(dir.path());
-  EXPECT_EQ(db.Count(), 2);
-  EXPECT_EQ(db.IdByUUID(""), 0);
+  Write(dir.filePath("a.xml"), xml);
+  const std::unique_ptr<TReport> rep = TXMLReportsDB::ParseRepFile(dir.filePath("a.xml"));
+  EXPECT_TRUE(rep->persons.startsWith("p|pp|ppp|"));
+  EXPECT_LE(rep->persons.size(), xml.size());
 }
 
 TEST(KXXMLReports, UuidOfFile)

@@ -71,6 +71,16 @@ TEST(KXXMLRules, ParsesQueries)
        {QString::fromUtf8("0|t|\xD0\x96\xE2\x82\xAC||-1")},
        0},
       {"top level names compared with case", "<Ontology><term id=\"t\"/></Ontology><queryrules/>", {}, 0},
+      {"two rules with one id: the first is meant",
+       "<ontology><term id=\"t\" name=\"A\"/><term id=\"t\" name=\"B\"/></ontology>"
+       "<queryrules><r id=\"t\"/></queryrules>",
+       {"0|t|A||0", "0|t|B||-1"},
+       1},
+      {"deep but within bounds",
+       "<ontology><thing id=\"x\" name=\"X\">" + QString("<a>").repeated(250) + QString("</a>").repeated(250) +
+           "</thing></ontology><queryrules/>",
+       {"-1|x|X||-1"},
+       0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -111,12 +121,17 @@ TEST(KXXMLRules, FailedParseKeepsTheQuery)
 {
   struct {
     const char *Name;
-    const char *Source;
+    QString Source;
     const char *Message;
   } const cases[] = {
       {"unknown id", "<ontology><term id=\"a\"/></ontology><queryrules><r id=\"b\"/></queryrules>",
        "QueryRule bdon't exists in Ontology!"},
       {"not xml", "<ontology><term></ontology>", "Invalid query XML"},
+      {"nested too deep",
+       "<ontology>" + QString("<a>").repeated(40000) + QString("</a>").repeated(40000) + "</ontology><queryrules/>",
+       "nested deeper than 256 levels (line 1, column "},
+      {"nested too deep and never closed", "<ontology>" + QString("<a>").repeated(40000),
+       "nested deeper than 256 levels"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
 
 TWindowFixture::TWindowFixture()
 {
@@ -52,4 +53,27 @@ void TWindowFixture::RestartProgram()
 TFrmMain &TWindowFixture::Main()
 {
   return FProgram->Main();
+}
+
+TStandaloneHost::TStandaloneHost() : FArea(new QMdiArea(&FFrame))
+{
+  FFrame.setCentralWidget(FArea);
+  FFrame.resize(1024, 768);
+  FServices.MainHost = this;
+  FFrame.show();
+  QApplication::setActiveWindow(&FFrame);
+}
+
+TStandaloneHost::~TStandaloneHost()
+{
+  // The children go while the host is still in use: they reach it as they are freed.
+  delete FArea;
+}
+
+bool TStandaloneHost::BeginProcess()
+{
+  if (FBusy)
+    return false;
+  FBusy = true;
+  return true;
 }

@@ -2,10 +2,16 @@
 
 #include "common/QueuedDialogs.h"
 #include "platform/QueuedPrompts.h"
+#include "services/AppServices.h"
+#include "services/MainHost.h"
 #include "windows/WindowServices.h"
 #include "windows/damDialogs.h"
 
+#include <QMainWindow>
+
 #include <memory>
+
+class QMdiArea;
 
 class TFrmMain;
 class TProgram;
@@ -46,4 +52,32 @@ private:
   TWindowServices FServices;
   TWindowServicesOverride FServicesUse{FServices};
   std::unique_ptr<TProgram> FProgram;
+};
+
+// The main host of windows built alone, without the program: a frame of its own holding the child
+// area, one long operation at a time, progress ignored. Puts itself in use, in services of its own,
+// for its lifetime; the program's services, once started, cover it.
+class TStandaloneHost final : public IMainHost {
+public:
+  TStandaloneHost();
+  ~TStandaloneHost() override;
+
+  QMainWindow &Frame() { return FFrame; }
+
+  QMdiArea *ChildArea() override { return FArea; }
+  QMenuBar *MainMenuBar() override { return FFrame.menuBar(); }
+  void UpdateCopyPaste() override {}
+  void SetItemCountText(const QString &) override {}
+  bool BeginProcess() override;
+  void DrawProgress(int, int) override {}
+  void EndProcess() override { FBusy = false; }
+  bool IsBusy() const override { return FBusy; }
+  TChildActivation *Activation() override { return nullptr; }
+
+private:
+  QMainWindow FFrame;
+  QMdiArea *FArea; // owned by FFrame
+  bool FBusy = false;
+  TAppServices FServices;
+  TServicesOverride FServicesUse{FServices};
 };

@@ -367,6 +367,28 @@ private slots:
     QVERIFY(window->Lattice().ReadyInitCon());
   }
 
+  void longReportIsShownInPart()
+  {
+    const QByteArray line(99, 'w');
+    QByteArray body;
+    for (int i = 0; i < 40000; ++i)
+      body += line + '\n';
+    Write(FDir.filePath("db/U1.xml"), Report("U1", "<Content>" + body + "</Content>"));
+    TMDIQuandelQuery *window = NewWindow();
+    QVERIFY(window);
+    window->Action("ActBaseOpen")->trigger();
+    QCOMPARE(window->EditCurrentReport->text(), QString("1 : 3"));
+    const QString shown = window->MemoReport->text();
+    QVERIFY2(shown.size() < body.size() / 4, qPrintable(QString::number(shown.size())));
+    QVERIFY(shown.startsWith(QString::fromLatin1(line + '\n' + line)));
+    const qsizetype left = body.size() - shown.indexOf("\n\n[");
+    QVERIFY2(shown.endsWith(QString("[The report goes on for %1 more characters, not shown here.]")
+                                .arg(QLocale().toString(qlonglong(left)))),
+             qPrintable(shown.right(100)));
+    window->Action("ActRepForward")->trigger();
+    QCOMPARE(window->MemoReport->text(), QString("text of U2"));
+  }
+
   void findKeysWhileTheReportHasTheFocus_data()
   {
     QTest::addColumn<int>("modifiers");

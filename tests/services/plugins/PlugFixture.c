@@ -38,10 +38,18 @@ EXPORT void FixtureReset(void)
   Calls[0] = 0;
 }
 
+#if defined(PLUGFIX_Unresolved)
+/* Defined nowhere: the library cannot be bound. */
+extern void BaxelFixtureNowhere(void);
+#endif
+
 EXPORT intptr_t PluginSystemInit(TPluginHostCallback AHost)
 {
   Record("Init");
   Host = AHost;
+#if defined(PLUGFIX_Unresolved)
+  BaxelFixtureNowhere();
+#endif
 #if defined(PLUGFIX_Declines)
   return 0;
 #else
@@ -91,5 +99,9 @@ EXPORT const char *PluginSystemGetDescription(void)
 EXPORT void PluginSystemDone(void)
 {
   Record("Done");
+#if defined(PLUGFIX_Logs)
+  void *last = (void *)" (done)";
+  Host(NULL, BAXEL_HOST_LOG, 0, &last);
+#endif
 }
 #endif
