@@ -8,6 +8,8 @@
 #include "platform/PropertyInspector.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/KXDWSLattice.h"
+#include "services/ModalDialogs.h"
+#include "services/PlainMessage.h"
 #include "windows/FormEditBinCon.h"
 #include "scripting/KXDWSLatticeProps.h"
 #include "scripting/ScriptTextEdit.h"
@@ -417,6 +419,8 @@ void TMDIIndepFCALattice::LatticeChanged()
   // shows no concept.
   if (FDiagram)
     FDiagram->LatticeChanged();
+  // Rules and bases belong to the lattice they came from.
+  CloseLatticeResults();
   FLayoutFresh = true;
   FAppliedAttrs = FLattice->SubAttrs();
   FAppliedObjs = FLattice->SubObjs();
