@@ -4,7 +4,7 @@
 # for the fuzz targets) in build-asan/; TSAN=1 builds with clang and ThreadSanitizer in build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")"
-./tools/install-deps.sh
+./tools/install-deps.sh --tests
 
 jobs=$(nproc)
 exclude=()

@@ -459,6 +459,12 @@ void TKXCustomDrawBox::wheelEvent(QWheelEvent *AEvent)
 
 void TKXCustomDrawBox::mousePressEvent(QMouseEvent *AEvent)
 {
+  // Any other button ends a pan, and does nothing else.
+  if (IsPanActive() && AEvent->button() != Qt::MiddleButton) {
+    EndPanning();
+    AEvent->accept();
+    return;
+  }
   const QPoint pos = AEvent->position().toPoint();
   if (AEvent->button() == Qt::LeftButton)
     ChangeStates(tsLeftButtonDown, {});
@@ -553,6 +559,36 @@ void TKXCustomDrawBox::leaveEvent(QEvent *AEvent)
   QAbstractScrollArea::leaveEvent(AEvent);
   if (OnMouseLeave)
     OnMouseLeave(this);
+}
+
+bool TKXCustomDrawBox::event(QEvent *AEvent)
+{
+  switch (AEvent->type()) {
+  case QEvent::ContextMenu:
+    if (IsPanActive()) {
+      EndPanning();
+      AEvent->accept();
+      return true;
+    }
+    break;
+  case QEvent::FocusOut:
+  case QEvent::Hide:
+    EndPanning();
+    break;
+  default:
+    break;
+  }
+  return QAbstractScrollArea::event(AEvent);
+}
+
+bool TKXCustomDrawBox::viewportEvent(QEvent *AEvent)
+{
+  if (AEvent->type() == QEvent::ContextMenu && IsPanActive()) {
+    EndPanning();
+    AEvent->accept();
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(AEvent);
 }
 
 bool TKXCustomDrawBox::IsPanActive() const

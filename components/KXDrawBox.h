@@ -219,6 +219,9 @@ protected:
   void keyPressEvent(QKeyEvent *AEvent) override;
   void enterEvent(QEnterEvent *AEvent) override;
   void leaveEvent(QEvent *AEvent) override;
+  // A context menu (by mouse or key), lost focus or hiding end a pan.
+  bool event(QEvent *AEvent) override;
+  bool viewportEvent(QEvent *AEvent) override;
 
 private:
   friend class TScrollBarOptions;

@@ -100,6 +100,12 @@ enum : unsigned {
   AstClassVar = 1u << 19,
 };
 
+// The routine name of a record's "class operator AOp": no script can call it by name.
+inline QString OperatorName(const QString &AOp)
+{
+  return QStringLiteral("operator ") + AOp;
+}
+
 struct TAst {
   TAstKind Kind = TAstKind::Empty;
   TSourcePos Pos;

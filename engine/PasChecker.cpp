@@ -46,6 +46,10 @@ int TChecker::Cost(TExpr *AE, TPasType *ATo)
   if (SameType(from, ATo))
     return 0;
   const TTypeKind f = from->Kind, t = ATo->Kind;
+  if (f == TTypeKind::Proc && t != TTypeKind::Proc && CalledOnUse(AE)) {
+    const int c = Cost(ProcCall(AE, nullptr, AE->Pos), ATo);
+    return c < 0 ? -1 : c + 1;
+  }
   if (f == TTypeKind::Void || t == TTypeKind::Void)
     return -1;
   if (t == TTypeKind::Variant)
@@ -79,13 +83,28 @@ int TChecker::Cost(TExpr *AE, TPasType *ATo)
     return 1;
   if (f == TTypeKind::Array && t == TTypeKind::DynArray && SameType(from->Elem, ATo->Elem))
     return 2;
+  if ((f == TTypeKind::Record || t == TTypeKind::Record) && Conversion(AE, ATo, false))
+    return 5;
   return -1;
+}
+
+bool TChecker::CalledOnUse(const TExpr *AE) const
+{
+  const TPasType *t = AE->Type;
+  return t && t->Kind == TTypeKind::Proc && t->Sig && t->Sig->Result && t->Sig->Params.empty();
+}
+
+TExpr *TChecker::CallOnUse(TExpr *AE, const TSourcePos &APos)
+{
+  return CalledOnUse(AE) ? ProcCall(AE, nullptr, APos) : AE;
 }
 
 TExpr *TChecker::Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos)
 {
   if (!AE || !ATo)
     return AE;
+  if (ATo->Kind != TTypeKind::Proc)
+    AE = CallOnUse(AE, APos);
   const int c = Cost(AE, ATo);
   if (c < 0) {
     Error(APos, QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"")
@@ -105,6 +124,9 @@ TExpr *TChecker::Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos)
     return PasNodes::Builtin(P, APos, ATo, TBuiltin::CopyArray, {AE}, AE->Type);
   if (f == TTypeKind::Class && t == TTypeKind::Interface)
     return PasNodes::ToIntf(P, APos, ATo, AE, false);
+  if (f == TTypeKind::Record || t == TTypeKind::Record)
+    if (TRoutine *r = Conversion(AE, ATo, false))
+      return CallConversion(r, AE, APos);
   return AE;
 }
 
@@ -366,8 +388,15 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
       FUnitScope = nullptr;
       FExporting = false;
       if (!P.ObjectClass)
-        if (TSym *s = Find(QStringLiteral("TObject")); s && s->Kind == TSym::SymType)
+        if (TSym *s = Find(QStringLiteral("TObject")); s && s->Kind == TSym::SymType) {
           P.ObjectClass = s->Type->Class;
+          for (const auto &g : P.ObjectClass->Methods)
+            for (const TRoutine *r : g.second)
+              if (r->VmtIndex >= 0 && g.first.compare(u"AfterConstruction", Qt::CaseInsensitive) == 0)
+                P.AfterConstruction = r;
+              else if (r->VmtIndex >= 0 && g.first.compare(u"BeforeDestruction", Qt::CaseInsensitive) == 0)
+                P.BeforeDestruction = r;
+        }
       if (!P.ExceptionClass)
         if (TSym *s = Find(QStringLiteral("Exception")); s && s->Kind == TSym::SymType)
           P.ExceptionClass = s->Type->Class;

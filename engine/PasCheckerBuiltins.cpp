@@ -104,7 +104,7 @@ TExpr *TChecker::BuiltinBounds(TBuiltinCall &AC)
     if (t->Kind == TTypeKind::Int)
       return ConstOf(FInt, pos, n == u"low" ? INT64_MIN : INT64_MAX);
     if (t->Kind == TTypeKind::Array)
-      return ConstOf(FInt, pos, n == u"low" ? t->Low : n == u"high" ? t->High : t->High - t->Low + 1);
+      return ArrayBound(t, n, pos);
     Error(pos, QStringLiteral("Ordinal or array type expected"));
     return Bad(pos);
   }
@@ -113,8 +113,23 @@ TExpr *TChecker::BuiltinBounds(TBuiltinCall &AC)
     Error(AC.Args[0]->Pos, QStringLiteral("Array or string expected"));
     return Bad(pos);
   }
+  if (e->Type->Kind == TTypeKind::Array && e->Type->IndexType)
+    return ArrayBound(e->Type, n, pos);
   const TBuiltin b = n == u"high" ? TBuiltin::High : n == u"low" ? TBuiltin::Low : TBuiltin::Length;
   return PasNodes::Builtin(P, pos, FInt, b, {e}, e->Type);
+}
+
+TExpr *TChecker::ArrayBound(TPasType *AArray, const QString &AName, const TSourcePos &APos)
+{
+  if (AName == u"length")
+    return ConstOf(FInt, APos, AArray->High - AArray->Low + 1);
+  const int64_t v = AName == u"low" ? AArray->Low : AArray->High;
+  TPasType *t = AArray->IndexType ? AArray->IndexType : FInt;
+  if (t->Kind != TTypeKind::Char)
+    return ConstOf(t, APos, v);
+  TValue c;
+  c.S = QString(QChar(char16_t(v)));
+  return PasNodes::Const(P, APos, t, c);
 }
 
 TExpr *TChecker::BuiltinSetLength(TBuiltinCall &AC)

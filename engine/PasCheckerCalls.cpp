@@ -2,6 +2,12 @@
 
 namespace PasCheckerImpl {
 
+bool TChecker::StaticToOpen(TExpr *AArg, TPasType *AParam)
+{
+  return AArg->Type->Kind == TTypeKind::Array && AParam->Kind == TTypeKind::DynArray && !AParam->ArrayOfConst &&
+         SameType(AArg->Type->Elem, AParam->Elem);
+}
+
 namespace {
 
 bool IsObjectMember(const QString &AName)
@@ -333,10 +339,13 @@ TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
       Error(APos, QStringLiteral("A type cast takes one argument"));
       return Bad(APos);
     }
-    TExpr *e = Expr(args[0]);
+    TExpr *e = CallOnUse(Expr(args[0]), args[0]->Pos);
     TPasType *t = R.T;
     if (SameType(e->Type, t))
       return e;
+    if (e->Type->Kind == TTypeKind::Record || t->Kind == TTypeKind::Record)
+      if (TRoutine *r = Conversion(e, t, true))
+        return CallConversion(r, e, APos);
     if (t->Kind == TTypeKind::Class && (e->Type->Kind == TTypeKind::Class || e->Type->Kind == TTypeKind::Nil))
       return PasNodes::As(P, APos, t, e, t->Class);
     if ((t->Kind == TTypeKind::Int || t->Kind == TTypeKind::Enum || t->Kind == TTypeKind::Bool) &&
@@ -417,7 +426,7 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
         continue;
       }
       if (p.ByRef()) {
-        ok = args[i]->IsLValue() && SameType(args[i]->Type, p.Type);
+        ok = args[i]->IsLValue() && (SameType(args[i]->Type, p.Type) || StaticToOpen(args[i], p.Type));
         if (!ok)
           why = !args[i]->IsLValue()
                     ? QStringLiteral("Variable required for var parameter \"%1\"").arg(p.Name)
@@ -457,6 +466,8 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
       args[i] = Expr(asts[i], p.Type);
     if (!p.ByRef())
       args[i] = Convert(args[i], p.Type, asts[i] ? asts[i]->Pos : APos);
+    else if (StaticToOpen(args[i], p.Type))
+      args[i] = PasNodes::OpenArrayRef(P, args[i]->Pos, p.Type, args[i]);
   }
   if (!best->Owner && best->Level > 1 && Level() < best->Level - 1) {
     Error(APos, QStringLiteral("Cannot call \"%1\" from here").arg(AName));

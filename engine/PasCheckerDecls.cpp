@@ -59,13 +59,16 @@ void TChecker::BindNative(TRoutine *R)
 void TChecker::RoutineDecl(TAst *A)
 {
   if (!A->Owner.isEmpty()) {
-    TSym *cs = Find(A->Owner);
-    if (!cs || cs->Kind != TSym::SymType || !cs->Type->Class ||
-        (cs->Type->Kind != TTypeKind::Class && cs->Type->Kind != TTypeKind::Record)) {
+    TPasType *owner = nullptr;
+    if (A->Owner.contains(u'.'))
+      owner = NestedType(A->Owner);
+    else if (TSym *cs = Find(A->Owner); cs && cs->Kind == TSym::SymType)
+      owner = cs->Type;
+    if (!owner || !owner->Class || (owner->Kind != TTypeKind::Class && owner->Kind != TTypeKind::Record)) {
       Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(A->Owner));
       return;
     }
-    TClassInfo *cls = cs->Type->Class;
+    TClassInfo *cls = owner->Class;
     TRoutine probe;
     probe.Name = A->Name;
     Signature(&probe, A, false, 1);
@@ -283,9 +286,34 @@ void TChecker::VarDecl(TAst *A, std::vector<TStmt *> &AOut)
   }
 }
 
+// "const Shape = [aRound, aLarge]": a bracket of enumeration values or characters is a set, as
+// in Delphi; one of numbers stays an array constant.
+TPasType *TChecker::UntypedSetType(TAst *A)
+{
+  if (A->Kind != TAstKind::Bracket || A->Kids.empty())
+    return nullptr;
+  TAst *k = A->Kid(0);
+  if (k->Kind == TAstKind::Range)
+    k = k->Kid(0);
+  TPasType *elem = nullptr;
+  if (k->Kind == TAstKind::Name) {
+    if (TSym *s = Find(k->Name); s && s->Kind == TSym::SymConst && s->Type->Kind == TTypeKind::Enum)
+      elem = s->Type->Base ? s->Type->Base : s->Type;
+  } else if (k->Kind == TAstKind::StrLit && k->Str.size() == 1) {
+    elem = FChar;
+  }
+  if (!elem)
+    return nullptr;
+  TPasType *t = NewType(TTypeKind::Set);
+  t->Elem = elem;
+  return t;
+}
+
 void TChecker::ConstDecl(TAst *A)
 {
   TPasType *type = A->Kid(0)->Kind != TAstKind::Empty ? ResolveType(A->Kid(0)) : nullptr;
+  if (!type)
+    type = UntypedSetType(A->Kid(1));
   TExpr *e = Expr(A->Kid(1), type);
   if (type)
     e = Convert(e, type, A->Kid(1)->Pos);

@@ -99,6 +99,8 @@ TExpr *CheckExpression(const TProgramData &AProgram, const TRoutine *ARoutine, c
   }
   AOut.ObjectClass = AProgram.ObjectClass;
   AOut.ExceptionClass = AProgram.ExceptionClass;
+  AOut.AfterConstruction = AProgram.AfterConstruction;
+  AOut.BeforeDestruction = AProgram.BeforeDestruction;
   TExpr *e = nullptr;
   {
     const TCompileEnv env;

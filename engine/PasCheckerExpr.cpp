@@ -1,5 +1,7 @@
 #include "engine/PasCheckerImpl.h"
 
+#include <algorithm>
+
 namespace PasCheckerImpl {
 
 TExpr *TChecker::Fold(TExpr *AE)
@@ -145,7 +147,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
     }
     for (TAst *i : idx) {
       if (e->Type->Kind == TTypeKind::DynArray || e->Type->Kind == TTypeKind::Array) {
-        TExpr *ix = OrdinalExpr(i);
+        TExpr *ix = IndexExpr(i, e->Type);
         e = PasNodes::Index(P, i->Pos, e->Type->Elem, e, ix,
                             e->Type->Kind == TTypeKind::Array ? e->Type->Low : 0);
       } else if (e->Type->IsString()) {
@@ -191,7 +193,13 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
       }
       return Expr(A->Kid(0), AExpect);
     }
-    TExpr *e = Expr(A->Kid(0));
+    TExpr *e = CallOnUse(Expr(A->Kid(0)), A->Kid(0)->Pos);
+    if (e->Type->Kind == TTypeKind::Record)
+      if (TExpr *r = OperatorCall(A->Op == u"not"  ? QStringLiteral("LogicalNot")
+                                  : A->Op == u"+" ? QStringLiteral("Positive")
+                                                  : QStringLiteral("Negative"),
+                                  {e}, A->Pos))
+        return r;
     if (A->Op == u"not") {
       if (e->Type->Kind == TTypeKind::Variant)
         e = PasNodes::FromVariant(P, e, FBool);
@@ -361,6 +369,53 @@ TPasType *TChecker::LiteralSetType(TAst *A, TPasType *AExpect)
   return t;
 }
 
+TExpr *TChecker::OperatorCall(const QString &AOp, std::vector<TExpr *> AArgs, const TSourcePos &APos)
+{
+  const QString name = OperatorName(AOp);
+  std::vector<TRoutine *> rs;
+  for (TExpr *a : AArgs)
+    if (a->Type->Kind == TTypeKind::Record && a->Type->Class)
+      for (TRoutine *r : FindMethods(a->Type->Class, name))
+        if (std::find(rs.begin(), rs.end(), r) == rs.end())
+          rs.push_back(r);
+  if (rs.empty())
+    return nullptr;
+  return CallRoutines(rs, name, nullptr, false, nullptr, nullptr, std::move(AArgs), APos);
+}
+
+TRoutine *TChecker::Conversion(TExpr *AE, TPasType *ATo, bool AExplicit)
+{
+  if (FInConversion || !AE->Type)
+    return nullptr;
+  TRoutine *found = nullptr;
+  auto look = [&](TPasType *AOwner, const QString &AName) {
+    if (found || AOwner->Kind != TTypeKind::Record || !AOwner->Class)
+      return;
+    for (TRoutine *r : FindMethods(AOwner->Class, OperatorName(AName)))
+      if (r->Params.size() == 1 && r->Result && SameType(r->Result, ATo) && !found) {
+        FInConversion = true;
+        const bool fits = Cost(AE, r->Params[0].Type) >= 0;
+        FInConversion = false;
+        if (fits)
+          found = r;
+      }
+  };
+  for (const QString &name : AExplicit ? QStringList{QStringLiteral("Explicit"), QStringLiteral("Implicit")}
+                                       : QStringList{QStringLiteral("Implicit")}) {
+    look(ATo, name);
+    look(AE->Type, name);
+  }
+  return found;
+}
+
+TExpr *TChecker::CallConversion(TRoutine *AR, TExpr *AE, const TSourcePos &APos)
+{
+  FInConversion = true;
+  TExpr *e = CallRoutines({AR}, AR->Name, nullptr, false, nullptr, nullptr, {AE}, APos);
+  FInConversion = false;
+  return e;
+}
+
 TExpr *TChecker::BinaryExpr(TAst *A, TPasType *AExpect)
 {
   const QString &op = A->Op;
@@ -415,7 +470,25 @@ TExpr *TChecker::BinaryExpr(TAst *A, TPasType *AExpect)
       {QStringLiteral(">="), TBinOp::Ge}};
   const TBinOp o = ops.value(op);
   const bool cmp = o >= TBinOp::Eq;
+  if (r->Type->Kind != TTypeKind::Proc && r->Type->Kind != TTypeKind::Nil)
+    l = CallOnUse(l, A->Kid(0)->Pos);
+  if (l->Type->Kind != TTypeKind::Proc && l->Type->Kind != TTypeKind::Nil)
+    r = CallOnUse(r, A->Kid(1)->Pos);
   const TTypeKind lk = l->Type->Kind, rk = r->Type->Kind;
+  if (lk == TTypeKind::Record || rk == TTypeKind::Record) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("+"), QStringLiteral("Add")},         {QStringLiteral("-"), QStringLiteral("Subtract")},
+        {QStringLiteral("*"), QStringLiteral("Multiply")},    {QStringLiteral("/"), QStringLiteral("Divide")},
+        {QStringLiteral("div"), QStringLiteral("IntDivide")}, {QStringLiteral("mod"), QStringLiteral("Modulus")},
+        {QStringLiteral("and"), QStringLiteral("LogicalAnd")}, {QStringLiteral("or"), QStringLiteral("LogicalOr")},
+        {QStringLiteral("xor"), QStringLiteral("LogicalXor")}, {QStringLiteral("shl"), QStringLiteral("LeftShift")},
+        {QStringLiteral("shr"), QStringLiteral("RightShift")}, {QStringLiteral("="), QStringLiteral("Equal")},
+        {QStringLiteral("<>"), QStringLiteral("NotEqual")},   {QStringLiteral("<"), QStringLiteral("LessThan")},
+        {QStringLiteral(">"), QStringLiteral("GreaterThan")}, {QStringLiteral("<="), QStringLiteral("LessThanOrEqual")},
+        {QStringLiteral(">="), QStringLiteral("GreaterThanOrEqual")}};
+    if (TExpr *e = OperatorCall(names.value(op), {l, r}, A->Pos))
+      return e;
+  }
   auto bad = [&]() {
     Error(A->Pos, QStringLiteral("Operator \"%1\" cannot be applied to \"%2\" and \"%3\"")
                       .arg(op, TypeName(l->Type), TypeName(r->Type)));

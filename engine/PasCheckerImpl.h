@@ -450,7 +450,15 @@ private:
   TExpr *ProcCall(TExpr *AFn, TAst *ACall, const TSourcePos &APos);
   TPasType *ProcType(TAst *A);
   TExpr *Cond(TAst *A);
-  TExpr *OrdinalExpr(TAst *A);
+  // A parameterless function value (a procedural variable, a reference to function) where a
+  // value is needed is called, as in Delphi: "n := f", "f + 1".
+  bool CalledOnUse(const TExpr *AE) const;
+  TExpr *CallOnUse(TExpr *AE, const TSourcePos &APos);
+  TExpr *OrdinalExpr(TAst *A, TExpr *AChecked = nullptr); // AChecked: A's expression, checked already
+  // Low, High or Length (AName, in lower case) of a static array type.
+  TExpr *ArrayBound(TPasType *AArray, const QString &AName, const TSourcePos &APos);
+  // An array index: any ordinal, a character as its code.
+  TExpr *IndexExpr(TAst *A, TPasType *AArray);
   TRes Resolve(TAst *A);
   TExpr *ResToValue(TRes &&R, const TSourcePos &APos);
   TExpr *CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos);
@@ -508,6 +516,15 @@ private:
   // The set type a bracket literal on the left of a set operator has: the expected one, or one
   // over the type of a range it holds; null when it may be an array.
   TPasType *LiteralSetType(TAst *A, TPasType *AExpect);
+  // A record's class operator AOp applied to AArgs, or null when no record among them has one.
+  TExpr *OperatorCall(const QString &AOp, std::vector<TExpr *> AArgs, const TSourcePos &APos);
+  // The Implicit (or, when AExplicit, Explicit then Implicit) operator taking AE to ATo.
+  TRoutine *Conversion(TExpr *AE, TPasType *ATo, bool AExplicit);
+  TExpr *CallConversion(TRoutine *AR, TExpr *AE, const TSourcePos &APos);
+  bool FInConversion = false; // an operator's argument is not converted by another operator
+  // A static array passed to a var "array of" parameter of its element type.
+  bool StaticToOpen(TExpr *AArg, TPasType *AParam);
+  TPasType *UntypedSetType(TAst *A); // null when A is not a set constant's value
   TExpr *InExpr(TAst *A);
   TExpr *BracketExpr(TAst *A, TPasType *AExpect);
   TExpr *SetLiteral(TAst *A, TPasType *AType);

@@ -17,7 +17,7 @@ TStmt *TChecker::BlockStmt(TAst *A, bool AScoped)
 
 TExpr *TChecker::Cond(TAst *A)
 {
-  TExpr *e = Expr(A);
+  TExpr *e = CallOnUse(Expr(A), A->Pos);
   if (e->Type->Kind == TTypeKind::Variant)
     return PasNodes::FromVariant(P, e, FBool);
   if (e->Type->Kind != TTypeKind::Bool)
@@ -25,9 +25,21 @@ TExpr *TChecker::Cond(TAst *A)
   return e;
 }
 
-TExpr *TChecker::OrdinalExpr(TAst *A)
+TExpr *TChecker::OrdinalExpr(TAst *A, TExpr *AChecked)
 {
-  TExpr *e = Expr(A);
+  TExpr *e = CallOnUse(AChecked ? AChecked : Expr(A), A->Pos);
+  if (e->Type->Kind == TTypeKind::Variant)
+    return PasNodes::FromVariant(P, e, FInt);
+  if (e->Type->Kind != TTypeKind::Int && e->Type->Kind != TTypeKind::Enum)
+    Error(A->Pos, QStringLiteral("Integer expected, found \"%1\"").arg(TypeName(e->Type)));
+  return e;
+}
+
+TExpr *TChecker::IndexExpr(TAst *A, TPasType *AArray)
+{
+  TExpr *e = CallOnUse(Expr(A, AArray->IndexType), A->Pos);
+  if (e->Type->Kind == TTypeKind::Char || e->Type->Kind == TTypeKind::Bool)
+    return SetMember(e);
   if (e->Type->Kind == TTypeKind::Variant)
     return PasNodes::FromVariant(P, e, FInt);
   if (e->Type->Kind != TTypeKind::Int && e->Type->Kind != TTypeKind::Enum)
@@ -187,7 +199,7 @@ TStmt *TChecker::AssignStmt(TAst *A)
         for (size_t i = 1; i < target->Kids.size(); ++i) {
           TAst *ia = target->Kid(i);
           if (t->Type->Kind == TTypeKind::DynArray || t->Type->Kind == TTypeKind::Array)
-            t = PasNodes::Index(P, ia->Pos, t->Type->Elem, t, OrdinalExpr(ia),
+            t = PasNodes::Index(P, ia->Pos, t->Type->Elem, t, IndexExpr(ia, t->Type),
                                 t->Type->Kind == TTypeKind::Array ? t->Type->Low : 0);
           else if (t->Type->IsString())
             t = PasNodes::StrIndex(P, ia->Pos, FChar, t, Convert(OrdinalExpr(ia), FInt, ia->Pos));
@@ -283,8 +295,12 @@ TStmt *TChecker::AssignStmt(TAst *A)
 TStmt *TChecker::ForStmt(TAst *A)
 {
   PushScope();
-  TExpr *from = OrdinalExpr(A->Kid(0));
-  TExpr *to = OrdinalExpr(A->Kid(1));
+  auto bound = [&](TAst *AB) {
+    TExpr *e = Expr(AB, FChar); // a one-letter literal is a character
+    return e->Type->Kind == TTypeKind::Char || e->Type->Kind == TTypeKind::Bool ? e : OrdinalExpr(AB, e);
+  };
+  TExpr *from = bound(A->Kid(0));
+  TExpr *to = bound(A->Kid(1));
   TExpr *var = nullptr;
   if (A->Has(AstInline)) {
     var = VarExpr(DeclareVar(A->Name, from->Type, A->Pos), A->Pos);
@@ -302,8 +318,8 @@ TStmt *TChecker::ForStmt(TAst *A)
     if (!var->Type->IsOrdinal())
       Error(A->Pos, QStringLiteral("Ordinal variable expected"));
   }
-  to = Convert(to, var->Type, A->Kid(1)->Pos);
-  from = Convert(from, var->Type, A->Kid(0)->Pos);
+  to = SetMember(Convert(to, var->Type, A->Kid(1)->Pos)); // a character loops over its codes
+  from = SetMember(Convert(from, var->Type, A->Kid(0)->Pos));
   TStmt *body = Loop(A->Kid(2));
   PopScope();
   return PasNodes::For(P, A->Pos, var, from, to, A->Has(AstDownto), body);

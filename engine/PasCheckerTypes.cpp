@@ -38,12 +38,14 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
       TPasType *t = NewType(TTypeKind::Array);
       t->Elem = elem;
       if (r->Kind == TAstKind::Range) {
-        TExpr *lo = Expr(r->Kid(0)), *hi = Expr(r->Kid(1));
+        TExpr *lo = Expr(r->Kid(0), FChar), *hi = Expr(r->Kid(1), FChar); // 'a'..'z': characters
         if (!lo->IsConst() || !hi->IsConst() || !lo->Type->IsOrdinal() || !hi->Type->IsOrdinal()) {
           Error(r->Pos, QStringLiteral("Constant expression expected"));
         } else {
-          t->Low = lo->EvalInt(Scratch);
-          t->High = hi->EvalInt(Scratch);
+          t->Low = OrdValue(lo);
+          t->High = OrdValue(hi);
+          if (lo->Type->Kind != TTypeKind::Int)
+            t->IndexType = lo->Type->Base ? lo->Type->Base : lo->Type;
         }
       } else {
         TPasType *it = nullptr;
@@ -55,8 +57,11 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
         } else {
           it = ResolveType(r);
         }
-        if (it->Subrange || it->Kind == TTypeKind::Enum || it->Kind == TTypeKind::Bool) {
+        if (it->Subrange || it->Kind == TTypeKind::Enum || it->Kind == TTypeKind::Bool ||
+            it->Kind == TTypeKind::Char) {
           it->OrdinalRange(t->Low, t->High);
+          if (it->Kind != TTypeKind::Int)
+            t->IndexType = it;
         } else {
           Error(r->Pos, QStringLiteral("Ordinal type expected"));
         }

@@ -60,6 +60,11 @@ type
     procedure SetDuplicates(Value: TDuplicates); external;
     function GetCaseSensitive: Boolean; external;
     procedure SetCaseSensitive(Value: Boolean); external;
+    function GetValueFromIndex(Index: Integer): String; external;
+    procedure SetValueFromIndex(Index: Integer; const Value: String); external;
+    function GetNameValueSeparator: String; external;
+    procedure SetNameValueSeparator(const Value: String); external;
+    procedure AddStrings(Strings: TStringList); external;
     property Count: Integer read GetCount;
     property Strings[Index: Integer]: String read Get write Put; default;
     property Objects[Index: Integer]: TObject read GetObject write PutObject;
@@ -70,6 +75,8 @@ type
     property StrictDelimiter: Boolean read GetStrictDelimiter write SetStrictDelimiter;
     property Names[Index: Integer]: String read GetName;
     property Values[const Name: String]: String read GetValue write SetValue;
+    property ValueFromIndex[Index: Integer]: String read GetValueFromIndex write SetValueFromIndex;
+    property NameValueSeparator: String read GetNameValueSeparator write SetNameValueSeparator;
     property Sorted: Boolean read GetSorted write SetSorted;
     property Duplicates: TDuplicates read GetDuplicates write SetDuplicates;
     property CaseSensitive: Boolean read GetCaseSensitive write SetCaseSensitive;
@@ -291,14 +298,14 @@ TUnitSource ClassesUnit()
     add("SetStrictDelimiter", [](TNativeCall &C) { Data(C).StrictDelimiter = C.Args[0].I != 0; });
     add("GetName", [](TNativeCall &C) {
       const QString &s = Item(C, C.Args[0].I).S;
-      const qsizetype eq = s.indexOf(u'=');
+      const qsizetype eq = s.indexOf(Data(C).NameValueSeparator);
       C.Result.S = eq >= 0 ? s.left(eq) : QString();
     });
     add("GetValue", [](TNativeCall &C) {
       TStrings &d = Data(C);
       const int i = d.IndexOfName(C.Args[0].S);
       if (i >= 0)
-        C.Result.S = d.Items[size_t(i)].S.mid(d.Items[size_t(i)].S.indexOf(u'=') + 1);
+        C.Result.S = d.Items[size_t(i)].S.mid(d.Items[size_t(i)].S.indexOf(d.NameValueSeparator) + 1);
     });
     add("SetValue", [](TNativeCall &C) {
       TStrings &d = Data(C);
@@ -307,10 +314,36 @@ TUnitSource ClassesUnit()
         if (i >= 0)
           d.Items.erase(d.Items.begin() + i);
       } else if (i >= 0) {
-        d.Items[size_t(i)].S = C.Args[0].S + u'=' + C.Args[1].S;
+        d.Items[size_t(i)].S = C.Args[0].S + d.NameValueSeparator + C.Args[1].S;
       } else {
-        d.Add(C.Args[0].S + u'=' + C.Args[1].S);
+        d.Add(C.Args[0].S + d.NameValueSeparator + C.Args[1].S);
       }
+    });
+    add("GetValueFromIndex", [](TNativeCall &C) {
+      const TStrings &d = Data(C);
+      const QString &s = Item(C, C.Args[0].I).S;
+      const qsizetype eq = s.indexOf(d.NameValueSeparator);
+      C.Result.S = eq >= 0 ? s.mid(eq + 1) : QString();
+    });
+    add("SetValueFromIndex", [](TNativeCall &C) {
+      const QChar sep = Data(C).NameValueSeparator;
+      QString &s = Item(C, C.Args[0].I).S;
+      const qsizetype eq = s.indexOf(sep);
+      s = (eq >= 0 ? s.left(eq) : QString()) + sep + C.Args[1].S;
+    });
+    add("GetNameValueSeparator", [](TNativeCall &C) { C.Result.S = Data(C).NameValueSeparator; });
+    add("SetNameValueSeparator", [](TNativeCall &C) {
+      if (C.Args[0].S.size() != 1)
+        C.Ex.Fail(C.Pos, QStringLiteral("A separator is one character"), QStringLiteral("EStringListError"));
+      Data(C).NameValueSeparator = C.Args[0].S[0];
+    });
+    add("AddStrings", [](TNativeCall &C) {
+      auto *other = C.Args[0].R.As<TInstance>();
+      if (!other || other->Destroyed || !other->External)
+        C.Ex.Fail(C.Pos, QStringLiteral("Object not instantiated"));
+      const std::vector<TStrings::TItem> items = static_cast<TStrings *>(other->External)->Items; // may be this list
+      for (const TStrings::TItem &i : items)
+        Data(C).Add(i.S, i.Obj);
     });
     add("GetSorted", [](TNativeCall &C) { C.Result.I = Data(C).Sorted; });
     add("SetSorted", [](TNativeCall &C) { Data(C).SetSorted(C.Args[0].I != 0); });

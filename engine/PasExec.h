@@ -62,6 +62,8 @@ struct TProgramData {
   std::vector<TStmt *> Finals; // unit finalizations, run in reverse order
   TClassInfo *ObjectClass = nullptr;
   TClassInfo *ExceptionClass = nullptr;
+  // TObject's AfterConstruction and BeforeDestruction: their slots in every class's table
+  const TRoutine *AfterConstruction = nullptr, *BeforeDestruction = nullptr;
   QStringList TopRoutines;
   QStringList ImplicitUnits;       // units visible without a uses clause: the runtime's, not the user's
   std::vector<TPasSymbol> Symbols; // the main module's symbol table

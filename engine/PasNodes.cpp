@@ -240,10 +240,29 @@ struct TAsNode : TExpr {
     Obj->Eval(AEx, v);
     auto *inst = v.R.As<TInstance>();
     if (inst && !inst->Class->InheritsFrom(Class))
-      AEx.Fail(Pos, QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
-                        .arg(inst->Class->Name, Class->Name));
+      AEx.Fail(Pos,
+               QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"").arg(inst->Class->Name, Class->Name),
+               QStringLiteral("EInvalidCast"));
     AOut.R = v.R;
   }
+};
+
+// The parameter gets a box that shares the array's elements, so its writes reach the array; a
+// SetLength on the parameter finds the elements shared and resizes a copy, never the static array.
+struct TOpenArrayRefNode : TExpr {
+  TExpr *Arr;
+  explicit TOpenArrayRefNode(TExpr *AArr) : Arr(AArr) {}
+  TValue *Ref(TExec &AEx) override
+  {
+    TValue *p = Arr->Ref(AEx);
+    auto *box = new TBox;
+    TRef keep(box);
+    box->V.R = p->R;
+    AEx.KeepAlive = std::move(keep);
+    return &box->V;
+  }
+  void Eval(TExec &AEx, TValue &AOut) override { Arr->Eval(AEx, AOut); }
+  bool IsLValue() const override { return true; }
 };
 
 struct TArrayLitNode : TExpr {
@@ -470,6 +489,11 @@ TExpr *Is(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TExpr *AObj
 TExpr *As(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, TClassInfo *AClass)
 {
   return New<TAsNode>(AP, APos, AType, AObj, AClass);
+}
+
+TExpr *OpenArrayRef(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AArr)
+{
+  return New<TOpenArrayRefNode>(AP, APos, AType, AArr);
 }
 
 TExpr *ArrayLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType, std::vector<TExpr *> AItems)

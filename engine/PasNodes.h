@@ -98,6 +98,8 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
             TExpr *ASelf, bool AVirtual, TClassInfo *ANewClass = nullptr, int ALinkWalk = 0);
 TExpr *Is(TProgramData &AP, const TSourcePos &APos, TPasType *ABool, TExpr *AObj, TClassInfo *AClass);
 TExpr *As(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AObj, TClassInfo *AClass);
+// A static array AArr taken as a var open array parameter of type AType.
+TExpr *OpenArrayRef(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TExpr *AArr);
 TExpr *ArrayLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType, std::vector<TExpr *> AItems);
 // A new record of AType with the given fields (by index) set; the others keep their zero values.
 TExpr *RecordLit(TProgramData &AP, const TSourcePos &APos, TPasType *AType,

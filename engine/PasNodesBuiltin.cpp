@@ -69,12 +69,26 @@ struct TBuiltinNode : TExpr {
   void Resize(TExec &AEx, TValue &AArr, int64_t ALen, const TPasType *AType)
   {
     CheckLength(AEx, ALen);
+    TPasType *elem = AType->Elem;
+    // As in Delphi, SetLength leaves the array it resizes with one owner: others sharing it
+    // (another variable, a for-in loop) keep the elements as they were.
+    if (AArr.R && AArr.R.Get()->Refs > 1) {
+      const auto *src = ArrayOf(AArr);
+      const size_t keep = std::min(src->Items.size(), size_t(ALen));
+      AEx.NeedMemory(int64_t(keep) * ItemBytes(elem), Pos);
+      TRef copy(new TArrayObj);
+      auto *dst = copy.As<TArrayObj>();
+      dst->Items.resize(keep);
+      for (size_t i = 0; i < keep; ++i)
+        elem->IsValueAggregate() ? CopyAggregate(dst->Items[i], src->Items[i], elem)
+                                 : CopyAll(dst->Items[i], src->Items[i]);
+      AArr.R = std::move(copy);
+    }
     TArrayObj *a = EnsureArray(AArr);
     const size_t old = a->Items.size();
     if (size_t(ALen) > old)
       AEx.NeedMemory((ALen - int64_t(old)) * ItemBytes(AType->Elem), Pos);
     a->Items.resize(size_t(ALen));
-    TPasType *elem = AType->Elem;
     if (elem->IsValueAggregate())
       for (size_t i = old; i < a->Items.size(); ++i)
         AEx.InitAggregate(a->Items[i], elem);
@@ -121,6 +135,7 @@ struct TBuiltinNode : TExpr {
       return;
     if (inst->Destroyed)
       AEx.Fail(Pos, QStringLiteral("Object already destroyed"));
+    CallOverride(AEx, inst, AEx.Prog.BeforeDestruction, Pos);
     // the destructor is virtual: call the most derived Destroy if the script declared one
     const TRoutine *dtor = nullptr;
     for (TRoutine *r : inst->Class->Vmt)

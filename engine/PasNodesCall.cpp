@@ -116,6 +116,16 @@ struct TCallNode : TExpr {
         AEx.Fail(Pos, QStringLiteral("Class \"%1\" is not defined").arg(cls->Name));
       selfRef = AEx.NewInstance(cls);
       inst = selfRef.As<TInstance>();
+      // a constructor that raises destroys its object and lets the exception go on
+      try {
+        auto result = Invoke(AEx, target, selfRef, inst, AGet);
+        CallOverride(AEx, inst, AEx.Prog.AfterConstruction, Pos);
+        return result;
+      } catch (const TScriptThrow &) {
+        if (!inst->Destroyed)
+          DestroyAfterFailure(AEx, inst);
+        throw;
+      }
     } else if (Self && R->Owner && R->Owner->IsInterface) {
       TValue tmp;
       auto *ref = ValueAt(AEx, Self, tmp)->R.As<TIntfObj>();
@@ -142,8 +152,22 @@ struct TCallNode : TExpr {
       inst = CheckedInstance(AEx, selfRef, Pos);
       if (Virtual && R->VmtIndex >= 0)
         target = inst->Class->Vmt[size_t(R->VmtIndex)];
+      if (target->IsDestructor && Virtual) // not an inherited destructor
+        CallOverride(AEx, inst, AEx.Prog.BeforeDestruction, Pos);
     }
     return Invoke(AEx, target, std::move(selfRef), inst, AGet, classSelf);
+  }
+
+  void DestroyAfterFailure(TExec &AEx, TInstance *AInst)
+  {
+    TRef keep(AInst);
+    for (TRoutine *r : AInst->Class->Vmt)
+      if (r->IsDestructor && r->Body) {
+        TValue res;
+        PasNodes::Invoke(AEx, r, nullptr, 0, AInst, res, Pos);
+        break;
+      }
+    ReleaseInstance(AEx, AInst);
   }
 
   // Runs ATarget for a resolved self: binds the arguments, calls, and hands the result to AGet.
@@ -454,6 +478,19 @@ void BoxSlotsOf(TValue *AFrame, const TRoutine *AR)
     CopyAll(box->V, AFrame[slot]);
     AFrame[slot].Clear();
     AFrame[slot].R = TRef(box);
+  }
+}
+
+void CallOverride(TExec &AEx, TInstance *AInst, const TRoutine *ABase, const TSourcePos &APos)
+{
+  if (!ABase || AInst->Destroyed)
+    return;
+  const auto &vmt = AInst->Class->Vmt;
+  const size_t slot = size_t(ABase->VmtIndex);
+  if (slot < vmt.size() && vmt[slot] != ABase && AInst->Class->InheritsFrom(ABase->Owner)) {
+    TValue res;
+    TRef keep(AInst);
+    PasNodes::Invoke(AEx, vmt[slot], nullptr, 0, AInst, res, APos);
   }
 }
 

@@ -221,6 +221,8 @@ double VariantToFloat(TExec &AEx, const TValue &AV, const TSourcePos &APos);
 int64_t VariantToInt(TExec &AEx, const TValue &AV, const TSourcePos &APos);
 // Marks an instance destroyed, runs the host clean-up and clears its fields in place.
 void ReleaseInstance(TExec &AEx, TInstance *AInst);
+// Runs AInst's override of ABase, a virtual of TObject, when it has one.
+void CallOverride(TExec &AEx, TInstance *AInst, const TRoutine *ABase, const TSourcePos &APos);
 
 struct TConstNode final : TExpr {
   TValue V;

@@ -252,6 +252,35 @@ struct TLocAny {
   TValue *Get(TExec &AEx) const { return E->Ref(AEx); }
 };
 
+// A loop over character codes: the variable holds each as a one-letter string.
+struct TForCharNode : TStmt {
+  TExpr *Var, *From, *To;
+  bool Down;
+  TLoopBody Body;
+  TForCharNode(TExpr *AV, TExpr *AF, TExpr *AT, bool AD, TStmt *AB) : Var(AV), From(AF), To(AT), Down(AD), Body(AB)
+  {}
+  void Exec(TExec &AEx) override
+  {
+    int64_t i = From->EvalInt(AEx);
+    const int64_t last = To->EvalInt(AEx);
+    if (Down ? i < last : i > last)
+      return;
+    for (;;) {
+      Var->Ref(AEx)->S = QString(QChar(char16_t(i)));
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnStatement(this);
+      if (Body) {
+        Body.Run(AEx);
+        if (LoopExit(AEx))
+          return;
+      }
+      if (i == last)
+        return;
+      i = Down ? i - 1 : i + 1;
+    }
+  }
+};
+
 struct TForInNode : TStmt {
   TExpr *Var, *Coll;
   TStmt *Body;
@@ -548,6 +577,8 @@ TStmt *Repeat(TProgramData &AP, const TSourcePos &APos, TExpr *ACond, TStmt *ABo
 TStmt *For(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AFrom, TExpr *ATo, bool ADown,
            TStmt *ABody)
 {
+  if (AVar->Type->Kind == TTypeKind::Char)
+    return New<TForCharNode>(AP, APos, nullptr, AVar, AFrom, ATo, ADown, ABody);
   if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AVar))
     return New<TForNode<TLocLocal>>(AP, APos, nullptr, lv->L, AFrom, ATo, ADown, ABody);
   if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(AVar))

@@ -290,7 +290,8 @@ bool TPasParser::ParseDeclaration(TAst &AOut)
     return true;
   }
   if (IsKw("procedure") || IsKw("function") || IsKw("constructor") || IsKw("destructor") ||
-      (IsKw("class") && (Peek().Lower == u"procedure" || Peek().Lower == u"function"))) {
+      (IsKw("class") &&
+       (Peek().Lower == u"procedure" || Peek().Lower == u"function" || Peek().Lower == u"operator"))) {
     const bool cls = AcceptKw("class");
     AOut.Kids.push_back(ParseRoutine(false, cls));
     return true;

@@ -145,8 +145,11 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
   auto r = Node(TAstKind::Routine);
   if (AClassMethod)
     r->Flags |= AstClassMethod;
+  bool op = false;
   if (AcceptKw("function"))
     r->Flags |= AstFunction;
+  else if (AClassMethod && AcceptKw("operator"))
+    op = true;
   else if (AcceptKw("constructor"))
     r->Flags |= AstConstructor;
   else if (AcceptKw("destructor"))
@@ -155,9 +158,13 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
     ExpectKw("procedure");
   r->Pos = Cur().Pos;
   r->Name = ExpectIdent();
-  if (!AInClass && AcceptSym(".")) {
-    r->Owner = r->Name;
+  while (!AInClass && AcceptSym(".")) { // "TOuter.TInner.Method": a nested class's method
+    r->Owner = r->Owner.isEmpty() ? r->Name : r->Owner + u'.' + r->Name;
     r->Name = ExpectIdent();
+  }
+  if (op) { // kept apart from methods of the same name
+    r->Flags |= AstFunction | AstStatic;
+    r->Name = OperatorName(r->Name);
   }
   ParseParamsAndResult(*r);
   ExpectSym(";");
@@ -367,7 +374,8 @@ void TPasParser::ParseMembers(TAst &AType)
       AType.Kids.push_back(ParseRoutine(true, false));
       section = Fields;
     } else if (IsKw("class") && (Peek().Lower == u"procedure" || Peek().Lower == u"function" ||
-                                 Peek().Lower == u"constructor" || Peek().Lower == u"destructor")) {
+                                 Peek().Lower == u"constructor" || Peek().Lower == u"destructor" ||
+                                 Peek().Lower == u"operator")) {
       ++FPos;
       AType.Kids.push_back(ParseRoutine(true, true));
       section = Fields;

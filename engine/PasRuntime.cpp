@@ -72,6 +72,8 @@ type
   TObject = class
     constructor Create;
     destructor Destroy; virtual;
+    procedure AfterConstruction; virtual;
+    procedure BeforeDestruction; virtual;
   end;
   Exception = class(TObject)
     FMessage: String;
@@ -85,12 +87,15 @@ type
   EDivByZero = class(Exception) end;
   EHostError = class(Exception) end;
   EAbstractError = class(Exception) end;
+  EInvalidCast = class(Exception) end;
   IInterface = interface end;
   IUnknown = IInterface;
   TInterfacedObject = class(TObject, IInterface) end;
 
 constructor TObject.Create; begin end;
 destructor TObject.Destroy; begin end;
+procedure TObject.AfterConstruction; begin end;
+procedure TObject.BeforeDestruction; begin end;
 constructor Exception.Create(const Msg: String); begin FMessage := Msg; end;
 constructor Exception.CreateFmt(const Fmt: String; const Args: array of const); begin FMessage := Format(Fmt, Args); end;
 )";

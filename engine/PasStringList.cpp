@@ -43,7 +43,7 @@ int TPasStringList::IndexOfName(const QString &AName) const
 {
   for (int i = 0; i < Count(); ++i) {
     const QString &s = Items[size_t(i)].S;
-    const qsizetype eq = s.indexOf(u'=');
+    const qsizetype eq = s.indexOf(NameValueSeparator);
     if (eq >= 0 && Compare(s.left(eq), AName) == 0)
       return i;
   }

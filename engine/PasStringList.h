@@ -27,6 +27,7 @@ public:
   bool StrictDelimiter = false;
   TDuplicates Duplicates = DupIgnore;
   QChar Delimiter = u',';
+  QChar NameValueSeparator = u'=';
 
   int Count() const { return int(Items.size()); }
   int Compare(const QString &A, const QString &B) const;

@@ -14,6 +14,7 @@ namespace {
 const char *const Source = R"(
 const
   MaxInt = High(Integer);
+  sLineBreak = #10; // as TStringList.Text ends its lines
   varEmpty = $0000; varNull = $0001; varInteger = $0003; varDouble = $0005; varBoolean = $000B;
   varUnknown = $000D; varInt64 = $0014; varString = $0100; varUString = $0102; varArray = $2000;
 

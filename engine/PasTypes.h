@@ -47,6 +47,7 @@ struct TPasType {
   TPasType *Elem = nullptr;   // arrays and sets
   int64_t Low = 0, High = -1; // static arrays and subranges
   TPasType *Base = nullptr;   // subranges of enumerations: the enumeration
+  TPasType *IndexType = nullptr; // static arrays indexed by an enumeration, Char or Boolean type
   bool Subrange = false;
   std::vector<TFieldDef> Fields; // records
   TClassInfo *Class = nullptr;   // classes, class references and interfaces

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing BAXEL need, when missing.
+# Installs the Debian packages BAXEL needs, when missing: those for building and running it, and
+# with --tests also those the test suite, its sanitizer builds and the benchmarks use.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqscintilla2-qt6-dev
   libsqlite3-dev nlohmann-json3-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-liberation2 lua5.4 fp-compiler
-  emf2svg librsvg2-bin
-  libreoffice-writer-nogui libreoffice-draw-nogui poppler-utils
+  fonts-liberation2
 )
+if [ "${1:-}" = --tests ]; then
+  packages+=(
+    ccache clang libclang-rt-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth lua5.4 fp-compiler
+    emf2svg librsvg2-bin
+    libreoffice-writer-nogui libreoffice-draw-nogui poppler-utils
+  )
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--tests]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -417,6 +417,8 @@ void TMDIIndepFCALattice::LatticeChanged()
   // shows no concept.
   if (FDiagram)
     FDiagram->LatticeChanged();
+  // Rules and bases belong to the lattice they came from.
+  CloseLatticeResults();
   FLayoutFresh = true;
   FAppliedAttrs = FLattice->SubAttrs();
   FAppliedObjs = FLattice->SubObjs();

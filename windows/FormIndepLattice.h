@@ -188,6 +188,11 @@ private:
   static constexpr int TabContext = 0;
   static constexpr int TabLineDiagram = 1;
   static constexpr int TabConcepts = 2;
+  // Result tabs computed from the lattice carry their caption in this property.
+  static constexpr const char *LatticeResultProperty = "LatticeResult";
+
+  // Closes the tabs computed from the lattice (rules, bases): they no longer describe it.
+  void CloseLatticeResults();
 
   class TBuild;
   friend class TBuild;

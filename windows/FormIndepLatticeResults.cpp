@@ -63,6 +63,13 @@ void TMDIIndepFCALattice::PagesConMainTabClose(int AIndex)
   sheet->deleteLater();
 }
 
+void TMDIIndepFCALattice::CloseLatticeResults()
+{
+  for (int i = PagesConMain->count() - 1; i > TabConcepts; --i)
+    if (PagesConMain->widget(i)->property(LatticeResultProperty).isValid())
+      PagesConMainTabClose(i);
+}
+
 void TMDIIndepFCALattice::PopUpSynEdPopup(QsciScintilla *AEditor)
 {
   FSynEdTarget = AEditor;
@@ -101,8 +108,15 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
   if (!busy.Started())
     return;
   QPointer<QsciScintilla> editor;
-  if (!toFile->Value())
-    editor = AddResultTab(ARules ? "Association rules" : "Implications Basis", false);
+  if (!toFile->Value()) {
+    // One tab of each kind: a new run replaces the last one's results.
+    const QString caption = ARules ? "Association rules" : "Implications Basis";
+    for (int i = PagesConMain->count() - 1; i > TabConcepts; --i)
+      if (PagesConMain->widget(i)->property(LatticeResultProperty).toString() == caption)
+        PagesConMainTabClose(i);
+    editor = AddResultTab(caption, false);
+    editor->setProperty(LatticeResultProperty, caption);
+  }
 
   const bool done = Guarded([&] {
     if (ARules) {

@@ -79,6 +79,8 @@ private slots:
   void ClickWithoutDragKeepsPanningFree();
   void DragThenReleaseEndsPanning();
   void WheelOrSecondClickEndsPanning();
+  void EveryOtherWayEndsPanning_data();
+  void EveryOtherWayEndsPanning();
   void FittingPictureDoesNotPan();
   void PanCursorFollowsThePointer_data();
   void PanCursorFollowsThePointer();
@@ -309,6 +311,52 @@ void TKXDrawBoxTest::WheelOrSecondClickEndsPanning()
   Mouse(t.View(), QEvent::MouseButtonPress, Qt::MiddleButton, QPoint(60, 60), Qt::MiddleButton);
   QCOMPARE(t.Box.States() & (tsWheelPanning | tsWheelScrolling), TDrawBoxStates());
   QVERIFY(!t.Timer->IsActive());
+}
+
+void TKXDrawBoxTest::EveryOtherWayEndsPanning_data()
+{
+  QTest::addColumn<QString>("way");
+  QTest::addColumn<bool>("held"); // middle button still held (dragging) or released (free)
+  for (const bool held : {false, true})
+    for (const char *way : {"right press", "left press", "context menu by mouse", "context menu by key",
+                            "focus lost", "hidden"})
+      QTest::newRow(qPrintable(QString(way) + (held ? ", dragging" : ", free"))) << QString(way) << held;
+}
+
+void TKXDrawBoxTest::EveryOtherWayEndsPanning()
+{
+  QFETCH(QString, way);
+  QFETCH(bool, held);
+  TBox t;
+  int menus = 0;
+  t.Box.setContextMenuPolicy(Qt::CustomContextMenu);
+  t.Box.viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&t.Box, &QWidget::customContextMenuRequested, this, [&menus] { ++menus; });
+  connect(t.Box.viewport(), &QWidget::customContextMenuRequested, this, [&menus] { ++menus; });
+  const QPoint start(50, 50);
+  Mouse(t.View(), QEvent::MouseButtonPress, Qt::MiddleButton, start, Qt::MiddleButton);
+  if (!held)
+    Mouse(t.View(), QEvent::MouseButtonRelease, Qt::MiddleButton, start);
+  QVERIFY(t.Timer->IsActive());
+  if (way == "right press" || way == "left press") {
+    const Qt::MouseButton button = way == "right press" ? Qt::RightButton : Qt::LeftButton;
+    Mouse(t.View(), QEvent::MouseButtonPress, button, start, button | (held ? Qt::MiddleButton : Qt::NoButton));
+  } else if (way.startsWith("context menu")) {
+    const bool mouse = way.endsWith("mouse");
+    QContextMenuEvent event(mouse ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard, start,
+                            t.View()->mapToGlobal(start));
+    QApplication::sendEvent(mouse ? t.View() : static_cast<QWidget *>(&t.Box), &event);
+    QCOMPARE(menus, 0);
+  } else if (way == "focus lost") {
+    QFocusEvent event(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&t.Box, &event);
+  } else {
+    t.Box.hide();
+  }
+  QCOMPARE(t.Box.States() & (tsWheelPanning | tsWheelScrolling), TDrawBoxStates());
+  QVERIFY(!t.Timer->IsActive());
+  QVERIFY(!t.Box.IsPanMarkerShown());
+  QVERIFY(QWidget::mouseGrabber() != t.View());
 }
 
 void TKXDrawBoxTest::FittingPictureDoesNotPan()

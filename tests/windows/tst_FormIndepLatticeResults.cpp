@@ -8,16 +8,19 @@
 #include "windows/FormIndepLattice.h"
 #include "windows/FormMain.h"
 #include "windows/FormSolverParams.h"
+#include "windows/LatticeModels.h"
 #include "windows/WindowServices.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <Qsci/qsciscintilla.h>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QTreeView>
 #include <QtTest>
 
 class TFormIndepLatticeResultsTest : public QObject, private TLatticeWindowTests {
@@ -82,14 +85,16 @@ private slots:
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
     QVERIFY(window);
     TRecordingHost host(Main());
+    // A second run replaces the first one's tab.
     for (int run = 1; run <= 2; ++run) {
       AnswerParams(count, indices, false);
       window->Action(action)->trigger();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       QCOMPARE(FDialogs->Shown.back(), QString("FrmSolverParams"));
-      QCOMPARE(window->PagesConMain->count(), 3 + run);
-      QCOMPARE(window->PagesConMain->currentIndex(), 2 + run);
-      QCOMPARE(window->PagesConMain->tabText(2 + run), caption);
-      QsciScintilla *editor = ResultEditor(*window, 2 + run);
+      QCOMPARE(window->PagesConMain->count(), 4);
+      QCOMPARE(window->PagesConMain->currentIndex(), 3);
+      QCOMPARE(window->PagesConMain->tabText(3), caption);
+      QsciScintilla *editor = ResultEditor(*window, 3);
       QVERIFY(editor);
       QCOMPARE(editor->text().split('\n'), lines);
       QVERIFY(editor->contextMenuPolicy() != Qt::CustomContextMenu);
@@ -97,6 +102,34 @@ private slots:
     QCOMPARE(host.Calls.first(), QString("begin"));
     QCOMPARE(host.Calls.last(), QString("end"));
     QVERIFY(!Main().IsBusy());
+  }
+
+  void resultsGoWhenTheLatticeChanges()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    QVERIFY(window);
+    for (const char *action : {"ActAssRules", "ActImplBasisAppr"}) {
+      AnswerParams(1, false, false);
+      window->Action(action)->trigger();
+    }
+    QPointer<QsciScintilla> script = window->AddResultTab("Script output", true);
+    QCOMPARE(window->PagesConMain->count(), 6);
+    // Another context: the rules and the basis of the old one go, other sheets stay.
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(WriteFile("other.cxt", "B\n\n2\n2\n\np\nq\nx\ny\nX.\n.X\n"));
+    window->Action("ActOpen")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window->PagesConMain->count(), 4);
+    QCOMPARE(window->PagesConMain->widget(3), script.data());
+    // So does a sub-context chosen with the checks.
+    AnswerParams(1, false, false);
+    window->Action("ActAssRules")->trigger();
+    QCOMPARE(window->PagesConMain->count(), 5);
+    window->VTAttrs->selectionModel()->select(window->Models().Attrs->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->Action("ActAttrsSeUnlCheck")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window->PagesConMain->count(), 4);
   }
 
   void theParametersDialogs()
