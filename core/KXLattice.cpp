@@ -1,4 +1,4 @@
-#include "core/KXBigFCA.h"
+#include "core/KXLattice.h"
 
 #include "core/KXLatticeWalk.h"
 

@@ -1,8 +1,11 @@
 #pragma once
 
-// The lattice walk behind TKXLattice::Generate; not for other callers.
+// The lattice walk behind TKXLattice::Generate; not for other callers. Its tasks and threads
+// are in KXLatticeWalk.cpp, the concept store in KXLatticeWalkStore.cpp, the covers in
+// KXLatticeWalkCovers.cpp and KXLatticeCovers.cpp, the list order and links in
+// KXLatticeWalkLinks.cpp.
 
-#include "core/KXBigFCA.h"
+#include "core/KXLattice.h"
 #include "core/KXLimits.h"
 #include "core/KXWorkPool.h"
 

@@ -1,4 +1,4 @@
-#include "core/KXBigFCA.h"
+#include "core/KXLattice.h"
 
 #include "core/KXOrderedText.h"
 #include "core/KXSafeSave.h"

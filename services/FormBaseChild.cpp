@@ -1,6 +1,9 @@
 #include "services/FormBaseChild.h"
 
 #include "platform/Prompts.h"
+#include "services/BusyScope.h"
+#include "services/ChildActivation.h"
+#include "services/MainHost.h"
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 
@@ -256,4 +259,12 @@ void TMDIChildBase::closeEvent(QCloseEvent *AEvent)
   }
   FormClose();
   AEvent->accept();
+}
+
+std::unique_ptr<TBusyScope> TMDIChildBase::StartBusy() const
+{
+  auto busy = std::make_unique<TBusyScope>();
+  if (MainHost() && !busy->Started())
+    return nullptr;
+  return busy;
 }

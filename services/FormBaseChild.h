@@ -1,13 +1,5 @@
 #pragma once
 
-// The units below were once declared here; includers may still rely on them.
-#include "services/BusyScope.h"
-#include "services/ChildActivation.h"
-#include "services/MainHost.h"
-#include "services/ModalDialogs.h"
-#include "services/PaintedIcon.h"
-#include "services/PlainMessage.h"
-
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -17,6 +9,7 @@
 #include <utility>
 
 class QMdiSubWindow;
+class TBusyScope;
 
 // Base of every child window. A child lives in a sub-window of the host's child area, which owns
 // it; closing the sub-window frees both. Create children with CreateChild so that the side bar
@@ -86,6 +79,10 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *AEvent) override;
+  // Starts one long operation of this window: the host stays busy while the scope lives. None when
+  // another operation runs (the user has been told): start nothing then. Without a host the work
+  // runs unguarded.
+  std::unique_ptr<TBusyScope> StartBusy() const;
 
   bool FIsModified = false;
 

@@ -1,6 +1,9 @@
 #include "services/FormLogs.h"
 
+#include "services/ChildActivation.h"
 #include "services/FormReport.h"
+#include "services/MainHost.h"
+#include "services/PlainMessage.h"
 #include "services/SideBar.h"
 
 #include <QAction>

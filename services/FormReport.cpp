@@ -5,6 +5,7 @@
 #include "platform/SafeSave.h"
 #include "services/FormLogs.h"
 #include "services/KXUtilsUI.h"
+#include "services/MainHost.h"
 #include "services/ModalDialogs.h"
 #include "services/ReportDocument.h"
 #include "services/ReportEditor.h"

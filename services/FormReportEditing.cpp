@@ -228,8 +228,8 @@ bool TMDIReport::PasteInSteps(const QMimeData &AData)
   QTextCursor(&content).insertFragment(rich ? QTextDocumentFragment::fromHtml(AData.html(), FEditor->document())
                                             : QTextDocumentFragment::fromPlainText(AData.text()));
   EndWaitCursor();
-  TBusyScope busy;
-  if (MainHost() && !busy.Started()) {
+  const auto busy = StartBusy();
+  if (!busy) {
     ShowWarningMsg("The text cannot be pasted while another operation runs.", "Paste",
                    "Wait until it ends, or stop it, and paste again.");
     return true;

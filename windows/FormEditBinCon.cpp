@@ -4,7 +4,12 @@
 #include "core/KXBigFCA.h"
 #include "core/KXContextFiles.h"
 #include "platform/Prompts.h"
+#include "services/BusyScope.h"
+#include "services/ChildActivation.h"
 #include "services/KXUtilsUI.h"
+#include "services/MainHost.h"
+#include "services/ModalDialogs.h"
+#include "services/PaintedIcon.h"
 #include "services/SideBar.h"
 #include "windows/BinConModel.h"
 #include "windows/FormSolverParams.h"
@@ -666,8 +671,8 @@ void TFrmEditBinCon::ActNewContextExecute()
   if (!CheckCanClose())
     return;
   if (params.IsFilled) {
-    const TBusyScope busy;
-    if (MainHost() && !busy.Started())
+    const auto busy = StartBusy();
+    if (!busy)
       return;
     FModel->Reset([&](TKXContext &ACon) {
       ACon.Clear();

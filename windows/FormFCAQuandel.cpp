@@ -8,9 +8,11 @@
 #include "platform/KXCanvas.h"
 #include "platform/PropertyInspector.h"
 #include "services/AppServices.h"
+#include "services/BusyScope.h"
 #include "services/FolderSettings.h"
 #include "services/KXLogs.h"
 #include "services/KXUtilsUI.h"
+#include "services/MainHost.h"
 #include "windows/FormIndepLattice.h"
 #include "diagram/KXFCALatDraw.h"
 #include "windows/KXXMLReports.h"
@@ -679,11 +681,11 @@ void TMDIQuandelQuery::ActNextStepExecute()
     SetSheet(SheetGrid);
   } else if (FCurSheet == SheetGrid) {
     if (FLattice->ReadyCon()) {
-      TBusyScope busy;
-      if (MainHost() && !busy.Started())
+      const auto busy = StartBusy();
+      if (!busy)
         return;
       try {
-        FLattice->Generate([&busy](int32_t ACur, int32_t AMax) { busy.Progress(ACur, AMax); });
+        FLattice->Generate([&busy](int32_t ACur, int32_t AMax) { busy->Progress(ACur, AMax); });
       } catch (const std::exception &e) {
         ShowErrorMsg(QString::fromStdString(e.what()), "Error");
       }

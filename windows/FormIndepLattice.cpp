@@ -8,6 +8,8 @@
 #include "platform/PropertyInspector.h"
 #include "scripting/FormDWSEditor.h"
 #include "scripting/KXDWSLattice.h"
+#include "services/ModalDialogs.h"
+#include "services/PlainMessage.h"
 #include "windows/FormEditBinCon.h"
 #include "scripting/KXDWSLatticeProps.h"
 #include "scripting/ScriptTextEdit.h"

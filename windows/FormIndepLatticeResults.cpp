@@ -6,6 +6,7 @@
 #include "services/AppServices.h"
 #include "services/FormReport.h"
 #include "services/KXUtilsUI.h"
+#include "services/ModalDialogs.h"
 #include "services/SideBar.h"
 #include "windows/FormSolverParams.h"
 #include "diagram/KXFCALatDraw.h"

@@ -9,6 +9,7 @@
 #include "services/AppServices.h"
 #include "services/KXUtilsUI.h"
 #include "diagram/KXFCALatDraw.h"
+#include "services/MainHost.h"
 #include "windows/LatticeModels.h"
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"

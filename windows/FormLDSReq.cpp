@@ -5,8 +5,12 @@
 #include "core/KXBigFCA.h"
 #include "scripting/ScriptServices.h"
 #include "services/AppServices.h"
+#include "services/BusyScope.h"
 #include "services/KXHttp.h"
 #include "services/KXUtilsUI.h"
+#include "services/MainHost.h"
+#include "services/ModalDialogs.h"
+#include "services/PlainMessage.h"
 #include "windows/FormIndepLattice.h"
 #include "windows/FormSolverParams.h"
 #include "windows/LDSProtocol.h"
@@ -233,8 +237,8 @@ const json *TFrmMDILDSQuery::JSONOf(const THttpResponse &AResponse)
 
 void TFrmMDILDSQuery::ItLoginClick()
 {
-  const TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  const auto busy = StartBusy();
+  if (!busy)
     return;
   Action("ItLogin")->setEnabled(false);
   Action("ItLogout")->setEnabled(true);
@@ -247,8 +251,8 @@ void TFrmMDILDSQuery::ItLoginClick()
 
 void TFrmMDILDSQuery::ItLogoutClick()
 {
-  const TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  const auto busy = StartBusy();
+  if (!busy)
     return;
   Action("ItLogin")->setEnabled(true);
   ListBoxDB->clear();
@@ -264,8 +268,8 @@ void TFrmMDILDSQuery::ItLogoutClick()
 
 void TFrmMDILDSQuery::ActLoadStructExecute()
 {
-  const TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  const auto busy = StartBusy();
+  if (!busy)
     return;
   SetQueryActions(false);
   ListBoxDB->clear();
@@ -287,8 +291,8 @@ void TFrmMDILDSQuery::ListBoxDBDblClick()
   QListWidgetItem *db = ListBoxDB->currentItem();
   if (!db || !db->isSelected())
     return;
-  const TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  const auto busy = StartBusy();
+  if (!busy)
     return;
   ListBoxCols->clear();
   DBPath = db->text();
@@ -307,8 +311,8 @@ void TFrmMDILDSQuery::ListBoxColsDblClick()
   QListWidgetItem *coll = ListBoxCols->currentItem();
   if (!db || !coll || !db->isSelected() || !coll->isSelected())
     return;
-  const TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  const auto busy = StartBusy();
+  if (!busy)
     return;
   CollPath = coll->text();
   DBPath = db->text();
@@ -334,8 +338,8 @@ void TFrmMDILDSQuery::ShowElement()
     EditNums->clear();
     return;
   }
-  const TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  const auto busy = StartBusy();
+  if (!busy)
     return;
   ClearElement();
   EditNums->setText(QStringLiteral("%1:%2").arg(i).arg(CollElNum));
@@ -403,8 +407,8 @@ void TFrmMDILDSQuery::ItemNextClick()
 
 void TFrmMDILDSQuery::ActReqSliceExecute()
 {
-  const TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  const auto busy = StartBusy();
+  if (!busy)
     return;
   if (const auto response = Request(LDSSlicePath(DBPath, CollPath, EditQuery->text())))
     JSONOf(*response);
@@ -416,8 +420,8 @@ void TFrmMDILDSQuery::ActReqTestExecute()
   TScalingLeftOut leftOut;
   QString where;
   {
-    const TBusyScope busy;
-    if (MainHost() && !busy.Started())
+    const auto busy = StartBusy();
+    if (!busy)
       return;
     const auto response = Request(LDSScalingSlicePath(DBPath, CollPath));
     if (!response)
@@ -481,8 +485,8 @@ void TFrmMDILDSQuery::ActGraphTestExecute()
   TIdsRecordDynArray ids;
   TFriendsArr links;
   {
-    const TBusyScope busy;
-    if (MainHost() && !busy.Started())
+    const auto busy = StartBusy();
+    if (!busy)
       return;
     const auto start = Request(LDSGraphStartPath(DBPath, CollPath, count));
     if (!start)
@@ -490,7 +494,7 @@ void TFrmMDILDSQuery::ActGraphTestExecute()
     if (const json *answer = JSONOf(*start); !answer || !answer->is_object())
       return;
     for (int i = 0; i < count; ++i) {
-      busy.Progress(i, count);
+      busy->Progress(i, count);
       const auto next = Request(LDSIterNextPath(DBPath, CollPath));
       if (!next)
         return;

@@ -14,6 +14,8 @@
 #include "services/KXAASessionsMan.h"
 #include "services/KXLogs.h"
 #include "services/KXUtilsUI.h"
+#include "services/ModalDialogs.h"
+#include "services/PlainMessage.h"
 #include "services/PlugBase.h"
 #include "services/PlugCallBack.h"
 #include "services/SideBar.h"

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "services/ChildActivation.h"
 #include "services/FormBaseChild.h"
+#include "services/MainHost.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

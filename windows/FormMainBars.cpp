@@ -1,6 +1,7 @@
 #include "windows/FormMain.h"
 
 #include "services/KXAASessionsMan.h"
+#include "services/ModalDialogs.h"
 #include "services/SideBar.h"
 #include "windows/FormEditBinCon.h"
 #include "windows/FormFCAQuandel.h"

@@ -2,6 +2,7 @@
 
 #include "platform/PropertyInspector.h"
 #include "services/AppServices.h"
+#include "services/BusyScope.h"
 #include "services/KXHttp.h"
 #include "services/KXUtilsUI.h"
 
@@ -122,8 +123,8 @@ QList<QPair<QString, QString>> TFrmMDIRESTQuery::Params() const
 
 void TFrmMDIRESTQuery::ActExecExecute()
 {
-  const TBusyScope busy;
-  if (MainHost() && !busy.Started())
+  const auto busy = StartBusy();
+  if (!busy)
     return;
   if (RESTClient1->IsWaiting())
     return;

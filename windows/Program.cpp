@@ -11,6 +11,7 @@
 #include "services/FOptions.h"
 #include "services/FolderSettings.h"
 #include "services/KXUtilsUI.h"
+#include "services/ModalDialogs.h"
 #include "windows/FormLogin.h"
 #include "windows/FormMain.h"
 #include "windows/damArt.h"

@@ -33,13 +33,25 @@ uint64_t LatticeHash(const TKXLattice &ALat)
   return h;
 }
 
+// The shared data folder's file AName, looked for beside the source tree and each folder above
+// it (a worktree lies deeper than the main tree); empty when there is none.
+std::filesystem::path SharedData(const char *AName)
+{
+  for (std::filesystem::path dir = std::filesystem::path(BAXEL_TEST_DATA).lexically_normal();
+       dir.has_relative_path(); dir = dir.parent_path()) {
+    const std::filesystem::path candidate = dir / "shared" / "data" / AName;
+    if (std::filesystem::exists(candidate))
+      return candidate;
+  }
+  return {};
+}
+
 } // namespace
 
 TEST(TKXLattice, MushroomLatticeKeepsEveryOrderFact)
 {
-  const std::filesystem::path path =
-      (std::filesystem::path(BAXEL_TEST_DATA) / "../../../../shared/data/mushroom.cxt").lexically_normal();
-  if (!std::filesystem::exists(path))
+  const std::filesystem::path path = SharedData("mushroom.cxt");
+  if (path.empty())
     GTEST_SKIP() << "mushroom.cxt is not there";
   TKXLattice lat;
   lat.LoadConFromFile(path.string(), CFT_CXT);

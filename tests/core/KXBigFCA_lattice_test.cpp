@@ -257,18 +257,23 @@ TEST(TKXLattice, ExtentsTooLargeToProjectEqualTheReferenceWalk)
   // by the copies, in the order derived from the lattice alone. Derived columns (a copy of the
   // first, a part of it, the first the densest) make groups of equal columns and candidates
   // inside a larger cover; rows repeated in blocks leave candidates with empty words at both ends.
+  // Objects of a pattern of their own spread among the others, lacking an attribute that every
+  // other pattern has, give a concept below the top that is too large to project and whose
+  // column bitsets are cut to an extent that leaves members of those columns out.
   const struct {
     const char *Name;
     int32_t Attrs, Lead;
     double Dens;
     bool Blocks;
     int32_t FullColumns;
+    int32_t Spread;
   } rows[] = {
-      {"column bitsets, repeats in blocks", 256, 8000, 0.45, true, 0},
-      {"column bitsets, repeats interleaved", 256, 0, 0.45, false, 0},
-      {"row bitsets", 256, 100000, 0.1, true, 0},
-      {"row lists, an attribute of every object", 300, 0, 0.3, true, 1},
-      {"row bitsets, intents keyed by lists", 300, 0, 0.3, true, 5},
+      {"column bitsets, repeats in blocks", 256, 8000, 0.45, true, 0, 0},
+      {"column bitsets, repeats interleaved", 256, 0, 0.45, false, 0, 0},
+      {"row bitsets", 256, 100000, 0.1, true, 0, 0},
+      {"row lists, an attribute of every object", 300, 0, 0.3, true, 1, 0},
+      {"row bitsets, intents keyed by lists", 300, 0, 0.3, true, 5, 0},
+      {"column bitsets below the top, other objects spread", 256, 0, 0.45, true, 0, 2000},
   };
   const int32_t objs = 136000, patterns = 10, active = 24;
   std::mt19937 rng(8080);
@@ -286,11 +291,17 @@ TEST(TKXLattice, ExtentsTooLargeToProjectEqualTheReferenceWalk)
     for (int32_t a = row.Attrs - row.FullColumns; a < row.Attrs; a++)
       for (int32_t p = 0; p <= patterns; p++)
         small.SetElem(p, a, true);
-    // Pattern `patterns` is the empty row of the leading objects.
+    if (row.Spread > 0) {
+      for (int32_t p = 0; p < patterns; p++)
+        small.SetElem(p, active, true);
+      for (int32_t a = 0; a < active; a++)
+        small.SetElem(patterns, a, cell(rng));
+    }
+    // Pattern `patterns` is the row of the leading or spread objects (empty for leading ones).
     std::vector<int32_t> patternOf(objs);
     for (int32_t o = 0; o < objs; o++) {
       const int32_t k = o - row.Lead;
-      patternOf[size_t(o)] = k < 0        ? patterns
+      patternOf[size_t(o)] = k < 0 || (row.Spread > 0 && o % (objs / row.Spread) == 0) ? patterns
                              : row.Blocks ? int32_t(int64_t(k) * patterns / (objs - row.Lead))
                                           : k % patterns;
     }
@@ -299,7 +310,7 @@ TEST(TKXLattice, ExtentsTooLargeToProjectEqualTheReferenceWalk)
     for (int32_t o = 0; o < objs; o++)
       for (int32_t a : small.Mat()[size_t(patternOf[size_t(o)])])
         con.SetElem(o, a, true);
-    TPlainLattice grown = ReferenceWalk(row.Lead > 0 ? small : [&] {
+    TPlainLattice grown = ReferenceWalk(row.Lead > 0 || row.Spread > 0 ? small : [&] {
       TKXContext used = small;
       used.RemoveObj(patterns);
       return used;

@@ -1,6 +1,7 @@
 #include "common/CloseQuestion.h"
 #include "common/FileSizeLimit.h"
 #include "services/AppServices.h"
+#include "services/BusyScope.h"
 #include "WindowFixture_support.h"
 #include "common/TestHome.h"
 #include "scripting/KXScriptBase.h"

@@ -1,0 +1,221 @@
+#pragma once
+
+// The concept lattice of a sub-context and its concepts. Generate's walk lies in
+// KXLatticeWalk*.cpp and KXLatticeCovers.cpp.
+
+#include "core/KXBigFCA.h"
+#include "core/KXLatticeListener.h"
+#include "core/KXLimits.h"
+#include "core/KXProgress.h"
+
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TLatticeFileType { LFT_XGMML, LFT_EMF };
+enum TConceptSubTreeMark { STM_Undef, STM_Reper, STM_Parent, STM_Child, STM_NotInSubTree };
+
+class TKXLattice;
+namespace KXWalk {
+class TLatticeBuilder;
+}
+
+// A formal concept of a lattice's sub-context. Extent and intent are fixed when it is made;
+// the model sets the covers and Index, the other fields belong to the layout, the drawer and
+// scripts.
+class TKXConcept {
+public:
+  // Empty extent, intent and covers.
+  explicit TKXConcept(TKXLattice *ALat) : FLattice(ALat) {}
+  // Takes the two sets over as extent and intent.
+  TKXConcept(TKXLattice *ALat, TIntSet AObjs, TIntSet AAttrs);
+  // The same with the sets' member counts known (not counted again).
+  TKXConcept(TKXLattice *ALat, TIntSet AObjs, int32_t AObjsCount, TIntSet AAttrs, int32_t AAttrsCount);
+  TKXConcept(const TKXConcept &) = delete;
+  TKXConcept &operator=(const TKXConcept &) = delete;
+  // All objects; the attributes every object has (all attributes when there is no object).
+  static std::unique_ptr<TKXConcept> CreateTop(TKXLattice *ALat, const TKXContextBase &ACon);
+  // All attributes; the objects that have every attribute.
+  static std::unique_ptr<TKXConcept> CreateBottom(TKXLattice *ALat, const TKXContextBase &ACon);
+
+  TKXLattice *Lattice() const { return FLattice; }
+  int32_t ObjsCount() const { return FObjsCount; }
+  int32_t AttrsCount() const { return FAttrsCount; }
+
+  // Equal extents (concept identity).
+  bool IsEqual(const TKXConcept &Other) const { return Objs == Other.Objs; }
+  // Other lies below this concept or is it.
+  bool Contains(const TKXConcept &Other) const { return Other.Objs.Subset(Objs); }
+  // Attributes introduced here: the intent minus the intents of the upper covers.
+  int32_t NewAttrsCount() const { return NewAttrs().Count(); }
+  // Objects introduced here: the extent minus the extents of the lower covers.
+  int32_t NewObjsCount() const { return NewObjs().Count(); }
+  TIntSet NewAttrs() const;
+  TIntSet NewObjs() const;
+
+  // 1-based indices or names joined by ", "; empty text for an empty set. Names come from
+  // the lattice's sub-context.
+  std::string AttrsIndsToString() const;
+  std::string ObjsIndsToString() const;
+  std::string AttrsNamesToString() const;
+  std::string ObjsNamesToString() const;
+  std::string NewAttrsIndsToString() const;
+  std::string NewObjsIndsToString() const;
+  std::string NewAttrsNamesToString() const;
+  std::string NewObjsNamesToString() const;
+
+  const TIntSet Objs;
+  const TIntSet Attrs;
+  std::vector<TKXConcept *> Children;
+  std::vector<TKXConcept *> Parents;
+  // The two flags side by side: lattices hold millions of concepts.
+  bool IsUsed = false;
+  bool IsSelected = false;
+  int32_t Level = 0;
+  int32_t Index = 0;
+  int32_t IndexOnLevel = 0;
+  TConceptSubTreeMark InSubTree = STM_Undef;
+  int32_t UpperValue = 0;
+  int32_t LowerValue = 0;
+  float x = 0;
+  float y = 0;
+  float w = 0;
+  float uh = 0;
+  float lh = 0;
+  std::any FScriptObj;
+  double III = 0;
+
+private:
+  TKXLattice *FLattice;
+  int32_t FObjsCount = 0;
+  int32_t FAttrsCount = 0;
+};
+
+// The concept lattice of a sub-context of an initial context. Owns both contexts and the
+// concepts; Children, Parents and Index link concepts without owning them.
+class TKXLattice {
+public:
+  TKXLattice();
+  ~TKXLattice();
+  TKXLattice(const TKXLattice &) = delete;
+  TKXLattice &operator=(const TKXLattice &) = delete;
+
+  // Frees every concept; the ready flags stay.
+  void Clear();
+
+  // Loaders replace the initial context, select all of it and apply it (regenerating when a
+  // lattice was generated before). A failed load throws and changes nothing.
+  void LoadConFromFile(const std::string &Path, TContextFileType AConFileType,
+                       const TMyProgressProc &AProgress = {});
+  void LoadConFromQueryFile(const std::string &Path, const TMyProgressProc &AProgress = {});
+  void GenerateRandomContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens,
+                             const TMyProgressProc &AProgress = {});
+  void LoadAsContext(const TKXContext &ACon, const TMyProgressProc &AProgress = {});
+  void LoadAsSubContext(const TKXContext &ACon, const TIntSet &AAttrsSet, const TIntSet &AObjsSet,
+                        const TMyProgressProc &AProgress = {});
+
+  // The initial context (not the selection) as CXT; throws std::runtime_error on failure.
+  void SaveConToFile(const std::string &Path) const;
+  // LFT_XGMML writes the graph; LFT_EMF is the drawer's job and writes nothing here.
+  void SaveLatToFile(const std::string &Path, TLatticeFileType ALatFileType) const;
+  // Streams the XGMML graph into the file; throws std::runtime_error when it cannot be written.
+  void SaveLatToXGMML(const std::string &Path) const;
+  // Streams the XGMML graph.
+  void WriteXGMML(std::ostream &AOut) const;
+  // The XGMML graph as text.
+  std::string AsXML() const;
+
+  // Applies a changed initial context or selection; regenerates a generated lattice.
+  void ChangeContext(const TMyProgressProc &AProgress = {});
+  // Appends every initial attribute, then every initial object, to the index lists.
+  void FillFullSubs();
+  // Computes every concept and its covers, then tells the listeners. The order is the top-down
+  // breadth-first walk's: concepts by discovery, children by falling extent size and then by
+  // smallest new attribute, parents in walk order. AProgress gets the share of the walk done now
+  // and then, in ProgressSteps steps: it only rises and is whole only when the walk has ended;
+  // ConceptsFound() tells the concepts found by each call. On a failure the lattice is left
+  // empty, the listeners are told and the failure propagates: EKXStopped after RequestStop,
+  // EKXMemoryBudget before the build would hold more than MemoryBudget().
+  void Generate(const TMyProgressProc &AProgress = {});
+  // Generate's progress maximum: the whole walk.
+  static constexpr int32_t ProgressSteps = 10000;
+  // Concepts a running Generate had found at its last progress call; then VertexCount().
+  int32_t ConceptsFound() const { return FConceptsFound.load(std::memory_order_relaxed); }
+  // Asks Generate to stop at its next step; safe from the progress callback and other threads.
+  // The request holds until a Generate ends; false withdraws it.
+  void RequestStop(bool ARequest = true) { FStopRequest = ARequest; }
+  // Bytes Generate may hold; 0 (the default) takes a share of the memory available when it
+  // starts (DefaultMemoryBudget).
+  size_t MemoryBudget() const { return FMemoryBudget; }
+  void SetMemoryBudget(size_t ABytes) { FMemoryBudget = ABytes; }
+
+  // Index of the concept with the smallest Level whose intent holds AAttrInd (first in list
+  // order among equals), -1 when none.
+  int32_t FindConceptByAttr(int32_t AAttrInd) const;
+  // Index of the concept with the largest Level whose extent holds AObjInd, -1 when none.
+  int32_t FindConceptByObj(int32_t AObjInd) const;
+  // Names of the sub-context attributes in ASet, ascending, joined by ", ".
+  std::string AttrsSetToStrNames(const TIntSet &ASet) const;
+  // Name of the initial element behind a sub-context index; std::out_of_range when invalid.
+  std::string GetObj(int32_t Ind) const;
+  std::string GetAttr(int32_t Ind) const;
+  std::string Objects(int32_t Ind) const { return GetObj(Ind); }
+  std::string Attributes(int32_t Ind) const { return GetAttr(Ind); }
+
+  // Kept for callers; they have no effect.
+  void LoadLatFromFile(const std::string &) {}
+  void SaveLatToEMF(const std::string &) const {}
+  void ResetInitialContext() {}
+  void ReorderLevels() {}
+  void ResortConcepts() {}
+  void UpdateSubInds(const TIntArr &) {}
+
+  TKXContext &InitialContext() { return *FInitialContext; }
+  const TKXContext &InitialContext() const { return *FInitialContext; }
+  TKXSubContext &FormalContext() { return *FContext; }
+  const TKXSubContext &FormalContext() const { return *FContext; }
+  TKXConcept *RootConcept() const { return FRoot; }
+  TKXConcept *BottomConcept() const { return FBottom; }
+  int32_t VertexCount() const { return int32_t(Concepts.size()); }
+  int32_t ObjsCount() const { return LatObjsCount; }
+  int32_t AttrsCount() const { return LatAttrsCount; }
+  std::vector<int32_t> &SubObjs() { return FContext->SubObjsInds(); }
+  const std::vector<int32_t> &SubObjs() const { return FContext->SubObjsInds(); }
+  std::vector<int32_t> &SubAttrs() { return FContext->SubAttrsInds(); }
+  const std::vector<int32_t> &SubAttrs() const { return FContext->SubAttrsInds(); }
+  bool ReadyInitCon() const { return FReadyInitialCon; }
+  bool ReadyCon() const { return FReadyCon; }
+  bool ReadyLat() const { return FReadyLat; }
+  // Listeners are told in the order they were added. Not owned: each removes itself before it
+  // goes; one may remove itself while it is told.
+  void AddListener(IKXLatticeListener *AListener);
+  void RemoveListener(IKXLatticeListener *AListener);
+  // Tells the listeners that concepts' places or values were written in place.
+  void NotifyConceptsChanged();
+
+  std::vector<std::unique_ptr<TKXConcept>> Concepts;
+  int32_t LatObjsCount = 0;
+  int32_t LatAttrsCount = 0;
+
+private:
+  friend class KXWalk::TLatticeBuilder;
+  void InstallInitialContext(TKXContext &&ACon, const TMyProgressProc &AProgress);
+  void ContextChanged(const TMyProgressProc &AProgress);
+  void DoChange();
+
+  std::vector<IKXLatticeListener *> FListeners;
+  std::atomic<bool> FStopRequest{false};
+  std::atomic<int32_t> FConceptsFound{0};
+  size_t FMemoryBudget = 0;
+  std::unique_ptr<TKXContext> FInitialContext;
+  std::unique_ptr<TKXSubContext> FContext;
+  TKXConcept *FRoot = nullptr;
+  TKXConcept *FBottom = nullptr;
+  bool FReadyCon = false;
+  bool FReadyLat = false;
+  bool FReadyInitialCon = false;
+};

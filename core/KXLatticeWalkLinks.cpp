@@ -1,0 +1,216 @@
+#include "core/KXLatticeWalkParts.h"
+
+#include <algorithm>
+#include <bit>
+
+// The list order of the concepts found and their cover links, made from the cover lists.
+
+namespace KXWalk {
+
+// Breadth first over the covers from the top, a level at a time: a concept not listed before
+// is claimed by the smallest (position, cover) of the level that reaches it, and the level's
+// new concepts are listed in that order, as the serial walk would list them. Once a level's
+// covers are numbered, its concepts move to their places with their covers as list indices
+// (AStart, AList). Returns the bottom's place.
+int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
+                                     std::vector<std::unique_ptr<TKXConcept>> &AConcepts, uint32_t *AStart,
+                                     int32_t *AList)
+{
+  const size_t n = AIds;
+  constexpr size_t Chunk = 512;
+  auto index = std::make_unique_for_overwrite<int32_t[]>(n);
+  auto order = std::make_unique_for_overwrite<uint32_t[]>(n);
+  FPool->For(n, 4096, [&](size_t c, unsigned) { index[c] = -1; });
+  // Listed concepts also as bits: small enough to stay in every core's cache.
+  auto isListed = std::make_unique<std::atomic<uint64_t>[]>((n + 63) / 64);
+  order[0] = 0;
+  // A chunk's covers not listed before, in its order; the bit Won marks those it claimed.
+  constexpr uint64_t Won = uint64_t(1) << 63;
+  std::vector<std::vector<uint64_t>> owned;
+  // A chunk's covers by range: places in its lists, range r's from At[r] to At[r + 1].
+  struct TByRange {
+    std::vector<uint32_t> Places, At;
+    void swap(TByRange &AOther)
+    {
+      Places.swap(AOther.Places);
+      At.swap(AOther.At);
+    }
+  };
+  std::vector<TByRange> byRange;
+  std::vector<size_t> at;
+  index[0] = 0;
+  isListed[0].store(1, std::memory_order_relaxed);
+  size_t from = 0, listed = 1;
+  // Places and cover lists lie scattered over the heap: they are asked for ahead.
+  auto ahead = [&](size_t AAt, size_t AEnd) {
+    if (AAt + 8 < AEnd)
+      __builtin_prefetch(&FFound[order[AAt + 8]]);
+    if (AAt + 4 < AEnd)
+      __builtin_prefetch(FFound[order[AAt + 4]].Kids);
+  };
+  auto place = [&](size_t ABegin, size_t AEnd) {
+    for (size_t k = ABegin; k < AEnd; k++) {
+      ahead(k, AEnd);
+      TFound &f = FFound[order[k]];
+      for (uint32_t e = 0, count = f.KidsCount(); e < count; e++)
+        AList[AStart[k] + e] = index[f.Kids[e]];
+      AConcepts[k] = std::move(f.Concept);
+    }
+  };
+  while (from < listed) {
+    const size_t count = listed - from, chunks = (count + Chunk - 1) / Chunk;
+    // Claims are settled by ranges of concept numbers, a thread each: each chunk also lists
+    // its covers by range.
+    const size_t parts = chunks > 1 && n >= 4096 ? FPool->Threads() : 1;
+    const int shift = int(std::bit_width((n + parts - 1) / parts - 1));
+    const size_t ranges = ((n - 1) >> shift) + 1;
+    if (owned.size() < chunks) {
+      owned.resize(chunks);
+      byRange.resize(chunks);
+    }
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      // Filled through lists of its own: the chunks' list headers lie side by side, and
+      // threads writing them at once would fight over their lines.
+      std::vector<uint64_t> mine;
+      mine.swap(owned[ch]);
+      mine.clear();
+      for (size_t p = ch * Chunk, end = std::min(count, p + Chunk); p < end; p++) {
+        ahead(from + p, from + end);
+        const TFound &f = FFound[order[from + p]];
+        const uint32_t kids = f.KidsCount();
+        AStart[from + p + 1] = kids;
+        for (uint32_t j = 0; j < kids; j++) {
+          const uint32_t c = f.Kids[j];
+          if (isListed[c / 64].load(std::memory_order_relaxed) >> (c % 64) & 1)
+            continue;
+          mine.push_back(c);
+        }
+      }
+      TByRange sorted;
+      sorted.swap(byRange[ch]);
+      sorted.At.assign(ranges + 1, 0);
+      for (uint64_t c : mine)
+        sorted.At[(c >> shift) + 1]++;
+      for (size_t r = 0; r < ranges; r++)
+        sorted.At[r + 1] += sorted.At[r];
+      sorted.Places.resize(mine.size());
+      for (size_t e = 0; e < mine.size(); e++)
+        sorted.Places[sorted.At[mine[e] >> shift]++] = uint32_t(e);
+      for (size_t r = ranges; r > 0; r--)
+        sorted.At[r] = sorted.At[r - 1];
+      sorted.At[0] = 0;
+      byRange[ch].swap(sorted);
+      owned[ch].swap(mine);
+    });
+    // Each thread takes the covers in one range of numbers, reading the chunks in order: the
+    // first to reach a cover, the smallest (position, cover), claims it.
+    FPool->For(ranges, ranges > 1 ? 1 : 2, [&](size_t r, unsigned) {
+      for (size_t ch = 0; ch < chunks; ch++) {
+        const TByRange &sorted = byRange[ch];
+        for (uint32_t k = sorted.At[r]; k < sorted.At[r + 1]; k++) {
+          uint64_t &cover = owned[ch][sorted.Places[k]];
+          const uint32_t c = uint32_t(cover);
+          if (!(isListed[c / 64].load(std::memory_order_relaxed) >> (c % 64) & 1)) {
+            isListed[c / 64].fetch_or(uint64_t(1) << (c % 64), std::memory_order_relaxed);
+            cover |= Won;
+          }
+        }
+      }
+    });
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      std::vector<uint64_t> &mine = owned[ch];
+      size_t kept = 0;
+      for (uint64_t cover : mine)
+        if (cover & Won)
+          mine[kept++] = cover & ~Won;
+      mine.resize(kept);
+    });
+    for (size_t k = from; k < listed; k++)
+      AStart[k + 1] += AStart[k];
+    at.assign(chunks + 1, listed);
+    for (size_t ch = 0; ch < chunks; ch++)
+      at[ch + 1] = at[ch] + owned[ch].size();
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      size_t k = at[ch];
+      for (uint64_t c : owned[ch]) {
+        order[k] = uint32_t(c);
+        index[c] = int32_t(k++);
+      }
+    });
+    // Every cover of the level is listed now.
+    FPool->For(chunks, 1, [&](size_t ch, unsigned) {
+      place(from + ch * Chunk, from + std::min(count, (ch + 1) * Chunk));
+    });
+    from = listed;
+    listed = at[chunks];
+  }
+  if (index[ABottom] < 0) {
+    index[ABottom] = int32_t(listed);
+    order[listed] = ABottom;
+    AStart[listed + 1] = AStart[listed];
+    place(listed, listed + 1);
+  }
+  return index[ABottom];
+}
+
+// Children come from the lists in order. Each concept's parents are counted, placed in any
+// order and sorted by position, so each Parents list keeps the walk's order with every cover
+// read twice in all. Concepts whose walk found no cover get the bottom as their last child, and
+// it gets them as its last parents.
+void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                                   const uint32_t *AStart, const int32_t *AList, int32_t ABottom)
+{
+  const size_t n = AConcepts.size();
+  const uint32_t *start = AStart;
+  const int32_t *list = AList;
+  std::vector<int32_t> late;
+  for (size_t i = 0; i < n; i++)
+    if (int32_t(i) != ABottom && start[i] == start[i + 1])
+      late.push_back(int32_t(i));
+  auto left = std::make_unique<std::atomic<uint32_t>[]>(n);
+  auto at = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
+  auto parents = std::make_unique_for_overwrite<uint32_t[]>(std::max<uint32_t>(start[n], 1));
+  constexpr size_t Batch = 1024;
+  const size_t batches = (n + Batch - 1) / Batch;
+  FPool->For(batches, 4, [&](size_t b, unsigned) {
+    for (uint32_t e = start[b * Batch], end = start[std::min(n, (b + 1) * Batch)]; e < end; e++)
+      left[size_t(list[e])].fetch_add(1, std::memory_order_relaxed);
+  });
+  at[0] = 0;
+  for (size_t c = 0; c < n; c++)
+    at[c + 1] = at[c] + left[c].load(std::memory_order_relaxed);
+  FPool->For(batches, 4, [&](size_t b, unsigned) {
+    for (size_t i = b * Batch, end = std::min(n, (b + 1) * Batch); i < end; i++)
+      for (uint32_t e = start[i]; e < start[i + 1]; e++) {
+        const size_t c = size_t(list[e]);
+        parents[at[c] + left[c].fetch_sub(1, std::memory_order_relaxed) - 1] = uint32_t(i);
+      }
+  });
+  FPool->For(batches, 4, [&](size_t b, unsigned) {
+    for (size_t c = b * Batch, end = std::min(n, (b + 1) * Batch); c < end; c++) {
+      if (c + 8 < end) {
+        // Concepts lie scattered over the heap: their lines are asked for ahead.
+        const TKXConcept &ahead = *AConcepts[c + 8];
+        __builtin_prefetch(&ahead.Index, 1);
+        __builtin_prefetch(&ahead.Children, 1);
+        __builtin_prefetch(&ahead.Parents, 1);
+      }
+      TKXConcept &node = *AConcepts[c];
+      node.Index = int32_t(c);
+      node.Children.resize(start[c + 1] - start[c]);
+      for (uint32_t e = start[c]; e < start[c + 1]; e++)
+        node.Children[e - start[c]] = AConcepts[size_t(list[e])].get();
+      uint32_t *from = parents.get() + at[c], *to = parents.get() + at[c + 1];
+      std::sort(from, to);
+      node.Parents.reserve(size_t(to - from) + (int32_t(c) == ABottom ? late.size() : 0));
+      for (; from < to; from++)
+        node.Parents.push_back(AConcepts[*from].get());
+    }
+  });
+  for (int32_t p : late) {
+    AConcepts[size_t(p)]->Children.push_back(AConcepts[size_t(ABottom)].get());
+    AConcepts[size_t(ABottom)]->Parents.push_back(AConcepts[size_t(p)].get());
+  }
+}
+
+} // namespace KXWalk
