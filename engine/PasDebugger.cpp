@@ -11,14 +11,10 @@
 
 namespace {
 
-constexpr int MaxItems = 100;
-
 const TValue &Unboxed(const TValue &AValue, bool ABoxed)
 {
   return ABoxed && AValue.R ? AValue.R.As<TBox>()->V : AValue;
 }
-
-QString DebugText(const TValue &AValue, const TPasType *AType, int ADepth = 0);
 
 // The fields of an object or a record, as the debugger shows them; empty for other values.
 std::vector<TPasVariable> FieldsOf(const TValue &AValue, const TPasType *AType, int ADepth)
@@ -27,8 +23,11 @@ std::vector<TPasVariable> FieldsOf(const TValue &AValue, const TPasType *AType, 
   if (!AType)
     return out;
   auto add = [&](const TFieldDef &AField, const TValue &AFieldValue) {
-    out.push_back({AField.Name, AField.Type ? AField.Type->Display() : QString(),
-                   DebugText(AFieldValue, AField.Type, ADepth + 1), {}, {}});
+    out.push_back({AField.Name,
+                   AField.Type ? AField.Type->Display() : QString(),
+                   ValueToText(AFieldValue, AField.Type, TValueStyle::Debug, ADepth + 1),
+                   {},
+                   {}});
   };
   if (AType->Kind == TTypeKind::Class || AType->Kind == TTypeKind::Interface) {
     const TInstance *inst = AType->Kind == TTypeKind::Class ? AValue.R.As<TInstance>() : nullptr;
@@ -45,60 +44,13 @@ std::vector<TPasVariable> FieldsOf(const TValue &AValue, const TPasType *AType, 
   return out;
 }
 
-QString FieldsText(const std::vector<TPasVariable> &AFields)
-{
-  QStringList items;
-  for (const TPasVariable &f : AFields)
-    items << f.Name + QStringLiteral(": ") + f.Value;
-  return u'(' + items.join(QStringLiteral("; ")) + u')';
-}
-
-// Like ValueToText, but strings are quoted, objects show their class (and their fields, when
-// not inside another value, so that a cycle cannot recurse) and long arrays are cut, so that a
-// huge value costs no more than its first items.
-QString DebugText(const TValue &AValue, const TPasType *AType, int ADepth)
-{
-  if (!AType)
-    return QString();
-  switch (AType->Kind) {
-  case TTypeKind::Str:
-  case TTypeKind::Char: return u'\'' + AValue.S + u'\'';
-  case TTypeKind::Variant:
-    return AValue.K == TVK::Str ? u'\'' + AValue.S + u'\'' : ValueToText(AValue, AType);
-  case TTypeKind::Class:
-  case TTypeKind::Interface: {
-    const TInstance *inst = AType->Kind == TTypeKind::Class ? AValue.R.As<TInstance>() : nullptr;
-    if (auto *ref = AType->Kind == TTypeKind::Interface ? AValue.R.As<TIntfObj>() : nullptr)
-      inst = ref->Obj.As<TInstance>();
-    if (!inst)
-      return QStringLiteral("nil");
-    if (ADepth > 0 || inst->Fields.empty())
-      return u'(' + inst->Class->Name + u')';
-    return inst->Class->Name + FieldsText(FieldsOf(AValue, AType, ADepth));
-  }
-  case TTypeKind::Array:
-  case TTypeKind::DynArray: {
-    QStringList items;
-    QString length;
-    if (auto *a = AValue.R.As<TArrayObj>()) {
-      const size_t n = std::min(a->Items.size(), size_t(MaxItems));
-      for (size_t i = 0; i < n; ++i)
-        items << DebugText(a->Items[i], AType->Elem, ADepth + 1);
-      if (a->Items.size() > n) {
-        items << QStringLiteral("...");
-        length = QStringLiteral(" (length %1)").arg(a->Items.size());
-      }
-    }
-    return u'[' + items.join(QStringLiteral(", ")) + u']' + length;
-  }
-  case TTypeKind::Record: return FieldsText(FieldsOf(AValue, AType, ADepth));
-  default: return ValueToText(AValue, AType);
-  }
-}
-
 TPasVariable DebugVariable(const QString &AName, const TPasType *AType, const TValue &AValue)
 {
-  return {AName, AType ? AType->Display() : QString(), DebugText(AValue, AType), {}, FieldsOf(AValue, AType, 0)};
+  return {AName,
+          AType ? AType->Display() : QString(),
+          ValueToText(AValue, AType, TValueStyle::Debug),
+          {},
+          FieldsOf(AValue, AType, 0)};
 }
 
 } // namespace
@@ -281,7 +233,8 @@ std::vector<TPasVariable> TPasDebugger::Locals() const
     const TFrameRec &f = ex.CallStack.back();
     const TRoutine &r = *f.Routine;
     if (r.SelfSlot >= 0 && r.Owner && !r.IsClassMethod) {
-      const bool boxed = std::find(r.BoxedSlots.begin(), r.BoxedSlots.end(), r.SelfSlot) != r.BoxedSlots.end();
+      const bool boxed =
+          std::find(r.BoxedSlots.begin(), r.BoxedSlots.end(), r.SelfSlot) != r.BoxedSlots.end();
       add({QStringLiteral("Self"), r.Owner->Type, r.SelfSlot, boxed, {}}, f.FP[r.SelfSlot]);
     }
     for (const TLocalInfo &l : r.Locals) {
@@ -347,11 +300,11 @@ QString TPasDebugger::Evaluate(const QString &AExpression) const
   QString text;
   try {
     if (e->IsLValue()) {
-      text = DebugText(*e->Ref(ex), e->Type);
+      text = ValueToText(*e->Ref(ex), e->Type, TValueStyle::Debug);
     } else if (e->Type && e->Type->Kind != TTypeKind::Void) {
       TValue v;
       e->Eval(ex, v);
-      text = DebugText(v, e->Type);
+      text = ValueToText(v, e->Type, TValueStyle::Debug);
     } else {
       e->Eval(ex, *std::make_unique<TValue>());
       text = QStringLiteral("(no result)");

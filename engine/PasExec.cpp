@@ -1,7 +1,5 @@
 #include "engine/PasExec.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -93,109 +91,6 @@ private:
 };
 
 } // namespace
-
-QString FloatToText(double AValue, int ADigits)
-{
-  if (std::isnan(AValue))
-    return QStringLiteral("NaN");
-  if (std::isinf(AValue))
-    return AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  QString s = QString::number(AValue, 'g', ADigits);
-  const int e = s.indexOf(u'e');
-  if (e >= 0) {
-    QString mant = s.left(e);
-    QString exp = s.mid(e + 1);
-    const bool neg = exp.startsWith(u'-');
-    if (exp.startsWith(u'+') || neg)
-      exp.remove(0, 1);
-    while (exp.size() > 1 && exp.startsWith(u'0'))
-      exp.remove(0, 1);
-    s = mant + u'E' + (neg ? QStringLiteral("-") : QString()) + exp;
-    // values from 1E-5 up stay in fixed notation, as the dialect's general format has it
-    if (neg && exp == u"5") {
-      const auto digits = std::count_if(mant.begin(), mant.end(), [](QChar C) { return C.isDigit(); });
-      s = QString::number(AValue, 'f', int(digits) + 4);
-    }
-  }
-  const QChar dp = QLocale().decimalPoint().at(0);
-  if (dp != u'.')
-    s.replace(u'.', dp);
-  return s;
-}
-
-QString VariantToStr(const TValue &AValue)
-{
-  switch (AValue.K) {
-  case TVK::Int: return QString::number(AValue.I);
-  case TVK::Float: return FloatToText(AValue.F);
-  case TVK::Bool: return AValue.I ? QStringLiteral("True") : QStringLiteral("False");
-  case TVK::Str: return AValue.S;
-  case TVK::Obj: return AValue.R ? AValue.R.As<TInstance>()->Class->Name : QStringLiteral("nil");
-  case TVK::Arr: return QStringLiteral("array");
-  case TVK::Rec: return QStringLiteral("record");
-  default: return QString();
-  }
-}
-
-QString ValueToText(const TValue &AValue, const TPasType *AType)
-{
-  if (!AType)
-    return QString();
-  switch (AType->Kind) {
-  case TTypeKind::Int: return QString::number(AValue.I);
-  case TTypeKind::Float: return FloatToText(AValue.F);
-  case TTypeKind::Bool: return AValue.I ? QStringLiteral("True") : QStringLiteral("False");
-  case TTypeKind::Str:
-  case TTypeKind::Char: return AValue.S;
-  case TTypeKind::Enum:
-    return AValue.I >= 0 && AValue.I < AType->EnumNames.size() ? AType->EnumNames[qsizetype(AValue.I)]
-                                                               : QString::number(AValue.I);
-  case TTypeKind::Variant: return VariantToStr(AValue);
-  case TTypeKind::Class:
-    if (auto *inst = AValue.R.As<TInstance>())
-      return inst->Class->Name;
-    return QStringLiteral("nil");
-  case TTypeKind::ClassRef:
-    if (auto *c = reinterpret_cast<const TClassInfo *>(intptr_t(AValue.I)))
-      return c->Name;
-    return QStringLiteral("nil");
-  case TTypeKind::Interface:
-    if (auto *ref = AValue.R.As<TIntfObj>())
-      return ref->Obj.As<TInstance>()->Class->Name;
-    return QStringLiteral("nil");
-  case TTypeKind::Array:
-  case TTypeKind::DynArray: {
-    QStringList items;
-    if (auto *a = AValue.R.As<TArrayObj>())
-      for (const TValue &v : a->Items)
-        items << ValueToText(v, AType->Elem);
-    return u'[' + items.join(QStringLiteral(", ")) + u']';
-  }
-  case TTypeKind::Set: {
-    QStringList items;
-    if (auto *set = AValue.R.As<TSetObj>())
-      for (int i = 0; i < 256; ++i)
-        if (set->Has(i)) {
-          TValue e;
-          if (AType->Elem->Kind == TTypeKind::Char)
-            e.S = QString(QChar(i));
-          else
-            e.I = i;
-          items << ValueToText(e, AType->Elem);
-        }
-    return u'[' + items.join(QStringLiteral(", ")) + u']';
-  }
-  case TTypeKind::Record: {
-    QStringList items;
-    if (auto *r = AValue.R.As<TRecordObj>())
-      for (size_t i = 0; i < AType->Fields.size() && i < r->Fields.size(); ++i)
-        items << AType->Fields[i].Name + QStringLiteral(": ") +
-                     ValueToText(r->Fields[i], AType->Fields[i].Type);
-    return u'(' + items.join(QStringLiteral("; ")) + u')';
-  }
-  default: return QString();
-  }
-}
 
 void CopyAggregate(TValue &ADst, const TValue &ASrc, const TPasType *AType)
 {

@@ -4,6 +4,7 @@
 #include "engine/PasLimits.h"
 #include "engine/PasSymbols.h"
 #include "engine/PasTypes.h"
+#include "engine/PasValueText.h"
 
 #include <memory>
 #include <vector>
@@ -215,8 +216,3 @@ private:
 void StoreValue(TValue &ADst, TValue &&ASrc, const TPasType *AType);
 // Copies a record or static array into an existing one of the same type.
 void CopyAggregate(TValue &ADst, const TValue &ASrc, const TPasType *AType);
-// Text form of a value for printing, debugging and variants.
-QString ValueToText(const TValue &AValue, const TPasType *AType);
-QString VariantToStr(const TValue &AValue);
-// Shortest text that reads back as the same Float, with the locale's decimal separator.
-QString FloatToText(double AValue, int ADigits = 15);

@@ -361,29 +361,69 @@ struct TStoredValueExpr : TExpr {
 struct TIndexNode final : TStoredValueExpr<TIndexNode> {
   TExpr *Arr, *Idx;
   int64_t Low;
-  TIndexNode(TExpr *AArr, TExpr *AIdx, int64_t ALow) : Arr(AArr), Idx(AIdx), Low(ALow) {}
+  // Where the array variable is, when it is a local or a global: read in place, without a call
+  // through its node and without a temporary.
+  enum class TArrVar : uint8_t { Other, Local, Global } VarKind = TArrVar::Other;
+  int VarSlot = -1;
+  TIndexNode(TExpr *AArr, TExpr *AIdx, int64_t ALow) : Arr(AArr), Idx(AIdx), Low(ALow)
+  {
+    if (auto *l = dynamic_cast<TVarNode<TLocLocal> *>(AArr)) {
+      VarKind = TArrVar::Local;
+      VarSlot = l->L.Slot;
+    } else if (auto *g = dynamic_cast<TVarNode<TLocGlobal> *>(AArr)) {
+      VarKind = TArrVar::Global;
+      VarSlot = g->L.Slot;
+    }
+  }
+  TValue *Var(TExec &AEx) const { return (VarKind == TArrVar::Local ? AEx.FP : AEx.Globals) + VarSlot; }
+  TValue &Element(TExec &AEx, TValue *AArrValue, int64_t AIndex)
+  {
+    auto *a = AArrValue->R.As<TArrayObj>();
+    const uint64_t k = uint64_t(AIndex) - uint64_t(Low);
+    if (!a || k >= a->Items.size())
+      IndexError(AEx, Pos, AIndex);
+    return a->Items[size_t(k)];
+  }
+  // The element of an array held in a variable.
+  TValue &InVar(TExec &AEx)
+  {
+    const int64_t i = Idx->EvalInt(AEx);
+    return Element(AEx, Var(AEx), i);
+  }
   TValue &At(TExec &AEx, TValue &ATmp)
   {
     const int64_t i = Idx->EvalInt(AEx);
-    TValue *p = Address(AEx, Arr, ATmp);
-    auto *a = p->R.As<TArrayObj>();
-    const uint64_t k = uint64_t(i) - uint64_t(Low);
-    if (!a || k >= a->Items.size())
-      IndexError(AEx, Pos, i);
-    return a->Items[size_t(k)];
+    return Element(AEx, Address(AEx, Arr, ATmp), i);
+  }
+  int64_t EvalInt(TExec &AEx) override
+  {
+    return VarKind != TArrVar::Other ? InVar(AEx).I : TStoredValueExpr::EvalInt(AEx);
+  }
+  double EvalFloat(TExec &AEx) override
+  {
+    return VarKind != TArrVar::Other ? InVar(AEx).F : TStoredValueExpr::EvalFloat(AEx);
+  }
+  bool EvalBool(TExec &AEx) override
+  {
+    return VarKind != TArrVar::Other ? InVar(AEx).I != 0 : TStoredValueExpr::EvalBool(AEx);
   }
   TValue *Ref(TExec &AEx) override
   {
+    if (VarKind != TArrVar::Other) {
+      const int64_t i = Idx->EvalInt(AEx);
+      TValue *p = Var(AEx);
+      TValue &e = Element(AEx, p, i);
+      if (AEx.NeedKeep)
+        AEx.KeepAlive = p->R;
+      return &e;
+    }
     const int64_t i = Idx->EvalInt(AEx);
     TValue tmp;
     TValue *p = Address(AEx, Arr, tmp);
-    auto *a = p->R.As<TArrayObj>();
-    const uint64_t k = uint64_t(i) - uint64_t(Low);
-    if (!a || k >= a->Items.size())
-      IndexError(AEx, Pos, i);
+    TValue &e = Element(AEx, p, i);
     if (AEx.NeedKeep || p == &tmp)
       AEx.KeepAlive = p->R;
-    return &a->Items[size_t(k)];
+    return &e;
   }
   bool IsLValue() const override { return Arr->Type->Kind == TTypeKind::DynArray || Arr->IsLValue(); }
   // The array and position of the element, for var arguments that must be written back.

@@ -88,6 +88,15 @@ struct TAssignNode : TStmt {
       T->Ref(AEx)->S = std::move(v);
       break;
     }
+    case TTypeKind::Class: { // an object reference: no string and nothing to copy
+      TValue v;
+      V->Eval(AEx, v);
+      TValue *d = T->Ref(AEx);
+      d->I = v.I;
+      d->R = std::move(v.R);
+      d->K = v.K;
+      break;
+    }
     default: {
       TValue v;
       V->Eval(AEx, v);
