@@ -431,7 +431,7 @@ bool TChecker::ReadSource(const QString &AName, QString &AText, QString &AFile, 
     AError = SourceTooLarge();
     return false;
   }
-  if (!Env.FileSystem->ReadText(AName, AText, &AFile))
+  if (!Env.FileSystem->ReadText(AName, AText, &AFile, &AError))
     return false;
   if (AText.size() > FSourceLeft) {
     AText.clear();

@@ -179,9 +179,9 @@ void CustomSort(TNativeCall &C)
 
 void LoadFromFile(TNativeCall &C)
 {
-  QString text;
-  if (!C.Ex.Prog.Files.ReadText(C.Args[0].S, text))
-    C.Ex.Fail(C.Pos, QStringLiteral("Cannot open file \"%1\"").arg(C.Args[0].S),
+  QString text, error;
+  if (!C.Ex.Prog.Files.ReadText(C.Args[0].S, text, nullptr, &error))
+    C.Ex.Fail(C.Pos, error.isEmpty() ? QStringLiteral("Cannot open file \"%1\"").arg(C.Args[0].S) : error,
               QStringLiteral("EFOpenError"));
   Data(C).SetText(text);
 }

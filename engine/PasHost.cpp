@@ -5,6 +5,7 @@
 #include "engine/PasExec.h"
 #include "engine/PasLimits.h"
 #include "engine/PasRuntime.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,12 +70,12 @@ void TPasFileSystem::ClearPaths()
 
 QString TPasFileSystem::Resolve(const QString &AName) const
 {
-  return Find(AName, false);
+  return Find(AName, TFind::File);
 }
 
 QString TPasFileSystem::ResolveNew(const QString &AName) const
 {
-  const QString existing = Find(AName, false);
+  const QString existing = Find(AName, TFind::File);
   if (!existing.isEmpty() || AName.contains(QChar(0)))
     return existing;
   QString name = AName;
@@ -86,7 +87,7 @@ QString TPasFileSystem::ResolveNew(const QString &AName) const
   QString folder = slash < 0 ? QStringLiteral(".") : name.left(slash);
   if (folder.isEmpty())
     folder = QStringLiteral("/");
-  const QString parent = Find(folder, true);
+  const QString parent = Find(folder, TFind::Folder);
   if (parent.isEmpty())
     return QString();
   const QString path = parent + u'/' + file;
@@ -97,7 +98,7 @@ QString TPasFileSystem::ResolveNew(const QString &AName) const
   return path;
 }
 
-QString TPasFileSystem::Find(const QString &AName, bool AFolder) const
+QString TPasFileSystem::Find(const QString &AName, TFind AKind) const
 {
   if (AName.isEmpty() || AName.contains(QChar(0)))
     return QString();
@@ -124,22 +125,31 @@ QString TPasFileSystem::Find(const QString &AName, bool AFolder) const
       continue;
     // links may point anywhere: the real path must still be inside the folder
     const QString real = QFileInfo(found).canonicalFilePath();
-    if (real.isEmpty() || !Inside(real, canonRoot) || !(AFolder ? QFileInfo(real).isDir() : QFileInfo(real).isFile()))
+    if (real.isEmpty() || !Inside(real, canonRoot))
+      continue;
+    const QFileInfo info(real);
+    // Entry: anything but a folder, so that the reader can say why it refuses it
+    if (!(AKind == TFind::Folder ? info.isDir() : AKind == TFind::File ? info.isFile() : !info.isDir()))
       continue;
     return real;
   }
   return QString();
 }
 
-bool TPasFileSystem::ReadText(const QString &AName, QString &AText, QString *AResolved) const
+bool TPasFileSystem::ReadText(const QString &AName, QString &AText, QString *AResolved,
+                              QString *AError) const
 {
-  const QString path = Resolve(AName);
+  const QString path = Find(AName, TFind::Entry);
   if (path.isEmpty())
     return false;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
+  QByteArray data;
+  QString error;
+  if (ReadRegularFile(path, MaxTextBytes, data, error) != TRegularFileRead::Read) {
+    if (AError)
+      *AError = error;
     return false;
-  AText = QString::fromUtf8(f.readAll());
+  }
+  AText = QString::fromUtf8(data);
   if (AText.startsWith(QChar(0xFEFF)))
     AText.remove(0, 1);
   if (AResolved)

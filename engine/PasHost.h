@@ -33,11 +33,16 @@ public:
   // the name in an existing folder found as Resolve finds files. Empty when outside every allowed
   // folder, when the name is a folder, or when it is a link that Resolve refuses.
   QString ResolveNew(const QString &AName) const;
-  // Reads a UTF-8 text through Resolve; false when not allowed or not readable.
-  bool ReadText(const QString &AName, QString &AText, QString *AResolved = nullptr) const;
+  // Reads a UTF-8 text found as Resolve finds files; false when not allowed or not readable.
+  // Only a regular file of at most MaxTextBytes is read: a FIFO, a device or a larger file is
+  // refused without waiting, with the reason in AError.
+  bool ReadText(const QString &AName, QString &AText, QString *AResolved = nullptr,
+                QString *AError = nullptr) const;
+  static constexpr qint64 MaxTextBytes = qint64(64) << 20;
 
 private:
-  QString Find(const QString &AName, bool AFolder) const;
+  enum class TFind { File, Folder, Entry };
+  QString Find(const QString &AName, TFind AKind) const;
   QStringList FPaths;
 };
 

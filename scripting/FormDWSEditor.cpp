@@ -279,7 +279,20 @@ bool TFrmDWSScript::Save()
     return true;
   EditorToScript();
   // Unsaved text stays modified (so closing still asks): the editor cannot be marked modified again.
-  if (FScriptDB && !ReportFailure([this] { FScriptDB->UpdateSQLScriptById(*FCurScript); }))
+  if (FScriptDB && FCurScript->ID == 0 && FCurScript->Caption.isEmpty()) {
+    ShowErrorMsg(QStringLiteral("The script needs a caption to be stored."), QStringLiteral("Error"));
+    return false;
+  }
+  // A new script is added on its first save; a refused add leaves ID 0 for the next try.
+  if (FScriptDB && !ReportFailure([this] {
+        if (FCurScript->ID != 0) {
+          FScriptDB->UpdateSQLScriptById(*FCurScript);
+          return;
+        }
+        TSQLScript added = *FCurScript;
+        FScriptDB->AddSQLScript(added);
+        FCurScript->ID = added.ID;
+      }))
     return false;
   FSynEditScript->setModified(false);
   return true;

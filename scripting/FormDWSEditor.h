@@ -59,9 +59,10 @@ public:
   // LIEdit := "line, column" of AE's caret (1-based), or empty for null.
   void UpdateEditControls(QsciScintilla *AE);
 
-  // Save: with a current script, the editor's contents go into it and, when it is stored, into
-  // the store; the source editor is then unmodified. When the store cannot be written the error
-  // is shown, the text stays modified and the result is false.
+  // Save: with a current script, the editor's contents go into it and into the store (a new
+  // script, ID 0, is added and gets its id); the source editor is then unmodified. When the store
+  // cannot be written, or a new script has no caption, the error is shown, the text stays
+  // modified and the result is false.
   bool Save();
   // Compile: the source text compiled by CurrentDWS, messages into its message editor.
   void Compile();

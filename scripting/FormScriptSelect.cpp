@@ -226,8 +226,11 @@ void TFScriptSelect::EditAndAddNew()
   ExecEditor(*editor);
   const TSQLScript *edited = editor->CurrentScript();
   if (edited && !edited->Caption.isEmpty() && FScriptDB) {
-    TSQLScript script = *edited;
-    FScriptDB->AddSQLScript(script);
+    // A script saved in the editor is in the store already.
+    if (edited->ID == 0) {
+      TSQLScript script = *edited;
+      FScriptDB->AddSQLScript(script);
+    }
     FillList();
   }
   finished = true;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -475,6 +477,45 @@ TEST_F(PasFileSystem, UnitsAndIncludesComeFromTheAllowedFolders)
   TPasEngine noFolders;
   EXPECT_EQ(RunScript(QStringLiteral("uses UMath;"), &noFolders).Messages.toStdString(),
             "Syntax Error: Unit \"UMath\" not found [line: 1, column: 1]");
+}
+
+// A FIFO would block the compile and a device would be read without end: only regular files of
+// a bounded size are read, and the refusal names the file and why.
+TEST_F(PasFileSystem, UnitsIncludesAndLoadedFilesAreRegularFilesOfBoundedSize)
+{
+  const QString t = FTemp.path();
+  ASSERT_EQ(mkfifo(QFile::encodeName(t + QStringLiteral("/allowed/Fifo.pas")).constData(), 0600), 0);
+  {
+    QFile huge(t + QStringLiteral("/allowed/huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(TPasFileSystem::MaxTextBytes + 1)); // sparse: nothing is written
+  }
+  TPasEngine engine;
+  engine.FileSystem() = FFs;
+  TPasEngine devices;
+  devices.FileSystem().AddPath(QStringLiteral("/dev"));
+  const struct {
+    const char *Name;
+    TPasEngine *Engine;
+    QString Script;
+    const char *Reason;
+  } cases[] = {
+      {"FIFO unit", &engine, QStringLiteral("uses Fifo;"), "It is not a regular file"},
+      {"FIFO include", &engine, QStringLiteral("{$I Fifo.pas}"), "It is not a regular file"},
+      {"FIFO loaded", &engine, QStringLiteral("TStringList.Create.LoadFromFile('Fifo.pas');"),
+       "It is not a regular file"},
+      {"device include", &devices, QStringLiteral("{$I zero}"), "It is not a regular file"},
+      {"device loaded", &devices, QStringLiteral("TStringList.Create.LoadFromFile('zero');"),
+       "It is not a regular file"},
+      {"large file loaded", &engine, QStringLiteral("TStringList.Create.LoadFromFile('huge.txt');"),
+       "It is larger than 64 MB"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TScriptOutcome r = RunScript(c.Script, c.Engine);
+    EXPECT_NE(r.Messages.indexOf(QStringLiteral("Cannot read file \"")), -1) << r.Messages.toStdString();
+    EXPECT_NE(r.Messages.indexOf(QString::fromLatin1(c.Reason)), -1) << r.Messages.toStdString();
+  }
 }
 
 } // namespace

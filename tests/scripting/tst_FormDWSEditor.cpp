@@ -163,11 +163,15 @@ private slots:
     QCOMPARE(editor.SynEditScript()->text(), QString());
     QCOMPARE(editor.CommentItem()->Text(), QString());
 
-    // A record never stored is not written by Save.
-    editor.SynEditScript()->setText(QStringLiteral("new text"));
-    editor.Save();
-    QCOMPARE(editor.CurrentScript()->Script, QStringLiteral("new text"));
-    QCOMPARE(FStore->ScriptsCount(), stored - deleteLast);
+    // The first save adds the new record; later ones write that row, adding none.
+    for (const QString &text : {QStringLiteral("new text"), QStringLiteral("newer text")}) {
+      editor.SynEditScript()->setText(text);
+      QVERIFY(editor.Save());
+      QCOMPARE(FStore->ScriptsCount(), stored - deleteLast + 1);
+      QCOMPARE(editor.CurrentScript()->ID, FStore->MaxScriptID());
+      QCOMPARE(FStore->GetScriptById(editor.CurrentScript()->ID), text);
+      QCOMPARE(FStore->GetScriptNameById(editor.CurrentScript()->ID), expected);
+    }
   }
 
   void compileNeedsAModuleAndReportsIntoTheMemo()
@@ -257,19 +261,27 @@ private slots:
     editor.hide();
   }
 
+  // "new": a script typed into the editor that the store has never held.
   void aSaveTheStoreRefusesKeepsTheChanges_data()
   {
     QTest::addColumn<bool>("byClosing");
-    QTest::newRow("save") << false;
-    QTest::newRow("close, yes") << true;
+    QTest::addColumn<bool>("fresh");
+    QTest::newRow("save") << false << false;
+    QTest::newRow("close, yes") << true << false;
+    QTest::newRow("new, save") << false << true;
+    QTest::newRow("new, close, yes") << true << true;
   }
 
   void aSaveTheStoreRefusesKeepsTheChanges()
   {
     QFETCH(bool, byClosing);
-    const auto id = Store(QStringLiteral("Keep"), QStringLiteral("old"));
+    QFETCH(bool, fresh);
+    const auto stored = Store(QStringLiteral("Keep"), QStringLiteral("old"));
     TFrmDWSScript editor(FStore.get());
-    editor.LoadScriptByID(int(id));
+    if (fresh)
+      editor.NewScript(ST_LatticeDraw, QStringLiteral("Fresh"));
+    else
+      editor.LoadScriptByID(int(stored));
     editor.show();
     editor.SynEditScript()->setText(QStringLiteral("new"));
     {
@@ -285,9 +297,11 @@ private slots:
       }
       other.Exec("ROLLBACK");
     }
-    QCOMPARE(FStore->GetScriptById(id), QStringLiteral("old"));
+    QCOMPARE(FStore->GetScriptById(stored), QStringLiteral("old"));
+    QCOMPARE(FStore->ScriptsCount(), 1);
     QVERIFY(editor.isVisible());
     QVERIFY(editor.SynEditScript()->isModified());
+    QVERIFY(!FPrompts->Asked().empty());
     const auto &error = FPrompts->Asked().back();
     QCOMPARE(error.Icon, TPromptIcon::Error);
     QVERIFY2(error.Instruction.contains(QStringLiteral("locked")), qPrintable(error.Instruction));
@@ -296,7 +310,10 @@ private slots:
     FPrompts->Push(TQueuedPrompts::Button(MR_Yes));
     editor.ActClose()->trigger();
     QVERIFY(!editor.isVisible());
+    const auto id = fresh ? FStore->MaxScriptID() : stored;
+    QCOMPARE(FStore->ScriptsCount(), fresh ? 2 : 1);
     QCOMPARE(FStore->GetScriptById(id), QStringLiteral("new"));
+    QCOMPARE(FStore->GetScriptNameById(id), fresh ? QStringLiteral("Fresh") : QStringLiteral("Keep"));
   }
 
   void replacingAModifiedScriptOffersToSaveIt_data()
