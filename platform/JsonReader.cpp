@@ -3,7 +3,11 @@
 #include <memory>
 #include <vector>
 
-int JsonTextDepth(std::string_view AText, int ALimit)
+namespace {
+
+// Scans the brackets of AText outside strings, up to the end of the first value when
+// AFirstValueOnly; stops once the nesting passes ALimit.
+TJsonValueText ScanBrackets(std::string_view AText, int ALimit, bool AFirstValueOnly)
 {
   int depth = 0;
   int deepest = 0;
@@ -21,13 +25,26 @@ int JsonTextDepth(std::string_view AText, int ALimit)
       if (++depth > deepest) {
         deepest = depth;
         if (deepest > ALimit)
-          return ALimit + 1;
+          return {AText.substr(0, i + 1), ALimit + 1};
       }
     } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
+      if (--depth == 0 && AFirstValueOnly)
+        return {AText.substr(0, i + 1), deepest};
     }
   }
-  return deepest;
+  return {AText, deepest};
+}
+
+} // namespace
+
+int JsonTextDepth(std::string_view AText, int ALimit)
+{
+  return ScanBrackets(AText, ALimit, false).Depth;
+}
+
+TJsonValueText FirstJsonValue(std::string_view AText, int ALimit)
+{
+  return ScanBrackets(AText, ALimit, true);
 }
 
 int JsonValueDepth(const nlohmann::ordered_json &AValue, int ALimit)

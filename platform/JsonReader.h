@@ -14,6 +14,15 @@ constexpr int JsonMaxDepth = 256;
 // scan stops once ALimit is passed, returning ALimit + 1.
 int JsonTextDepth(std::string_view AText, int ALimit = JsonMaxDepth);
 
+// The first value of AText, which starts with '{' or '[': its text up to the closing bracket (all
+// of AText when it never closes) and its nesting, ALimit + 1 once ALimit is passed (the text is
+// then cut where the scan stopped).
+struct TJsonValueText {
+  std::string_view Text;
+  int Depth = 0;
+};
+TJsonValueText FirstJsonValue(std::string_view AText, int ALimit = JsonMaxDepth);
+
 // The deepest nesting of arrays and objects in AValue, found without recursion; the walk stops
 // once ALimit is passed, returning ALimit + 1.
 int JsonValueDepth(const nlohmann::ordered_json &AValue, int ALimit = JsonMaxDepth);

@@ -130,29 +130,13 @@ void SetFieldsFromTable(TSQLScript &AScript, const TJson &AObject)
 
 // The text of the JSON value at the start of AText, up to its closing bracket (all of AText when
 // it never closes). Throws when the value nests deeper than JsonMaxDepth.
-std::string_view FirstJsonValue(std::string_view AText)
+std::string_view ScriptJsonValue(std::string_view AText)
 {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > JsonMaxDepth)
-        throw EScriptStoreError("The script JSON cannot be read: its values are nested more than " +
-                                std::to_string(JsonMaxDepth) + " levels deep.");
-    } else if (c == '}' || c == ']') {
-      if (--depth == 0)
-        return AText.substr(0, i + 1);
-    }
-  }
-  return AText;
+  const TJsonValueText value = FirstJsonValue(AText);
+  if (value.Depth > JsonMaxDepth)
+    throw EScriptStoreError("The script JSON cannot be read: its values are nested more than " +
+                            std::to_string(JsonMaxDepth) + " levels deep.");
+  return value.Text;
 }
 
 bool IsStoredMember(const std::string &AName)
@@ -171,7 +155,7 @@ TSQLScript ScriptFromJson(const std::string &AText, TSQLScript AScript)
   const std::size_t start = AText.find('{');
   if (start == std::string::npos)
     return AScript;
-  const std::string_view value = FirstJsonValue(std::string_view(AText).substr(start));
+  const std::string_view value = ScriptJsonValue(std::string_view(AText).substr(start));
   TJson object;
   try {
     // Members the store does not read are dropped while parsing: an object keeps its member
