@@ -78,6 +78,11 @@ TJsonRead ReadJson(std::string_view AText)
     read.Error = "nested deeper than " + std::to_string(JsonMaxDepth) + " levels";
     return read;
   }
+  // The parser takes a NUL byte for the end of the text and would ignore what follows it.
+  if (AText.find('\0') != std::string_view::npos) {
+    read.Error = "the text holds a NUL byte";
+    return read;
+  }
   try {
     read.Value = nlohmann::ordered_json::parse(AText);
     read.Status = TJsonRead::Ok;

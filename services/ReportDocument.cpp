@@ -265,7 +265,8 @@ QByteArray ReportToHtml(const QTextDocument &ADocument, const QMarginsF &AMargin
     AFormat.setName(DataUrlPrefix + QString::fromLatin1(png.data().toBase64()));
     ACursor.setCharFormat(AFormat);
   });
-  QByteArray html = copy->toHtml().toUtf8();
+  // A NUL character (from "&#0;" in an opened file) would make the saved file unreadable.
+  QByteArray html = copy->toHtml().remove(QChar(u'\0')).toUtf8();
   const QByteArray meta = MarginsMeta + QByteArray::number(AMargins.left()) + ',' +
                           QByteArray::number(AMargins.top()) + ',' + QByteArray::number(AMargins.right()) +
                           ',' + QByteArray::number(AMargins.bottom()) + "\" />";

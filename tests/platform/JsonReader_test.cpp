@@ -57,6 +57,7 @@ TEST(JsonReader, RefusesDeepTextBeforeParsing)
       {"closing first", "]]]" + Nested(3), TJsonRead::NotJson},
       {"not JSON", "<html>", TJsonRead::NotJson},
       {"empty", "", TJsonRead::NotJson},
+      {"a value, a NUL byte and more", std::string("-922\0[1]", 9), TJsonRead::NotJson},
   };
   for (const auto &c : cases) {
     const TJsonRead read = ReadJson(c.Text);

@@ -228,6 +228,18 @@ private slots:
     QCOMPARE(doc.toPlainText(), QString("unchanged"));
   }
 
+  // A character reference to NUL opens; the report saved from it must open again.
+  void savedReportOfANulReferenceOpensAgain()
+  {
+    TReportDocument doc;
+    ReportFromHtml("<html><body><p>a&#0;b</p></body></html>", doc);
+    const QByteArray saved = ReportToHtml(doc);
+    QCOMPARE(ReportProblem(saved), QString());
+    TReportDocument back;
+    ReportFromHtml(saved, back);
+    QCOMPARE(back.toPlainText().trimmed(), QString("ab"));
+  }
+
   void readsOnlyRegularFiles_data()
   {
     QTest::addColumn<QString>("file");
