@@ -9,11 +9,12 @@ const char *__ubsan_default_options()
 {
   return "print_stacktrace=1";
 }
-// Leaks inside Qt itself, not in our code: Qt 6.4's OpenDocument writer keeps its zip and
-// XML writers.
+// Leaks inside Qt and its libraries, not in our code: Qt 6.4's OpenDocument writer keeps its zip
+// and XML writers; fontconfig keeps the patterns of each font first looked up.
 const char *__lsan_default_suppressions()
 {
-  return "leak:QTextDocumentWriter::write\n";
+  return "leak:QTextDocumentWriter::write\n"
+         "leak:libfontconfig.so\n";
 }
 #ifdef BAXEL_TSAN_SUPPRESSIONS
 // Qt is not built with ThreadSanitizer: its own synchronisation is invisible to it.

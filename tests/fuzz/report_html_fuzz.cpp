@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   static int argc = 1;
   static char name[] = "report_html_fuzz";
   static char *argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  // Alive to the end of the process: destroying it at exit frees the font caches only in part,
+  // which the leak check would report on every run.
+  static const auto *const app = new QGuiApplication(argc, argv);
+  (void)app;
   const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
   if (!ReportProblem(bytes).isEmpty())
     return 0;
