@@ -131,6 +131,7 @@ public:
   int dx = 0, dy = 0, mx = 0, my = 0;
 
 private:
+  enum { SheetRules, SheetGrid, SheetHasse };
   class TRun;
 
   void CreateActions();
