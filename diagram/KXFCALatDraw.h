@@ -285,6 +285,7 @@ private:
   // What of a prepared page shows within ARect (page pixels) on a raster drawn only within it:
   // nodes wholly hidden by nodes in front left out, edges cut to their pieces not hidden by nodes.
   TPage VisiblePart(const TPage &APage, const QRect &ARect) const;
+  class TOcclusion; // VisiblePart's steps
   // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
   void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,
                        double ADpiY);
