@@ -217,7 +217,15 @@ private:
   void AnswerBand(size_t ABand);
 
   double WidestPen() const;
-  int DepthAt(QPointF p) const;
+  // How deep inside the hidden pixels a point lies: negative outside them, by the distance to
+  // them. Asked at every step of every edge's walk.
+  int DepthAt(QPointF p) const
+  {
+    const int x = int(std::floor(p.x())) + FMargin, y = int(std::floor(p.y())) + FMargin;
+    if (x < 0 || y < 0 || x >= FOuterW || y >= FOuterH)
+      return 0;
+    return int(FDepths[size_t(y) * size_t(FOuterW) + size_t(x)]);
+  }
   void FindEnds();
   bool LeftOut(const TEdgeLink &ALink) const;
   void WalkEdge(const TPage::TEdge &edge, std::vector<TPage::TEdge> &AOut) const;
@@ -489,15 +497,6 @@ double TLatticeDrawer::TOcclusion::WidestPen() const
   for (const TPage::TEdge &edge : FPage.Edges)
     widest = std::max(widest, edge.Pen.Width);
   return widest;
-}
-
-// How deep inside the hidden pixels a point lies: negative outside them, by the distance to them.
-int TLatticeDrawer::TOcclusion::DepthAt(QPointF p) const
-{
-  const int x = int(std::floor(p.x())) + FMargin, y = int(std::floor(p.y())) + FMargin;
-  if (x < 0 || y < 0 || x >= FOuterW || y >= FOuterH)
-    return 0;
-  return int(FDepths[size_t(y) * size_t(FOuterW) + size_t(x)]);
 }
 
 // Edges lie beneath every node. An edge is left out where it runs so deep inside the hidden
