@@ -2,6 +2,7 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 
+#include <cstdint>
 #include <deque>
 
 namespace {
@@ -12,28 +13,31 @@ int32_t WrapAdd(int32_t a, int32_t b)
   return int32_t(uint32_t(a) + uint32_t(b));
 }
 
-int CompareLevelOrder(const TKXConcept *a, const TKXConcept *b)
+// A concept's place in its level's order, as one number: the upper value, then the lower one.
+struct TLevelKey {
+  int64_t Key;
+  TKXConcept *Concept;
+};
+
+TLevelKey LevelKey(TKXConcept *C)
 {
-  const int64_t upper = int64_t(a->UpperValue) - b->UpperValue;
-  if (upper != 0)
-    return upper < 0 ? -1 : 1;
-  const int64_t lower = int64_t(a->LowerValue) - b->LowerValue;
-  return lower < 0 ? -1 : lower > 0 ? 1 : 0;
+  return {int64_t(C->UpperValue) * (int64_t(1) << 32) + (int64_t(C->LowerValue) - INT32_MIN), C};
 }
 
 // The in-place quicksort whose tie order the layout depends on: middle pivot taken before
-// partitioning, equal keys exchanged, recursion on the left part and a loop on the right.
-void QuickSortLevel(std::vector<TKXConcept *> &AList, int lo, int hi)
+// partitioning, equal keys exchanged, recursion on the left part and a loop on the right. The
+// keys sit beside the concepts, so comparing reads no concept.
+void QuickSortLevel(std::vector<TLevelKey> &AList, int lo, int hi)
 {
   int i;
   do {
     i = lo;
     int j = hi;
-    const TKXConcept *pivot = AList[size_t(lo + (hi - lo) / 2)];
+    const int64_t pivot = AList[size_t(lo + (hi - lo) / 2)].Key;
     do {
-      while (CompareLevelOrder(AList[size_t(i)], pivot) < 0)
+      while (AList[size_t(i)].Key < pivot)
         ++i;
-      while (CompareLevelOrder(AList[size_t(j)], pivot) > 0)
+      while (AList[size_t(j)].Key > pivot)
         --j;
       if (i <= j) {
         if (i != j)
@@ -111,6 +115,7 @@ void TLatticeDrawer::GenLayoutSimple()
     c->y = float(e + 2 * e * c->Level);
   }
 
+  std::vector<TLevelKey> keys;
   for (int j = 1; j < L; ++j) {
     auto &list = levels[size_t(j)];
     for (TKXConcept *C : list) {
@@ -128,8 +133,14 @@ void TLatticeDrawer::GenLayoutSimple()
         sum = WrapAdd(sum, D->UpperValue);
       C->LowerValue = sum;
     }
-    if (list.size() > 1)
-      QuickSortLevel(list, 0, int(list.size()) - 1);
+    if (list.size() > 1) {
+      keys.clear();
+      for (TKXConcept *C : list)
+        keys.push_back(LevelKey(C));
+      QuickSortLevel(keys, 0, int(keys.size()) - 1);
+      for (size_t p = 0; p < list.size(); ++p)
+        list[p] = keys[p].Concept;
+    }
     for (size_t p = 0; p < list.size(); ++p)
       list[p]->IndexOnLevel = int32_t(p);
   }
