@@ -160,6 +160,7 @@ TKXLattice::~TKXLattice() = default;
 void TKXLattice::Clear()
 {
   Concepts.clear();
+  FLinks.clear();
   FRoot = nullptr;
   FBottom = nullptr;
   FConceptsFound.store(0, std::memory_order_relaxed);
@@ -292,7 +293,7 @@ void TKXLattice::Generate(const TMyProgressProc &AProgress)
   int32_t bottom = 0;
   try {
     const TKXWorkGuard guard(&FStopRequest, FMemoryBudget, "The lattice", "concepts");
-    Concepts = KXWalk::TLatticeBuilder(this, *FContext, guard).Run(AProgress, bottom);
+    Concepts = KXWalk::TLatticeBuilder(this, *FContext, guard).Run(AProgress, bottom, FLinks);
   } catch (...) {
     FStopRequest = false;
     // The concepts are gone (a stop, the memory budget, a failing progress callback): holders of
