@@ -3,6 +3,7 @@
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
 #include "core/KXContextFiles.h"
+#include "core/KXFeedback.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "platform/KXCanvas.h"
@@ -127,7 +128,10 @@ void TMDIQuandelQuery::CreateActions()
   QAction *stop = NewAction("ActStop", "Stop");
   stop->setEnabled(false);
   stop->setToolTip("Stop the running indexer or report loading");
-  connect(stop, &QAction::triggered, this, [this] { FStopAsked = true; });
+  connect(stop, &QAction::triggered, this, [this] {
+    if (FRunFeedback)
+      FRunFeedback->Cancel();
+  });
 }
 
 void TMDIQuandelQuery::CreateSheets()
