@@ -21,6 +21,7 @@ class QsciScintilla;
 class TContextGridModel;
 class TInspectorItem;
 class TKXDrawBox;
+class TKXFeedback;
 class TKXLattice;
 class TKXPainterCanvas;
 class TLatticeDrawer;
@@ -50,8 +51,6 @@ public:
   TQueryRulesModel &RulesModel() const { return *FRulesModel; }
   TNodeMembersModel &RepsModel() const { return *FRepsModel; }
   TNodeMembersModel &NodeRulesModel() const { return *FNodeRulesModel; }
-  // The action with this object name ("ActNextStep", ...), or none.
-  QAction *Action(const QString &AName) const;
   int CurSheet() const { return FCurSheet; }
   // True while the indexer runs or reports load.
   bool IsRunning() const { return FRunning; }
@@ -138,8 +137,6 @@ private:
   void CreateSheets();
   void CreateDocks();
   void CreateToolbars();
-  QAction *NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
-                     bool AEnabled = true);
   void SetSheet(int AIndex);
   // Runs the indexer; false when it could not start (another operation runs).
   bool GenerateContext();
@@ -162,7 +159,8 @@ private:
   TNodeMembersModel *FNodeRulesModel;
   int FCurSheet = 0;
   bool FRunning = false;
-  bool FStopAsked = false;
+  // The feedback of the run under way, which Stop cancels; null when none runs.
+  TKXFeedback *FRunFeedback = nullptr;
   bool FDragging = false;
   // The query changed since the indexer made the context: the next step runs it again.
   bool FQueryChanged = false;
