@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/KXProgress.h"
 #include "services/FormBaseChild.h"
 #include "services/ReportEditor.h"
 
@@ -21,6 +20,7 @@ class QTextCursor;
 class QTextDocument;
 class QTextEdit;
 class QTimer;
+class TKXFeedback;
 class TReportRuler;
 class TReportStylesPanel;
 
@@ -40,10 +40,9 @@ public:
   // the cursor.
   void UpdateLinkedControls();
   // Inserts AContent at the caret as a paste does, a few thousand paragraphs at a time with
-  // AProgress (step, steps) after each; AStopped, asked after each, ends the insertion and takes
-  // back what was inserted. One undoable step; false when stopped.
-  bool InsertInSteps(const QTextDocument &AContent, const TMyProgressProc &AProgress = {},
-                     const std::function<bool()> &AStopped = {});
+  // AFeedback's progress (step, steps) after each; once AFeedback (may be null) is canceled the
+  // insertion ends and what was inserted is taken back. One undoable step; false when canceled.
+  bool InsertInSteps(const QTextDocument &AContent, TKXFeedback *AFeedback = nullptr);
   // Inserts the selection of ASource at the cursor as paragraphs of their own, each with its own
   // paragraph and character formats, as one undoable step.
   void InsertParagraphs(const QTextCursor &ASource);

@@ -1,5 +1,6 @@
 #include "services/FormReport.h"
 
+#include "core/KXFeedback.h"
 #include "platform/Prompts.h"
 #include "services/KXUtilsUI.h"
 #include "services/BusyScope.h"
@@ -181,8 +182,7 @@ void TMDIReport::UpdateContextActions()
     size->setEnabled(!PictureAt(cursor).isNull());
 }
 
-bool TMDIReport::InsertInSteps(const QTextDocument &AContent, const TMyProgressProc &AProgress,
-                               const std::function<bool()> &AStopped)
+bool TMDIReport::InsertInSteps(const QTextDocument &AContent, TKXFeedback *AFeedback)
 {
   // Steps start at paragraphs outside tables, so no table is cut in two.
   std::vector<int> starts;
@@ -206,9 +206,8 @@ bool TMDIReport::InsertInSteps(const QTextDocument &AContent, const TMyProgressP
       at.joinPreviousEditBlock();
     at.insertFragment(part.selection());
     at.endEditBlock();
-    if (AProgress)
-      AProgress(i + 1, steps);
-    if (i + 1 < steps && AStopped && AStopped()) {
+    FeedbackProgress(AFeedback, i + 1, steps);
+    if (i + 1 < steps && FeedbackCanceled(AFeedback)) {
       FEditor->document()->undo();
       return false;
     }
@@ -239,12 +238,13 @@ bool TMDIReport::PasteInSteps(const QMimeData &AData)
   progress.setWindowTitle("Paste");
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(400);
-  InsertInSteps(
-      content,
-      [&progress](int32_t ACurrent, int32_t AMaximum) {
-        progress.setMaximum(AMaximum);
-        progress.setValue(ACurrent);
-      },
-      [&progress] { return progress.wasCanceled(); });
+  TKXFeedback feedback;
+  feedback.SetProgressProc([&](int32_t ACurrent, int32_t AMaximum) {
+    progress.setMaximum(AMaximum);
+    progress.setValue(ACurrent);
+    if (progress.wasCanceled())
+      feedback.Cancel();
+  });
+  InsertInSteps(content, &feedback);
   return true;
 }

@@ -1,4 +1,5 @@
 #include "common/TestHome.h"
+#include "core/KXFeedback.h"
 #include "services/FormReport.h"
 #include "services/ReportTables.h"
 
@@ -72,9 +73,13 @@ private slots:
     caret.setPosition(3);
     editor->setTextCursor(caret);
     std::vector<int> progress;
-    const bool done = report.InsertInSteps(
-        content, [&](int32_t ACurrent, int32_t AMaximum) { progress.push_back(ACurrent * 100 + AMaximum); },
-        [&] { return stopAfter >= 0 && int(progress.size()) >= stopAfter; });
+    TKXFeedback feedback;
+    feedback.SetProgressProc([&](int32_t ACurrent, int32_t AMaximum) {
+      progress.push_back(ACurrent * 100 + AMaximum);
+      if (stopAfter >= 0 && int(progress.size()) >= stopAfter)
+        feedback.Cancel();
+    });
+    const bool done = report.InsertInSteps(content, &feedback);
     QCOMPARE(done, stopAfter < 0);
     QCOMPARE(progress.front(), 103);
     if (!done) {
