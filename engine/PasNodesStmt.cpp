@@ -60,6 +60,41 @@ struct TCopyLocal : TStmt {
   void Exec(TExec &AEx) override { AEx.FP[Dst].I = AEx.FP[Src].I; }
 };
 
+// An Integer, enumeration, Boolean or Float element of an array: stored through the array, which
+// may keep it packed.
+struct TAssignElemInt : TStmt {
+  TIndexNode *T;
+  TExpr *V;
+  TAssignElemInt(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const int64_t v = V->EvalInt(AEx);
+    T->SetInt(AEx, v);
+  }
+};
+
+struct TAssignElemBool : TStmt {
+  TIndexNode *T;
+  TExpr *V;
+  TAssignElemBool(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const bool v = V->EvalBool(AEx);
+    T->SetInt(AEx, v);
+  }
+};
+
+struct TAssignElemFloat : TStmt {
+  TIndexNode *T;
+  TExpr *V;
+  TAssignElemFloat(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const double v = V->EvalFloat(AEx);
+    T->SetFloat(AEx, v);
+  }
+};
+
 struct TAssignNode : TStmt {
   TExpr *T, *V;
   TAssignNode(TExpr *AT, TExpr *AV) : T(AT), V(AV) {}
@@ -129,7 +164,8 @@ struct TAssignCharNode : TStmt {
 struct TCompoundNode : TStmt {
   TBinOp Op;
   TExpr *T, *V;
-  TCompoundNode(TBinOp AOp, TExpr *AT, TExpr *AV) : Op(AOp), T(AT), V(AV) {}
+  TIndexNode *Elem; // T when it is an array element
+  TCompoundNode(TBinOp AOp, TExpr *AT, TExpr *AV) : Op(AOp), T(AT), V(AV), Elem(dynamic_cast<TIndexNode *>(AT)) {}
   void Exec(TExec &AEx) override
   {
     switch (T->Type->Kind) {
@@ -142,27 +178,42 @@ struct TCompoundNode : TStmt {
     }
     case TTypeKind::Float: {
       const double v = V->EvalFloat(AEx);
-      TValue *p = T->Ref(AEx);
-      switch (Op) {
-      case TBinOp::Add: p->F += v; break;
-      case TBinOp::Sub: p->F -= v; break;
-      case TBinOp::Mul: p->F *= v; break;
-      default:
-        if (v == 0)
-          AEx.Fail(Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
-        p->F /= v;
+      if (Elem) {
+        Elem->With(AEx, [&](TArrayObj *a, size_t k) { a->SetFloat(k, Apply(AEx, a->GetFloat(k), v)); });
         break;
       }
+      TValue *p = T->Ref(AEx);
+      p->F = Apply(AEx, p->F, v);
       break;
     }
     default: {
       const int64_t v = V->EvalInt(AEx);
+      if (Elem) {
+        Elem->With(AEx, [&](TArrayObj *a, size_t k) { a->SetInt(k, Apply(a->GetInt(k), v)); });
+        break;
+      }
       TValue *p = T->Ref(AEx);
-      p->I = Op == TBinOp::Add ? WrapAdd(p->I, v) : Op == TBinOp::Sub ? WrapSub(p->I, v) : WrapMul(p->I, v);
+      p->I = Apply(p->I, v);
       break;
     }
     }
     AEx.KeepAlive.Reset();
+  }
+  double Apply(TExec &AEx, double AOld, double AV) const
+  {
+    switch (Op) {
+    case TBinOp::Add: return AOld + AV;
+    case TBinOp::Sub: return AOld - AV;
+    case TBinOp::Mul: return AOld * AV;
+    default:
+      if (AV == 0)
+        AEx.Fail(Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+      return AOld / AV;
+    }
+  }
+  int64_t Apply(int64_t AOld, int64_t AV) const
+  {
+    return Op == TBinOp::Add ? WrapAdd(AOld, AV) : Op == TBinOp::Sub ? WrapSub(AOld, AV) : WrapMul(AOld, AV);
   }
 };
 
@@ -275,16 +326,16 @@ struct TForInNode : TStmt {
     TValue c;
     Coll->Eval(AEx, c);
     const bool str = Coll->Type->IsString();
-    const size_t n = str ? size_t(c.S.size()) : (c.R ? c.R.As<TArrayObj>()->Items.size() : 0);
+    const size_t n = str ? size_t(c.S.size()) : (c.R ? c.R.As<TArrayObj>()->Size() : 0);
     for (size_t k = 0; k < n; ++k) {
       if (str) {
         Var->Ref(AEx)->S = QString(c.S[qsizetype(k)]);
       } else {
         auto *a = c.R.As<TArrayObj>();
-        if (k >= a->Items.size())
+        if (k >= a->Size())
           return;
         TValue v;
-        CopyAll(v, a->Items[k]);
+        a->Get(k, v);
         StoreValue(*Var->Ref(AEx), std::move(v), Var->Type);
       }
       if (AEx.Flags.load(std::memory_order_relaxed))
@@ -498,6 +549,11 @@ TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStm
   return b;
 }
 
+const std::vector<TStmt *> *BlockStatements(TStmt *AStmt)
+{
+  return SilentBlockStmts(AStmt);
+}
+
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr)
 {
   return New<TExprStmtNode>(AP, AExpr->Pos, nullptr, AExpr);
@@ -508,6 +564,14 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
   if (auto *si = dynamic_cast<TStrIndexNode *>(ATarget))
     return New<TAssignCharNode>(AP, APos, nullptr, si, AValue);
   const TTypeKind k = ATarget->Type->Kind;
+  if (auto *e = dynamic_cast<TIndexNode *>(ATarget)) {
+    if (k == TTypeKind::Int || k == TTypeKind::Enum)
+      return New<TAssignElemInt>(AP, APos, nullptr, e, AValue);
+    if (k == TTypeKind::Bool)
+      return New<TAssignElemBool>(AP, APos, nullptr, e, AValue);
+    if (k == TTypeKind::Float)
+      return New<TAssignElemFloat>(AP, APos, nullptr, e, AValue);
+  }
   if (k == TTypeKind::Int || k == TTypeKind::Float) {
     if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget)) {
       if (auto *arith = dynamic_cast<TArithExpr *>(AValue); arith && AValue->Type->Kind == k)

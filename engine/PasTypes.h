@@ -107,6 +107,7 @@ struct TRoutine {
   bool IsClassMethod = false, IsOverload = false, Defined = false, IsExternal = false;
   int VmtIndex = -1;
   TStmt *Body = nullptr;
+  const std::vector<TStmt *> *BodyStmts = nullptr; // a block body's statements, which calls run in place
   TNativeFn Native; // host or built-in implementation
   QString ExternalKey;
   std::vector<std::pair<int, TPasType *>> InitSlots; // locals that need an initial aggregate
