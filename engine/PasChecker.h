@@ -10,6 +10,8 @@ struct TUnitSource {
   bool Implicit = false;    // visible without a uses clause
   std::function<TNativeFn(const QString &AKey)> Natives;                     // may return an empty function
   std::function<std::function<void(void *)>(const QString &AClass)> Destroy; // may be empty
+  // Routines without effects whose calls with constant arguments are constants (Pi, Sqrt); may be empty
+  std::function<bool(const QString &AKey)> Constant;
 };
 
 // Asks a compilation for the suggestions where the name Marker stands in the source.

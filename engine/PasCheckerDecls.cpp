@@ -48,6 +48,7 @@ void TChecker::BindNative(TRoutine *R)
     return;
   const QString key = !R->ExternalKey.isEmpty() ? R->ExternalKey : R->QualifiedName();
   R->Native = FUnit->Natives(key);
+  R->IsConstant = R->Native && FUnit->Constant && FUnit->Constant(key);
   if (!R->Native) {
     const QString name = R->QualifiedName();
     R->Native = [name](TNativeCall &C) {

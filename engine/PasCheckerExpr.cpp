@@ -18,6 +18,17 @@ TExpr *TChecker::Fold(TExpr *AE)
   }
 }
 
+TExpr *TChecker::FoldCall(TExpr *ACall)
+{
+  try {
+    TValue v;
+    ACall->Eval(Scratch, v);
+    return PasNodes::Const(P, ACall->Pos, ACall->Type, v);
+  } catch (const TScriptThrow &) {
+    return ACall;
+  }
+}
+
 TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
 {
   Deeper(A->Pos);

@@ -531,6 +531,9 @@ private:
   // "X.InheritsFrom(C)" for an object, class or class reference X; null when X is none of them.
   TExpr *InheritsFrom(TAst *ACallee, TAst *ACall);
   TExpr *Fold(TExpr *AE);
+  // A call of a constant built-in with constant arguments: its value, or the call itself when it
+  // fails (Sqrt(-1)), so that the failure stays one of the run.
+  TExpr *FoldCall(TExpr *ACall);
   TExpr *ConstOf(TPasType *AType, const TSourcePos &APos, int64_t AI)
   {
     TValue v;

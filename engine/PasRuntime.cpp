@@ -558,5 +558,11 @@ TUnitSource SystemUnit()
   u.Text = QString::fromUtf8(SystemSource) + SysUtilsSource();
   u.Implicit = true;
   u.Natives = [](const QString &AKey) { return natives.value(AKey.toLower()); };
+  // the routines Delphi and Free Pascal evaluate in constant expressions
+  static const QSet<QString> constant = {QStringLiteral("pi"),   QStringLiteral("sqrt"),  QStringLiteral("sin"),
+                                         QStringLiteral("cos"),  QStringLiteral("arctan"), QStringLiteral("exp"),
+                                         QStringLiteral("ln"),   QStringLiteral("round"), QStringLiteral("trunc"),
+                                         QStringLiteral("frac"), QStringLiteral("int"),   QStringLiteral("odd")};
+  u.Constant = [](const QString &AKey) { return constant.contains(AKey.toLower()); };
   return u;
 }
