@@ -227,7 +227,9 @@ struct TRepeatNode : TStmt {
   }
 };
 
-template <class TLoc>
+// A counted loop. The variable is an ordinal slot, or (AsChar) a Char that holds each code as a
+// one-letter string.
+template <class TLoc, bool AsChar = false>
 struct TForNode : TStmt {
   TLoc L;
   TExpr *From, *To;
@@ -241,7 +243,10 @@ struct TForNode : TStmt {
     if (Down ? i < last : i > last)
       return;
     for (;;) {
-      L.Get(AEx)->I = i;
+      if constexpr (AsChar)
+        L.Get(AEx)->S = QString(QChar(char16_t(i)));
+      else
+        L.Get(AEx)->I = i;
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnStatement(this);
       if (Body) {
@@ -259,35 +264,6 @@ struct TForNode : TStmt {
 struct TLocAny {
   TExpr *E;
   TValue *Get(TExec &AEx) const { return E->Ref(AEx); }
-};
-
-// A loop over character codes: the variable holds each as a one-letter string.
-struct TForCharNode : TStmt {
-  TExpr *Var, *From, *To;
-  bool Down;
-  TLoopBody Body;
-  TForCharNode(TExpr *AV, TExpr *AF, TExpr *AT, bool AD, TStmt *AB) : Var(AV), From(AF), To(AT), Down(AD), Body(AB)
-  {}
-  void Exec(TExec &AEx) override
-  {
-    int64_t i = From->EvalInt(AEx);
-    const int64_t last = To->EvalInt(AEx);
-    if (Down ? i < last : i > last)
-      return;
-    for (;;) {
-      Var->Ref(AEx)->S = QString(QChar(char16_t(i)));
-      if (AEx.Flags.load(std::memory_order_relaxed))
-        AEx.OnStatement(this);
-      if (Body) {
-        Body.Run(AEx);
-        if (LoopExit(AEx))
-          return;
-      }
-      if (i == last)
-        return;
-      i = Down ? i - 1 : i + 1;
-    }
-  }
 };
 
 struct TForInNode : TStmt {
@@ -587,7 +563,7 @@ TStmt *For(TProgramData &AP, const TSourcePos &APos, TExpr *AVar, TExpr *AFrom, 
            TStmt *ABody)
 {
   if (AVar->Type->Kind == TTypeKind::Char)
-    return New<TForCharNode>(AP, APos, nullptr, AVar, AFrom, ATo, ADown, ABody);
+    return New<TForNode<TLocAny, true>>(AP, APos, nullptr, TLocAny{AVar}, AFrom, ATo, ADown, ABody);
   if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AVar))
     return New<TForNode<TLocLocal>>(AP, APos, nullptr, lv->L, AFrom, ATo, ADown, ABody);
   if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(AVar))
