@@ -1,5 +1,6 @@
 #include "core/KXLattice.h"
 
+#include "core/KXFeedback.h"
 #include "core/KXLatticeWalk.h"
 
 #include <algorithm>
@@ -192,17 +193,17 @@ void TKXLattice::NotifyConceptsChanged()
       listener->ConceptsChanged(*this);
 }
 
-void TKXLattice::InstallInitialContext(TKXContext &&ACon, const TMyProgressProc &AProgress)
+void TKXLattice::InstallInitialContext(TKXContext &&ACon, TKXFeedback *AFeedback)
 {
   *FInitialContext = std::move(ACon);
   FReadyInitialCon = true;
   FContext->Clear();
   FillFullSubs();
-  ChangeContext(AProgress);
+  ChangeContext(AFeedback);
 }
 
 void TKXLattice::LoadConFromFile(const std::string &Path, TContextFileType AConFileType,
-                                 const TMyProgressProc &AProgress)
+                                 TKXFeedback *AFeedback)
 {
   if (AConFileType != CFT_CXT && AConFileType != CFT_CSV)
     return;
@@ -211,36 +212,36 @@ void TKXLattice::LoadConFromFile(const std::string &Path, TContextFileType AConF
     con.LoadFromCXT(Path);
   else
     con.LoadFromCSV(Path);
-  InstallInitialContext(std::move(con), AProgress);
+  InstallInitialContext(std::move(con), AFeedback);
 }
 
-void TKXLattice::LoadConFromQueryFile(const std::string &Path, const TMyProgressProc &AProgress)
+void TKXLattice::LoadConFromQueryFile(const std::string &Path, TKXFeedback *AFeedback)
 {
-  LoadConFromFile(Path, CFT_CXT, AProgress);
+  LoadConFromFile(Path, CFT_CXT, AFeedback);
 }
 
 void TKXLattice::GenerateRandomContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens,
-                                       const TMyProgressProc &AProgress)
+                                       TKXFeedback *AFeedback)
 {
   TKXContext con;
   con.GenerateRndContext(AObjsCount, AAttrsCount, ADens);
-  InstallInitialContext(std::move(con), AProgress);
+  InstallInitialContext(std::move(con), AFeedback);
 }
 
-void TKXLattice::LoadAsContext(const TKXContext &ACon, const TMyProgressProc &AProgress)
+void TKXLattice::LoadAsContext(const TKXContext &ACon, TKXFeedback *AFeedback)
 {
   TKXContext con(ACon);
   Clear();
-  InstallInitialContext(std::move(con), AProgress);
+  InstallInitialContext(std::move(con), AFeedback);
 }
 
 void TKXLattice::LoadAsSubContext(const TKXContext &ACon, const TIntSet &AAttrsSet, const TIntSet &AObjsSet,
-                                  const TMyProgressProc &AProgress)
+                                  TKXFeedback *AFeedback)
 {
   TKXContext con;
   con.LoadAsSubContext(ACon, AAttrsSet, AObjsSet);
   Clear();
-  InstallInitialContext(std::move(con), AProgress);
+  InstallInitialContext(std::move(con), AFeedback);
 }
 
 void TKXLattice::SaveConToFile(const std::string &Path) const
@@ -256,23 +257,23 @@ void TKXLattice::SaveLatToFile(const std::string &Path, TLatticeFileType ALatFil
     SaveLatToEMF(Path);
 }
 
-void TKXLattice::ChangeContext(const TMyProgressProc &AProgress)
+void TKXLattice::ChangeContext(TKXFeedback *AFeedback)
 {
   if (!FReadyInitialCon) {
     FContext->Clear();
     return;
   }
   FContext->Update();
-  ContextChanged(AProgress);
+  ContextChanged(AFeedback);
 }
 
-void TKXLattice::ContextChanged(const TMyProgressProc &AProgress)
+void TKXLattice::ContextChanged(TKXFeedback *AFeedback)
 {
   LatObjsCount = FContext->ObjsCount();
   LatAttrsCount = FContext->AttrsCount();
   FReadyCon = FReadyInitialCon;
   if (FReadyLat)
-    Generate(AProgress);
+    Generate(AFeedback);
   DoChange();
 }
 
@@ -284,17 +285,18 @@ void TKXLattice::FillFullSubs()
     FContext->SubObjsInds().push_back(o);
 }
 
-void TKXLattice::Generate(const TMyProgressProc &AProgress)
+void TKXLattice::Generate(TKXFeedback *AFeedback)
 {
   Clear();
   LatObjsCount = FContext->ObjsCount();
   LatAttrsCount = FContext->AttrsCount();
   int32_t bottom = 0;
   try {
-    const TKXWorkGuard guard(&FStopRequest, FMemoryBudget, "The lattice", "concepts");
-    Concepts = KXWalk::TLatticeBuilder(this, *FContext, guard).Run(AProgress, bottom);
+    static const TMyProgressProc noProgress;
+    const TKXWorkGuard guard(AFeedback, FMemoryBudget, "The lattice", "concepts");
+    Concepts = KXWalk::TLatticeBuilder(this, *FContext, guard)
+                   .Run(AFeedback ? AFeedback->ProgressProc() : noProgress, bottom);
   } catch (...) {
-    FStopRequest = false;
     // The concepts are gone (a stop, the memory budget, a failing progress callback): holders of
     // concept references must hear of it.
     Clear();
@@ -302,7 +304,6 @@ void TKXLattice::Generate(const TMyProgressProc &AProgress)
     DoChange();
     throw;
   }
-  FStopRequest = false;
   FConceptsFound.store(VertexCount(), std::memory_order_relaxed);
   FRoot = Concepts.front().get();
   FBottom = Concepts[size_t(bottom)].get();

@@ -4,9 +4,9 @@
 // KXLatticeWalk*.cpp and KXLatticeCovers.cpp.
 
 #include "core/KXBigFCA.h"
+#include "core/KXFeedback.h"
 #include "core/KXLatticeListener.h"
 #include "core/KXLimits.h"
-#include "core/KXProgress.h"
 
 #include <any>
 #include <atomic>
@@ -108,15 +108,16 @@ public:
   void Clear();
 
   // Loaders replace the initial context, select all of it and apply it (regenerating when a
-  // lattice was generated before). A failed load throws and changes nothing.
+  // lattice was generated before, with AFeedback as Generate's). A failed load throws and changes
+  // nothing.
   void LoadConFromFile(const std::string &Path, TContextFileType AConFileType,
-                       const TMyProgressProc &AProgress = {});
-  void LoadConFromQueryFile(const std::string &Path, const TMyProgressProc &AProgress = {});
+                       TKXFeedback *AFeedback = nullptr);
+  void LoadConFromQueryFile(const std::string &Path, TKXFeedback *AFeedback = nullptr);
   void GenerateRandomContext(int32_t AObjsCount, int32_t AAttrsCount, double ADens,
-                             const TMyProgressProc &AProgress = {});
-  void LoadAsContext(const TKXContext &ACon, const TMyProgressProc &AProgress = {});
+                             TKXFeedback *AFeedback = nullptr);
+  void LoadAsContext(const TKXContext &ACon, TKXFeedback *AFeedback = nullptr);
   void LoadAsSubContext(const TKXContext &ACon, const TIntSet &AAttrsSet, const TIntSet &AObjsSet,
-                        const TMyProgressProc &AProgress = {});
+                        TKXFeedback *AFeedback = nullptr);
 
   // The initial context (not the selection) as CXT; throws std::runtime_error on failure.
   void SaveConToFile(const std::string &Path) const;
@@ -130,24 +131,22 @@ public:
   std::string AsXML() const;
 
   // Applies a changed initial context or selection; regenerates a generated lattice.
-  void ChangeContext(const TMyProgressProc &AProgress = {});
+  void ChangeContext(TKXFeedback *AFeedback = nullptr);
   // Appends every initial attribute, then every initial object, to the index lists.
   void FillFullSubs();
   // Computes every concept and its covers, then tells the listeners. The order is the top-down
   // breadth-first walk's: concepts by discovery, children by falling extent size and then by
-  // smallest new attribute, parents in walk order. AProgress gets the share of the walk done now
-  // and then, in ProgressSteps steps: it only rises and is whole only when the walk has ended;
-  // ConceptsFound() tells the concepts found by each call. On a failure the lattice is left
-  // empty, the listeners are told and the failure propagates: EKXStopped after RequestStop,
-  // EKXMemoryBudget before the build would hold more than MemoryBudget().
-  void Generate(const TMyProgressProc &AProgress = {});
+  // smallest new attribute, parents in walk order. AFeedback (may be null) gets the share of the
+  // walk done now and then, in ProgressSteps steps: it only rises and is whole only when the walk
+  // has ended; ConceptsFound() tells the concepts found by each call. On a failure the lattice is
+  // left empty, the listeners are told and the failure propagates: EKXStopped once AFeedback is
+  // canceled (from the progress callback or another thread), EKXMemoryBudget before the build
+  // would hold more than MemoryBudget().
+  void Generate(TKXFeedback *AFeedback = nullptr);
   // Generate's progress maximum: the whole walk.
   static constexpr int32_t ProgressSteps = 10000;
   // Concepts a running Generate had found at its last progress call; then VertexCount().
   int32_t ConceptsFound() const { return FConceptsFound.load(std::memory_order_relaxed); }
-  // Asks Generate to stop at its next step; safe from the progress callback and other threads.
-  // The request holds until a Generate ends; false withdraws it.
-  void RequestStop(bool ARequest = true) { FStopRequest = ARequest; }
   // Bytes Generate may hold; 0 (the default) takes a share of the memory available when it
   // starts (DefaultMemoryBudget).
   size_t MemoryBudget() const { return FMemoryBudget; }
@@ -203,12 +202,11 @@ public:
 
 private:
   friend class KXWalk::TLatticeBuilder;
-  void InstallInitialContext(TKXContext &&ACon, const TMyProgressProc &AProgress);
-  void ContextChanged(const TMyProgressProc &AProgress);
+  void InstallInitialContext(TKXContext &&ACon, TKXFeedback *AFeedback);
+  void ContextChanged(TKXFeedback *AFeedback);
   void DoChange();
 
   std::vector<IKXLatticeListener *> FListeners;
-  std::atomic<bool> FStopRequest{false};
   std::atomic<int32_t> FConceptsFound{0};
   size_t FMemoryBudget = 0;
   std::unique_ptr<TKXContext> FInitialContext;

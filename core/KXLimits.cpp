@@ -1,5 +1,7 @@
 #include "core/KXLimits.h"
 
+#include "core/KXFeedback.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -65,11 +67,16 @@ std::string MemoryText(size_t ABytes)
   return buf;
 }
 
-TKXWorkGuard::TKXWorkGuard(const std::atomic<bool> *AStop, size_t ABudget, std::string AWhat,
+TKXWorkGuard::TKXWorkGuard(const TKXFeedback *AFeedback, size_t ABudget, std::string AWhat,
                            std::string AItems)
-  : FStop(AStop), FBudget(ABudget ? ABudget : DefaultMemoryBudget()), FWhat(std::move(AWhat)),
+  : FFeedback(AFeedback), FBudget(ABudget ? ABudget : DefaultMemoryBudget()), FWhat(std::move(AWhat)),
     FItems(std::move(AItems))
 {}
+
+bool TKXWorkGuard::StopRequested() const
+{
+  return FeedbackCanceled(FFeedback);
+}
 
 void TKXWorkGuard::Check(size_t AFootprint, int64_t AFound) const
 {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+class TKXFeedback;
+
 // A long operation that was asked to stop: "Stopped after N concepts".
 class EKXStopped : public std::runtime_error {
 public:
@@ -28,14 +30,14 @@ size_t DefaultMemoryBudget();
 // "64 KB", "512 MB", "1.5 GB".
 std::string MemoryText(size_t ABytes);
 
-// The bounds of one long operation: a stop flag that others set (not owned, may be null) and a
-// memory budget in bytes (0 takes DefaultMemoryBudget() when the guard is made).
+// The bounds of one long operation: the caller's feedback, whose cancel stops it (not owned, may
+// be null), and a memory budget in bytes (0 takes DefaultMemoryBudget() when the guard is made).
 class TKXWorkGuard {
 public:
-  TKXWorkGuard(const std::atomic<bool> *AStop, size_t ABudget, std::string AWhat, std::string AItems);
+  TKXWorkGuard(const TKXFeedback *AFeedback, size_t ABudget, std::string AWhat, std::string AItems);
 
   size_t Budget() const { return FBudget; }
-  bool StopRequested() const { return FStop && FStop->load(std::memory_order_relaxed); }
+  bool StopRequested() const;
   // Counts bytes that the operation's consumer holds on its behalf (the lines of its results);
   // safe from several threads.
   void Hold(size_t ABytes) const { FHeld.fetch_add(ABytes, std::memory_order_relaxed); }
@@ -45,7 +47,7 @@ public:
   void Check(size_t AFootprint, int64_t AFound) const;
 
 private:
-  const std::atomic<bool> *FStop;
+  const TKXFeedback *FFeedback;
   size_t FBudget;
   std::string FWhat, FItems;
   mutable std::atomic<size_t> FHeld{0};

@@ -270,7 +270,8 @@ bool TMDIQuandelQuery::GenerateContext()
                                  " entries");
       for (int i = 0; i < con.AttrsCount(); ++i)
         con.Attributes()[size_t(i)]->SetName(FRules->GetRuleInQuery(i)->Name.toStdString());
-      FLattice->LoadAsContext(con, run.Progress());
+      TKXFeedback feedback(run.Progress());
+      FLattice->LoadAsContext(con, &feedback);
       FQueryChanged = false;
       LogEvent("Query \"" + windowTitle() + "\" generates context from " + QDir::toNativeSeparators(path));
     } catch (const std::exception &e) {
@@ -306,7 +307,8 @@ void TMDIQuandelQuery::ActNextStepExecute()
       if (!busy)
         return;
       try {
-        FLattice->Generate([&busy](int32_t ACur, int32_t AMax) { busy->Progress(ACur, AMax); });
+        TKXFeedback feedback([&busy](int32_t ACur, int32_t AMax) { busy->Progress(ACur, AMax); });
+        FLattice->Generate(&feedback);
       } catch (const std::exception &e) {
         ShowErrorMsg(QString::fromStdString(e.what()), "Error");
       }

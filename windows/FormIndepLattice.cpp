@@ -76,19 +76,18 @@ std::vector<int> SelectedRows(QTreeView *AView)
   return rows;
 }
 
-// Asks a lattice to stop building: a "Stop" button beside the main window's progress bar, and Esc
-// anywhere (the busy window swallows its own input). A request left when the build ends is
-// withdrawn.
+// Cancels a build: a "Stop" button beside the main window's progress bar, and Esc anywhere (the
+// busy window swallows its own input).
 class TBuildStop : public QObject {
 public:
-  explicit TBuildStop(TKXLattice &ALattice) : FLattice(ALattice)
+  explicit TBuildStop(TKXFeedback &AFeedback) : FFeedback(AFeedback)
   {
     qApp->installEventFilter(this);
     QMdiArea *area = MainHost() ? MainHost()->ChildArea() : nullptr;
     if (auto *main = area ? qobject_cast<QMainWindow *>(area->window()) : nullptr) {
       FButton = new QPushButton("Stop");
       FButton->setObjectName("BtnStopBuild");
-      connect(FButton, &QPushButton::clicked, this, [this] { FLattice.RequestStop(); });
+      connect(FButton, &QPushButton::clicked, this, [this] { FFeedback.Cancel(); });
       main->statusBar()->addPermanentWidget(FButton);
     }
   }
@@ -96,7 +95,6 @@ public:
   {
     qApp->removeEventFilter(this);
     delete FButton;
-    FLattice.RequestStop(false);
   }
 
 protected:
@@ -104,12 +102,12 @@ protected:
   {
     if (AEvent->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(AEvent)->key() != Qt::Key_Escape)
       return false;
-    FLattice.RequestStop();
+    FFeedback.Cancel();
     return true;
   }
 
 private:
-  TKXLattice &FLattice;
+  TKXFeedback &FFeedback;
   QPointer<QPushButton> FButton;
 };
 
@@ -134,7 +132,7 @@ public:
       return;
     AWindow.FLatDrawer->Disable();
     AWindow.FLattice->SetMemoryBudget(BuildMemoryBudget());
-    FStop.emplace(*AWindow.FLattice);
+    FStop.emplace(FFeedback);
   }
   ~TBuild()
   {
@@ -151,22 +149,27 @@ public:
 
   bool Started() const { return FBusy.Started(); }
   void Progress(int ACurrent, int AMaximum) const { FBusy.Progress(ACurrent, AMaximum); }
-  TMyProgressProc ProgressProc() const { return FBusy.ProgressProc(); }
-  // Generate's progress: the share of the walk done on the bar, the concepts found so far in
-  // the status bar.
-  TMyProgressProc GenerateProgress() const
+  // The build's feedback for the lattice: progress on the bar, canceled by Stop. With
+  // AConcepts (for Generate) the concepts found so far also show in the status bar.
+  TKXFeedback *Feedback(bool AConcepts = false) const
   {
-    return [this](int32_t ACurrent, int32_t AMaximum) {
-      if (MainHost())
-        MainHost()->SetItemCountText(
-            QStringLiteral("Concepts found - %1").arg(FWindow.FLattice->ConceptsFound()));
-      FBusy.Progress(ACurrent, AMaximum);
-    };
+    if (!AConcepts)
+      FFeedback.SetProgressProc(FBusy.ProgressProc());
+    else
+      FFeedback.SetProgressProc([this](int32_t ACurrent, int32_t AMaximum) {
+        if (MainHost())
+          MainHost()->SetItemCountText(
+              QStringLiteral("Concepts found - %1").arg(FWindow.FLattice->ConceptsFound()));
+        FBusy.Progress(ACurrent, AMaximum);
+      });
+    return &FFeedback;
   }
 
 private:
   TMDIIndepFCALattice &FWindow;
   TWindowBusy FBusy;
+  // Set up for each step of the build by Feedback.
+  mutable TKXFeedback FFeedback;
   std::optional<TBuildStop> FStop;
 };
 
@@ -277,7 +280,7 @@ void TMDIIndepFCALattice::BuildSequence(const TBuild &ABuild, bool AGenerate)
 {
   ABuild.Progress(1, 6);
   if (AGenerate)
-    FLattice->Generate(ABuild.GenerateProgress());
+    FLattice->Generate(ABuild.Feedback(true));
   ABuild.Progress(3, 6);
   FillVTs();
   ABuild.Progress(4, 6);
@@ -302,7 +305,7 @@ bool TMDIIndepFCALattice::OpenContext(const QString &AFileName, int AFilterIndex
     return false;
   const TContextFileType kind = AFilterIndex == 2 ? CFT_CSV : CFT_CXT;
   const bool generated = FLattice->ReadyLat();
-  if (!Guarded([&] { FLattice->LoadConFromFile(AFileName.toStdString(), kind, build.ProgressProc()); }))
+  if (!Guarded([&] { FLattice->LoadConFromFile(AFileName.toStdString(), kind, build.Feedback()); }))
     return false;
   Rename("FCA Lattice from \"" + AFileName + "\"");
   if (!Guarded([&] { BuildSequence(build, !generated); }))
@@ -348,7 +351,7 @@ void TMDIIndepFCALattice::ActNewContextExecute()
   if (!build.Started())
     return;
   const bool generated = FLattice->ReadyLat();
-  if (!Guarded([&] { FLattice->GenerateRandomContext(objsCount, attrsCount, dens, build.ProgressProc()); }))
+  if (!Guarded([&] { FLattice->GenerateRandomContext(objsCount, attrsCount, dens, build.Feedback()); }))
     return;
   Rename(QStringLiteral("FCA Lattice from handmade context(%1 x %2)").arg(objsCount).arg(attrsCount));
   if (Guarded([&] { BuildSequence(build, !generated); }))
@@ -366,9 +369,9 @@ void TMDIIndepFCALattice::SetContext(const TKXContext &ACon, const TIntSet *AAtt
   const bool generated = FLattice->ReadyLat();
   const bool loaded = Guarded([&] {
     if (AAttrsSet && AObjsSet)
-      FLattice->LoadAsSubContext(ACon, *AAttrsSet, *AObjsSet, build.ProgressProc());
+      FLattice->LoadAsSubContext(ACon, *AAttrsSet, *AObjsSet, build.Feedback());
     else
-      FLattice->LoadAsContext(ACon, build.ProgressProc());
+      FLattice->LoadAsContext(ACon, build.Feedback());
   });
   if (!loaded)
     return;
@@ -441,7 +444,7 @@ void TMDIIndepFCALattice::ChecksChanged(bool AAttrs)
     return;
   }
   Guarded([&] {
-    FLattice->ChangeContext(build.GenerateProgress());
+    FLattice->ChangeContext(build.Feedback(true));
     UpdateContextGrid();
   });
   UpdateFindActions();

@@ -545,10 +545,11 @@ TEST(TKXLattice, GenerateReportsProgress)
   TKXLattice lat;
   lat.LoadAsContext(RandomContext(rng, 60, 20, 0.4));
   std::vector<std::pair<int32_t, int32_t>> calls;
-  lat.Generate([&](int32_t ACurrent, int32_t AMaximum) {
+  TKXFeedback feedback([&](int32_t ACurrent, int32_t AMaximum) {
     EXPECT_EQ(AMaximum, TKXLattice::ProgressSteps);
     calls.emplace_back(ACurrent, lat.ConceptsFound());
   });
+  lat.Generate(&feedback);
   ASSERT_GT(calls.size(), 3u);
   for (size_t k = 1; k < calls.size(); k++) {
     EXPECT_GE(calls[k].first, calls[k - 1].first) << "call " << k;
@@ -567,7 +568,8 @@ TEST(TKXLattice, AFailingGenerateLeavesAnEmptyLatticeAndNotifies)
   lat.LoadAsContext(RandomContext(rng, 30, 8, 0.5));
   lat.Generate();
   TChangeCount changes(lat);
-  EXPECT_THROW(lat.Generate([](int32_t, int32_t) { throw std::runtime_error("stop"); }), std::runtime_error);
+  TKXFeedback failing([](int32_t, int32_t) { throw std::runtime_error("stop"); });
+  EXPECT_THROW(lat.Generate(&failing), std::runtime_error);
   EXPECT_EQ(changes.Count, 1);
   EXPECT_EQ(lat.VertexCount(), 0);
   EXPECT_EQ(lat.RootConcept(), nullptr);
@@ -576,19 +578,22 @@ TEST(TKXLattice, AFailingGenerateLeavesAnEmptyLatticeAndNotifies)
   EXPECT_GT(lat.VertexCount(), 1);
 }
 
-// A progress callback that asks the lattice to stop on its AStopAt-th call.
+// Feedback that cancels on the AStopAt-th progress call.
 struct TStopAfter {
+  TStopAfter(TKXLattice &ALat, int AStopAt) : Lat(ALat), StopAt(AStopAt)
+  {
+    Feedback.SetProgressProc([this](int32_t, int32_t) {
+      if (++Calls == StopAt) {
+        FoundAtStop = Lat.ConceptsFound();
+        Feedback.Cancel();
+      }
+    });
+  }
   TKXLattice &Lat;
   int StopAt;
   int Calls = 0;
   int32_t FoundAtStop = -1;
-  void operator()(int32_t, int32_t)
-  {
-    if (++Calls == StopAt) {
-      FoundAtStop = Lat.ConceptsFound();
-      Lat.RequestStop();
-    }
-  }
+  TKXFeedback Feedback;
 };
 
 TEST(TKXLattice, AStopAtEveryStepLeavesAnEmptyLatticeThatBuildsAgain)
@@ -598,17 +603,17 @@ TEST(TKXLattice, AStopAtEveryStepLeavesAnEmptyLatticeThatBuildsAgain)
   const TGenerated ref(con);
   TKXLattice probe;
   probe.LoadAsContext(con);
-  TStopAfter count{probe, 0};
-  probe.Generate(std::ref(count));
+  TStopAfter count(probe, 0);
+  probe.Generate(&count.Feedback);
   ASSERT_GT(count.Calls, 3);
   for (int k = 1; k <= count.Calls; k++) {
     SCOPED_TRACE("stop at call " + std::to_string(k));
     TKXLattice lat;
     lat.LoadAsContext(con);
     TChangeCount changes(lat);
-    TStopAfter stop{lat, k};
+    TStopAfter stop(lat, k);
     try {
-      lat.Generate(std::ref(stop));
+      lat.Generate(&stop.Feedback);
       ADD_FAILURE() << "not stopped";
     } catch (const EKXStopped &e) {
       EXPECT_EQ(std::string(e.what()), "Stopped after " + std::to_string(stop.FoundAtStop) + " concepts");
@@ -627,8 +632,9 @@ TEST(TKXLattice, AStopAskedBeforeTheBuildEndsItAtOnce)
   std::mt19937 rng(12);
   TKXLattice lat;
   lat.LoadAsContext(RandomContext(rng, 40, 10, 0.5));
-  lat.RequestStop();
-  EXPECT_THROW(lat.Generate(), EKXStopped);
+  TKXFeedback canceled;
+  canceled.Cancel();
+  EXPECT_THROW(lat.Generate(&canceled), EKXStopped);
   EXPECT_EQ(lat.VertexCount(), 0);
   lat.Generate();
   EXPECT_GT(lat.VertexCount(), 1);

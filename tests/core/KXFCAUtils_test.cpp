@@ -350,15 +350,15 @@ TEST(WorkGuard, StopsAndBoundsTheRuleWalkAndTheImplicationBasis)
   const TGenerated g(RandomContext(rng, 150, 24, 0.4));
   ASSERT_GT(g.Lat.VertexCount(), 4096);
   {
-    std::atomic<bool> stop{false};
-    const TKXWorkGuard guard(&stop, size_t(1) << 30, "The rule walk", "rules");
+    TKXFeedback feedback;
+    const TKXWorkGuard guard(&feedback, size_t(1) << 30, "The rule walk", "rules");
     int64_t rules = 0;
     try {
       WalkAssociationRules(
           g.Lat,
           [&](const TKXConcept &, const TKXConcept &) {
             if (++rules == 10)
-              stop = true;
+              feedback.Cancel();
           },
           0, &guard);
       ADD_FAILURE() << "the walk did not stop";
@@ -379,16 +379,18 @@ TEST(WorkGuard, StopsAndBoundsTheRuleWalkAndTheImplicationBasis)
   }
   {
     // The threaded lines stop and count their intent texts against the budget as well.
-    std::atomic<bool> stop{true};
-    const TKXWorkGuard guard(&stop, size_t(1) << 30, "The rule walk", "rules");
+    TKXFeedback canceled;
+    canceled.Cancel();
+    const TKXWorkGuard guard(&canceled, size_t(1) << 30, "The rule walk", "rules");
     auto none = [](std::string_view, size_t) {};
     EXPECT_THROW(WriteAssociationRules(g.Lat, 0, true, ".", "\n", none, &guard), EKXStopped);
     const TKXWorkGuard small(nullptr, 64 << 10, "The rule walk", "rules");
     EXPECT_THROW(WriteAssociationRules(g.Lat, 0, false, ".", "\n", none, &small), EKXMemoryBudget);
   }
   {
-    std::atomic<bool> stop{true};
-    const TKXWorkGuard guard(&stop, size_t(1) << 30, "The implication basis", "implications");
+    TKXFeedback canceled;
+    canceled.Cancel();
+    const TKXWorkGuard guard(&canceled, size_t(1) << 30, "The implication basis", "implications");
     EXPECT_THROW(ApproxImplicationBasis(
                      g.Lat.FormalContext(), [](const TImplication &) {}, 10000, &guard),
                  EKXStopped);

@@ -1,5 +1,7 @@
 #include "core/KXLimits.h"
 
+#include "core/KXFeedback.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,13 +25,13 @@ TEST(KXLimits, Messages)
 
 TEST(KXLimits, GuardChecksTheStopFlagFirstThenTheBudget)
 {
-  std::atomic<bool> stop{false};
-  const TKXWorkGuard guard(&stop, 1000, "The lattice", "concepts");
+  TKXFeedback feedback;
+  const TKXWorkGuard guard(&feedback, 1000, "The lattice", "concepts");
   EXPECT_NO_THROW(guard.Check(1000, 5));
   EXPECT_THROW(guard.Check(1001, 5), EKXMemoryBudget);
   guard.Hold(600);
   EXPECT_THROW(guard.Check(401, 5), EKXMemoryBudget);
-  stop = true;
+  feedback.Cancel();
   EXPECT_THROW(guard.Check(0, 5), EKXStopped);
   EXPECT_THROW(guard.Check(5000, 5), EKXStopped);
   // No budget given: a share of the machine's memory, never nothing.
