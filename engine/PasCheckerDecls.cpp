@@ -383,11 +383,17 @@ void TChecker::Uses(TAst *A)
 
 void TChecker::UnitSource(const TUnitSource &AU)
 {
-  std::vector<TPasMessage> msgs;
-  TPasLexer lex(AU.Text, AU.Name, msgs);
-  TPasParser parser(lex.Tokenize(), msgs);
-  TAstPtr tree = parser.ParseDeclarations(AU.Natives != nullptr && !AU.Implicit);
-  ReportAll(msgs, parser.GaveUp());
+  std::shared_ptr<TAst> tree = AU.Tree;
+  if (!tree) {
+    std::vector<TPasMessage> msgs;
+    TPasLexer lex(AU.Text, AU.Name, msgs, {}, &FBudget);
+    std::vector<TToken> tokens = lex.Tokenize();
+    if (FBudget.Exceeded())
+      ReportAll(msgs, true);
+    TPasParser parser(std::move(tokens), msgs, &FBudget);
+    tree = parser.ParseDeclarations(AU.Natives != nullptr && !AU.Implicit);
+    ReportAll(msgs, parser.GaveUp());
+  }
   const TUnitSource *savedUnit = FUnit;
   const bool savedHost = FHostDecls;
   FUnit = &AU;
@@ -398,8 +404,7 @@ void TChecker::UnitSource(const TUnitSource &AU)
     P.Inits.push_back(PasNodes::Block(P, tree->Pos, std::move(init)));
   FUnit = savedUnit;
   FHostDecls = savedHost;
-  FTrees.emplace_back();
-  FTrees.back().push_back(std::move(tree));
+  FSharedTrees.push_back(std::move(tree));
 }
 
 namespace {
@@ -453,8 +458,11 @@ TAstPtr TChecker::ParseSource(const QString &AText, const QString &AFile, bool A
     }
     return ReadSource(AInc, AIncText, AIncFile, AError);
   };
-  TPasLexer lex(AText, AFile, msgs, includes);
-  TPasParser parser(lex.Tokenize(), msgs);
+  TPasLexer lex(AText, AFile, msgs, includes, &FBudget);
+  std::vector<TToken> tokens = lex.Tokenize();
+  if (FBudget.Exceeded())
+    ReportAll(msgs, true);
+  TPasParser parser(std::move(tokens), msgs, &FBudget);
   TAstPtr tree = AUnit ? parser.ParseUnit() : parser.ParseProgram();
   ReportAll(msgs, parser.GaveUp());
   return tree;
@@ -568,3 +576,12 @@ void TChecker::Items(TAst *ABlock, std::vector<TStmt *> &AOut)
 }
 
 } // namespace PasCheckerImpl
+
+std::shared_ptr<TAst> ParseBuiltinUnit(const QString &AText, const QString &AName)
+{
+  std::vector<TPasMessage> msgs;
+  TPasLexer lex(AText, AName, msgs);
+  TPasParser parser(lex.Tokenize(), msgs);
+  std::shared_ptr<TAst> tree = parser.ParseDeclarations(false);
+  return msgs.empty() ? tree : nullptr;
+}

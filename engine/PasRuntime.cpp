@@ -555,7 +555,10 @@ TUnitSource SystemUnit()
   }();
   TUnitSource u;
   u.Name = QStringLiteral("System");
-  u.Text = QString::fromUtf8(SystemSource) + SysUtilsSource();
+  static const QString text = QString::fromUtf8(SystemSource) + SysUtilsSource();
+  static const std::shared_ptr<TAst> tree = ParseBuiltinUnit(text, QStringLiteral("System"));
+  u.Text = text;
+  u.Tree = tree;
   u.Implicit = true;
   u.Natives = [](const QString &AKey) { return natives.value(AKey.toLower()); };
   // the routines Delphi and Free Pascal evaluate in constant expressions
