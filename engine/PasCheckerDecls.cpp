@@ -59,14 +59,14 @@ void TChecker::BindNative(TRoutine *R)
 
 void TChecker::RoutineDecl(TAst *A)
 {
-  if (!A->Owner.isEmpty()) {
+  if (!A->Owner().isEmpty()) {
     TPasType *owner = nullptr;
-    if (A->Owner.contains(u'.'))
-      owner = NestedType(A->Owner);
-    else if (TSym *cs = Find(A->Owner); cs && cs->Kind == TSym::SymType)
+    if (A->Owner().contains(u'.'))
+      owner = NestedType(A->Owner());
+    else if (TSym *cs = Find(A->Owner()); cs && cs->Kind == TSym::SymType)
       owner = cs->Type;
     if (!owner || !owner->Class || (owner->Kind != TTypeKind::Class && owner->Kind != TTypeKind::Record)) {
-      Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(A->Owner));
+      Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(A->Owner()));
       return;
     }
     TClassInfo *cls = owner->Class;
@@ -300,7 +300,7 @@ TPasType *TChecker::UntypedSetType(TAst *A)
   if (k->Kind == TAstKind::Name) {
     if (TSym *s = Find(k->Name); s && s->Kind == TSym::SymConst && s->Type->Kind == TTypeKind::Enum)
       elem = s->Type->Base ? s->Type->Base : s->Type;
-  } else if (k->Kind == TAstKind::StrLit && k->Str.size() == 1) {
+  } else if (k->Kind == TAstKind::StrLit && k->Str().size() == 1) {
     elem = FChar;
   }
   if (!elem)

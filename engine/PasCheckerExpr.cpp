@@ -46,9 +46,9 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
   }
   case TAstKind::StrLit: {
     TValue v;
-    v.S = A->Str;
+    v.S = A->Str();
     return PasNodes::Const(
-        P, A->Pos, A->Str.size() == 1 && AExpect && AExpect->Kind == TTypeKind::Char ? FChar : FStr, v);
+        P, A->Pos, A->Str().size() == 1 && AExpect && AExpect->Kind == TTypeKind::Char ? FChar : FStr, v);
   }
   case TAstKind::BoolLit: return ConstOf(FBool, A->Pos, A->Int);
   case TAstKind::NilLit: return PasNodes::Const(P, A->Pos, FNil, TValue{});

@@ -365,7 +365,7 @@ private:
     r->IsClassMethod = A->Has(AstClassMethod);
     r->IsOverload = A->Has(AstOverload);
     r->IsExternal = A->Has(AstExternal) || FHostDecls;
-    r->ExternalKey = A->Aux;
+    r->ExternalKey = A->Aux();
     r->Unit = UnitName();
     P.Routines.push_back(std::move(r));
     return P.Routines.back().get();

@@ -1,5 +1,6 @@
 #include "engine/PasRuntime.h"
 
+#include "engine/PasFloatText.h"
 #include "engine/PasNodesImpl.h"
 #include "engine/PasSysUtils.h"
 #include "engine/PasTextSearch.h"
@@ -276,14 +277,16 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
       if (prec > 0)
         text = text.rightJustified(prec, u'0');
       break;
+    // Decimals stop at 18 and significant digits go from 2 to 17, as Delphi and Free Pascal
+    // format; without a precision %e and %g give Delphi's 15 digits.
     case 'f':
     case 'n':
-    case 'm':
-      text = QString::number(asFloat(), 'f', prec < 0 ? 2 : prec);
+      text = QString::number(asFloat(), 'f', prec < 0 ? 2 : std::min(prec, 18));
       text = type == u'f' ? Localize(text) : GroupThousands(text);
       break;
-    case 'e': text = ExpText(asFloat(), prec < 0 ? 15 : std::max(prec, 1)); break;
-    case 'g': text = FloatToText(asFloat(), prec < 0 ? 15 : std::max(prec, 1)); break;
+    case 'm': text = FloatToStrF(asFloat(), TFloatFormat::Currency, 15, prec < 0 ? 2 : std::min(prec, 18)); break;
+    case 'e': text = ExpText(asFloat(), prec < 0 ? 15 : std::clamp(prec, 2, 17)); break;
+    case 'g': text = FloatToText(asFloat(), prec < 0 ? 15 : std::clamp(prec, 2, 17)); break;
     case 's':
       text = VariantToStr(v);
       if (prec >= 0)
