@@ -213,8 +213,8 @@ public:
   int VertexUnderMouseWithOffset(int x, int y, int &mx, int &my, int &dx, int &dy) const;
   TKXConcept *ConceptUnderMouse(int x, int y) const;
 
-  // The page at the present zoom as an Enhanced Metafile, drawn anti-aliased also while the
-  // drawer is disabled. The destination and its shift stay as they were.
+  // The page at the present zoom as an Enhanced Metafile, widened to show every node box, drawn
+  // anti-aliased also while the drawer is disabled. The destination and its shift stay as they were.
   QByteArray AsEMF();
   // Writes AsEMF to APath, replacing the file in one step; false when it cannot be written, with
   // AError (when given) naming the file and the reason; the old file then stays.
@@ -254,9 +254,11 @@ private:
   struct TPage;
   TKXConcept *Concept(int AInd) const { return (*FConcepts)[size_t(AInd)].get(); }
   void DrawAll(IKXCanvas &ACan, int x, int y);
-  // Draws the whole page anti-aliased at the resolution given, on the canvas ACanvasFor makes
-  // for the page's pixel size; destination, shift and options stay as they were.
-  void DrawDetachedPage(double ADpiX, double ADpiY, const std::function<IKXCanvas &(QSize)> &ACanvasFor);
+  // Draws the whole page with every node box anti-aliased, at the resolution AResolutionFor gives
+  // for its size in inches, on the canvas ACanvasFor makes for its pixel size at that resolution;
+  // destination, shift and options stay as they were.
+  void DrawDetachedPage(const std::function<QPointF(QSizeF)> &AResolutionFor,
+                        const std::function<IKXCanvas &(QSize, QPointF)> &ACanvasFor);
   // Everything a pass draws, measured and in drawing order; sets the concepts' extents.
   TPage PreparePage();
   // A link of the walk from the top: the positions of a concept and of one of its lower covers.

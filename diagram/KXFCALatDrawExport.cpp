@@ -11,21 +11,47 @@
 
 using namespace LatDraw;
 
-void TLatticeDrawer::DrawDetachedPage(double ADpiX, double ADpiY,
-                                      const std::function<IKXCanvas &(QSize)> &ACanvasFor)
+void TLatticeDrawer::DrawDetachedPage(const std::function<QPointF(QSizeF)> &AResolutionFor,
+                                      const std::function<IKXCanvas &(QSize, QPointF)> &ACanvasFor)
 {
   // The pass must not disturb the screen: destination, shift and the derived options return.
   const TLatticeDrawOpts saved = DrawOptions;
   IKXCanvas *savedCanvas = FCanvas;
   const int savedX = LastXShift, savedY = LastYShift;
 
-  DrawOptions.FScalingFactor = {Single(25.4 / ADpiX), Single(25.4 / ADpiY)};
+  const TPage page = PreparePage();
+  // The page and every node box, also where a node reaches past the page's frame; a node placed
+  // far off the page is not worth a picture many times its size.
+  const QRectF frame(0, 0, XRange(), YRange());
+  QRectF content = frame;
+  for (const TNodeGeom &node : page.Nodes) {
+    const QRectF box = node.UpperBox.united(node.LowerBox).adjusted(-2, -2, 2, 2); // with the widest pen
+    if (std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.right()) &&
+        std::isfinite(box.bottom()))
+      content = content.united(box);
+  }
+  content = content.intersected(frame.adjusted(-frame.width() / 2, -frame.height() / 2, frame.width() / 2,
+                                               frame.height() / 2));
+  const double zoom = DrawOptions.FScale;
+  const QPointF dpi = AResolutionFor(QSizeF(content.width() * zoom / 25.4, content.height() * zoom / 25.4));
+
+  DrawOptions.FScalingFactor = {Single(25.4 / dpi.x()), Single(25.4 / dpi.y())};
   DrawOptions.RecalcScale();
-  IKXCanvas &canvas = ACanvasFor(QSize(DrawOptions.FMaxPixels.X, DrawOptions.FMaxPixels.Y));
+  const TLatticeDrawOpts &o = DrawOptions;
+  const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
+  auto pixel = [](double AValue) { return int(std::clamp(AValue, -1e9, 1e9)); };
+  const int left = std::min(0, pixel(std::floor(content.left() * sx)));
+  const int top = std::min(0, pixel(std::floor(content.top() * sy)));
+  const int right = std::max(o.FMaxPixels.X, pixel(std::ceil(content.right() * sx)));
+  const int bottom = std::max(o.FMaxPixels.Y, pixel(std::ceil(content.bottom() * sy)));
+  IKXCanvas &canvas = ACanvasFor(QSize(right - left, bottom - top), dpi);
+  FCanvas = &canvas;
   DrawOptions.FIsAntiAliased = true;
-  SetDestinationCanvas(&canvas);
-  DrawOptions.SetOriginFromPixels({0, 0});
-  DrawAll(canvas, 0, 0);
+  DrawOptions.SetOriginFromPixels({-left, -top});
+  canvas.Begin();
+  canvas.SetTransform(sx, sy, -left / sx, -top / sy);
+  PaintPage(canvas, page);
+  canvas.End();
 
   DrawOptions = saved;
   FCanvas = savedCanvas;
@@ -44,30 +70,36 @@ QByteArray TLatticeDrawer::AsEMF()
   }
   std::optional<TEmfWriter> writer;
   std::optional<TKXEmfCanvas> canvas;
-  DrawDetachedPage(dpiX, dpiY, [&](QSize ASize) -> IKXCanvas & {
-    writer.emplace(ASize, dpiX, dpiY);
-    return canvas.emplace(*writer);
-  });
+  DrawDetachedPage([&](QSizeF) { return QPointF(dpiX, dpiY); },
+                   [&](QSize ASize, QPointF) -> IKXCanvas & {
+                     writer.emplace(ASize, dpiX, dpiY);
+                     return canvas.emplace(*writer);
+                   });
   return writer->Finish();
 }
 
 QImage TLatticeDrawer::AsImage(double ADpi, qint64 AMaxPixels)
 {
-  // The page's size in inches follows from its pixels at the options' present resolution.
-  const double inchesX = DrawOptions.FMaxPixels.X * double(DrawOptions.FScalingFactor.X) / 25.4;
-  const double inchesY = DrawOptions.FMaxPixels.Y * double(DrawOptions.FScalingFactor.Y) / 25.4;
-  double dpi = ADpi;
-  const double pixels = inchesX * inchesY * dpi * dpi;
-  if (pixels > double(AMaxPixels) && pixels > 0)
-    dpi *= std::sqrt(double(AMaxPixels) / pixels);
-  // Whole dots per inch survive the image's dots per metre unchanged, so the canvas reports
-  // the resolution the page was measured at.
-  dpi = std::max(std::floor(dpi), 1.0);
+  auto resolution = [&](QSizeF AInches) {
+    // The picture's pixels at a resolution, with the pixel each side may take when rounded.
+    auto pixels = [&](double ADots) {
+      return (AInches.width() * ADots + 2) * (AInches.height() * ADots + 2);
+    };
+    double dpi = ADpi;
+    if (pixels(dpi) > double(AMaxPixels) && pixels(dpi) > 0)
+      dpi *= std::sqrt(double(AMaxPixels) / pixels(dpi));
+    // Whole dots per inch survive the image's dots per metre unchanged, so the canvas reports
+    // the resolution the page was measured at.
+    dpi = std::max(std::floor(dpi), 1.0);
+    while (dpi > 1 && pixels(dpi) > double(AMaxPixels))
+      --dpi;
+    return QPointF(dpi, dpi);
+  };
   QImage image;
   std::optional<TKXPainterCanvas> canvas;
-  DrawDetachedPage(dpi, dpi, [&](QSize ASize) -> IKXCanvas & {
+  DrawDetachedPage(resolution, [&](QSize ASize, QPointF ADpi) -> IKXCanvas & {
     image = QImage(ASize.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    const int dotsPerMetre = int(std::lround(dpi / 0.0254));
+    const int dotsPerMetre = int(std::lround(ADpi.x() / 0.0254));
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
     image.fill(Qt::white);

@@ -201,16 +201,18 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   // is written out and looked up once a run for each width: most nodes share a few counts.
   auto findLayouts = [&](size_t AFirst, size_t ALast, QSet<TLabelKey> *AMisses) {
     std::unordered_map<TNumberLabel, const TKXTextLayout *, TNumberLabelHash> numbers;
-    auto find = [&](const QString &AText, int64_t ANumber, double AWidth) {
+    auto find = [&](const QString &AText, int64_t ANumber, double ABoxWidth) {
+      // A count's box fits it; a circle's number is cut like any word.
+      const double width = ANumber >= 0 && !o.FIsSimpleDraw ? 0.0 : ABoxWidth;
       auto lookUp = [&](const QString &AKey) {
-        const TKXTextLayout *found = FMeasurer.Find(AKey, em, AWidth);
+        const TKXTextLayout *found = FMeasurer.Find(AKey, em, width);
         if (!found && AMisses)
-          AMisses->insert({AKey, AWidth});
+          AMisses->insert({AKey, width});
         return found;
       };
       if (ANumber < 0)
         return lookUp(AText);
-      const auto [at, added] = numbers.try_emplace({ANumber, AWidth}, nullptr);
+      const auto [at, added] = numbers.try_emplace({ANumber, width}, nullptr);
       if (added)
         at->second = lookUp(QString::number(ANumber));
       return at->second;

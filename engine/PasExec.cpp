@@ -419,6 +419,15 @@ void TExec::NextChunk(int ASize)
   FEnd = FTop + FChunkSizes[next];
 }
 
+void TCallStack::Grow()
+{
+  const size_t capacity = FCapacity ? FCapacity * 2 : 64;
+  auto items = std::make_unique<TFrameRec[]>(capacity);
+  std::copy(FItems.get(), FItems.get() + FSize, items.get());
+  FItems = std::move(items);
+  FCapacity = capacity;
+}
+
 void TExec::DepthError(const TSourcePos &APos)
 {
   if (Depth >= FMaxDepth)

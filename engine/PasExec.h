@@ -100,6 +100,27 @@ struct TFrameRec {
   const TSourcePos *CallPos;
 };
 
+// The routines being run, innermost last. Push is on every call's path, so it stays inline.
+class TCallStack {
+public:
+  [[gnu::always_inline]] void push_back(const TFrameRec &AFrame)
+  {
+    if (FSize == FCapacity)
+      Grow();
+    FItems[FSize++] = AFrame;
+  }
+  void pop_back() { --FSize; }
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  const TFrameRec &back() const { return FItems[FSize - 1]; }
+  const TFrameRec &operator[](size_t AI) const { return FItems[AI]; }
+
+private:
+  void Grow();
+  std::unique_ptr<TFrameRec[]> FItems;
+  size_t FSize = 0, FCapacity = 0;
+};
+
 // The state of one run: frames, globals, instances, output and the stop flags.
 class TExec {
 public:
@@ -150,7 +171,7 @@ public:
   // Runs the destructors of counted objects whose last interface reference went.
   void DestroyReleased();
   // Before entering a routine: the recursion bound and the native stack left on this thread.
-  void CheckDepth(const TSourcePos &APos)
+  [[gnu::always_inline]] void CheckDepth(const TSourcePos &APos)
   {
     if (Depth >= FMaxDepth || StackExhausted(FStackFloor))
       DepthError(APos);
@@ -183,7 +204,7 @@ public:
   std::atomic<int> &Flags;
   const TProgramData &Prog;
   TPasRunControl &Control;
-  std::vector<TFrameRec> CallStack;
+  TCallStack CallStack;
   TExecList Instances;
   QString CurrentExceptionMessage;
   std::vector<TRef> ExceptStack; // exceptions being handled, for a bare "raise"

@@ -142,6 +142,8 @@ TExpr *ClassOp(TProgramData &AP, const TSourcePos &APos, TPasType *AType, TClass
                TExpr *AOther = nullptr);
 
 TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStmts);
+// The statements of a block made by Block, or null for any other statement (or an empty block).
+const std::vector<TStmt *> *BlockStatements(TStmt *AStmt);
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr);
 TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *AValue);
 // "+=" and friends; strings append in place.

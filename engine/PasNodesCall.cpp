@@ -38,13 +38,13 @@ struct TActivation {
       throw;
     }
   }
-  void Undo()
+  [[gnu::always_inline]] void Undo()
   {
     Ex.FP = SavedFP;
     Ex.CallStack.pop_back();
     --Ex.Depth;
   }
-  ~TActivation()
+  [[gnu::always_inline]] ~TActivation()
   {
     Undo();
     Ex.Flow = TExec::FlowNone;
@@ -307,16 +307,37 @@ struct TFastCallNode : TExpr {
       Binds.emplace_back(p.Slot, p.Type->Kind);
       AllInt = AllInt && (p.Type->Kind == TTypeKind::Int || p.Type->Kind == TTypeKind::Enum);
     }
+    if (auto *l = dynamic_cast<TVarNode<TLocLocal> *>(ASelf)) {
+      SelfAt = TSelfAt::Local;
+      SelfVar = l->L.Slot;
+    } else if (auto *g = dynamic_cast<TVarNode<TLocGlobal> *>(ASelf)) {
+      SelfAt = TSelfAt::Global;
+      SelfVar = g->L.Slot;
+    } else if (auto *fv = dynamic_cast<TLocalFieldNode *>(ASelf)) {
+      SelfAt = TSelfAt::LocalField;
+      SelfField = fv;
+    }
   }
 
   enum TSelfKind { NoSelf, ObjectSelf, RecordSelf, InterfaceSelf } SelfKind = NoSelf;
   TCallNode *General = nullptr; // interface calls: for a method that is not a script routine
-  TLoopBody Body;               // of R, once known: bodies are set after calls to them are made
+  // Where an object Self is when it is a local, a global or a field of a local's object: read in
+  // place, without a call through its node.
+  enum class TSelfAt : uint8_t { Other, Local, Global, LocalField } SelfAt = TSelfAt::Other;
+  int SelfVar = -1;
+  TLocalFieldNode *SelfField = nullptr;
 
   // A plain routine of ours (no self, no aggregate locals, no boxes, a body) is called on the
   // shortest path once a first call has seen it; PlainBody is the body that was checked.
   TStmt *PlainBody = nullptr;
   bool AllInt = false; // every parameter is an Integer or an enumeration
+
+  // Whether ATarget's frame needs nothing but its parameters and Self: no aggregate locals to set
+  // up, no boxes, and a body.
+  static bool Simple(const TRoutine *ATarget)
+  {
+    return ATarget->Body && ATarget->InitSlots.empty() && ATarget->BoxedSlots.empty();
+  }
 
   template <class TGet>
   auto RunPlain(TExec &AEx, TGet &AGet)
@@ -331,7 +352,7 @@ struct TFastCallNode : TExpr {
     }
     {
       TActivation act(AEx, f, R, Pos);
-      Body.Run(AEx);
+      TLoopBody{R->Body, R->BodyStmts}.Run(AEx);
       if (AEx.Flags.load(std::memory_order_relaxed))
         AEx.OnCall(R, false);
     }
@@ -354,46 +375,86 @@ struct TFastCallNode : TExpr {
     }
   }
 
+  // The object or record Self stands for, when it is not in a variable the node reads in place.
+  [[gnu::noinline]] TRef OtherSelf(TExec &AEx)
+  {
+    TValue tmp;
+    if (SelfKind == RecordSelf)
+      return ValueAt(AEx, Self, tmp)->R;
+    return Address(AEx, Self, tmp)->R;
+  }
+
   template <class TGet>
   auto Call(TExec &AEx, TGet &&AGet)
   {
     if (PlainBody && PlainBody == R->Body)
       return RunPlain(AEx, AGet);
+    if (SelfKind == InterfaceSelf)
+      return CallInterface(AEx, AGet);
     const TRoutine *r = R;
     TRef self;
-    switch (SelfKind) {
-    case NoSelf: break;
-    case ObjectSelf: {
-      TValue tmp;
-      TValue *p = Address(AEx, Self, tmp);
-      TInstance *inst = CheckedInstance(AEx, *p, Pos);
-      if (Virtual)
-        r = inst->Class->Vmt[size_t(R->VmtIndex)];
-      self = TRef(p->R); // a copy made in place, not an out-of-line assignment
-      break;
-    }
-    case RecordSelf: {
-      // a record method works on the record itself: records are changed in place, never moved
-      TValue tmp;
-      self = TRef(ValueAt(AEx, Self, tmp)->R);
-      if (!self)
-        AEx.Fail(Pos, QStringLiteral("Record not initialized"));
-      break;
-    }
-    case InterfaceSelf: {
-      TValue tmp;
-      auto *ref = ValueAt(AEx, Self, tmp)->R.As<TIntfObj>();
-      if (!ref)
-        AEx.Fail(Pos, QStringLiteral("Interface is nil"));
-      self = TRef(ref->Obj);
-      TInstance *inst = CheckedInstance(AEx, self, Pos);
-      r = (*ref->Table)[size_t(R->VmtIndex)];
-      if (r->Native || !r->Body)
-        return CallGeneral(AEx, r, std::move(self), inst, AGet);
-      break;
-    }
+    if (SelfKind != NoSelf) {
+      const TValue *p;
+      switch (SelfAt) {
+      case TSelfAt::Local: p = AEx.FP + SelfVar; break;
+      case TSelfAt::Global: p = AEx.Globals + SelfVar; break;
+      case TSelfAt::LocalField: p = &SelfField->At(AEx); break;
+      default:
+        self = OtherSelf(AEx);
+        p = nullptr;
+        break;
+      }
+      if (SelfKind == RecordSelf) {
+        // a record method works on the record itself: records are changed in place, never moved
+        if (p)
+          self = TRef(p->R);
+        if (!self)
+          AEx.Fail(Pos, QStringLiteral("Record not initialized"));
+      } else {
+        TInstance *inst = CheckedInstance(AEx, p ? p->R : self, Pos);
+        if (Virtual)
+          r = inst->Class->Vmt[size_t(R->VmtIndex)];
+        if (p)
+          self = TRef(p->R); // a copy made in place, not an out-of-line assignment
+      }
     }
     return Run(AEx, r, std::move(self), AGet);
+  }
+
+  template <class TGet>
+  [[gnu::noinline]] auto CallInterface(TExec &AEx, TGet &AGet)
+  {
+    TValue tmp;
+    auto *ref = ValueAt(AEx, Self, tmp)->R.As<TIntfObj>();
+    if (!ref)
+      AEx.Fail(Pos, QStringLiteral("Interface is nil"));
+    TRef self(ref->Obj);
+    TInstance *inst = CheckedInstance(AEx, self, Pos);
+    const TRoutine *r = (*ref->Table)[size_t(R->VmtIndex)];
+    if (r->Native || !r->Body)
+      return CallGeneral(AEx, r, std::move(self), inst, AGet);
+    return Run(AEx, r, std::move(self), AGet);
+  }
+
+  template <class TGet>
+  [[gnu::always_inline]] auto Run(TExec &AEx, const TRoutine *r, TRef &&ASelf, TGet &AGet)
+  {
+    if (!Simple(r))
+      return RunFull(AEx, r, std::move(ASelf), AGet);
+    TFrameGuard frame(AEx, r->FrameSize);
+    TValue *f = frame.Base;
+    if (r->SelfSlot >= 0)
+      f[r->SelfSlot].R = std::move(ASelf);
+    BindScalars(AEx, r, f);
+    {
+      TActivation act(AEx, f, r, Pos);
+      if (r == R && SelfKind == NoSelf)
+        PlainBody = r->Body;
+      TLoopBody{r->Body, r->BodyStmts}.Run(AEx);
+      if (AEx.Flags.load(std::memory_order_relaxed))
+        AEx.OnCall(r, false);
+    }
+    return AGet(f[r->ResultSlot]);
   }
 
   // Kept out of the fast path, whose size decides what the compiler inlines there.
@@ -405,38 +466,30 @@ struct TFastCallNode : TExpr {
     return General->Invoke(AEx, ATarget, std::move(ASelf), AInst, get);
   }
 
+  // A target that is abstract, has no body yet, or needs aggregate locals or boxes set up.
   template <class TGet>
-  auto Run(TExec &AEx, const TRoutine *R, TRef &&ASelf, TGet &AGet)
+  [[gnu::noinline]] auto RunFull(TExec &AEx, const TRoutine *ATarget, TRef &&ASelf, TGet &AGet)
   {
-    if (R->IsAbstract && !R->Body)
-      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(R->QualifiedName()),
+    if (ATarget->IsAbstract && !ATarget->Body)
+      AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(ATarget->QualifiedName()),
                QStringLiteral("EAbstractError"));
-    TFrameGuard frame(AEx, R->FrameSize);
+    TFrameGuard frame(AEx, ATarget->FrameSize);
     TValue *f = frame.Base;
-    if (R->SelfSlot >= 0)
-      f[R->SelfSlot].R = std::move(ASelf);
-    BindScalars(AEx, R, f);
-    for (const auto &init : R->InitSlots)
+    if (ATarget->SelfSlot >= 0)
+      f[ATarget->SelfSlot].R = std::move(ASelf);
+    BindScalars(AEx, ATarget, f);
+    for (const auto &init : ATarget->InitSlots)
       AEx.InitAggregate(f[init.first], init.second);
-    BoxSlots(f, R);
+    BoxSlots(f, ATarget);
     {
-      TActivation act(AEx, f, R, Pos);
-      if (!R->Body)
-        AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(R->QualifiedName()));
-      if (R != this->R) {
-        AEx.Step(R->Body);
-      } else {
-        if (Body.Body != R->Body) {
-          Body = TLoopBody(R->Body);
-          if (SelfKind == NoSelf && R->InitSlots.empty() && R->BoxedSlots.empty())
-            PlainBody = R->Body;
-        }
-        Body.Run(AEx);
-      }
+      TActivation act(AEx, f, ATarget, Pos);
+      if (!ATarget->Body)
+        AEx.Fail(Pos, QStringLiteral("Routine \"%1\" has no body").arg(ATarget->QualifiedName()));
+      AEx.Step(ATarget->Body);
       if (AEx.Flags.load(std::memory_order_relaxed))
-        AEx.OnCall(R, false);
+        AEx.OnCall(ATarget, false);
     }
-    return AGet(f[R->ResultSlot]);
+    return AGet(f[ATarget->ResultSlot]);
   }
   void Eval(TExec &AEx, TValue &AOut) override
   {
@@ -470,6 +523,13 @@ struct TFastCallNode : TExpr {
 } // namespace
 
 namespace PasNodesImpl {
+
+void NoInstance(TExec &AEx, const TInstance *AInst, const TSourcePos &APos)
+{
+  if (!AInst)
+    AEx.Fail(APos, QStringLiteral("Object not instantiated"));
+  AEx.Fail(APos, QStringLiteral("Object already destroyed"));
+}
 
 void BoxSlotsOf(TValue *AFrame, const TRoutine *AR)
 {

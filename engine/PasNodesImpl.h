@@ -86,13 +86,13 @@ inline TVK KindOf(const TPasType *AType)
   }
 }
 
-inline TInstance *CheckedInstance(TExec &AEx, const TRef &AR, const TSourcePos &APos)
+[[noreturn]] void NoInstance(TExec &AEx, const TInstance *AInst, const TSourcePos &APos);
+
+[[gnu::always_inline]] inline TInstance *CheckedInstance(TExec &AEx, const TRef &AR, const TSourcePos &APos)
 {
   auto *inst = AR.As<TInstance>();
-  if (!inst)
-    AEx.Fail(APos, QStringLiteral("Object not instantiated"));
-  if (inst->Destroyed)
-    AEx.Fail(APos, QStringLiteral("Object already destroyed"));
+  if (!inst || inst->Destroyed) [[unlikely]]
+    NoInstance(AEx, inst, APos);
   return inst;
 }
 
@@ -196,6 +196,7 @@ struct TLoopBody {
   const std::vector<TStmt *> *Stmts = nullptr;
   TLoopBody() = default;
   explicit TLoopBody(TStmt *AB) : Body(AB), Stmts(SilentBlockStmts(AB)) {}
+  TLoopBody(TStmt *AB, const std::vector<TStmt *> *AStmts) : Body(AB), Stmts(AStmts) {}
   explicit operator bool() const { return Body != nullptr; }
   [[gnu::always_inline]] void Run(TExec &AEx) const
   {

@@ -498,6 +498,11 @@ TStmt *Block(TProgramData &AP, const TSourcePos &APos, std::vector<TStmt *> AStm
   return b;
 }
 
+const std::vector<TStmt *> *BlockStatements(TStmt *AStmt)
+{
+  return SilentBlockStmts(AStmt);
+}
+
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr)
 {
   return New<TExprStmtNode>(AP, AExpr->Pos, nullptr, AExpr);

@@ -108,6 +108,7 @@ struct TRoutine {
   bool IsConstant = false; // a built-in without effects: a call with constant arguments is folded
   int VmtIndex = -1;
   TStmt *Body = nullptr;
+  const std::vector<TStmt *> *BodyStmts = nullptr; // a block body's statements, which calls run in place
   TNativeFn Native; // host or built-in implementation
   QString ExternalKey;
   std::vector<std::pair<int, TPasType *>> InitSlots; // locals that need an initial aggregate

@@ -1,5 +1,6 @@
 #include "platform/KXCanvas.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QGlyphRun>
@@ -111,12 +112,14 @@ TKXTextLayout TKXTextMeasurer::DoLayout(const QString &AText, double AEm, double
   const double k = AEm / RefPx;
   QFont font = BaseFont();
   font.setPixelSize(RefPx);
-  QTextLayout layout(AText, font);
   QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setUseDesignMetrics(true);
+  // Lines break between words only; a word wider than the box is cut with an ellipsis.
+  option.setWrapMode(QTextOption::WordWrap);
+  QTextLayout layout(AText, font);
   layout.setTextOption(option);
-  const double width = std::isfinite(ABoxWidth) && ABoxWidth > 0 ? ABoxWidth / k : 1e9;
+  const bool bounded = std::isfinite(ABoxWidth) && ABoxWidth > 0;
+  const double width = bounded ? ABoxWidth / k : 1e9;
   layout.beginLayout();
   double y = 0;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -126,26 +129,56 @@ TKXTextLayout TKXTextMeasurer::DoLayout(const QString &AText, double AEm, double
   }
   layout.endLayout();
 
-  double blockWidth = 0;
-  for (int i = 0; i < layout.lineCount(); ++i) {
-    const QTextLine line = layout.lineAt(i);
+  // A line's text and advances in world units, trailing spaces left out.
+  auto lineOf = [k](const QTextLine &ALine, const QString &AFrom) {
     TKXTextLine out;
-    int len = line.textLength();
-    const int start = line.textStart();
-    while (len > 0 && AText.at(start + len - 1).isSpace())
+    int len = ALine.textLength();
+    const int start = ALine.textStart();
+    while (len > 0 && AFrom.at(start + len - 1).isSpace())
       --len;
-    out.Text = AText.mid(start, len);
-    double x0 = line.cursorToX(start);
+    out.Text = AFrom.mid(start, len);
+    double x0 = ALine.cursorToX(start);
     for (int c = 0; c < len; ++c) {
-      const double x1 = line.cursorToX(start + c + 1);
+      const double x1 = ALine.cursorToX(start + c + 1);
       out.Advances.push_back(std::max(0.0, x1 - x0) * k);
       x0 = std::max(x0, x1);
     }
     for (double a : out.Advances)
       out.Width += a;
-    out.Ascent = line.ascent() * k;
-    out.Descent = line.descent() * k;
-    out.Baseline = (line.y() + line.ascent()) * k;
+    out.Ascent = ALine.ascent() * k;
+    out.Descent = ALine.descent() * k;
+    out.Baseline = (ALine.y() + ALine.ascent()) * k;
+    return out;
+  };
+  const QFontMetricsF metrics(font);
+  double blockWidth = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    TKXTextLine out = lineOf(line, AText);
+    // A word wider than the box overflows its line (whose positions stop at the box): cut it.
+    // The metrics round a little otherwise than the layout: narrower until the cut line fits.
+    bool tooWide = bounded && line.naturalTextWidth() > width;
+    for (double room = width; tooWide; room *= 0.97) {
+      const QString cut = metrics.elidedText(AText.mid(line.textStart(), line.textLength()).trimmed(),
+                                             Qt::ElideRight, room);
+      QTextLayout single(cut, font);
+      QTextOption noWrap = option;
+      noWrap.setWrapMode(QTextOption::NoWrap);
+      single.setTextOption(noWrap);
+      single.beginLayout();
+      QTextLine only = single.createLine();
+      only.setLineWidth(1e9);
+      only.setPosition(QPointF(0, line.y()));
+      single.endLayout();
+      out = lineOf(only, cut);
+      tooWide = out.Width > ABoxWidth && !out.Text.isEmpty();
+      if (tooWide && room < 1) { // not even the ellipsis fits
+        out.Text.clear();
+        out.Advances.clear();
+        out.Width = 0;
+        tooWide = false;
+      }
+    }
     blockWidth = std::max(blockWidth, out.Width);
     result.Lines.push_back(std::move(out));
   }

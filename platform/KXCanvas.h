@@ -53,7 +53,7 @@ public:
   TKXTextMeasurer(const TKXTextMeasurer &) = delete;
   TKXTextMeasurer &operator=(const TKXTextMeasurer &) = delete;
 
-  // Word-wrapped (anywhere when a word is too long) within ABoxWidth world units; lines kept
+  // Word-wrapped within ABoxWidth world units, a word wider than that cut with an ellipsis; lines kept
   // whole. Empty text gives no lines and an empty size. Needs a QGuiApplication.
   const TKXTextLayout &Layout(const QString &AText, double AEm, double ABoxWidth);
   // The cached layout, or null; safe from several threads while nothing is laid out.

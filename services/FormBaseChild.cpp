@@ -7,6 +7,7 @@
 #include "services/KXUtilsUI.h"
 #include "services/SideBar.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -267,4 +268,29 @@ std::unique_ptr<TBusyScope> TMDIChildBase::StartBusy() const
   if (MainHost() && !busy->Started())
     return nullptr;
   return busy;
+}
+
+QAction *TMDIChildBase::Action(const QString &AName) const
+{
+  return findChild<QAction *>(AName);
+}
+
+QAction *TMDIChildBase::NewAction(const QString &AName, const QString &ACaption, const QString &AHint,
+                                  const QKeySequence &AKeys)
+{
+  auto *action = new QAction(ACaption, this);
+  action->setObjectName(AName);
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(action);
+  if (!AHint.isEmpty())
+    action->setStatusTip(AHint);
+  if (!AKeys.isEmpty()) {
+    action->setShortcut(AKeys);
+    // Without a hint Qt's tip is the caption without its '&' and "...".
+    const QString tip = AHint.isEmpty() ? action->toolTip() : AHint;
+    action->setToolTip(tip + " (" + AKeys.toString(QKeySequence::NativeText) + ")");
+  } else if (!AHint.isEmpty()) {
+    action->setToolTip(AHint);
+  }
+  return action;
 }

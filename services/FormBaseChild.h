@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+class QAction;
 class QMdiSubWindow;
 class TBusyScope;
 
@@ -77,12 +79,21 @@ public:
   // Whether this child's submenu currently sits in the main menu bar.
   bool IsMenuMerged() const { return FTmpMMSubMenu != nullptr; }
 
+  // The action of this window named AName (its own before those of its parts), or none.
+  QAction *Action(const QString &AName) const;
+
 protected:
   void closeEvent(QCloseEvent *AEvent) override;
   // Starts one long operation of this window: the host stays busy while the scope lives. None when
   // another operation runs (the user has been told): start nothing then. Without a host the work
   // runs unguarded.
   std::unique_ptr<TBusyScope> StartBusy() const;
+  // A new action owned by this window and named AName. The window carries it, so its keys act
+  // wherever the focus is inside this window, and only there: two open windows may use the same
+  // keys, and they work while the action's toolbar or dock is hidden. AHint is the tool tip and the
+  // status tip; the tool tip (AHint, else the caption) ends with AKeys when given.
+  QAction *NewAction(const QString &AName, const QString &ACaption, const QString &AHint = {},
+                     const QKeySequence &AKeys = {});
 
   bool FIsModified = false;
 

@@ -59,9 +59,6 @@ public:
   {
     return AKind == Qt::Vertical ? FPopupObjs : FPopupAttrs;
   }
-  // The action with this object name ("ActConOpen", "ActRowInsTop", ...), or none.
-  QAction *Action(const QString &AName) const;
-
   // Where "Build lattice..." hands the context; without one the action only checks the context.
   void SetLatticeBuilder(TLatticeBuilder ABuilder) { FLatticeBuilder = std::move(ABuilder); }
 
@@ -113,7 +110,6 @@ protected:
 private:
   // Asks for the size and filling of a new context, starting from AParams; false when cancelled.
   static bool AskNewContext(TNewContextParams &AParams);
-  QAction *NewAction(const QString &AName, const QString &ACaption, const QString &AHint);
   void BuildActions();
   void BuildGrid();
   void BuildSidePanel();

@@ -119,34 +119,17 @@ QIcon GridIcon(Qt::Orientation AKind, int AWhere)
 
 } // namespace
 
-QAction *TFrmEditBinCon::Action(const QString &AName) const
-{
-  return findChild<QAction *>(AName);
-}
-
-QAction *TFrmEditBinCon::NewAction(const QString &AName, const QString &ACaption, const QString &AHint)
-{
-  auto *action = new QAction(ACaption, this);
-  action->setObjectName(AName);
-  action->setToolTip(AHint.isEmpty() ? ACaption : AHint);
-  action->setStatusTip(AHint);
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(action);
-  return action;
-}
-
 void TFrmEditBinCon::BuildActions()
 {
-  QAction *newCon = NewAction("ActNewContext", "New...", "New context with optional fill");
-  newCon->setShortcut(QKeySequence("Ctrl+N"));
+  QAction *newCon =
+      NewAction("ActNewContext", "New...", "New context with optional fill", QKeySequence("Ctrl+N"));
   connect(newCon, &QAction::triggered, this, &TFrmEditBinCon::ActNewContextExecute);
   connect(NewAction("ActConOpen", "Open...", "Load context from file"), &QAction::triggered, this,
           &TFrmEditBinCon::ActConOpenExecute);
   connect(NewAction("ActConSave", "Save...", "Save context into file"), &QAction::triggered, this,
           &TFrmEditBinCon::ActConSaveExecute);
-  QAction *build =
-      NewAction("ActBuildLattice", "Build lattice...", "Build formal concept lattice for the context");
-  build->setShortcut(QKeySequence("Ctrl+B"));
+  QAction *build = NewAction("ActBuildLattice", "Build lattice...",
+                             "Build formal concept lattice for the context", QKeySequence("Ctrl+B"));
   connect(build, &QAction::triggered, this, &TFrmEditBinCon::ActBuildLatticeExecute);
 
   const struct {

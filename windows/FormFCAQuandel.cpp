@@ -3,6 +3,7 @@
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
 #include "core/KXContextFiles.h"
+#include "core/KXFeedback.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "platform/KXCanvas.h"
@@ -78,7 +79,11 @@ public:
       return;
     FStarted = true;
     AWindow.FRunning = true;
-    AWindow.FStopAsked = false;
+    FFeedback.SetProgressProc([this](int32_t ACurrent, int32_t AMaximum) {
+      if (FBusy)
+        FBusy->Progress(ACurrent, AMaximum);
+    });
+    AWindow.FRunFeedback = &FFeedback;
     for (QAction *action : AWindow.findChildren<QAction *>(Qt::FindDirectChildrenOnly))
       if (action->objectName() != QLatin1String("ActStop") && action->isEnabled()) {
         action->setEnabled(false);
@@ -93,27 +98,20 @@ public:
     for (QAction *action : FDisabled)
       action->setEnabled(true);
     FWindow.Action("ActStop")->setEnabled(false);
+    FWindow.FRunFeedback = nullptr;
     FWindow.FRunning = false;
   }
   TRun(const TRun &) = delete;
   TRun &operator=(const TRun &) = delete;
 
   bool Started() const { return FStarted; }
-  TMyProgressProc Progress() const
-  {
-    return [this](int32_t ACurrent, int32_t AMaximum) {
-      if (FBusy)
-        FBusy->Progress(ACurrent, AMaximum);
-    };
-  }
-  TStopQuery Stopped() const
-  {
-    return [this] { return FWindow.FStopAsked; };
-  }
+  // Progress on the host's bar; canceled by the window's Stop.
+  TKXFeedback *Feedback() { return &FFeedback; }
 
 private:
   TMDIQuandelQuery &FWindow;
   std::optional<TBusyScope> FBusy;
+  TKXFeedback FFeedback;
   std::vector<QAction *> FDisabled;
   bool FStarted = false;
 };
@@ -256,7 +254,7 @@ bool TMDIQuandelQuery::GenerateContext()
     return false;
   FRules->SetFolders(QueryFolders());
   QString error;
-  if (!FRules->GenContext(run.Progress(), run.Stopped())) {
+  if (!FRules->GenContext(run.Feedback())) {
     error = FRules->LastError();
   } else {
     // Read into a context of our own first: the lattice changes only when the result fits.
@@ -270,8 +268,7 @@ bool TMDIQuandelQuery::GenerateContext()
                                  " entries");
       for (int i = 0; i < con.AttrsCount(); ++i)
         con.Attributes()[size_t(i)]->SetName(FRules->GetRuleInQuery(i)->Name.toStdString());
-      TKXFeedback feedback(run.Progress());
-      FLattice->LoadAsContext(con, &feedback);
+      FLattice->LoadAsContext(con, run.Feedback());
       FQueryChanged = false;
       LogEvent("Query \"" + windowTitle() + "\" generates context from " + QDir::toNativeSeparators(path));
     } catch (const std::exception &e) {
@@ -384,7 +381,7 @@ void TMDIQuandelQuery::ActBaseOpenExecute(const QString &AFolder)
       return;
     BeginWaitCursor();
     try {
-      FReports->Load(folder, run.Progress());
+      FReports->Load(folder, run.Feedback());
     } catch (const std::exception &e) {
       EndWaitCursor();
       ShowErrorMsg(QString::fromStdString(e.what()), "Error");
@@ -402,7 +399,7 @@ void TMDIQuandelQuery::ActBaseReindexExecute()
   if (!run.Started())
     return;
   FRules->SetFolders(QueryFolders());
-  if (!FRules->Reindex(run.Progress(), run.Stopped()))
+  if (!FRules->Reindex(run.Feedback()))
     ShowErrorMsg(FRules->LastError(), "Error");
 }
 

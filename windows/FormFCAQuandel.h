@@ -21,6 +21,7 @@ class QsciScintilla;
 class TContextGridModel;
 class TInspectorItem;
 class TKXDrawBox;
+class TKXFeedback;
 class TKXLattice;
 class TKXPainterCanvas;
 class TLatticeDrawer;
@@ -162,7 +163,8 @@ private:
   TNodeMembersModel *FNodeRulesModel;
   int FCurSheet = 0;
   bool FRunning = false;
-  bool FStopAsked = false;
+  // The feedback of the run under way, which Stop cancels; null when none runs.
+  TKXFeedback *FRunFeedback = nullptr;
   bool FDragging = false;
   // The query changed since the indexer made the context: the next step runs it again.
   bool FQueryChanged = false;

@@ -3,6 +3,7 @@
 #include "components/KXDrawBox.h"
 #include "core/KXBigFCA.h"
 #include "core/KXContextFiles.h"
+#include "core/KXFeedback.h"
 #include "core/KXUtils.h"
 #include "platform/IniFile.h"
 #include "platform/KXCanvas.h"
@@ -149,7 +150,10 @@ void TMDIQuandelQuery::CreateActions()
     NewAction(rule[0], rule[1], "Rules", false);
   QAction *stop = NewAction("ActStop", "Stop", "File", false);
   stop->setToolTip("Stop the running indexer or report loading");
-  connect(stop, &QAction::triggered, this, [this] { FStopAsked = true; });
+  connect(stop, &QAction::triggered, this, [this] {
+    if (FRunFeedback)
+      FRunFeedback->Cancel();
+  });
 }
 
 void TMDIQuandelQuery::CreateSheets()

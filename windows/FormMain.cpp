@@ -40,6 +40,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QScreen>
 #include <QStyle>
 #include <QStatusBar>
@@ -420,7 +422,7 @@ void TFrmMain::showEvent(QShowEvent *AEvent)
 
 void TFrmMain::KeepOneWindowState(QMdiSubWindow *AWindow)
 {
-  if (!AWindow)
+  if (!AWindow || FSharingWindowState)
     return;
   const QList<QMdiSubWindow *> windows = FArea->subWindowList();
   const bool othersMaximized = std::any_of(windows.begin(), windows.end(), [AWindow](QMdiSubWindow *ASub) {
@@ -429,6 +431,9 @@ void TFrmMain::KeepOneWindowState(QMdiSubWindow *AWindow)
   const char *seen = "baxelStateKept";
   const bool isNew = !AWindow->property(seen).toBool();
   AWindow->setProperty(seen, true);
+  if (isNew)
+    connect(AWindow, &QMdiSubWindow::windowStateChanged, this,
+            [this, AWindow](Qt::WindowStates AOld, Qt::WindowStates ANew) { ShareWindowState(AWindow, AOld, ANew); });
   if (!othersMaximized || AWindow->isMaximized())
     return;
   if (isNew) {
@@ -438,6 +443,23 @@ void TFrmMain::KeepOneWindowState(QMdiSubWindow *AWindow)
   } else {
     AWindow->showMaximized();
   }
+}
+
+void TFrmMain::ShareWindowState(QMdiSubWindow *AWindow, Qt::WindowStates AOld, Qt::WindowStates ANew)
+{
+  const bool maximized = ANew.testFlag(Qt::WindowMaximized);
+  if (FSharingWindowState || maximized == AOld.testFlag(Qt::WindowMaximized) || ANew.testFlag(Qt::WindowMinimized))
+    return;
+  {
+    const QScopedValueRollback sharing(FSharingWindowState, true);
+    // A sub-window changing its state makes itself active: nobody is told, and the active one
+    // comes back at the end (with the menu bar's buttons, when maximized).
+    const QSignalBlocker quiet(FArea);
+    for (QMdiSubWindow *sub : FArea->subWindowList())
+      if (sub != AWindow && !sub->isMinimized() && sub->isMaximized() != maximized)
+        maximized ? sub->showMaximized() : sub->showNormal();
+  }
+  FArea->setActiveSubWindow(AWindow);
 }
 
 void TFrmMain::closeEvent(QCloseEvent *AEvent)

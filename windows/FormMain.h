@@ -138,6 +138,8 @@ private:
   // Children are all maximized or all not: a new child opens normal and restores the others; an
   // older one activated while another is maximized is maximized too.
   void KeepOneWindowState(QMdiSubWindow *AWindow);
+  // One child maximized or restored (by its buttons, the menu bar's or a call) takes the others along.
+  void ShareWindowState(QMdiSubWindow *AWindow, Qt::WindowStates AOld, Qt::WindowStates ANew);
 
   TIniFile &FSettings;
   QMdiArea *FArea;
@@ -170,6 +172,7 @@ private:
   std::unique_ptr<TPlugBase> FPlugBase;
   std::unique_ptr<TScriptBase> FScriptDB;
   bool FIsFirstAct = true;
+  bool FSharingWindowState = false;
   QPointer<QAction> FLastArtAct;
   QPointer<TMDIChildBase> FChildWinTarget;
 

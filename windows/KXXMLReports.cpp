@@ -1,6 +1,7 @@
 #include "windows/KXXMLReports.h"
 
 #include "core/KXContextFiles.h"
+#include "core/KXLimits.h"
 
 #include <QDate>
 #include <QDir>
@@ -205,7 +206,7 @@ void TXMLReportsDB::Clear()
   FCurrentReport = -1;
 }
 
-void TXMLReportsDB::Load(const QString &AFolder, const TMyProgressProc &APProc)
+void TXMLReportsDB::Load(const QString &AFolder, TKXFeedback *AFeedback)
 {
   if (AFolder.isEmpty() || !QFileInfo(AFolder).isDir())
     return;
@@ -224,8 +225,9 @@ void TXMLReportsDB::Load(const QString &AFolder, const TMyProgressProc &APProc)
                                rep->uuid.toStdString() + "\"");
     dict.insert(rep->uuid, int(reps.size()));
     reps.push_back(std::move(rep));
-    if (APProc)
-      APProc(i, n);
+    FeedbackProgress(AFeedback, i, n);
+    if (FeedbackCanceled(AFeedback))
+      throw EKXStopped(i + 1, "reports");
   }
   Reps = std::move(reps);
   RepsDict = std::move(dict);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/KXProgress.h"
+#include "core/KXFeedback.h"
 
 #include <QHash>
 #include <QString>
@@ -38,8 +38,9 @@ public:
   void Clear();
   // Reads every "*.xml" directly in AFolder. A missing folder changes nothing; a failing file
   // (unreadable, not well-formed, no uuid or language, a duplicate uuid) throws std::runtime_error naming it and
-  // leaves the reports loaded before as they were. APProc gets (i, n) after file i.
-  void Load(const QString &AFolder, const TMyProgressProc &APProc = {});
+  // leaves the reports loaded before as they were. AFeedback (may be null) gets (i, n) after file
+  // i; once it is canceled the load throws EKXStopped and leaves them as they were too.
+  void Load(const QString &AFolder, TKXFeedback *AFeedback = nullptr);
 
   // One report file. Throws naming the file when it cannot be read, is not well-formed XML or its
   // root has no uuid or language.

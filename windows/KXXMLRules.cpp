@@ -269,8 +269,7 @@ QString TXMLRules::GetLastErrorDescr() const
   return CutText(QString::fromStdString(DecodeText(file.read(MaxErrorBytes).toStdString())));
 }
 
-bool TXMLRules::RunIndexer(const QStringList &AArguments, const TMyProgressProc &AProgress,
-                           const TStopQuery &AStopped)
+bool TXMLRules::RunIndexer(const QStringList &AArguments, TKXFeedback *AFeedback)
 {
   FLastError.clear();
   const QString program = IndexerProgram();
@@ -303,9 +302,8 @@ bool TXMLRules::RunIndexer(const QStringList &AArguments, const TMyProgressProc 
   // Short waits between progress calls: the progress keeps the window painted and may stop us.
   while (!process.waitForFinished(WaitStepMs)) {
     const qint64 elapsed = clock.elapsed();
-    if (AProgress)
-      AProgress(int(std::min<qint64>(elapsed, timeout)), timeout);
-    const bool stopped = AStopped && AStopped();
+    FeedbackProgress(AFeedback, int(std::min<qint64>(elapsed, timeout)), timeout);
+    const bool stopped = FeedbackCanceled(AFeedback);
     if (stopped || elapsed >= timeout) {
       if (const qint64 group = process.processId(); group > 0)
         ::kill(-pid_t(group), SIGKILL);
@@ -333,7 +331,7 @@ bool TXMLRules::RunIndexer(const QStringList &AArguments, const TMyProgressProc 
   return true;
 }
 
-bool TXMLRules::GenContext(const TMyProgressProc &AProgress, const TStopQuery &AStopped)
+bool TXMLRules::GenContext(TKXFeedback *AFeedback)
 {
   try {
     RemoveFile(ContextPath());
@@ -344,7 +342,7 @@ bool TXMLRules::GenContext(const TMyProgressProc &AProgress, const TStopQuery &A
     FLastError = QString::fromStdString(e.what());
     return false;
   }
-  if (!RunIndexer({}, AProgress, AStopped))
+  if (!RunIndexer({}, AFeedback))
     return false;
   if (!QFileInfo(ContextPath()).isFile()) {
     FLastError = "The indexer wrote no " + QDir::toNativeSeparators(ContextPath());
@@ -353,7 +351,7 @@ bool TXMLRules::GenContext(const TMyProgressProc &AProgress, const TStopQuery &A
   return true;
 }
 
-bool TXMLRules::Reindex(const TMyProgressProc &AProgress, const TStopQuery &AStopped)
+bool TXMLRules::Reindex(TKXFeedback *AFeedback)
 {
   try {
     RemoveFile(ErrorPath());
@@ -362,7 +360,7 @@ bool TXMLRules::Reindex(const TMyProgressProc &AProgress, const TStopQuery &ASto
     FLastError = QString::fromStdString(e.what());
     return false;
   }
-  return RunIndexer({QStringLiteral("-update")}, AProgress, AStopped);
+  return RunIndexer({QStringLiteral("-update")}, AFeedback);
 }
 
 int TXMLRules::FindById(const QString &AId) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/KXProgress.h"
+#include "core/KXFeedback.h"
 
 #include <QHash>
 #include <QString>
@@ -34,9 +34,6 @@ struct TQueryFolders {
   QString EditorFolder;
   int IndexerTimeoutMs = 5 * 60 * 1000;
 };
-
-// Asked while the indexer runs; true stops the run (the indexer is killed).
-using TStopQuery = std::function<bool()>;
 
 // A query over the XML case reports: the ontology's rules and the query section naming the
 // rules that become the context's attributes, with the text moved to and from the rules editor
@@ -75,12 +72,12 @@ public:
   // or not); empty when there is none.
   QString IndexerProgram() const;
   // One indexer run: stale results removed, query and reports folder written, the indexer run
-  // and waited for (bounded, AProgress told the elapsed time, AStopped asked; a stop or the
-  // timeout ends the indexer and every program it started). True when it
+  // and waited for (bounded, AFeedback told the elapsed time; its cancel or the timeout ends the
+  // indexer and every program it started). True when it
   // ended with code 0, wrote no "error.txt" and wrote "result.cxt"; otherwise LastError says why.
-  bool GenContext(const TMyProgressProc &AProgress = {}, const TStopQuery &AStopped = {});
+  bool GenContext(TKXFeedback *AFeedback = nullptr);
   // The indexer's "-update" run with the same bounds; false with LastError on failure.
-  bool Reindex(const TMyProgressProc &AProgress = {}, const TStopQuery &AStopped = {});
+  bool Reindex(TKXFeedback *AFeedback = nullptr);
   // Why the last run failed, as plain text of bounded length.
   const QString &LastError() const { return FLastError; }
   // "error.txt" of the indexer folder (empty when absent), cut to a readable length.
@@ -112,8 +109,7 @@ public:
   int CountInQuery() const { return int(FRulesInQuery.size()); }
 
 private:
-  bool RunIndexer(const QStringList &AArguments, const TMyProgressProc &AProgress,
-                  const TStopQuery &AStopped);
+  bool RunIndexer(const QStringList &AArguments, TKXFeedback *AFeedback);
 
   TQueryFolders FFolders;
   std::vector<std::unique_ptr<TXMLRule>> RLS;

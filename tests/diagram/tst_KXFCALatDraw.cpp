@@ -1,5 +1,6 @@
 #include "KXFCALatDraw_support.h"
 #include "common/FileSizeLimit.h"
+#include "common/ContextRows.h"
 #include "common/TestHome.h"
 #include "platform/KXRecordingCanvas.h"
 #include "diagram/KXFCALatDraw.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -165,6 +167,10 @@ private slots:
   void MetafileIsDrawnAlsoWhenDisabled();
   void MetafileReadsBack();
   void PictureAtPrintResolution();
+  void PictureShowsEveryNode_data();
+  void PictureShowsEveryNode();
+  void LabelsAreNeverBrokenInsideAWord_data();
+  void LabelsAreNeverBrokenInsideAWord();
 };
 
 void TLatticeDrawerTest::EdgePens_data()
@@ -766,6 +772,105 @@ void TLatticeDrawerTest::MetafileReadsBack()
     }
   QVERIFY(attrs > 1000);
   QVERIFY(objs > 1000);
+}
+
+void TLatticeDrawerTest::PictureShowsEveryNode_data()
+{
+  QTest::addColumn<float>("x");
+  QTest::addColumn<float>("y");
+  QTest::newRow("top left corner") << 0.0f << 0.0f;
+  QTest::newRow("bottom right corner") << 190.0f << 277.0f;
+  QTest::newRow("past the left edge") << -10.0f << 100.0f;
+}
+
+// A node at or past the page's frame shows whole in the picture, as much of it as in the middle.
+void TLatticeDrawerTest::PictureShowsEveryNode()
+{
+  QFETCH(float, x);
+  QFETCH(float, y);
+  auto lattice = LatticeFromRows({"X"});
+  auto drawer = Drawer(lattice.get());
+  drawer->DrawOptions.FNormalNodeAttrsRepr = LNR_Names;
+  auto boxPixels = [&](float AX, float AY) {
+    drawer->SetVXcoords(0, AX);
+    drawer->SetVYcoords(0, AY);
+    const QImage image = drawer->AsImage(96);
+    int n = 0;
+    for (int py = 0; py < image.height(); ++py)
+      for (int px = 0; px < image.width(); ++px)
+        n += Distance(image.pixel(px, py), AttrsBk) < 10 || Distance(image.pixel(px, py), ObjsBk) < 10;
+    return std::pair(n, image.size());
+  };
+  const auto [middle, pageSize] = boxPixels(95, 138);
+  QVERIFY(middle > 1000);
+  QVERIFY(std::abs(pageSize.width() - 190 * 96 / 25.4) < 3);
+  const auto [edge, size] = boxPixels(x, y);
+  // Anti-aliased edges fall on other pixels; a box cut at the frame would lose a half or more.
+  QVERIFY2(std::abs(edge - middle) < middle / 20, qPrintable(QString("%1 of %2").arg(edge).arg(middle)));
+  QVERIFY(size.width() > pageSize.width() || size.height() > pageSize.height());
+}
+
+void TLatticeDrawerTest::LabelsAreNeverBrokenInsideAWord_data()
+{
+  QTest::addColumn<bool>("simple");
+  QTest::addColumn<int>("repr");
+  QTest::addColumn<float>("xRange");
+  QTest::addColumn<bool>("cut");
+  QTest::newRow("names wider than the label box") << false << int(LNR_Names) << 60.0f << true;
+  QTest::newRow("a count wider than the label box: the box fits it") << false << int(LNR_Count) << 40.0f
+                                                                     << false;
+  QTest::newRow("numbers wider than their circles") << true << int(LNR_Count) << 190.0f << true;
+}
+
+// Every line drawn is whole words of its label, or the start of one cut with an ellipsis.
+void TLatticeDrawerTest::LabelsAreNeverBrokenInsideAWord()
+{
+  QFETCH(bool, simple);
+  QFETCH(int, repr);
+  QFETCH(float, xRange);
+  QFETCH(bool, cut);
+  // Attribute names a diagram of real data has, 130 objects under them; or 256 numbered circles.
+  auto named = std::make_unique<TKXLattice>();
+  named->LoadAsContext(ContextFromRows(QStringList(130, QStringLiteral("XXX")),
+                                       {"age=young", "sex=female", "spectacles=hypermetrope"}));
+  named->Generate();
+  auto numbered = Contranominal8();
+  TKXLattice &lattice = simple ? *numbered : *named;
+  auto drawer = Drawer(&lattice);
+  drawer->SetXRange(xRange);
+  drawer->DrawOptions.RecalcElementsScale();
+  drawer->DrawOptions.FIsSimpleDraw = simple;
+  drawer->DrawOptions.FNormalNodeAttrsRepr = TLatticeNodeRepr(repr);
+  drawer->DrawOptions.FNormalNodeObjsRepr = LNR_Count;
+  QStringList labels;
+  for (const auto &c : lattice.Concepts) {
+    QString upper, lower;
+    ConceptLabelTexts(*c, TLatticeNodeRepr(repr), LNR_Count, upper, lower);
+    labels << upper << lower << QString::number(c->Index + 1);
+  }
+  QStringList words;
+  for (const QString &label : labels)
+    words << label.split(QRegularExpression("[ ,]+"), Qt::SkipEmptyParts);
+  TKXRecordingCanvas canvas;
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  int texts = 0, cuts = 0;
+  for (const TItem &item : canvas.Items()) {
+    if (item.Kind != TKXRecordingCanvas::rkText)
+      continue;
+    ++texts;
+    if (item.Text.endsWith(QChar(0x2026))) {
+      ++cuts;
+      const QString stem = item.Text.chopped(1);
+      QVERIFY2(std::any_of(words.begin(), words.end(),
+                           [&](const QString &AWord) { return AWord.size() > stem.size() && AWord.startsWith(stem); }),
+               qPrintable(item.Text));
+      continue;
+    }
+    for (const QString &word : item.Text.split(QRegularExpression("[ ,]+"), Qt::SkipEmptyParts))
+      QVERIFY2(words.contains(word), qPrintable(item.Text));
+  }
+  QVERIFY(texts > 0);
+  QCOMPARE(cuts > 0, cut);
 }
 
 int main(int argc, char **argv)

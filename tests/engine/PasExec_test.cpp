@@ -206,6 +206,25 @@ TEST(PasExec, CallResultsAndFields)
        "do PrintLn(E.Message); end; var d := TC.Create; d.Free; try PrintLn(c.Twice(d)); except on E: "
        "Exception do PrintLn(E.Message); end;",
        "Object not instantiated\nObject already destroyed\n"},
+      {"virtual method on a field of Self, a local and a call result",
+       "type TB = class function V: Integer; virtual; end; TD = class(TB) function V: Integer; override; end; "
+       "TH = class B: TB; function Via: Integer; end; function TB.V: Integer; begin Result := 1; end; "
+       "function TD.V: Integer; begin Result := 2; end; function TH.Via: Integer; begin Result := B.V * 10; end; "
+       "function Make: TB; begin Result := TD.Create; end; procedure P; var l: TB; begin l := TB.Create; "
+       "PrintLn(l.V); end; var h := TH.Create; h.B := TD.Create; PrintLn(h.Via + Make.V * 100); P; "
+       "h.B := nil; try PrintLn(h.Via); except on E: Exception do PrintLn(E.Message); end;",
+       "220\n1\nObject not instantiated\n"},
+      {"an object whose method drops the field holding it lives until the method ends",
+       "type TN = class; TH = class Item: TN; function Run: Integer; end; TN = class N: Integer; Host: TH; "
+       "function Drop: Integer; end; function TH.Run: Integer; begin Result := Item.Drop; end; "
+       "function TN.Drop: Integer; begin Host.Item := nil; Result := N; end; var h := TH.Create; "
+       "h.Item := TN.Create; h.Item.N := 7; h.Item.Host := h; PrintLn(h.Run); PrintLn(h.Item = nil);",
+       "7\nTrue\n"},
+      {"record method on a record field of Self changes it in place",
+       "type TV = record X: Integer; procedure Inc1; end; TC = class P: TV; procedure Bump; end; "
+       "procedure TV.Inc1; begin X := X + 1; end; procedure TC.Bump; begin P.Inc1; P.Inc1; end; "
+       "var c := TC.Create; c.Bump; c.Bump; PrintLn(c.P.X);",
+       "4\n"},
       {"interface method on a variable",
        "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
        "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 class TKXCanvasTest : public QObject {
@@ -35,30 +36,48 @@ void TKXCanvasTest::LayoutWrapsWithinTheBox_data()
   QTest::addColumn<QString>("text");
   QTest::addColumn<double>("width");
   QTest::addColumn<int>("lines");
-  QTest::newRow("empty") << QString() << 100.0 << 0;
-  QTest::newRow("short") << QStringLiteral("7") << 100.0 << 1;
-  QTest::newRow("two words, narrow") << QStringLiteral("alpha, beta") << 30.0 << 2;
-  QTest::newRow("one long word breaks anywhere")
-      << QStringLiteral("abcdefghijklmnopqrstuvwxyz") << 40.0 << -1;
+  QTest::addColumn<bool>("cut");
+  QTest::newRow("empty") << QString() << 100.0 << 0 << false;
+  QTest::newRow("short") << QStringLiteral("7") << 100.0 << 1 << false;
+  QTest::newRow("two words, narrow") << QStringLiteral("alpha, beta") << 30.0 << 2 << false;
+  QTest::newRow("names wrap between words") << QStringLiteral("age=young, sex=male, smoker") << 70.0 << 3 << false;
+  QTest::newRow("one long word is cut") << QStringLiteral("abcdefghijklmnopqrstuvwxyz") << 40.0 << 1 << true;
+  QTest::newRow("a number wider than its box is cut") << QStringLiteral("1300") << 20.0 << 1 << true;
+  QTest::newRow("a long word among short ones") << QStringLiteral("a abcdefghijklmnopqrstuvwxyz b") << 40.0 << 3
+                                                << true;
 }
 
+// Lines break between words and never inside one: a word too wide for the box is cut with an
+// ellipsis on a line of its own.
 void TKXCanvasTest::LayoutWrapsWithinTheBox()
 {
   QFETCH(QString, text);
   QFETCH(double, width);
   QFETCH(int, lines);
+  QFETCH(bool, cut);
   const TKXTextLayout &layout = FMeasurer.Layout(text, 10, width);
-  if (lines >= 0)
-    QCOMPARE(int(layout.Lines.size()), lines);
-  else
-    QVERIFY(layout.Lines.size() > 1);
-  QString joined;
+  QCOMPARE(int(layout.Lines.size()), lines);
+  const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+  QStringList shown;
+  bool anyCut = false;
   for (const TKXTextLine &line : layout.Lines) {
     QVERIFY(line.Width <= width + 1e-6);
     QCOMPARE(int(line.Advances.size()), int(line.Text.size()));
-    joined += line.Text;
+    if (line.Text.endsWith(QChar(0x2026))) {
+      anyCut = true;
+      const QString stem = line.Text.chopped(1);
+      QVERIFY2(!stem.isEmpty(), qPrintable(line.Text));
+      QVERIFY2(std::any_of(words.begin(), words.end(),
+                           [&](const QString &AWord) { return AWord.size() > stem.size() && AWord.startsWith(stem); }),
+               qPrintable(line.Text));
+      shown << QStringLiteral("*");
+    } else {
+      shown << line.Text.split(' ', Qt::SkipEmptyParts);
+    }
   }
-  QCOMPARE(joined.remove(' '), QString(text).remove(' '));
+  QCOMPARE(anyCut, cut);
+  if (!cut)
+    QCOMPARE(shown, words);
   QVERIFY(layout.Size.width() <= width + 1e-6);
 }
 

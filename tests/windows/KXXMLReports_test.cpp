@@ -130,7 +130,8 @@ TEST(KXXMLReports, LoadFolder)
   Write(dir.filePath("sub/d.xml"), Rep("U4", ""));
   TXMLReportsDB db;
   std::vector<std::pair<int, int>> calls;
-  db.Load(dir.path(), [&calls](int32_t ACur, int32_t AMax) { calls.emplace_back(ACur, AMax); });
+  TKXFeedback feedback([&calls](int32_t ACur, int32_t AMax) { calls.emplace_back(ACur, AMax); });
+  db.Load(dir.path(), &feedback);
   ASSERT_EQ(db.Count(), 2);
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
   EXPECT_EQ(db.CurrentReport(), -1);
@@ -159,7 +160,8 @@ TEST(KXXMLReports, EmptyFolder)
   QTemporaryDir dir;
   TXMLReportsDB db;
   int calls = 0;
-  db.Load(dir.path(), [&calls](int32_t, int32_t) { ++calls; });
+  TKXFeedback feedback([&calls](int32_t, int32_t) { ++calls; });
+  db.Load(dir.path(), &feedback);
   EXPECT_EQ(db.Count(), 0);
   EXPECT_EQ(db.CurrentReport(), -1);
   EXPECT_EQ(calls, 0);
@@ -173,10 +175,12 @@ TEST(KXXMLReports, FailedLoadKeepsWhatWasLoaded)
     const char *Name;
     QByteArray Second;
     const char *Message;
+    bool Cancel = false; // at the first file's progress
   } const cases[] = {
       {"duplicate uuid", Rep("U1", ""), "Duplicates not allowed"},
       {"missing uuid", "<case language=\"en\"/>", "no uuid attribute"},
       {"missing language", "<case uuid=\"U9\"/>", "no language attribute"},
+      {"canceled", Rep("U2", ""), "Stopped after 1 report", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -188,8 +192,13 @@ TEST(KXXMLReports, FailedLoadKeepsWhatWasLoaded)
     QTemporaryDir bad;
     Write(bad.filePath("a.xml"), Rep("U1", ""));
     Write(bad.filePath("b.xml"), c.Second);
+    TKXFeedback feedback;
+    feedback.SetProgressProc([&](int32_t, int32_t) {
+      if (c.Cancel)
+        feedback.Cancel();
+    });
     try {
-      db.Load(bad.path());
+      db.Load(bad.path(), &feedback);
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error &e) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();

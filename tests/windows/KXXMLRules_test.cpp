@@ -244,8 +244,13 @@ TEST_F(TIndexerRun, HangingIndexerIsStopped)
 {
   Mode("hang");
   int calls = 0;
-  // Stopped at the first progress call, which comes only once the program runs.
-  EXPECT_FALSE(Rules.GenContext([&calls](int32_t, int32_t) { ++calls; }, [&calls] { return calls > 0; }));
+  // Canceled at the first progress call, which comes only once the program runs.
+  TKXFeedback feedback;
+  feedback.SetProgressProc([&](int32_t, int32_t) {
+    ++calls;
+    feedback.Cancel();
+  });
+  EXPECT_FALSE(Rules.GenContext(&feedback));
   EXPECT_GT(calls, 0);
   EXPECT_TRUE(Rules.LastError().contains("cancelled"));
 
@@ -261,8 +266,13 @@ TEST_F(TIndexerRun, HangingIndexerIsStopped)
 TEST_F(TIndexerRun, StopEndsWhatTheIndexerStarted)
 {
   Mode("spawn");
-  // Stopped once the child runs.
-  EXPECT_FALSE(Rules.GenContext({}, [this] { return QFile::exists(Idx("child.txt")); }));
+  // Canceled once the child runs.
+  TKXFeedback feedback;
+  feedback.SetProgressProc([&](int32_t, int32_t) {
+    if (QFile::exists(Idx("child.txt")))
+      feedback.Cancel();
+  });
+  EXPECT_FALSE(Rules.GenContext(&feedback));
   EXPECT_TRUE(Rules.LastError().contains("cancelled"));
   const QByteArray child = ReadAll(Idx("child.txt")).trimmed();
   ASSERT_FALSE(child.isEmpty());

@@ -224,6 +224,13 @@ private slots:
     QVERIFY(panel->isChecked());
   }
 
+  void keyedActionsShowTheirKeysInTheTip()
+  {
+    QCOMPARE(Editor().Action("ActNewContext")->toolTip(), QString("New context with optional fill (Ctrl+N)"));
+    QCOMPARE(Editor().Action("ActBuildLattice")->toolTip(),
+             QString("Build formal concept lattice for the context (Ctrl+B)"));
+  }
+
   void cellEdits_data()
   {
     QTest::addColumn<QStringList>("before");

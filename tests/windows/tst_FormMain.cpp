@@ -39,6 +39,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
@@ -212,6 +214,85 @@ private slots:
     report->SubWindow()->showMaximized();
     Activate(log);
     QVERIFY(log->SubWindow()->isMaximized());
+  }
+
+  // Presses one of the buttons a maximized child puts at the right of the main menu bar.
+  void PressMenuBarButton(QStyle::SubControl AButton)
+  {
+    QWidget *controls = Main().menuBar()->cornerWidget(Qt::TopRightCorner);
+    QVERIFY(controls && controls->isVisible());
+    QStyleOptionComplex option;
+    option.initFrom(controls);
+    option.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    const QRect button = controls->style()->subControlRect(QStyle::CC_MdiControls, &option, AButton, controls);
+    QVERIFY(!button.isEmpty());
+    QTest::mouseClick(controls, Qt::LeftButton, {}, button.center());
+  }
+
+  QList<bool> MaximizedStates()
+  {
+    QList<bool> result;
+    for (QMdiSubWindow *sub : Main().ChildArea()->subWindowList())
+      result.append(sub->isMaximized());
+    return result;
+  }
+
+  void childrenShareOneWindowState_data()
+  {
+    QTest::addColumn<bool>("throughActivation");
+    // The other window was maximized by the user, or became so when it was activated.
+    QTest::newRow("maximized, then the other activated") << true;
+    QTest::newRow("each maximized in turn") << false;
+  }
+
+  void childrenShareOneWindowState()
+  {
+    QFETCH(bool, throughActivation);
+    StartProgram();
+    QMainWindow *main = &Main();
+    main->resize(1000, 700);
+    TProbeChild *first = CreateChild<TProbeChild>();
+    first->setWindowTitle("First");
+    first->SetIsModified(true);
+    TProbeChild *second = CreateChild<TProbeChild>();
+    second->setWindowTitle("Second");
+    QCOMPARE(MaximizedStates(), (QList<bool>{false, false, false}));
+
+    // Maximizing one maximizes all; the menu bar's buttons and the caption are the active one's.
+    first->SubWindow()->showMaximized();
+    QCOMPARE(MaximizedStates(), (QList<bool>{true, true, true}));
+    if (throughActivation) {
+      Activate(second);
+    } else {
+      Activate(second);
+      second->SubWindow()->showNormal();
+      QCOMPARE(MaximizedStates(), (QList<bool>{false, false, false}));
+      second->SubWindow()->showMaximized();
+    }
+    QCOMPARE(Main().ChildArea()->activeSubWindow(), second->SubWindow());
+    QCOMPARE(MaximizedStates(), (QList<bool>{true, true, true}));
+    QCOMPARE(main->windowTitle(), QString("BAXEL - [Second]"));
+
+    // Restore in the menu bar restores all.
+    PressMenuBarButton(QStyle::SC_MdiNormalButton);
+    QCOMPARE(MaximizedStates(), (QList<bool>{false, false, false}));
+    QCOMPARE(main->windowTitle(), QString("BAXEL"));
+    QVERIFY(!Main().menuBar()->cornerWidget(Qt::TopRightCorner) ||
+            !Main().menuBar()->cornerWidget(Qt::TopRightCorner)->isVisible());
+
+    // Close in the menu bar closes the active window, without a question about the other's changes.
+    first->SubWindow()->showMaximized();
+    Activate(second);
+    QPointer<TProbeChild> firstAlive(first), secondAlive(second);
+    PressMenuBarButton(QStyle::SC_MdiCloseButton);
+    QTRY_VERIFY(!secondAlive);
+    QVERIFY(firstAlive);
+    QVERIFY(FPrompts->Asked().empty());
+    QMdiSubWindow *active = Main().ChildArea()->activeSubWindow();
+    QVERIFY(active);
+    QCOMPARE(MaximizedStates(), (QList<bool>{true, true}));
+    QCOMPARE(main->windowTitle(), "BAXEL - [" + active->windowTitle() + "]");
+    first->SetIsModified(false);
   }
 
   void itemCountGoesWithItsWindow()
