@@ -161,6 +161,7 @@ TKXLattice::~TKXLattice() = default;
 void TKXLattice::Clear()
 {
   Concepts.clear();
+  FLinks.clear();
   FRoot = nullptr;
   FBottom = nullptr;
   FConceptsFound.store(0, std::memory_order_relaxed);
@@ -295,7 +296,7 @@ void TKXLattice::Generate(TKXFeedback *AFeedback)
     static const TMyProgressProc noProgress;
     const TKXWorkGuard guard(AFeedback, FMemoryBudget, "The lattice", "concepts");
     Concepts = KXWalk::TLatticeBuilder(this, *FContext, guard)
-                   .Run(AFeedback ? AFeedback->ProgressProc() : noProgress, bottom);
+                   .Run(AFeedback ? AFeedback->ProgressProc() : noProgress, bottom, FLinks);
   } catch (...) {
     // The concepts are gone (a stop, the memory budget, a failing progress callback): holders of
     // concept references must hear of it.

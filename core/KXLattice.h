@@ -20,9 +20,27 @@ enum TLatticeFileType { LFT_XGMML, LFT_EMF };
 enum TConceptSubTreeMark { STM_Undef, STM_Reper, STM_Parent, STM_Child, STM_NotInSubTree };
 
 class TKXLattice;
+class TKXConcept;
 namespace KXWalk {
 class TLatticeBuilder;
 }
+
+// A concept's upper or lower covers in list order: a view into the links its lattice holds.
+class TKXConceptLinks {
+public:
+  TKXConceptLinks() = default;
+  TKXConceptLinks(TKXConcept *const *AData, uint32_t ACount) : FData(AData), FCount(ACount) {}
+
+  TKXConcept *const *begin() const { return FData; }
+  TKXConcept *const *end() const { return FData + FCount; }
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  TKXConcept *operator[](size_t AInd) const { return FData[AInd]; }
+
+private:
+  TKXConcept *const *FData = nullptr;
+  uint32_t FCount = 0;
+};
 
 // A formal concept of a lattice's sub-context. Extent and intent are fixed when it is made;
 // the model sets the covers and Index, the other fields belong to the layout, the drawer and
@@ -70,8 +88,8 @@ public:
 
   const TIntSet Objs;
   const TIntSet Attrs;
-  std::vector<TKXConcept *> Children;
-  std::vector<TKXConcept *> Parents;
+  TKXConceptLinks Children;
+  TKXConceptLinks Parents;
   // The two flags side by side: lattices hold millions of concepts.
   bool IsUsed = false;
   bool IsSelected = false;
@@ -211,6 +229,8 @@ private:
   size_t FMemoryBudget = 0;
   std::unique_ptr<TKXContext> FInitialContext;
   std::unique_ptr<TKXSubContext> FContext;
+  // The concepts' Children and Parents lists, in blocks.
+  std::vector<std::unique_ptr<TKXConcept *[]>> FLinks;
   TKXConcept *FRoot = nullptr;
   TKXConcept *FBottom = nullptr;
   bool FReadyCon = false;

@@ -303,7 +303,8 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
 }
 
 std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress,
-                                                              int32_t &ABottom)
+                                                              int32_t &ABottom,
+                                                              std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks)
 {
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   FPool = &pool;
@@ -390,7 +391,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     FBytes.fetch_add(worker->Made.load(), std::memory_order_relaxed);
   FWorkers.clear();
   GiveBackFreedMemory(Footprint());
-  LinkPointers(concepts, start.get(), list.get(), ABottom);
+  ALinks = LinkPointers(concepts, start.get(), list.get(), ABottom);
   return concepts;
 }
 

@@ -230,8 +230,9 @@ public:
   // The concepts in walk order and the index of the bottom. AProgress gets the share of the walk
   // done of ProgressSteps now and then, all of it only at the end, and the lattice's
   // ConceptsFound() the count found by then; the guard is checked after each call and before
-  // linking.
-  std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom);
+  // linking. The concepts' cover lists lie in ALinks.
+  std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom,
+                                               std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks);
 
 private:
   struct TShard;
@@ -299,8 +300,9 @@ private:
   // AIds: numbers handed out.
   int32_t ListInOrder(uint32_t ABottom, size_t AIds, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
                       uint32_t *AStart, int32_t *AList);
-  void LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const uint32_t *AStart,
-                    const int32_t *AList, int32_t ABottom);
+  std::vector<std::unique_ptr<TKXConcept *[]>> LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                                                            const uint32_t *AStart, const int32_t *AList,
+                                                            int32_t ABottom);
 
   TKXLattice *FLat;
   const TRows R;

@@ -156,9 +156,11 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
 // Children come from the lists in order. Each concept's parents are counted, placed in any
 // order and sorted by position, so each Parents list keeps the walk's order with every cover
 // read twice in all. Concepts whose walk found no cover get the bottom as their last child, and
-// it gets them as its last parents.
-void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
-                                   const uint32_t *AStart, const int32_t *AList, int32_t ABottom)
+// it gets them as its last parents. The lists of a batch of concepts share a block of the links
+// returned: blocks of the size of the heap's holes, not one block as large as all.
+std::vector<std::unique_ptr<TKXConcept *[]>> TLatticeBuilder::LinkPointers(
+    std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const uint32_t *AStart, const int32_t *AList,
+    int32_t ABottom)
 {
   const size_t n = AConcepts.size();
   const uint32_t *start = AStart;
@@ -186,31 +188,44 @@ void TLatticeBuilder::LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &ACo
         parents[at[c] + left[c].fetch_sub(1, std::memory_order_relaxed) - 1] = uint32_t(i);
       }
   });
+  TKXConcept *const bottom = AConcepts[size_t(ABottom)].get();
+  std::vector<std::unique_ptr<TKXConcept *[]>> links(batches);
   FPool->For(batches, 4, [&](size_t b, unsigned) {
-    for (size_t c = b * Batch, end = std::min(n, (b + 1) * Batch); c < end; c++) {
-      if (c + 8 < end) {
+    const size_t first = b * Batch, end = std::min(n, (b + 1) * Batch);
+    const auto lateFrom = std::lower_bound(late.begin(), late.end(), int32_t(first));
+    const auto lateTo = std::lower_bound(lateFrom, late.end(), int32_t(end));
+    const bool hasBottom = size_t(ABottom) >= first && size_t(ABottom) < end;
+    const size_t size = (start[end] - start[first]) + size_t(lateTo - lateFrom) + (at[end] - at[first]) +
+                        (hasBottom ? late.size() : 0);
+    links[b] = std::make_unique_for_overwrite<TKXConcept *[]>(std::max<size_t>(size, 1));
+    TKXConcept **out = links[b].get();
+    auto nextLate = lateFrom;
+    for (size_t c = first; c < end; c++) {
+      if (c + 8 < end)
         // Concepts lie scattered over the heap: their lines are asked for ahead.
-        const TKXConcept &ahead = *AConcepts[c + 8];
-        __builtin_prefetch(&ahead.Index, 1);
-        __builtin_prefetch(&ahead.Children, 1);
-        __builtin_prefetch(&ahead.Parents, 1);
-      }
+        __builtin_prefetch(AConcepts[c + 8].get(), 1);
       TKXConcept &node = *AConcepts[c];
       node.Index = int32_t(c);
-      node.Children.resize(start[c + 1] - start[c]);
+      TKXConcept **const kids = out;
       for (uint32_t e = start[c]; e < start[c + 1]; e++)
-        node.Children[e - start[c]] = AConcepts[size_t(list[e])].get();
+        *out++ = AConcepts[size_t(list[e])].get();
+      if (nextLate != lateTo && *nextLate == int32_t(c)) {
+        *out++ = bottom;
+        ++nextLate;
+      }
+      node.Children = TKXConceptLinks(kids, uint32_t(out - kids));
       uint32_t *from = parents.get() + at[c], *to = parents.get() + at[c + 1];
       std::sort(from, to);
-      node.Parents.reserve(size_t(to - from) + (int32_t(c) == ABottom ? late.size() : 0));
+      TKXConcept **const ups = out;
       for (; from < to; from++)
-        node.Parents.push_back(AConcepts[*from].get());
+        *out++ = AConcepts[*from].get();
+      if (int32_t(c) == ABottom)
+        for (int32_t p : late)
+          *out++ = AConcepts[size_t(p)].get();
+      node.Parents = TKXConceptLinks(ups, uint32_t(out - ups));
     }
   });
-  for (int32_t p : late) {
-    AConcepts[size_t(p)]->Children.push_back(AConcepts[size_t(ABottom)].get());
-    AConcepts[size_t(ABottom)]->Parents.push_back(AConcepts[size_t(p)].get());
-  }
+  return links;
 }
 
 } // namespace KXWalk

@@ -46,8 +46,8 @@ const TStringMethod StringMethods[] = {
        // splits at every separator; neighbouring separators leave empty parts
        const QString s = Arg(C, 0);
        QStringList seps;
-       if (const auto *a = C.Args[1].R.As<TArrayObj>())
-         for (const TValue &v : a->Items)
+       if (auto *a = C.Args[1].R.As<TArrayObj>())
+         for (const TValue &v : a->Boxed())
            if (!v.S.isEmpty())
              seps << v.S;
        auto *out = new TArrayObj;

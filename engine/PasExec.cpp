@@ -32,13 +32,18 @@ TRef CloneAggregate(const TValue &ASrc, const TPasType *AType)
         CloneInto(r->Fields[i], src->Fields[i], AType->Fields[i].Type);
     return ref;
   }
-  auto *a = new TArrayObj;
+  auto *a = NewArray(AType->Elem);
   TRef ref(a);
   const auto *src = ASrc.R.As<TArrayObj>();
-  a->Items.resize(size_t(AType->High - AType->Low + 1));
-  for (size_t i = 0; i < a->Items.size(); ++i)
-    if (src && i < src->Items.size())
-      CloneInto(a->Items[i], src->Items[i], AType->Elem);
+  a->Resize(size_t(AType->High - AType->Low + 1));
+  if (!src)
+    return ref;
+  if (a->IsPacked() || src->IsPacked()) {
+    a->CopyFrom(*src, 0, 0, a->Size());
+    return ref;
+  }
+  for (size_t i = 0; i < a->Items.size() && i < src->Items.size(); ++i)
+    CloneInto(a->Items[i], src->Items[i], AType->Elem);
   return ref;
 }
 
@@ -113,11 +118,26 @@ void CopyAggregate(TValue &ADst, const TValue &ASrc, const TPasType *AType)
   }
   auto *d = ADst.R.As<TArrayObj>();
   const auto *s = ASrc.R.As<TArrayObj>();
+  if (d->IsPacked() || s->IsPacked()) {
+    d->CopyFrom(*s, 0, 0, d->Size());
+    return;
+  }
   for (size_t i = 0; i < d->Items.size() && i < s->Items.size(); ++i) {
     if (AType->Elem->IsValueAggregate())
       CopyAggregate(d->Items[i], s->Items[i], AType->Elem);
     else
       CloneInto(d->Items[i], s->Items[i], AType->Elem);
+  }
+}
+
+TElemRep ElemRep(const TPasType *AElem)
+{
+  switch (AElem->Kind) {
+  case TTypeKind::Int:
+  case TTypeKind::Enum: return TElemRep::Int;
+  case TTypeKind::Float: return TElemRep::Float;
+  case TTypeKind::Bool: return TElemRep::Bool;
+  default: return TElemRep::Boxed;
   }
 }
 
@@ -486,9 +506,9 @@ void TExec::InitAggregate(TValue &AValue, TPasType *AType)
   } else if (AType->Kind == TTypeKind::Array) {
     const int64_t n = std::max<int64_t>(0, AType->High - AType->Low + 1);
     NeedMemory(n * int64_t(sizeof(TValue)), FCurStmt ? FCurStmt->Pos : TSourcePos{});
-    auto *a = new TArrayObj;
+    auto *a = NewArray(AType->Elem);
     AValue.R = TRef(a);
-    a->Items.resize(size_t(n));
+    a->Resize(size_t(n));
     if (AType->Elem->IsValueAggregate())
       for (TValue &v : a->Items)
         InitAggregate(v, AType->Elem);

@@ -235,5 +235,12 @@ private:
 
 // Stores an evaluated value of static type AType into ADst (aggregates are copied).
 void StoreValue(TValue &ADst, TValue &&ASrc, const TPasType *AType);
+// How an array of AElem keeps its elements.
+TElemRep ElemRep(const TPasType *AElem);
+// A new array (not yet counted) of AElem: packed when the element type is a scalar.
+inline TArrayObj *NewArray(const TPasType *AElem)
+{
+  return new TArrayObj(AElem ? ElemRep(AElem) : TElemRep::Boxed);
+}
 // Copies a record or static array into an existing one of the same type.
 void CopyAggregate(TValue &ADst, const TValue &ASrc, const TPasType *AType);

@@ -221,9 +221,13 @@ QVariantList TPasCall::ArgVariants(int AIndex) const
   const TValue &v = Arg(FCall, AIndex);
   const TPasType *type = FCall.Routine->Params[size_t(AIndex)].Type;
   QVariantList out;
-  if (auto *arr = v.R.As<TArrayObj>(); arr && type && type->Elem)
-    for (const TValue &item : arr->Items)
+  if (auto *arr = v.R.As<TArrayObj>(); arr && type && type->Elem) {
+    TValue item;
+    for (size_t i = 0; i < arr->Size(); ++i) {
+      arr->Get(i, item);
       out << ToVariant(item, type->Elem);
+    }
+  }
   return out;
 }
 
@@ -329,11 +333,11 @@ void TPasCall::ResultVariant(const QVariant &AValue)
 
 void TPasCall::ResultIntArray(const std::vector<int64_t> &AValues)
 {
-  auto *arr = new TArrayObj;
+  auto *arr = new TArrayObj(TElemRep::Int);
   FCall.Result.R = TRef(arr);
-  arr->Items.resize(AValues.size());
+  arr->Resize(AValues.size());
   for (size_t i = 0; i < AValues.size(); ++i)
-    arr->Items[i].I = AValues[i];
+    arr->SetInt(i, AValues[i]);
 }
 
 void TPasCall::Raise(const QString &AMessage) const

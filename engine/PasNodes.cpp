@@ -270,13 +270,16 @@ struct TArrayLitNode : TExpr {
   explicit TArrayLitNode(std::vector<TExpr *> AItems) : Items(std::move(AItems)) {}
   void Eval(TExec &AEx, TValue &AOut) override
   {
-    auto *arr = new TArrayObj;
+    auto *arr = NewArray(Type->Elem);
     TRef ref(arr);
-    arr->Items.resize(Items.size());
+    arr->Resize(Items.size());
     for (size_t i = 0; i < Items.size(); ++i) {
       TValue v;
       Items[i]->Eval(AEx, v);
-      StoreValue(arr->Items[i], std::move(v), Type->Elem);
+      if (arr->IsPacked())
+        arr->Set(i, v);
+      else
+        StoreValue(arr->Items[i], std::move(v), Type->Elem);
     }
     AOut.R = std::move(ref);
   }

@@ -15,10 +15,10 @@ TArrayObj *ArrayOf(TValue &AV)
   return AV.R.As<TArrayObj>();
 }
 
-TArrayObj *EnsureArray(TValue &AV)
+TArrayObj *EnsureArray(TValue &AV, const TPasType *AElem)
 {
   if (!AV.R)
-    AV.R = TRef(new TArrayObj);
+    AV.R = TRef(NewArray(AElem));
   return AV.R.As<TArrayObj>();
 }
 
@@ -56,8 +56,10 @@ struct TBuiltinNode : TExpr {
   TBuiltin Which;
   std::vector<TExpr *> Args;
   TPasType *ArgType;
+  TIndexNode *ElemArg; // the first argument when it is an array element
   TBuiltinNode(TBuiltin AW, std::vector<TExpr *> AArgs, TPasType *AT)
-    : Which(AW), Args(std::move(AArgs)), ArgType(AT)
+    : Which(AW), Args(std::move(AArgs)), ArgType(AT),
+      ElemArg(Args.empty() ? nullptr : dynamic_cast<TIndexNode *>(Args[0]))
   {}
 
   int64_t CheckLength(TExec &AEx, int64_t ALen)
@@ -74,21 +76,23 @@ struct TBuiltinNode : TExpr {
     // (another variable, a for-in loop) keep the elements as they were.
     if (AArr.R && AArr.R.Get()->Refs > 1) {
       const auto *src = ArrayOf(AArr);
-      const size_t keep = std::min(src->Items.size(), size_t(ALen));
+      const size_t keep = std::min(src->Size(), size_t(ALen));
       AEx.NeedMemory(int64_t(keep) * ItemBytes(elem), Pos);
-      TRef copy(new TArrayObj);
+      TRef copy(NewArray(elem));
       auto *dst = copy.As<TArrayObj>();
-      dst->Items.resize(keep);
-      for (size_t i = 0; i < keep; ++i)
-        elem->IsValueAggregate() ? CopyAggregate(dst->Items[i], src->Items[i], elem)
-                                 : CopyAll(dst->Items[i], src->Items[i]);
+      dst->Resize(keep);
+      if (elem->IsValueAggregate())
+        for (size_t i = 0; i < keep; ++i)
+          CopyAggregate(dst->Items[i], src->Items[i], elem);
+      else
+        dst->CopyFrom(*src, 0, 0, keep);
       AArr.R = std::move(copy);
     }
-    TArrayObj *a = EnsureArray(AArr);
-    const size_t old = a->Items.size();
+    TArrayObj *a = EnsureArray(AArr, elem);
+    const size_t old = a->Size();
     if (size_t(ALen) > old)
       AEx.NeedMemory((ALen - int64_t(old)) * ItemBytes(AType->Elem), Pos);
-    a->Items.resize(size_t(ALen));
+    a->Resize(size_t(ALen));
     if (elem->IsValueAggregate())
       for (size_t i = old; i < a->Items.size(); ++i)
         AEx.InitAggregate(a->Items[i], elem);
@@ -97,7 +101,7 @@ struct TBuiltinNode : TExpr {
   {
     Resize(AEx, AArr, ADims[0], AType);
     if (ACount > 1)
-      for (TValue &item : ArrayOf(AArr)->Items)
+      for (TValue &item : ArrayOf(AArr)->Boxed())
         ResizeDims(AEx, item, AType->Elem, ADims + 1, ACount - 1);
   }
   // A sort that answers Stop and the time limit: runs sorted apart, then merged pairwise, with a
@@ -161,7 +165,7 @@ struct TBuiltinNode : TExpr {
       {
         TValue tmp;
         TValue *p = Address(AEx, Args[0], tmp);
-        return p->R ? int64_t(ArrayOf(*p)->Items.size()) : 0;
+        return p->R ? int64_t(ArrayOf(*p)->Size()) : 0;
       }
     case TBuiltin::High:
       if (ArgType->Kind == TTypeKind::Array)
@@ -171,7 +175,7 @@ struct TBuiltinNode : TExpr {
       {
         TValue tmp;
         TValue *p = Address(AEx, Args[0], tmp);
-        return (p->R ? int64_t(ArrayOf(*p)->Items.size()) : 0) - 1;
+        return (p->R ? int64_t(ArrayOf(*p)->Size()) : 0) - 1;
       }
     case TBuiltin::Low: return ArgType->Kind == TTypeKind::Array ? ArgType->Low : ArgType->IsString() ? 1 : 0;
     case TBuiltin::Ord:
@@ -208,21 +212,29 @@ struct TBuiltinNode : TExpr {
       const int64_t from = Args.size() > 2 ? Args[2]->EvalInt(AEx) : 0;
       TValue tmp;
       TValue *p = Address(AEx, Args[0], tmp);
-      if (TArrayObj *a = ArrayOf(*p))
-        for (size_t i = size_t(std::max<int64_t>(from, 0)); i < a->Items.size(); ++i)
-          if (ValueEqual(a->Items[i], item, ArgType->Elem))
+      if (TArrayObj *a = ArrayOf(*p)) {
+        TValue v;
+        for (size_t i = size_t(std::max<int64_t>(from, 0)); i < a->Size(); ++i) {
+          a->Get(i, v);
+          if (ValueEqual(v, item, ArgType->Elem))
             return int64_t(i);
+        }
+      }
       return -1;
     }
     case TBuiltin::ArrAdd: {
       TValue item;
       Args[1]->Eval(AEx, item);
       TValue *p = ArrRef(AEx);
-      TArrayObj *a = EnsureArray(*p);
-      CheckLength(AEx, int64_t(a->Items.size()) + 1);
-      a->Items.emplace_back();
-      StoreValue(a->Items.back(), std::move(item), ArgType->Elem);
-      return int64_t(a->Items.size()) - 1;
+      TArrayObj *a = EnsureArray(*p, ArgType->Elem);
+      CheckLength(AEx, int64_t(a->Size()) + 1);
+      if (a->IsPacked()) {
+        a->Append(item);
+      } else {
+        a->Items.emplace_back();
+        StoreValue(a->Items.back(), std::move(item), ArgType->Elem);
+      }
+      return int64_t(a->Size()) - 1;
     }
     default: {
       TValue v;
@@ -291,6 +303,12 @@ struct TBuiltinNode : TExpr {
     case TBuiltin::Inc:
     case TBuiltin::Dec: {
       const int64_t by = Args.size() > 1 ? Args[1]->EvalInt(AEx) : 1;
+      if (ElemArg && ArgType->Kind != TTypeKind::Char) {
+        ElemArg->With(AEx, [&](TArrayObj *a, size_t k) {
+          a->SetInt(k, Which == TBuiltin::Inc ? WrapAdd(a->GetInt(k), by) : WrapSub(a->GetInt(k), by));
+        });
+        return;
+      }
       TValue *p = ArrRef(AEx);
       if (ArgType->Kind == TTypeKind::Char) {
         const int64_t c = p->S.isEmpty() ? 0 : p->S[0].unicode();
@@ -317,7 +335,7 @@ struct TBuiltinNode : TExpr {
     case TBuiltin::ArrClear: {
       TValue *p = ArrRef(AEx);
       if (TArrayObj *a = ArrayOf(*p))
-        a->Items.clear();
+        a->Clear();
       return;
     }
     case TBuiltin::ArrDelete: {
@@ -325,12 +343,12 @@ struct TBuiltinNode : TExpr {
       const int64_t n = Args.size() > 2 ? Args[2]->EvalInt(AEx) : 1;
       TValue *p = ArrRef(AEx);
       TArrayObj *a = ArrayOf(*p);
-      const int64_t size = a ? int64_t(a->Items.size()) : 0;
+      const int64_t size = a ? int64_t(a->Size()) : 0;
       if (i < 0 || i >= size)
         IndexError(AEx, Pos, i);
       if (n < 0 || n > size - i)
         AEx.Fail(Pos, QStringLiteral("Invalid count %1").arg(n), QStringLiteral("ERangeError"));
-      a->Items.erase(a->Items.begin() + i, a->Items.begin() + i + n);
+      a->Erase(size_t(i), size_t(n));
       return;
     }
     case TBuiltin::ArrInsert: {
@@ -338,13 +356,17 @@ struct TBuiltinNode : TExpr {
       TValue item;
       Args[2]->Eval(AEx, item);
       TValue *p = ArrRef(AEx);
-      TArrayObj *a = EnsureArray(*p);
-      if (i < 0 || i > int64_t(a->Items.size()))
+      TArrayObj *a = EnsureArray(*p, ArgType->Elem);
+      if (i < 0 || i > int64_t(a->Size()))
         IndexError(AEx, Pos, i);
-      CheckLength(AEx, int64_t(a->Items.size()) + 1);
-      TValue slot;
-      StoreValue(slot, std::move(item), ArgType->Elem);
-      a->Items.insert(a->Items.begin() + i, std::move(slot));
+      CheckLength(AEx, int64_t(a->Size()) + 1);
+      if (a->IsPacked()) {
+        a->Insert(size_t(i), item);
+      } else {
+        TValue slot;
+        StoreValue(slot, std::move(item), ArgType->Elem);
+        a->Items.insert(a->Items.begin() + i, std::move(slot));
+      }
       return;
     }
     case TBuiltin::ArrSort: {
@@ -353,26 +375,26 @@ struct TBuiltinNode : TExpr {
       if (TArrayObj *a = ArrayOf(*p)) {
         const TTypeKind k = ArgType->Elem->Kind;
         // it sorts a copy (numbers) or an order (strings), so a stop never leaves the array half moved
-        const int64_t n = int64_t(a->Items.size());
+        const int64_t n = int64_t(a->Size());
         if (k == TTypeKind::Int || k == TTypeKind::Enum || k == TTypeKind::Bool || k == TTypeKind::Float) {
           // numbers sort as plain machine values; equal numbers are indistinguishable, so order is the same
           AEx.NeedMemory(n * 8, Pos);
           std::vector<int64_t> ints;
           std::vector<double> floats;
-          for (const TValue &v : a->Items)
-            k == TTypeKind::Float ? floats.push_back(v.F) : ints.push_back(v.I);
+          for (size_t i = 0; i < size_t(n); ++i)
+            k == TTypeKind::Float ? floats.push_back(a->GetFloat(i)) : ints.push_back(a->GetInt(i));
           SortStoppable(AEx, ints, std::less<int64_t>(), true);
           const auto floatLess = [](double x, double y) {
             return x < y || (std::isnan(y) && !std::isnan(x));
           };
           SortStoppable(AEx, floats, floatLess, true);
-          for (size_t i = 0; i < a->Items.size(); ++i)
-            k == TTypeKind::Float ? void(a->Items[i].F = floats[i]) : void(a->Items[i].I = ints[i]);
+          for (size_t i = 0; i < size_t(n); ++i)
+            k == TTypeKind::Float ? a->SetFloat(i, floats[i]) : a->SetInt(i, ints[i]);
         } else {
           AEx.NeedMemory(n * int64_t(sizeof(TValue) + 2 * sizeof(TValue *)), Pos);
           std::vector<TValue *> order;
           order.reserve(size_t(n));
-          for (TValue &v : a->Items)
+          for (TValue &v : a->Boxed())
             order.push_back(&v);
           SortStoppable(AEx, order, [k](const TValue *x, const TValue *y) { return ValueLess(*x, *y, k); });
           std::vector<TValue> sorted(static_cast<size_t>(n));
@@ -387,28 +409,38 @@ struct TBuiltinNode : TExpr {
       TValue tmp;
       TValue *p = Address(AEx, Args[0], tmp);
       if (TArrayObj *a = ArrayOf(*p))
-        std::reverse(a->Items.begin(), a->Items.end());
+        a->Reverse();
       return;
     }
     case TBuiltin::CopyArray: {
       TValue tmp;
       TValue *p = Address(AEx, Args[0], tmp);
       TArrayObj *a = ArrayOf(*p);
-      const int64_t size = a ? int64_t(a->Items.size()) : 0;
+      const int64_t size = a ? int64_t(a->Size()) : 0;
       int64_t from = Args.size() > 1 ? Args[1]->EvalInt(AEx) : 0;
       int64_t count = Args.size() > 2 ? Args[2]->EvalInt(AEx) : size;
       from = std::clamp<int64_t>(from, 0, size);
       count = std::clamp<int64_t>(count, 0, size - from);
       AEx.NeedMemory(count * ItemBytes(ArgType->Elem), Pos);
-      auto *out = new TArrayObj;
+      auto *out = NewArray(ArgType->Elem);
       AOut.R = TRef(out);
+      if (out->IsPacked()) {
+        out->Resize(size_t(count));
+        constexpr int64_t Chunk = 0x10000;
+        for (int64_t i = 0; i < count; i += Chunk) {
+          if (i)
+            AEx.CheckStop(Pos);
+          out->CopyFrom(*a, size_t(from + i), size_t(i), size_t(std::min(Chunk, count - i)));
+        }
+        return;
+      }
       out->Items.reserve(size_t(count));
       for (int64_t i = 0; i < count; ++i) {
         if ((i & 0xFFFF) == 0xFFFF)
           AEx.CheckStop(Pos);
         out->Items.emplace_back();
         TValue v;
-        CopyAll(v, a->Items[size_t(from + i)]);
+        a->Get(size_t(from + i), v);
         StoreValue(out->Items.back(), std::move(v), ArgType->Elem);
       }
       return;

@@ -192,7 +192,7 @@ struct TCallNode : TExpr {
         static_cast<TIndexNode *>(Args[i])->Locate(AEx, arr, k);
         auto box = new TBox;
         slot.R = TRef(box);
-        CopyAll(box->V, arr.As<TArrayObj>()->Items[size_t(k)]);
+        arr.As<TArrayObj>()->Get(size_t(k), box->V);
         slot.P = &box->V;
         writeBack.emplace_back(std::move(arr), k);
         continue;
@@ -255,8 +255,8 @@ struct TCallNode : TExpr {
       const size_t k = size_t(AList[w].second);
       ++w;
       auto *box = AFrame[R->Native ? i : R->Params[size_t(i)].Slot].R.As<TBox>();
-      if (box && k < arr->Items.size())
-        CopyAll(arr->Items[k], box->V);
+      if (box && k < arr->Size())
+        arr->Set(k, box->V);
     }
   }
 
@@ -520,9 +520,26 @@ struct TFastCallNode : TExpr {
   }
 };
 
+// A call of a TFastCallNode as a statement: the result, if any, is dropped with the frame.
+struct TFastCallStmt : TStmt {
+  TFastCallNode *Call;
+  explicit TFastCallStmt(TFastCallNode *ACall) : Call(ACall) {}
+  void Exec(TExec &AEx) override
+  {
+    Call->Call(AEx, [](TValue &) { return 0; });
+  }
+};
+
 } // namespace
 
 namespace PasNodesImpl {
+
+TStmt *CallStmt(TProgramData &AP, TExpr *AExpr)
+{
+  if (auto *call = dynamic_cast<TFastCallNode *>(AExpr))
+    return New<TFastCallStmt>(AP, AExpr->Pos, nullptr, call);
+  return nullptr;
+}
 
 void NoInstance(TExec &AEx, const TInstance *AInst, const TSourcePos &APos)
 {

@@ -212,6 +212,10 @@ struct TLoopBody {
   }
 };
 
+// A call used as a statement, run without a place for its result; null when AExpr is not a call
+// that can.
+TStmt *CallStmt(TProgramData &AP, TExpr *AExpr);
+
 // Calls the routine of a procedural value with evaluated arguments.
 void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
                 const TSourcePos &APos);
@@ -359,7 +363,9 @@ struct TStoredValueExpr : TExpr {
   }
 };
 
-struct TIndexNode final : TStoredValueExpr<TIndexNode> {
+// An element of an array. Scalar elements are read and written through the array's typed
+// accessors (a packed array stays packed); Ref, which needs the element as a value, unpacks it.
+struct TIndexNode final : TExpr {
   TExpr *Arr, *Idx;
   int64_t Low;
   // Where the array variable is, when it is a local or a global: read in place, without a call
@@ -377,54 +383,78 @@ struct TIndexNode final : TStoredValueExpr<TIndexNode> {
     }
   }
   TValue *Var(TExec &AEx) const { return (VarKind == TArrVar::Local ? AEx.FP : AEx.Globals) + VarSlot; }
-  TValue &Element(TExec &AEx, TValue *AArrValue, int64_t AIndex)
+  // The array that AArrValue holds, checked to have element AIndex, whose position goes to AK.
+  TArrayObj *ArrayFor(TExec &AEx, TValue *AArrValue, int64_t AIndex, size_t &AK)
   {
     auto *a = AArrValue->R.As<TArrayObj>();
     const uint64_t k = uint64_t(AIndex) - uint64_t(Low);
-    if (!a || k >= a->Items.size())
+    if (!a || k >= a->Size())
       IndexError(AEx, Pos, AIndex);
-    return a->Items[size_t(k)];
+    AK = size_t(k);
+    return a;
   }
-  // The element of an array held in a variable.
-  TValue &InVar(TExec &AEx)
+  // Calls AUse(array, position) on the element; the array lives at least as long as the call.
+  template <class F>
+  [[gnu::always_inline]] auto With(TExec &AEx, F AUse)
   {
-    const int64_t i = Idx->EvalInt(AEx);
-    return Element(AEx, Var(AEx), i);
-  }
-  TValue &At(TExec &AEx, TValue &ATmp)
-  {
-    const int64_t i = Idx->EvalInt(AEx);
-    return Element(AEx, Address(AEx, Arr, ATmp), i);
-  }
-  int64_t EvalInt(TExec &AEx) override
-  {
-    return VarKind != TArrVar::Other ? InVar(AEx).I : TStoredValueExpr::EvalInt(AEx);
-  }
-  double EvalFloat(TExec &AEx) override
-  {
-    return VarKind != TArrVar::Other ? InVar(AEx).F : TStoredValueExpr::EvalFloat(AEx);
-  }
-  bool EvalBool(TExec &AEx) override
-  {
-    return VarKind != TArrVar::Other ? InVar(AEx).I != 0 : TStoredValueExpr::EvalBool(AEx);
-  }
-  TValue *Ref(TExec &AEx) override
-  {
+    size_t k = 0;
     if (VarKind != TArrVar::Other) {
       const int64_t i = Idx->EvalInt(AEx);
-      TValue *p = Var(AEx);
-      TValue &e = Element(AEx, p, i);
-      if (AEx.NeedKeep)
-        AEx.KeepAlive = p->R;
-      return &e;
+      TArrayObj *a = ArrayFor(AEx, Var(AEx), i, k);
+      return AUse(a, k);
     }
     const int64_t i = Idx->EvalInt(AEx);
     TValue tmp;
     TValue *p = Address(AEx, Arr, tmp);
-    TValue &e = Element(AEx, p, i);
+    TArrayObj *a = ArrayFor(AEx, p, i, k);
+    return AUse(a, k);
+  }
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    With(AEx, [&](TArrayObj *a, size_t k) { a->Get(k, AOut); });
+  }
+  int64_t EvalInt(TExec &AEx) override
+  {
+    return With(AEx, [](TArrayObj *a, size_t k) { return a->GetInt(k); });
+  }
+  double EvalFloat(TExec &AEx) override
+  {
+    return With(AEx, [](TArrayObj *a, size_t k) { return a->GetFloat(k); });
+  }
+  bool EvalBool(TExec &AEx) override
+  {
+    return With(AEx, [](TArrayObj *a, size_t k) { return a->GetInt(k) != 0; });
+  }
+  QString EvalStr(TExec &AEx) override
+  {
+    return With(AEx, [](TArrayObj *a, size_t k) { return a->Boxed()[k].S; });
+  }
+  void SetInt(TExec &AEx, int64_t AV)
+  {
+    With(AEx, [AV](TArrayObj *a, size_t k) { a->SetInt(k, AV); });
+  }
+  void SetFloat(TExec &AEx, double AV)
+  {
+    With(AEx, [AV](TArrayObj *a, size_t k) { a->SetFloat(k, AV); });
+  }
+  TValue *Ref(TExec &AEx) override
+  {
+    size_t k = 0;
+    if (VarKind != TArrVar::Other) {
+      const int64_t i = Idx->EvalInt(AEx);
+      TValue *p = Var(AEx);
+      TArrayObj *a = ArrayFor(AEx, p, i, k);
+      if (AEx.NeedKeep)
+        AEx.KeepAlive = p->R;
+      return &a->Boxed()[k];
+    }
+    const int64_t i = Idx->EvalInt(AEx);
+    TValue tmp;
+    TValue *p = Address(AEx, Arr, tmp);
+    TArrayObj *a = ArrayFor(AEx, p, i, k);
     if (AEx.NeedKeep || p == &tmp)
       AEx.KeepAlive = p->R;
-    return &e;
+    return &a->Boxed()[k];
   }
   bool IsLValue() const override { return Arr->Type->Kind == TTypeKind::DynArray || Arr->IsLValue(); }
   // The array and position of the element, for var arguments that must be written back.
@@ -433,10 +463,8 @@ struct TIndexNode final : TStoredValueExpr<TIndexNode> {
     const int64_t i = Idx->EvalInt(AEx);
     TValue tmp;
     TValue *p = Address(AEx, Arr, tmp);
-    auto *a = p->R.As<TArrayObj>();
-    const uint64_t k = uint64_t(i) - uint64_t(Low);
-    if (!a || k >= a->Items.size())
-      IndexError(AEx, Pos, i);
+    size_t k = 0;
+    ArrayFor(AEx, p, i, k);
     AArr = p->R;
     AK = int64_t(k);
     return true;

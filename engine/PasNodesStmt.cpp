@@ -60,6 +60,41 @@ struct TCopyLocal : TStmt {
   void Exec(TExec &AEx) override { AEx.FP[Dst].I = AEx.FP[Src].I; }
 };
 
+// An Integer, enumeration, Boolean or Float element of an array: stored through the array, which
+// may keep it packed.
+struct TAssignElemInt : TStmt {
+  TIndexNode *T;
+  TExpr *V;
+  TAssignElemInt(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const int64_t v = V->EvalInt(AEx);
+    T->SetInt(AEx, v);
+  }
+};
+
+struct TAssignElemBool : TStmt {
+  TIndexNode *T;
+  TExpr *V;
+  TAssignElemBool(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const bool v = V->EvalBool(AEx);
+    T->SetInt(AEx, v);
+  }
+};
+
+struct TAssignElemFloat : TStmt {
+  TIndexNode *T;
+  TExpr *V;
+  TAssignElemFloat(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
+  void Exec(TExec &AEx) override
+  {
+    const double v = V->EvalFloat(AEx);
+    T->SetFloat(AEx, v);
+  }
+};
+
 struct TAssignNode : TStmt {
   TExpr *T, *V;
   TAssignNode(TExpr *AT, TExpr *AV) : T(AT), V(AV) {}
@@ -108,6 +143,38 @@ struct TAssignNode : TStmt {
   }
 };
 
+// An object reference stored into a local, a global or a field of a local's object, without a
+// call through the target's node; a local variable as the value is read in place.
+template <class TLoc>
+struct TAssignObject : TStmt {
+  TLoc L;
+  TExpr *V;
+  int Src = -1; // the value's slot when it is a local variable
+  TAssignObject(TLoc AL, TExpr *AV) : L(AL), V(AV)
+  {
+    if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AV))
+      Src = lv->L.Slot;
+  }
+  void Exec(TExec &AEx) override
+  {
+    if (Src >= 0) {
+      const TValue &v = AEx.FP[Src];
+      TValue *d = L.Get(AEx);
+      d->I = v.I;
+      d->R = v.R;
+      d->K = v.K;
+      return;
+    }
+    TValue v;
+    V->Eval(AEx, v);
+    TValue *d = L.Get(AEx);
+    d->I = v.I;
+    d->R = std::move(v.R);
+    d->K = v.K;
+    AEx.KeepAlive.Reset();
+  }
+};
+
 struct TAssignCharNode : TStmt {
   TStrIndexNode *T;
   TExpr *V;
@@ -129,7 +196,8 @@ struct TAssignCharNode : TStmt {
 struct TCompoundNode : TStmt {
   TBinOp Op;
   TExpr *T, *V;
-  TCompoundNode(TBinOp AOp, TExpr *AT, TExpr *AV) : Op(AOp), T(AT), V(AV) {}
+  TIndexNode *Elem; // T when it is an array element
+  TCompoundNode(TBinOp AOp, TExpr *AT, TExpr *AV) : Op(AOp), T(AT), V(AV), Elem(dynamic_cast<TIndexNode *>(AT)) {}
   void Exec(TExec &AEx) override
   {
     switch (T->Type->Kind) {
@@ -142,27 +210,42 @@ struct TCompoundNode : TStmt {
     }
     case TTypeKind::Float: {
       const double v = V->EvalFloat(AEx);
-      TValue *p = T->Ref(AEx);
-      switch (Op) {
-      case TBinOp::Add: p->F += v; break;
-      case TBinOp::Sub: p->F -= v; break;
-      case TBinOp::Mul: p->F *= v; break;
-      default:
-        if (v == 0)
-          AEx.Fail(Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
-        p->F /= v;
+      if (Elem) {
+        Elem->With(AEx, [&](TArrayObj *a, size_t k) { a->SetFloat(k, Apply(AEx, a->GetFloat(k), v)); });
         break;
       }
+      TValue *p = T->Ref(AEx);
+      p->F = Apply(AEx, p->F, v);
       break;
     }
     default: {
       const int64_t v = V->EvalInt(AEx);
+      if (Elem) {
+        Elem->With(AEx, [&](TArrayObj *a, size_t k) { a->SetInt(k, Apply(a->GetInt(k), v)); });
+        break;
+      }
       TValue *p = T->Ref(AEx);
-      p->I = Op == TBinOp::Add ? WrapAdd(p->I, v) : Op == TBinOp::Sub ? WrapSub(p->I, v) : WrapMul(p->I, v);
+      p->I = Apply(p->I, v);
       break;
     }
     }
     AEx.KeepAlive.Reset();
+  }
+  double Apply(TExec &AEx, double AOld, double AV) const
+  {
+    switch (Op) {
+    case TBinOp::Add: return AOld + AV;
+    case TBinOp::Sub: return AOld - AV;
+    case TBinOp::Mul: return AOld * AV;
+    default:
+      if (AV == 0)
+        AEx.Fail(Pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+      return AOld / AV;
+    }
+  }
+  int64_t Apply(int64_t AOld, int64_t AV) const
+  {
+    return Op == TBinOp::Add ? WrapAdd(AOld, AV) : Op == TBinOp::Sub ? WrapSub(AOld, AV) : WrapMul(AOld, AV);
   }
 };
 
@@ -275,16 +358,16 @@ struct TForInNode : TStmt {
     TValue c;
     Coll->Eval(AEx, c);
     const bool str = Coll->Type->IsString();
-    const size_t n = str ? size_t(c.S.size()) : (c.R ? c.R.As<TArrayObj>()->Items.size() : 0);
+    const size_t n = str ? size_t(c.S.size()) : (c.R ? c.R.As<TArrayObj>()->Size() : 0);
     for (size_t k = 0; k < n; ++k) {
       if (str) {
         Var->Ref(AEx)->S = QString(c.S[qsizetype(k)]);
       } else {
         auto *a = c.R.As<TArrayObj>();
-        if (k >= a->Items.size())
+        if (k >= a->Size())
           return;
         TValue v;
-        CopyAll(v, a->Items[k]);
+        a->Get(k, v);
         StoreValue(*Var->Ref(AEx), std::move(v), Var->Type);
       }
       if (AEx.Flags.load(std::memory_order_relaxed))
@@ -505,6 +588,8 @@ const std::vector<TStmt *> *BlockStatements(TStmt *AStmt)
 
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr)
 {
+  if (TStmt *call = CallStmt(AP, AExpr))
+    return call;
   return New<TExprStmtNode>(AP, AExpr->Pos, nullptr, AExpr);
 }
 
@@ -513,6 +598,14 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
   if (auto *si = dynamic_cast<TStrIndexNode *>(ATarget))
     return New<TAssignCharNode>(AP, APos, nullptr, si, AValue);
   const TTypeKind k = ATarget->Type->Kind;
+  if (auto *e = dynamic_cast<TIndexNode *>(ATarget)) {
+    if (k == TTypeKind::Int || k == TTypeKind::Enum)
+      return New<TAssignElemInt>(AP, APos, nullptr, e, AValue);
+    if (k == TTypeKind::Bool)
+      return New<TAssignElemBool>(AP, APos, nullptr, e, AValue);
+    if (k == TTypeKind::Float)
+      return New<TAssignElemFloat>(AP, APos, nullptr, e, AValue);
+  }
   if (k == TTypeKind::Int || k == TTypeKind::Float) {
     if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget)) {
       if (auto *arith = dynamic_cast<TArithExpr *>(AValue); arith && AValue->Type->Kind == k)
@@ -533,6 +626,14 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
         return New<TAssignIntLocal<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
       return New<TAssignFloatLocal<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
     }
+  }
+  if (k == TTypeKind::Class) {
+    if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget))
+      return New<TAssignObject<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
+    if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget))
+      return New<TAssignObject<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
+    if (auto *fv = dynamic_cast<TLocalFieldNode *>(ATarget))
+      return New<TAssignObject<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
   }
   return New<TAssignNode>(AP, APos, nullptr, ATarget, AValue);
 }

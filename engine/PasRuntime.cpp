@@ -438,13 +438,8 @@ TUnitSource SystemUnit()
     add("Format", [](TNativeCall &C) {
       std::vector<TValue> args;
       if (auto *a = C.Args[1].R.As<TArrayObj>())
-        for (const TValue &v : a->Items) {
-          args.emplace_back();
-          args.back().I = v.I;
-          args.back().S = v.S;
-          args.back().R = v.R;
-          args.back().K = v.K;
-        }
+        for (size_t i = 0; i < a->Size(); ++i)
+          a->Get(i, args.emplace_back());
       QString error;
       if (!PasFormat(C.Args[0].S, args, C.Result.S, error))
         ConvertError(C, error);
@@ -495,9 +490,9 @@ TUnitSource SystemUnit()
     add("StringReplaceFlags", [](TNativeCall &C) {
       bool all = false, icase = false;
       if (auto *a = C.Args[3].R.As<TArrayObj>())
-        for (const TValue &v : a->Items) {
-          all = all || v.I == 0;
-          icase = icase || v.I == 1;
+        for (size_t i = 0; i < a->Size(); ++i) {
+          all = all || a->GetInt(i) == 0;
+          icase = icase || a->GetInt(i) == 1;
         }
       C.Result.S =
           ReplaceString(C, C.Args[1].S, C.Args[2].S, all, icase ? Qt::CaseInsensitive : Qt::CaseSensitive);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -121,9 +122,85 @@ struct TInstance : THeap {
   void DestroyExternal(); // runs the class's host clean-up of an owned external
 };
 
+// How an array keeps its elements: as values, or as the bare bits of a scalar type (8 bytes for
+// Integer, enumerations and Double, 1 for Boolean).
+enum class TElemRep : uint8_t { Boxed, Int, Float, Bool };
+
 // Dynamic and static arrays; static arrays copy on assignment, dynamic ones share.
+// A packed array turns into a boxed one (for good) when something needs the address of an
+// element as a value (Boxed()); a boxed array never packs again, so such addresses stay valid.
 struct TArrayObj : THeap {
-  std::vector<TValue> Items;
+  explicit TArrayObj(TElemRep ARep = TElemRep::Boxed) : FRep(ARep), FShift(ARep == TElemRep::Bool ? 0 : 3) {}
+
+  TElemRep Rep() const { return FRep; }
+  bool IsPacked() const { return FRep != TElemRep::Boxed; }
+  size_t Size() const { return FRep == TElemRep::Boxed ? Items.size() : FRaw.size() >> FShift; }
+
+  // Typed reads and writes of the value a static type gives the element.
+  int64_t GetInt(size_t AK) const
+  {
+    switch (FRep) {
+    case TElemRep::Boxed: return Items[AK].I;
+    case TElemRep::Bool: return FRaw[AK];
+    default: return Word(AK);
+    }
+  }
+  double GetFloat(size_t AK) const
+  {
+    if (FRep == TElemRep::Boxed)
+      return Items[AK].F;
+    const int64_t w = Word(AK);
+    double d;
+    std::memcpy(&d, &w, sizeof d);
+    return d;
+  }
+  void SetInt(size_t AK, int64_t AV)
+  {
+    switch (FRep) {
+    case TElemRep::Boxed: Items[AK].I = AV; break;
+    case TElemRep::Bool: FRaw[AK] = AV != 0; break;
+    default: SetWord(AK, AV); break;
+    }
+  }
+  void SetFloat(size_t AK, double AV)
+  {
+    if (FRep == TElemRep::Boxed) {
+      Items[AK].F = AV;
+      return;
+    }
+    int64_t w;
+    std::memcpy(&w, &AV, sizeof w);
+    SetWord(AK, w);
+  }
+  // The element as a value (all members, as a copy of the boxed one would have).
+  void Get(size_t AK, TValue &AOut) const;
+  void Set(size_t AK, const TValue &AV);
+  void Resize(size_t ACount);
+  void Clear() { Resize(0); }
+  void Erase(size_t AFrom, size_t ACount);
+  void Insert(size_t AAt, const TValue &AV);
+  void Append(const TValue &AV) { Insert(Size(), AV); }
+  void Reverse();
+  // Copies ACount elements of ASrc from ASrcAt (ASrc may keep them another way) to ADstAt on;
+  // as many as both arrays hold.
+  void CopyFrom(const TArrayObj &ASrc, size_t ASrcAt, size_t ADstAt, size_t ACount);
+  // The elements as values; a packed array is unpacked first.
+  std::vector<TValue> &Boxed();
+
+  std::vector<TValue> Items; // the elements of a boxed array
+
+private:
+  int64_t Word(size_t AK) const
+  {
+    int64_t w;
+    std::memcpy(&w, FRaw.data() + (AK << 3), sizeof w);
+    return w;
+  }
+  void SetWord(size_t AK, int64_t AW) { std::memcpy(FRaw.data() + (AK << 3), &AW, sizeof AW); }
+
+  TElemRep FRep;
+  uint8_t FShift; // log2 of a packed element's size
+  std::vector<unsigned char> FRaw;
 };
 
 // Records copy on assignment and are assigned in place, so pointers to their fields stay valid.

@@ -43,13 +43,15 @@ QString ArrayText(const TValue &AValue, const TPasType *AType, TValueStyle AStyl
   QStringList items;
   QString length;
   if (auto *a = AValue.R.As<TArrayObj>()) {
-    const size_t n =
-        AStyle == TValueStyle::Debug ? std::min(a->Items.size(), MaxDebugItems) : a->Items.size();
-    for (size_t i = 0; i < n; ++i)
-      items << ValueToText(a->Items[i], AType->Elem, AStyle, ADepth + 1);
-    if (a->Items.size() > n) {
+    const size_t n = AStyle == TValueStyle::Debug ? std::min(a->Size(), MaxDebugItems) : a->Size();
+    TValue item;
+    for (size_t i = 0; i < n; ++i) {
+      a->Get(i, item);
+      items << ValueToText(item, AType->Elem, AStyle, ADepth + 1);
+    }
+    if (a->Size() > n) {
       items << QStringLiteral("...");
-      length = QStringLiteral(" (length %1)").arg(a->Items.size());
+      length = QStringLiteral(" (length %1)").arg(a->Size());
     }
   }
   return u'[' + items.join(QStringLiteral(", ")) + u']' + length;
