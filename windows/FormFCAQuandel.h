@@ -51,8 +51,6 @@ public:
   TQueryRulesModel &RulesModel() const { return *FRulesModel; }
   TNodeMembersModel &RepsModel() const { return *FRepsModel; }
   TNodeMembersModel &NodeRulesModel() const { return *FNodeRulesModel; }
-  // The action with this object name ("ActNextStep", ...), or none.
-  QAction *Action(const QString &AName) const;
   int CurSheet() const { return FCurSheet; }
   // True while the indexer runs or reports load.
   bool IsRunning() const { return FRunning; }
@@ -139,8 +137,6 @@ private:
   void CreateSheets();
   void CreateDocks();
   void CreateToolbars();
-  QAction *NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
-                     bool AEnabled = true);
   void SetSheet(int AIndex);
   // Runs the indexer; false when it could not start (another operation runs).
   bool GenerateContext();

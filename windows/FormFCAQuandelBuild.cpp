@@ -72,83 +72,61 @@ QTreeView *NewTree(QWidget *AParent, const QString &AName, QAbstractItemModel *A
 
 } // namespace
 
-QAction *TMDIQuandelQuery::Action(const QString &AName) const
-{
-  return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
-}
-
-QAction *TMDIQuandelQuery::NewAction(const QString &AName, const QString &ACaption, const QString &ACategory,
-                                     bool AEnabled)
-{
-  auto *action = new QAction(ACaption, this);
-  action->setObjectName(AName);
-  action->setProperty("Category", ACategory);
-  action->setEnabled(AEnabled);
-  return action;
-}
-
 void TMDIQuandelQuery::CreateActions()
 {
   auto bind = [this](QAction *AAction, auto AHandler) {
     connect(AAction, &QAction::triggered, this, [this, AHandler] { (this->*AHandler)(); });
     return AAction;
   };
-  QAction *open = NewAction("ActBaseOpen", "Open XML Reports DB", "Base");
+  QAction *open = NewAction("ActBaseOpen", "Open XML Reports DB");
   open->setToolTip("Open XML Reports Base");
   connect(open, &QAction::triggered, this, [this] { ActBaseOpenExecute(); });
-  bind(NewAction("ActBaseReindex", "Reindex XML DB", "Base"), &TMDIQuandelQuery::ActBaseReindexExecute);
-  bind(NewAction("ActBaseLogin", "Login", "Base"), &TMDIQuandelQuery::ActBaseLoginExecute);
-  bind(NewAction("ActFileOpen", {}, "File"), &TMDIQuandelQuery::ActFileOpenExecute);
-  bind(NewAction("ActFileSave", {}, "File"), &TMDIQuandelQuery::ActFileSaveExecute);
-  NewAction("ActSaveAll", "Save All", "File", false);
-  QAction *next = bind(NewAction("ActNextStep", "Next Step", "File"), &TMDIQuandelQuery::ActNextStepExecute);
+  bind(NewAction("ActBaseReindex", "Reindex XML DB"), &TMDIQuandelQuery::ActBaseReindexExecute);
+  bind(NewAction("ActBaseLogin", "Login"), &TMDIQuandelQuery::ActBaseLoginExecute);
+  bind(NewAction("ActFileOpen", {}), &TMDIQuandelQuery::ActFileOpenExecute);
+  bind(NewAction("ActFileSave", {}), &TMDIQuandelQuery::ActFileSaveExecute);
+  NewAction("ActSaveAll", "Save All")->setEnabled(false);
+  QAction *next = bind(NewAction("ActNextStep", "Next Step"), &TMDIQuandelQuery::ActNextStepExecute);
   next->setToolTip("Next Step");
   next->setStatusTip("Execute and go to next step");
-  bind(NewAction("ActForward", "Go Forward", "File"), &TMDIQuandelQuery::ActForwardExecute);
-  bind(NewAction("ActBack", "Go Back", "File"), &TMDIQuandelQuery::ActBackExecute);
-  bind(NewAction("ActShowOntology", "Show Ontology Editor", "File"),
-       &TMDIQuandelQuery::ActShowOntologyExecute);
-  connect(NewAction("ActLatNewWin", "Lattice new window", "File"), &QAction::triggered, this,
+  bind(NewAction("ActForward", "Go Forward"), &TMDIQuandelQuery::ActForwardExecute);
+  bind(NewAction("ActBack", "Go Back"), &TMDIQuandelQuery::ActBackExecute);
+  bind(NewAction("ActShowOntology", "Show Ontology Editor"), &TMDIQuandelQuery::ActShowOntologyExecute);
+  connect(NewAction("ActLatNewWin", "Lattice new window"), &QAction::triggered, this,
           [this] { ActLatNewWinExecute(); });
-  NewAction("ActAbout", "About", "File", false);
-  QAction *repBack = NewAction("ActRepBack", "Previous report", "Reports");
+  NewAction("ActAbout", "About")->setEnabled(false);
+  QAction *repBack = NewAction("ActRepBack", "Previous report");
   repBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   connect(repBack, &QAction::triggered, this, [this] {
     FReports->DecCurrent();
     ShowCurrentReport();
   });
-  QAction *repForward = NewAction("ActRepForward", "Next report", "Reports");
+  QAction *repForward = NewAction("ActRepForward", "Next report");
   repForward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
   connect(repForward, &QAction::triggered, this, [this] {
     FReports->IncCurrent();
     ShowCurrentReport();
   });
-  bind(NewAction("ActRepFind", "Find Text", "Reports"), &TMDIQuandelQuery::ActRepFindExecute)
-      ->setShortcut(QKeySequence("Ctrl+F"));
-  QAction *findNext = NewAction("ActRepFindNext", "Find Next", "Reports");
-  findNext->setShortcut(QKeySequence("F3"));
+  // The find keys work while the report text or the query has the focus, the report dock shown or not.
+  bind(NewAction("ActRepFind", "Find Text", {}, QKeySequence("Ctrl+F")),
+       &TMDIQuandelQuery::ActRepFindExecute);
+  QAction *findNext = NewAction("ActRepFindNext", "Find Next", {}, QKeySequence("F3"));
   connect(findNext, &QAction::triggered, this, [this] { ActRepFindNextExecute(true); });
-  QAction *findPrev = NewAction("ActRepFindPrev", "Find Previous", "Reports");
-  findPrev->setShortcut(QKeySequence("Shift+F3"));
+  QAction *findPrev = NewAction("ActRepFindPrev", "Find Previous", {}, QKeySequence("Shift+F3"));
   connect(findPrev, &QAction::triggered, this, [this] { ActRepFindNextExecute(false); });
-  // On the window too, not only on the report's toolbar: the keys work while the report text or
-  // the query has the focus.
-  for (QAction *action : {Action("ActRepFind"), findNext, findPrev}) {
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(action);
-  }
-  bind(NewAction("ActRedraw", "Redraw", "Hasse"), &TMDIQuandelQuery::ActRedrawExecute);
-  NewAction("ActRedrawEx", "Redraw Ex", "Hasse", false);
+  bind(NewAction("ActRedraw", "Redraw"), &TMDIQuandelQuery::ActRedrawExecute);
+  NewAction("ActRedrawEx", "Redraw Ex")->setEnabled(false);
   for (const char *name : {"ActCut", "ActCopy", "ActPaste"})
-    NewAction(name, QString(name).mid(3), "Edit", false);
+    NewAction(name, QString(name).mid(3))->setEnabled(false);
   const char *const rules[][2] = {{"ActRulesNew", "New rule"},
                                   {"ActRulesAdd", "Add rule"},
                                   {"ActRulesDelete", "Delete rule"},
                                   {"ActRulesEdit", "Edit rule"},
                                   {"ActRulesList", "List of rules"}};
   for (const auto &rule : rules)
-    NewAction(rule[0], rule[1], "Rules", false);
-  QAction *stop = NewAction("ActStop", "Stop", "File", false);
+    NewAction(rule[0], rule[1])->setEnabled(false);
+  QAction *stop = NewAction("ActStop", "Stop");
+  stop->setEnabled(false);
   stop->setToolTip("Stop the running indexer or report loading");
   connect(stop, &QAction::triggered, this, [this] {
     if (FRunFeedback)

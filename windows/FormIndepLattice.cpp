@@ -214,11 +214,6 @@ TMDIIndepFCALattice::~TMDIIndepFCALattice()
   FLattice.reset();
 }
 
-QAction *TMDIIndepFCALattice::Action(const QString &AName) const
-{
-  return findChild<QAction *>(AName);
-}
-
 int TMDIIndepFCALattice::SideBarIInd()
 {
   return TMDIChildBase::SideBarIInd();

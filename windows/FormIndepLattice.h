@@ -53,8 +53,6 @@ public:
   TLatticeDiagram &Diagram() const { return *FDiagram; }
   // True while a build (load, new context, sub-context change) runs in this window.
   bool IsBuilding() const { return FBuilding; }
-  // The action with this object name ("ActOpen", ...), or none.
-  QAction *Action(const QString &AName) const;
 
   // Copies ACon (or only the attributes and objects in the two sets, when both are given) as
   // the initial context and builds its lattice. The caller keeps the arguments.
@@ -203,8 +201,6 @@ private:
   void CreateToolbars();
   void CreateMenus();
   void CreateInspector();
-  QAction *NewAction(const QString &AName, const QString &ACaption, const QString &ACategory = {},
-                     bool AEnabled = true);
 
   // Generate, lists, grid and diagram, with progress at steps 1, 3, 4 and 6 of 6. A loader
   // regenerates a lattice that existed before it, so AGenerate is false then: a second Generate

@@ -168,16 +168,6 @@ protected:
 
 } // namespace
 
-QAction *TMDIIndepFCALattice::NewAction(const QString &AName, const QString &ACaption,
-                                        const QString &ACategory, bool AEnabled)
-{
-  auto *action = new QAction(ACaption, this);
-  action->setObjectName(AName);
-  action->setProperty("Category", ACategory);
-  action->setEnabled(AEnabled);
-  return action;
-}
-
 void TMDIIndepFCALattice::CreateActions()
 {
   auto bind = [this](QAction *AAction, void (TMDIIndepFCALattice::*AHandler)()) {
@@ -192,69 +182,65 @@ void TMDIIndepFCALattice::CreateActions()
   save->setIcon(Glyph(GSave));
   bind(NewAction("ActRedraw", "Redraw"), &TMDIIndepFCALattice::ActRedrawExecute)
       ->setToolTip("Redraw line diagram");
-  // The script actions need a built lattice; LatticeChanged keeps them in step.
-  bind(NewAction("ActRedrawByScript", "Redraw (scripts)...", {}, false),
-       &TMDIIndepFCALattice::ActRedrawByScriptExecute)
+  bind(NewAction("ActRedrawByScript", "Redraw (scripts)..."), &TMDIIndepFCALattice::ActRedrawByScriptExecute)
       ->setToolTip("Redraw line diagram using script");
-  // Saving needs a built lattice; LatticeChanged keeps this in step.
-  bind(NewAction("ActSaveLat", "Save lattice...", {}, false), &TMDIIndepFCALattice::ActSaveLatExecute)
+  bind(NewAction("ActSaveLat", "Save lattice..."), &TMDIIndepFCALattice::ActSaveLatExecute)
       ->setToolTip("Save lattice as graph");
   bind(NewAction("ActAssRules", "Association rules"), &TMDIIndepFCALattice::ActAssRulesExecute)
       ->setToolTip("Generate list of association rules");
   bind(NewAction("ActImplBasisAppr", "Appr. basis of implications"),
        &TMDIIndepFCALattice::ActImplBasisApprExecute);
-  bind(NewAction("ActCCInds", "Indices", {}, false), &TMDIIndepFCALattice::ActCCIndsExecute);
-  bind(NewAction("ActFindAttr", "Find first occurrence of attribute in lattice", "Attrs"),
+  bind(NewAction("ActCCInds", "Indices"), &TMDIIndepFCALattice::ActCCIndsExecute);
+  bind(NewAction("ActFindAttr", "Find first occurrence of attribute in lattice"),
        &TMDIIndepFCALattice::ActFindAttrExecute);
-  connect(NewAction("ActAttrsSelAll", "Select all attributes", "Attrs"), &QAction::triggered, this,
+  connect(NewAction("ActAttrsSelAll", "Select all attributes"), &QAction::triggered, this,
           [this] { VTAttrs->selectAll(); });
-  connect(NewAction("ActAttrsSelCheck", "Check selected attributes", "Attrs"), &QAction::triggered, this,
+  connect(NewAction("ActAttrsSelCheck", "Check selected attributes"), &QAction::triggered, this,
           [this] { ApplyCheckAction(true, CO_Check); });
-  connect(NewAction("ActAttrsSeUnlCheck", "Uncheck selected attributes", "Attrs"), &QAction::triggered, this,
+  connect(NewAction("ActAttrsSeUnlCheck", "Uncheck selected attributes"), &QAction::triggered, this,
           [this] { ApplyCheckAction(true, CO_Uncheck); });
-  connect(NewAction("ActAttrsSelInvertCheck", "Invert checks of selected attributes", "Attrs"),
-          &QAction::triggered, this, [this] { ApplyCheckAction(true, CO_Invert); });
+  connect(NewAction("ActAttrsSelInvertCheck", "Invert checks of selected attributes"), &QAction::triggered,
+          this, [this] { ApplyCheckAction(true, CO_Invert); });
   bind(NewAction("ActSimpleAttrsQuery", "Build Sublattice on objects with selected attributes"),
        &TMDIIndepFCALattice::ActSimpleAttrsQueryExecute);
   bind(NewAction("ActSimpleAttrsNonQuery", "Build Sublattice on objects withOUT selected attributes"),
        &TMDIIndepFCALattice::ActSimpleAttrsNonQueryExecute);
-  bind(NewAction("ActFindObj", "Find first occurrence of object in lattice", "Objs"),
+  bind(NewAction("ActFindObj", "Find first occurrence of object in lattice"),
        &TMDIIndepFCALattice::ActFindObjExecute);
-  connect(NewAction("ActObjsSelAll", "Select all objects", "Objs"), &QAction::triggered, this,
+  connect(NewAction("ActObjsSelAll", "Select all objects"), &QAction::triggered, this,
           [this] { VTObjs->selectAll(); });
-  connect(NewAction("ActObjsSelCheck", "Check selected objects", "Objs"), &QAction::triggered, this,
+  connect(NewAction("ActObjsSelCheck", "Check selected objects"), &QAction::triggered, this,
           [this] { ApplyCheckAction(false, CO_Check); });
-  connect(NewAction("ActObjsSelUnCheck", "Uncheck selected objects", "Objs"), &QAction::triggered, this,
+  connect(NewAction("ActObjsSelUnCheck", "Uncheck selected objects"), &QAction::triggered, this,
           [this] { ApplyCheckAction(false, CO_Uncheck); });
-  connect(NewAction("ActObjsSelInvertCheck", "Invert checks of selected objects", "Objs"),
-          &QAction::triggered, this, [this] { ApplyCheckAction(false, CO_Invert); });
+  connect(NewAction("ActObjsSelInvertCheck", "Invert checks of selected objects"), &QAction::triggered, this,
+          [this] { ApplyCheckAction(false, CO_Invert); });
   QAction *plus =
-      bind(NewAction("ActCoordsPlus", "ActCoordsPlus", "Coords"), &TMDIIndepFCALattice::ActCoordsPlusExecute);
+      bind(NewAction("ActCoordsPlus", "ActCoordsPlus"), &TMDIIndepFCALattice::ActCoordsPlusExecute);
   plus->setIcon(Glyph(GZoomIn));
   plus->setToolTip("Scale up");
-  QAction *minus = bind(NewAction("ActCoordsMinus", "ActCoordsMinus", "Coords"),
-                        &TMDIIndepFCALattice::ActCoordsMinusExecute);
+  QAction *minus =
+      bind(NewAction("ActCoordsMinus", "ActCoordsMinus"), &TMDIIndepFCALattice::ActCoordsMinusExecute);
   minus->setIcon(Glyph(GZoomOut));
   minus->setToolTip("Scale down");
-  QAction *window = bind(NewAction("ActCoordsWindow", "ActCoordsWindow", "Coords"),
-                         &TMDIIndepFCALattice::ActCoordsWindowExecute);
+  QAction *window =
+      bind(NewAction("ActCoordsWindow", "ActCoordsWindow"), &TMDIIndepFCALattice::ActCoordsWindowExecute);
   window->setIcon(Glyph(GFit));
   window->setToolTip("Fit to window");
   bind(NewAction("ActSetFilter", "Filter && Ideal"), &TMDIIndepFCALattice::ActSetFilterExecute);
-  bind(NewAction("ActLatRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActLatRepAsXMLExecute);
-  bind(NewAction("ActLatRepAsPictVector", "As vector image", "Report"),
+  bind(NewAction("ActLatRepAsXML", "As XML"), &TMDIIndepFCALattice::ActLatRepAsXMLExecute);
+  bind(NewAction("ActLatRepAsPictVector", "As vector image"),
        &TMDIIndepFCALattice::ActLatRepAsPictVectorExecute);
-  bind(NewAction("ActNewContext", "New context...", "Context"), &TMDIIndepFCALattice::ActNewContextExecute);
-  bind(NewAction("ActConRepAsMat", "As matrix", "Report"), &TMDIIndepFCALattice::ActConRepAsMatExecute);
-  bind(NewAction("ActConRepAsXML", "As XML", "Report"), &TMDIIndepFCALattice::ActConRepAsXMLExecute);
-  bind(NewAction("ActSynEdRepAsText", "Text to report...", "Report"),
-       &TMDIIndepFCALattice::ActSynEdRepAsTextExecute);
-  bind(NewAction("ActConceptsProp", "Calc concepts properties...", "Concepts", false),
+  bind(NewAction("ActNewContext", "New context..."), &TMDIIndepFCALattice::ActNewContextExecute);
+  bind(NewAction("ActConRepAsMat", "As matrix"), &TMDIIndepFCALattice::ActConRepAsMatExecute);
+  bind(NewAction("ActConRepAsXML", "As XML"), &TMDIIndepFCALattice::ActConRepAsXMLExecute);
+  bind(NewAction("ActSynEdRepAsText", "Text to report..."), &TMDIIndepFCALattice::ActSynEdRepAsTextExecute);
+  bind(NewAction("ActConceptsProp", "Calc concepts properties..."),
        &TMDIIndepFCALattice::ActConceptsPropExecute);
-  bind(NewAction("ActConceptsReset", "Reset", "Concepts"), &TMDIIndepFCALattice::ActConceptsResetExecute);
-  bind(NewAction("ActSelectAttrForPlus", "Select attribute as +", "Context"),
+  bind(NewAction("ActConceptsReset", "Reset"), &TMDIIndepFCALattice::ActConceptsResetExecute);
+  bind(NewAction("ActSelectAttrForPlus", "Select attribute as +"),
        &TMDIIndepFCALattice::ActSelectAttrForPlusExecute);
-  bind(NewAction("ActSelectAttrForMinus", "Select attribute as -", "Context"),
+  bind(NewAction("ActSelectAttrForMinus", "Select attribute as -"),
        &TMDIIndepFCALattice::ActSelectAttrForMinusExecute);
   const std::pair<const char *, TGlyph> glyphs[] = {{"ActFindAttr", GFind},
                                                     {"ActFindObj", GFind},
@@ -266,6 +252,10 @@ void TMDIIndepFCALattice::CreateActions()
                                                     {"ActObjsSelInvertCheck", GInvert}};
   for (const auto &[name, glyph] : glyphs)
     Action(name)->setIcon(Glyph(glyph));
+  // The script and save actions need a built lattice, LatticeChanged keeps them in step; the index
+  // and property actions stay off.
+  for (const char *name : {"ActRedrawByScript", "ActSaveLat", "ActCCInds", "ActConceptsProp"})
+    Action(name)->setEnabled(false);
 }
 
 void TMDIIndepFCALattice::CreateParts()

@@ -91,21 +91,32 @@ TFrmMDILDSQuery::TFrmMDILDSQuery(QWidget *AParent) : TMDIChildBase(AParent)
   RESTClient1 = new THttpClient(this);
   FJSONLexer = new QsciLexerJSON(this);
 
-  NewAction("ItLogin", "Login", &TFrmMDILDSQuery::ItLoginClick);
-  NewAction("ItLogout", "Logout", &TFrmMDILDSQuery::ItLogoutClick, false);
-  NewAction("ActLoadStruct", "Load LDS structure", &TFrmMDILDSQuery::ActLoadStructExecute);
-  NewAction("ActReqSlice", "Query slice...", &TFrmMDILDSQuery::ActReqSliceExecute, false);
-  NewAction("ActReqTest", "Test Scaling", &TFrmMDILDSQuery::ActReqTestExecute, false);
-  NewAction("ActGraphTest", "Test Graphs...", &TFrmMDILDSQuery::ActGraphTestExecute, false);
-  NewAction("ActFindText", "Find text...", &TFrmMDILDSQuery::ActFindTextExecute);
-  NewAction("ActFindNext", "ActFindNext", &TFrmMDILDSQuery::ActFindNextExecute);
-  NewAction("ActFindPrev", "ActFindPrev", &TFrmMDILDSQuery::ActFindPrevExecute);
-  QAction *prev = NewAction("ItemPrev", {}, &TFrmMDILDSQuery::ItemPrevClick);
-  prev->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-  prev->setToolTip("Previous element");
-  QAction *next = NewAction("ItemNext", {}, &TFrmMDILDSQuery::ItemNextClick);
-  next->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-  next->setToolTip("Next element");
+  const struct {
+    const char *Name, *Caption;
+    void (TFrmMDILDSQuery::*Handler)();
+    bool Enabled;
+  } actions[] = {
+      {"ItLogin", "Login", &TFrmMDILDSQuery::ItLoginClick, true},
+      {"ItLogout", "Logout", &TFrmMDILDSQuery::ItLogoutClick, false},
+      {"ActLoadStruct", "Load LDS structure", &TFrmMDILDSQuery::ActLoadStructExecute, true},
+      {"ActReqSlice", "Query slice...", &TFrmMDILDSQuery::ActReqSliceExecute, false},
+      {"ActReqTest", "Test Scaling", &TFrmMDILDSQuery::ActReqTestExecute, false},
+      {"ActGraphTest", "Test Graphs...", &TFrmMDILDSQuery::ActGraphTestExecute, false},
+      {"ActFindText", "Find text...", &TFrmMDILDSQuery::ActFindTextExecute, true},
+      {"ActFindNext", "ActFindNext", &TFrmMDILDSQuery::ActFindNextExecute, true},
+      {"ActFindPrev", "ActFindPrev", &TFrmMDILDSQuery::ActFindPrevExecute, true},
+      {"ItemPrev", "", &TFrmMDILDSQuery::ItemPrevClick, true},
+      {"ItemNext", "", &TFrmMDILDSQuery::ItemNextClick, true},
+  };
+  for (const auto &item : actions) {
+    QAction *action = NewAction(item.Name, item.Caption);
+    action->setEnabled(item.Enabled);
+    connect(action, &QAction::triggered, this, item.Handler);
+  }
+  Action("ItemPrev")->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+  Action("ItemPrev")->setToolTip("Previous element");
+  Action("ItemNext")->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  Action("ItemNext")->setToolTip("Next element");
   Action("ActFindNext")->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   Action("ActFindPrev")->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   CreateLayout();
@@ -114,21 +125,6 @@ TFrmMDILDSQuery::TFrmMDILDSQuery(QWidget *AParent) : TMDIChildBase(AParent)
 TFrmMDILDSQuery::~TFrmMDILDSQuery()
 {
   ElemVT->setModel(nullptr);
-}
-
-QAction *TFrmMDILDSQuery::NewAction(const QString &AName, const QString &ACaption,
-                                    void (TFrmMDILDSQuery::*AHandler)(), bool AEnabled)
-{
-  auto *action = new QAction(ACaption, this);
-  action->setObjectName(AName);
-  action->setEnabled(AEnabled);
-  connect(action, &QAction::triggered, this, AHandler);
-  return action;
-}
-
-QAction *TFrmMDILDSQuery::Action(const QString &AName) const
-{
-  return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
 }
 
 void TFrmMDILDSQuery::CreateLayout()

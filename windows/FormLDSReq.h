@@ -33,9 +33,6 @@ public:
   explicit TFrmMDILDSQuery(QWidget *AParent = nullptr);
   ~TFrmMDILDSQuery() override;
 
-  // The action with this object name ("ItLogin", "ActLoadStruct", ...), or none.
-  QAction *Action(const QString &AName) const;
-
   void ItLoginClick();
   void ItLogoutClick();
   void ActLoadStructExecute();
@@ -71,8 +68,6 @@ public:
   THttpClient *RESTClient1;
 
 private:
-  QAction *NewAction(const QString &AName, const QString &ACaption, void (TFrmMDILDSQuery::*AHandler)(),
-                     bool AEnabled = true);
   void CreateLayout();
   // GET of APath below the store; a failure, an error status or a cancel is reported (a cancel
   // silently) and gives none.

@@ -37,13 +37,14 @@ TFrmMDIRESTQuery::TFrmMDIRESTQuery(QWidget *AParent) : TMDIChildBase(AParent)
   resize(900, 600);
   RESTClient1 = new THttpClient(this);
 
-  QAction *exec = NewAction("ActExec", "Exec query", {}, &TFrmMDIRESTQuery::ActExecExecute);
-  QAction *add =
-      NewAction("ActParamsAdd", "Add param", "Add new parameter", &TFrmMDIRESTQuery::ActParamsAddExecute);
-  QAction *del = NewAction("ActParamsDel", "Del param", "Delete active parameter",
-                           &TFrmMDIRESTQuery::ActParamsDelExecute);
-  QAction *clear =
-      NewAction("ActParamsClear", "Clear", "Clear all params", &TFrmMDIRESTQuery::ActParamsClearExecute);
+  QAction *exec = NewAction("ActExec", "Exec query");
+  connect(exec, &QAction::triggered, this, &TFrmMDIRESTQuery::ActExecExecute);
+  QAction *add = NewAction("ActParamsAdd", "Add param", "Add new parameter");
+  connect(add, &QAction::triggered, this, &TFrmMDIRESTQuery::ActParamsAddExecute);
+  QAction *del = NewAction("ActParamsDel", "Del param", "Delete active parameter");
+  connect(del, &QAction::triggered, this, &TFrmMDIRESTQuery::ActParamsDelExecute);
+  QAction *clear = NewAction("ActParamsClear", "Clear", "Clear all params");
+  connect(clear, &QAction::triggered, this, &TFrmMDIRESTQuery::ActParamsClearExecute);
 
   Bar1 = addToolBar("Query");
   Bar1->setObjectName("Bar1");
@@ -94,24 +95,6 @@ TFrmMDIRESTQuery::TFrmMDIRESTQuery(QWidget *AParent) : TMDIChildBase(AParent)
 }
 
 TFrmMDIRESTQuery::~TFrmMDIRESTQuery() = default;
-
-QAction *TFrmMDIRESTQuery::NewAction(const QString &AName, const QString &ACaption, const QString &AHint,
-                                     void (TFrmMDIRESTQuery::*AHandler)())
-{
-  auto *action = new QAction(ACaption, this);
-  action->setObjectName(AName);
-  if (!AHint.isEmpty()) {
-    action->setToolTip(AHint);
-    action->setStatusTip(AHint);
-  }
-  connect(action, &QAction::triggered, this, AHandler);
-  return action;
-}
-
-QAction *TFrmMDIRESTQuery::Action(const QString &AName) const
-{
-  return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
-}
 
 QList<QPair<QString, QString>> TFrmMDIRESTQuery::Params() const
 {

@@ -29,8 +29,6 @@ public:
   explicit TFrmMDIRESTQuery(QWidget *AParent = nullptr);
   ~TFrmMDIRESTQuery() override;
 
-  // The action with this object name ("ActExec", ...), or none.
-  QAction *Action(const QString &AName) const;
   // The parameter rows as name and value, in display order.
   QList<QPair<QString, QString>> Params() const;
 
@@ -52,8 +50,4 @@ public:
   QPlainTextEdit *Memo1;
   QsciScintilla *SynMemo1;
   THttpClient *RESTClient1;
-
-private:
-  QAction *NewAction(const QString &AName, const QString &ACaption, const QString &AHint,
-                     void (TFrmMDIRESTQuery::*AHandler)());
 };

@@ -393,16 +393,22 @@ private slots:
   {
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("fromEnd");
-    QTest::newRow("F3") << int(Qt::NoModifier) << false;
-    QTest::newRow("Shift+F3") << int(Qt::ShiftModifier) << true;
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("F3") << int(Qt::NoModifier) << false << "ActRepFindNext" << "Find Next (F3)";
+    QTest::newRow("Shift+F3") << int(Qt::ShiftModifier) << true << "ActRepFindPrev" << "Find Previous (Shift+F3)";
   }
 
   void findKeysWhileTheReportHasTheFocus()
   {
     QFETCH(int, modifiers);
     QFETCH(bool, fromEnd);
+    QFETCH(QString, action);
+    QFETCH(QString, tip);
     TMDIQuandelQuery *window = NewWindow();
     QVERIFY(window);
+    QCOMPARE(window->Action(action)->toolTip(), tip);
+    QCOMPARE(window->Action("ActRepFind")->toolTip(), QString("Find Text (Ctrl+F)"));
     window->ActBaseOpenExecute();
     window->DPReport->show();
     QCOMPARE(window->MemoReport->text(), QString("text of U1"));
