@@ -136,6 +136,7 @@ void TLatticeDrawer::AttachLattice()
   FPageCache = QImage();
   FLastPage.reset();
   FSparePage.reset();
+  FPrepared.reset();
   FEdgeWalk.reset();
   ++FPictureVersion;
 }

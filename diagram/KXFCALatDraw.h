@@ -178,6 +178,10 @@ public:
   // Paints again on the last destination with the last shift; nothing while disabled or
   // before any destination was given.
   void Redraw();
+  // Measures the page as the next paint draws it, which sets the concepts' extents (NodeWOffset,
+  // NodeUHOffset, NodeLHOffset), and keeps it for that paint unless the picture changes first;
+  // nothing while disabled or when the picture shown is up to date.
+  void PreparePicture();
   // Whether raster pictures leave out the shapes and pieces of edges that nodes in front hide
   // (on by default); off gives the plain picture to compare with.
   bool HiddenShapesSkipped() const { return FSkipHidden; }
@@ -235,6 +239,10 @@ public:
   float NodeWOffset(int AInd) const;
   float NodeUHOffset(int AInd) const;
   float NodeLHOffset(int AInd) const;
+  // Widens the bounds (pixels at the scales sx, sy) to every node box of a concept with a finite
+  // place, each box AMargin layout units beyond the node's extents.
+  void WidenToNodeBoxes(double sx, double sy, double AMargin, double &ALeft, double &ATop, double &ARight,
+                        double &ABottom) const;
   float VXcoords(int AInd) const { return Concept(AInd)->x; }
   float VYcoords(int AInd) const { return Concept(AInd)->y; }
   // Larger values are lowered to the range; smaller ones are stored as they are.
@@ -261,6 +269,8 @@ private:
                         const std::function<IKXCanvas &(QSize, QPointF)> &ACanvasFor);
   // Everything a pass draws, measured and in drawing order; sets the concepts' extents.
   TPage PreparePage();
+  // The page PreparePicture kept when it still shows the picture for AOpts, else a new one.
+  std::unique_ptr<TPage> PreparedPage(const TLatticeDrawOpts &AOpts);
   // A link of the walk from the top: the positions of a concept and of one of its lower covers.
   struct TEdgeLink {
     int32_t From, To;
@@ -287,6 +297,7 @@ private:
   // What of a prepared page shows within ARect (page pixels) on a raster drawn only within it:
   // nodes wholly hidden by nodes in front left out, edges cut to their pieces not hidden by nodes.
   TPage VisiblePart(const TPage &APage, const QRect &ARect) const;
+  class TOcclusion; // VisiblePart's steps
   // Draws the parts (pixels of FPageCache, which shows ARect of the page) in bands side by side.
   void RenderPageCache(const TPage &APage, const QRect &ARect, const QRegion &AParts, double ADpiX,
                        double ADpiY);
@@ -322,5 +333,8 @@ private:
   uint64_t FPageCacheVersion = 0;
   std::unique_ptr<TPage> FLastPage; // what FPageCache shows
   std::unique_ptr<TPage> FSparePage; // the page before, whose storage the next page reuses
+  std::unique_ptr<TPage> FPrepared;  // measured ahead of the next paint (PreparePicture)
+  TLatticeDrawOpts FPreparedOpts;
+  uint64_t FPreparedVersion = 0;
   std::shared_ptr<const TEdgeWalk> FEdgeWalk; // null until needed
 };

@@ -46,7 +46,7 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
     }
   }
   if (!same || !FPageCacheRect.contains(view.intersected(FPageCacheContent))) {
-    auto page = fresh ? std::move(fresh) : std::make_unique<TPage>(PreparePage());
+    std::unique_ptr<TPage> page = fresh ? std::move(fresh) : PreparedPage(opts);
     const double sx = double(opts.FScale) / opts.FScalingFactor.X,
                  sy = double(opts.FScale) / opts.FScalingFactor.Y;
     QRectF content(0, 0, XRange(), YRange());
@@ -89,6 +89,28 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
     ACan->Clear(White);
   ACan->DrawImage(FPageCacheRect.topLeft() + QPoint(x, y), FPageCache);
   ACan->End();
+}
+
+void TLatticeDrawer::PreparePicture()
+{
+  if (FIsDisabled)
+    return;
+  TLatticeDrawOpts opts = DrawOptions;
+  opts.FOrigin = {};
+  if ((FLastPage && opts == FPageCacheOpts && FPictureVersion == FPageCacheVersion) ||
+      (FPrepared && opts == FPreparedOpts && FPictureVersion == FPreparedVersion))
+    return;
+  FPrepared = std::make_unique<TPage>(PreparePage());
+  FPreparedOpts = opts;
+  FPreparedVersion = FPictureVersion;
+}
+
+std::unique_ptr<TLatticeDrawer::TPage> TLatticeDrawer::PreparedPage(const TLatticeDrawOpts &AOpts)
+{
+  std::unique_ptr<TPage> page = std::move(FPrepared);
+  if (page && AOpts == FPreparedOpts && FPictureVersion == FPreparedVersion)
+    return page;
+  return std::make_unique<TPage>(PreparePage());
 }
 
 QRegion TLatticeDrawer::ChangedRegion(const TPage &AOld, const TPage &ANew, double sx, double sy) const

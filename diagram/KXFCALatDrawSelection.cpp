@@ -143,6 +143,40 @@ float TLatticeDrawer::NodeLHOffset(int AInd) const
   return v == 0 ? DrawOptions.Def_nh : v;
 }
 
+void TLatticeDrawer::WidenToNodeBoxes(double sx, double sy, double AMargin, double &ALeft, double &ATop,
+                                      double &ARight, double &ABottom) const
+{
+  // Runs side by side, each from the bounds given; least and greatest do not depend on the order.
+  constexpr size_t Run = 16384;
+  const size_t n = size_t(ConceptCount());
+  struct TBounds {
+    double Left, Top, Right, Bottom;
+  };
+  std::vector<TBounds> runs((n + Run - 1) / Run, TBounds{ALeft, ATop, ARight, ABottom});
+  ForRuns(n, Run, [&](size_t AFirst, size_t ALast) {
+    TBounds &b = runs[AFirst / Run];
+    for (size_t i = AFirst; i < ALast; ++i) {
+      if (i + PrefetchAhead < ALast)
+        __builtin_prefetch(&Concept(int(i + PrefetchAhead))->x);
+      const int c = int(i);
+      const double x = VXcoords(c), y = VYcoords(c);
+      if (!std::isfinite(x) || !std::isfinite(y))
+        continue;
+      const double w = NodeWOffset(c) + AMargin;
+      b.Left = std::min(b.Left, (x - w) * sx);
+      b.Right = std::max(b.Right, (x + w) * sx);
+      b.Top = std::min(b.Top, (y - NodeUHOffset(c) - AMargin) * sy);
+      b.Bottom = std::max(b.Bottom, (y + NodeLHOffset(c) + AMargin) * sy);
+    }
+  });
+  for (const TBounds &b : runs) {
+    ALeft = std::min(ALeft, b.Left);
+    ATop = std::min(ATop, b.Top);
+    ARight = std::max(ARight, b.Right);
+    ABottom = std::max(ABottom, b.Bottom);
+  }
+}
+
 void TLatticeDrawer::SetVXcoords(int AInd, float AValue)
 {
   Concept(AInd)->x = AValue > XRange() ? XRange() : AValue;

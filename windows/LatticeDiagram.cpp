@@ -74,8 +74,12 @@ TLatticeDiagram::~TLatticeDiagram()
 
 void TLatticeDiagram::UpdateView()
 {
-  // A paint measures the node boxes; when they reach past the scroll range it changes and the
-  // view is painted once more.
+  // The node boxes are measured before the paint, so that the scroll range fits them and a new
+  // picture is drawn once, for the view it ends in. A paint that measures them itself may find
+  // that they reach past the range: the view is then painted once more.
+  if (!FBusy)
+    FDrawer.PreparePicture();
+  UpdateScrollRange();
   FBox.ManualUpdateBuffer();
   if (UpdateScrollRange())
     FBox.ManualUpdateBuffer();
@@ -92,19 +96,9 @@ bool FitScrollRange(const TKXLattice &ALattice, TLatticeDrawer &ADrawer, TKXDraw
   const TLatticeDrawOpts &o = ADrawer.DrawOptions;
   const double sx = double(o.FScale) / o.FScalingFactor.X, sy = double(o.FScale) / o.FScalingFactor.Y;
   double left = 0, top = 0, right = o.FMaxPixels.X, bottom = o.FMaxPixels.Y;
-  if (ABoxesKnown && !ADrawer.IsDisabled() && ALattice.ReadyLat() && std::isfinite(sx) && std::isfinite(sy)) {
-    for (int i = 0; i < ADrawer.ConceptCount(); ++i) {
-      const double x = ADrawer.VXcoords(i), y = ADrawer.VYcoords(i);
-      if (!std::isfinite(x) || !std::isfinite(y))
-        continue;
-      // The boxes are drawn up to 2 mm beyond the node's extents.
-      const double w = ADrawer.NodeWOffset(i) + 2.0;
-      left = std::min(left, (x - w) * sx);
-      right = std::max(right, (x + w) * sx);
-      top = std::min(top, (y - ADrawer.NodeUHOffset(i) - 2.0) * sy);
-      bottom = std::max(bottom, (y + ADrawer.NodeLHOffset(i) + 2.0) * sy);
-    }
-  }
+  // The boxes are drawn up to 2 mm beyond the node's extents.
+  if (ABoxesKnown && !ADrawer.IsDisabled() && ALattice.ReadyLat() && std::isfinite(sx) && std::isfinite(sy))
+    ADrawer.WidenToNodeBoxes(sx, sy, 2.0, left, top, right, bottom);
   // A node placed absurdly far away (by a script) must not make the range overflow.
   const auto pixels = [](double AValue) { return int(std::ceil(std::clamp(AValue, 0.0, MaxPagePixels))); };
   const int margin = left < 0 || top < 0 ? 4 : 0;

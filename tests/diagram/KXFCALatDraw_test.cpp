@@ -1,9 +1,12 @@
 #include "KXFCALatDraw_support.h"
+#include "common/SharedData.h"
 #include "diagram/KXFCALatDraw.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -145,6 +148,33 @@ TEST(LatticeLayout, MoreLevelsThanThePageHasMillimetres)
   ASSERT_EQ(lattice->VertexCount(), 278);
   for (const auto &c : lattice->Concepts)
     EXPECT_EQ(c->y, 0.0f);
+}
+
+TEST(LatticeLayout, MushroomPlacesStayAsTheyWere)
+{
+  // Every place, level and rank on a level of a large lattice with many ties, as an FNV-1a hash:
+  // a faster layout must give exactly these.
+  const std::filesystem::path path = SharedDataFile("mushroom.cxt");
+  if (path.empty())
+    GTEST_SKIP() << "mushroom.cxt is not there";
+  TKXLattice lattice;
+  lattice.LoadConFromFile(path.string(), CFT_CXT);
+  lattice.Generate();
+  ASSERT_EQ(lattice.VertexCount(), 238710);
+  TLatticeDrawer drawer(&lattice);
+  drawer.GenLayout();
+  uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&](uint32_t v) {
+    for (int b = 0; b < 4; b++, v >>= 8)
+      h = (h ^ (v & 0xff)) * 0x100000001b3ull;
+  };
+  for (const auto &c : lattice.Concepts) {
+    mix(std::bit_cast<uint32_t>(c->x));
+    mix(std::bit_cast<uint32_t>(c->y));
+    mix(uint32_t(c->Level));
+    mix(uint32_t(c->IndexOnLevel));
+  }
+  EXPECT_EQ(h, 3614618682474671937ull);
 }
 
 TEST(LatticeLayout, UngeneratedLatticeKeepsItsCoordinates)

@@ -158,6 +158,8 @@ private slots:
   void CachedPageMatchesThePlainPass();
   void EveryChangeShowsAfterAScrollStep_data();
   void EveryChangeShowsAfterAScrollStep();
+  void APreparedPictureGivesWayToEveryChange_data();
+  void APreparedPictureGivesWayToEveryChange();
   void StaleCheckFindsAnUnannouncedChange();
   void HiddenShapesLeftOutKeepThePicture_data();
   void HiddenShapesLeftOutKeepThePicture();
@@ -552,6 +554,40 @@ void TLatticeDrawerTest::EveryChangeShowsAfterAScrollStep()
   const int differing = CountDiffering(cached, plain, 30);
   QVERIFY2(differing < 20, qPrintable(QString::number(differing)));
   drawer->DrawToCanvas(&plainCanvas, -3, -5);
+  QVERIFY2(CountDiffering(before, plain, 30) > 20, "the change shows nothing in the view");
+}
+
+void TLatticeDrawerTest::APreparedPictureGivesWayToEveryChange_data()
+{
+  EveryChangeShowsAfterAScrollStep_data();
+}
+
+void TLatticeDrawerTest::APreparedPictureGivesWayToEveryChange()
+{
+  QFETCH(int, row);
+  auto lattice = Boolean3(), unchangedLattice = Boolean3();
+  auto drawer = ChangeFixture(lattice.get()), unchanged = ChangeFixture(unchangedLattice.get());
+  QImage cached(400, 560, QImage::Format_ARGB32_Premultiplied), plain(cached.size(), cached.format());
+  TKXPainterCanvas cachedCanvas(&cached);
+  TUncachedCanvas plainCanvas(&plain);
+  // Measured ahead, the nodes have the extents a paint gives them, and the paint shows that page.
+  unchanged->PreparePicture();
+  drawer->DrawToCanvas(&plainCanvas, -3, -5);
+  const QImage before = plain.copy();
+  for (int i = 0; i < lattice->VertexCount(); ++i) {
+    QCOMPARE(unchanged->NodeWOffset(i), drawer->NodeWOffset(i));
+    QCOMPARE(unchanged->NodeUHOffset(i), drawer->NodeUHOffset(i));
+    QCOMPARE(unchanged->NodeLHOffset(i), drawer->NodeLHOffset(i));
+  }
+  unchanged->DrawToCanvas(&cachedCanvas, -3, -5);
+  QVERIFY(CountDiffering(cached, before, 30) < 20);
+  // Measured ahead and changed before the paint: the paint shows the change.
+  drawer->PreparePicture();
+  ChangeCases[row].Change(*drawer, *lattice);
+  drawer->DrawToCanvas(&cachedCanvas, -3, -5);
+  drawer->DrawToCanvas(&plainCanvas, -3, -5);
+  const int differing = CountDiffering(cached, plain, 30);
+  QVERIFY2(differing < 20, qPrintable(QString::number(differing)));
   QVERIFY2(CountDiffering(before, plain, 30) > 20, "the change shows nothing in the view");
 }
 
