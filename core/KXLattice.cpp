@@ -80,6 +80,23 @@ TKXConcept::TKXConcept(TKXLattice *ALat, TIntSet AObjs, int32_t AObjsCount, TInt
     FAttrsCount(AAttrsCount)
 {}
 
+std::unique_ptr<TKXConcept> TKXConcept::MakeIn(TKXBlockStore &AStore, TKXLattice *ALat, TIntSet AObjs,
+                                               int32_t AObjsCount, TIntSet AAttrs, int32_t AAttrsCount)
+{
+  auto *made = new (AStore.Alloc(sizeof(TKXConcept)))
+      TKXConcept(ALat, std::move(AObjs), AObjsCount, std::move(AAttrs), AAttrsCount);
+  made->FInStore = true;
+  return std::unique_ptr<TKXConcept>(made);
+}
+
+void TKXConcept::operator delete(TKXConcept *AConcept, std::destroying_delete_t)
+{
+  const bool inStore = AConcept->FInStore;
+  AConcept->~TKXConcept();
+  if (!inStore)
+    ::operator delete(AConcept);
+}
+
 std::unique_ptr<TKXConcept> TKXConcept::CreateTop(TKXLattice *ALat, const TKXContextBase &ACon)
 {
   TIntSet objs, attrs = ACon.FullAttrSet();
@@ -156,12 +173,16 @@ TKXLattice::TKXLattice()
     FContext(std::make_unique<TKXSubContext>(FInitialContext.get()))
 {}
 
-TKXLattice::~TKXLattice() = default;
+TKXLattice::~TKXLattice()
+{
+  Clear();
+}
 
 void TKXLattice::Clear()
 {
   Concepts.clear();
   FLinks.clear();
+  FStores.clear();
   FRoot = nullptr;
   FBottom = nullptr;
   FConceptsFound.store(0, std::memory_order_relaxed);
@@ -296,7 +317,7 @@ void TKXLattice::Generate(TKXFeedback *AFeedback)
     static const TMyProgressProc noProgress;
     const TKXWorkGuard guard(AFeedback, FMemoryBudget, "The lattice", "concepts");
     Concepts = KXWalk::TLatticeBuilder(this, *FContext, guard)
-                   .Run(AFeedback ? AFeedback->ProgressProc() : noProgress, bottom, FLinks);
+                   .Run(AFeedback ? AFeedback->ProgressProc() : noProgress, bottom, FLinks, FStores);
   } catch (...) {
     // The concepts are gone (a stop, the memory budget, a failing progress callback): holders of
     // concept references must hear of it.

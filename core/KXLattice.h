@@ -4,6 +4,7 @@
 // KXLatticeWalk*.cpp and KXLatticeCovers.cpp.
 
 #include "core/KXBigFCA.h"
+#include "core/KXBlockStore.h"
 #include "core/KXFeedback.h"
 #include "core/KXLatticeListener.h"
 #include "core/KXLimits.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,11 @@ public:
   TKXConcept(TKXLattice *ALat, TIntSet AObjs, int32_t AObjsCount, TIntSet AAttrs, int32_t AAttrsCount);
   TKXConcept(const TKXConcept &) = delete;
   TKXConcept &operator=(const TKXConcept &) = delete;
+  // The same made in AStore, which must outlive it.
+  static std::unique_ptr<TKXConcept> MakeIn(TKXBlockStore &AStore, TKXLattice *ALat, TIntSet AObjs,
+                                            int32_t AObjsCount, TIntSet AAttrs, int32_t AAttrsCount);
+  // Gives the room back unless a store holds it.
+  static void operator delete(TKXConcept *AConcept, std::destroying_delete_t);
   // All objects; the attributes every object has (all attributes when there is no object).
   static std::unique_ptr<TKXConcept> CreateTop(TKXLattice *ALat, const TKXContextBase &ACon);
   // All attributes; the objects that have every attribute.
@@ -93,6 +100,11 @@ public:
   // The two flags side by side: lattices hold millions of concepts.
   bool IsUsed = false;
   bool IsSelected = false;
+
+private:
+  bool FInStore = false; // beside the flags: no room of its own
+
+public:
   int32_t Level = 0;
   int32_t Index = 0;
   int32_t IndexOnLevel = 0;
@@ -231,6 +243,8 @@ private:
   std::unique_ptr<TKXSubContext> FContext;
   // The concepts' Children and Parents lists, in blocks.
   std::vector<std::unique_ptr<TKXConcept *[]>> FLinks;
+  // The concepts and their packed sets (gone after Concepts).
+  std::vector<TKXBlockStore> FStores;
   TKXConcept *FRoot = nullptr;
   TKXConcept *FBottom = nullptr;
   bool FReadyCon = false;

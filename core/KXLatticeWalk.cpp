@@ -302,9 +302,9 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
   }
 }
 
-std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress,
-                                                              int32_t &ABottom,
-                                                              std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks)
+std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress, int32_t &ABottom,
+                                                              std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks,
+                                                              std::vector<TKXBlockStore> &AStores)
 {
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   FPool = &pool;
@@ -324,8 +324,10 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     if (R.RowSize(o) == R.M)
       FBottomObjs.push_back(o);
   FBottomSize = int32_t(FBottomObjs.size());
+  FStores.resize(pool.Threads());
   for (unsigned t = 0; t < pool.Threads(); t++) {
     FWorkers.push_back(std::make_unique<TWorker>());
+    FWorkers.back()->Store = &FStores[t];
     TScratch &s = FWorkers.back()->S;
     s.Rank.assign(size_t(R.M), 0);
     s.Start.assign(size_t(R.M), 0);
@@ -392,6 +394,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   FWorkers.clear();
   GiveBackFreedMemory(Footprint());
   ALinks = LinkPointers(concepts, start.get(), list.get(), ABottom);
+  AStores = std::move(FStores);
   return concepts;
 }
 

@@ -230,9 +230,10 @@ public:
   // The concepts in walk order and the index of the bottom. AProgress gets the share of the walk
   // done of ProgressSteps now and then, all of it only at the end, and the lattice's
   // ConceptsFound() the count found by then; the guard is checked after each call and before
-  // linking. The concepts' cover lists lie in ALinks.
+  // linking. The concepts' cover lists lie in ALinks, the concepts and their sets in AStores.
   std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom,
-                                               std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks);
+                                               std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks,
+                                               std::vector<TKXBlockStore> &AStores);
 
 private:
   struct TShard;
@@ -316,6 +317,8 @@ private:
   uint64_t FFullHash = 0;
   std::mutex FFullKeyLock;
 
+  // A store for each thread's concepts: gone after the concepts in FFound.
+  std::vector<TKXBlockStore> FStores;
   TFoundList FFound;
   std::unique_ptr<TShard[]> FShards;
   std::vector<std::unique_ptr<TWorker>> FWorkers;

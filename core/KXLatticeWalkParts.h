@@ -73,6 +73,7 @@ struct TLatticeBuilder::TWorker {
   alignas(64) TBlockCache Cache;
   // Numbers for new concepts come in blocks: threads fill places of their own.
   uint32_t NextId = 0, EndId = 0;
+  TKXBlockStore *Store = nullptr; // holds the concepts it makes
   size_t Covers = 0;           // in the lists of the concepts walked
   std::vector<TTask> Own;      // taken by this thread alone, newest last
   std::vector<TTask> NewTasks; // found by the concept walked, queued when it is done
@@ -103,22 +104,21 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
     return id;
   AWorker.Objs.resize(ACount);
   AFill(AWorker.Objs.data());
-  TIntSet objs = TIntSet::FromSorted(AWorker.Objs);
+  TIntSet objs = TIntSet::FromSorted(AWorker.Objs, AWorker.Store);
   TIntSet attrs;
   if (R.DenseKeys) {
     TWord words[4];
     std::memcpy(words, AKey.data(), size_t(R.W) * sizeof(TWord));
-    attrs = TIntSet::FromBits(std::span<const uint64_t>(words, size_t(R.W)));
+    attrs = TIntSet::FromBits(std::span<const uint64_t>(words, size_t(R.W)), AWorker.Store);
   } else
     // Signed and unsigned views of one integer type may alias.
     attrs = TIntSet::FromSorted(
-        std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()));
-  // Each allocation counted with a malloc header.
-  AWorker.Made.store(AWorker.Made.load(std::memory_order_relaxed) + sizeof(TKXConcept) + 16 +
-                         objs.HeapBytes() + attrs.HeapBytes() + 32 + sizeof(TFound),
+        std::span<const int32_t>(reinterpret_cast<const int32_t *>(AKey.data()), AKey.size()), AWorker.Store);
+  AWorker.Made.store(AWorker.Made.load(std::memory_order_relaxed) + sizeof(TKXConcept) + objs.HeapBytes() +
+                         attrs.HeapBytes() + sizeof(TFound),
                      std::memory_order_relaxed);
-  FFound[id].Concept = std::make_unique<TKXConcept>(FLat, std::move(objs), int32_t(ACount), std::move(attrs),
-                                                    KeyMembers(AKey));
+  FFound[id].Concept = TKXConcept::MakeIn(*AWorker.Store, FLat, std::move(objs), int32_t(ACount), std::move(attrs),
+                                          KeyMembers(AKey));
   AWorker.NewTasks.push_back(TTask{id, stored, AProj, ACover});
   return id;
 }

@@ -1,5 +1,7 @@
 #include "core/mksetint.h"
 
+#include "core/KXBlockStore.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -23,18 +25,32 @@ constexpr size_t SizeBytes = sizeof(uint32_t);
 constexpr int ListLimit = 32;
 constexpr uint8_t MaskTag = 255;
 
-inline size_t PackedSize(const uint8_t *APacked)
+// The byte count's top bit: the bytes lie in a store.
+constexpr uint32_t InStore = uint32_t(1) << 31;
+
+inline uint32_t PackedWord(const uint8_t *APacked)
 {
   uint32_t size;
   std::memcpy(&size, APacked, SizeBytes);
   return size;
 }
 
-// Makes APacked ABytes long with its byte count written; where the first block goes.
-inline uint8_t *StartPacked(std::unique_ptr<uint8_t[]> &APacked, size_t ABytes)
+inline size_t PackedSize(const uint8_t *APacked)
 {
-  APacked = std::make_unique_for_overwrite<uint8_t[]>(ABytes);
-  const uint32_t size = uint32_t(ABytes);
+  return PackedWord(APacked) & ~InStore;
+}
+
+// Makes APacked ABytes long (in AStore when given) with its byte count written; where the
+// first block goes.
+template <class TPacked>
+inline uint8_t *StartPacked(TPacked &APacked, size_t ABytes, TKXBlockStore *AStore)
+{
+  uint32_t size = uint32_t(ABytes);
+  if (AStore) {
+    APacked.reset(static_cast<uint8_t *>(AStore->Alloc(ABytes)));
+    size |= InStore;
+  } else
+    APacked.reset(new uint8_t[ABytes]);
   std::memcpy(APacked.get(), &size, SizeBytes);
   return APacked.get() + SizeBytes;
 }
@@ -109,8 +125,7 @@ TIntSet::TIntSet(const TIntSet &ASet) : FBlocks(ASet.FBlocks)
 {
   if (ASet.FPacked) {
     const size_t size = PackedSize(ASet.FPacked.get());
-    FPacked = std::make_unique_for_overwrite<uint8_t[]>(size);
-    std::memcpy(FPacked.get(), ASet.FPacked.get(), size);
+    std::memcpy(StartPacked(FPacked, size, nullptr), ASet.FPacked.get() + SizeBytes, size - SizeBytes);
   }
 }
 
@@ -121,7 +136,7 @@ TIntSet &TIntSet::operator=(const TIntSet &ASet)
   return *this;
 }
 
-TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
+TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues, TKXBlockStore *AStore)
 {
   TIntSet result;
   if (AValues.empty())
@@ -140,7 +155,7 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
   for (size_t i = 0, end; i < AValues.size(); i = end, ++blocks) {
     if (i > 0 && AValues[i - 1] >= AValues[i]) {
       result.Include(AValues);
-      return Pack(result.FBlocks);
+      return Pack(result.FBlocks, AStore);
     }
     const int32_t node = NodeOf(AValues[i]);
     uint32_t code = KeyCode(node, i > 0 ? NodeOf(AValues[i - 1]) : 0, i == 0);
@@ -175,11 +190,11 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues)
     }
     return result;
   }
-  std::memcpy(StartPacked(result.FPacked, bytes), start + SizeBytes, bytes - SizeBytes);
+  std::memcpy(StartPacked(result.FPacked, bytes, AStore), start + SizeBytes, bytes - SizeBytes);
   return result;
 }
 
-TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords)
+TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords, TKXBlockStore *AStore)
 {
   // Short sets (intents) are gathered without a list of their own.
   TIntSetBlock few[4];
@@ -200,10 +215,10 @@ TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords)
     if (!block.Empty())
       ++count;
   }
-  return Pack(std::span<const TIntSetBlock>(blocks, count));
+  return Pack(std::span<const TIntSetBlock>(blocks, count), AStore);
 }
 
-TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks)
+TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks, TKXBlockStore *AStore)
 {
   TIntSet result;
   if (ABlocks.empty())
@@ -216,7 +231,7 @@ TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks)
     result.FBlocks.assign(ABlocks.begin(), ABlocks.end());
     return result;
   }
-  uint8_t *out = StartPacked(result.FPacked, bytes);
+  uint8_t *out = StartPacked(result.FPacked, bytes, AStore);
   for (size_t k = 0; k < ABlocks.size(); ++k) {
     const TIntSetBlock &block = ABlocks[k];
     const int count = BlockMembers(block);
@@ -232,6 +247,12 @@ TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks)
     }
   }
   return result;
+}
+
+void TIntSet::TPackedFree::operator()(uint8_t *APacked) const
+{
+  if (!(PackedWord(APacked) & InStore))
+    delete[] APacked;
 }
 
 void TIntSet::Unpack()
@@ -540,7 +561,8 @@ bool operator==(const TIntSet &a, const TIntSet &b)
   if (a.FPacked && b.FPacked) {
     // Both forms follow from the members alone.
     const size_t size = PackedSize(a.FPacked.get());
-    return size == PackedSize(b.FPacked.get()) && std::memcmp(a.FPacked.get(), b.FPacked.get(), size) == 0;
+    return size == PackedSize(b.FPacked.get()) &&
+           std::memcmp(a.FPacked.get() + SizeBytes, b.FPacked.get() + SizeBytes, size - SizeBytes) == 0;
   }
   TIntSetCursor x(a), y(b);
   for (;;) {

@@ -13,6 +13,8 @@
 
 using TIntArr = std::vector<int32_t>;
 
+class TKXBlockStore;
+
 // Failure of the "INT1" stream form; its message is always "CRC error".
 class ESetOfInteger : public std::runtime_error {
 public:
@@ -49,11 +51,12 @@ public:
   TIntSet(TIntSet &&) noexcept = default;
   TIntSet &operator=(TIntSet &&) noexcept = default;
   // The members of a strictly ascending list (any other list is taken member by member), in
-  // the smaller form.
-  static TIntSet FromSorted(std::span<const int32_t> AValues);
+  // the smaller form. A packed form goes into AStore when given: the set must then go before
+  // the store, and it is never changed (copies are sets of their own).
+  static TIntSet FromSorted(std::span<const int32_t> AValues, TKXBlockStore *AStore = nullptr);
   // Bit i of AWords[i / 64] set means i is a member (0 <= i < 64 * AWords.size()); the smaller
-  // form.
-  static TIntSet FromBits(std::span<const uint64_t> AWords);
+  // form, packed into AStore as FromSorted does.
+  static TIntSet FromBits(std::span<const uint64_t> AWords, TKXBlockStore *AStore = nullptr);
 
   void Clear();
   void Assign(const TIntSet &setint) { *this = setint; }
@@ -121,12 +124,18 @@ private:
   void Unpack();
   // Own blocks, or those of an unpacked copy made in ACopy.
   const std::vector<TIntSetBlock> &UnpackedBlocks(TIntSet &ACopy) const;
-  static TIntSet Pack(std::span<const TIntSetBlock> ABlocks);
+  static TIntSet Pack(std::span<const TIntSetBlock> ABlocks, TKXBlockStore *AStore = nullptr);
+
+  // Frees a packed form unless a store holds it.
+  struct TPackedFree {
+    void operator()(uint8_t *APacked) const;
+  };
 
   std::vector<TIntSetBlock> FBlocks;
   // Packed form (FBlocks then empty): a 32-bit byte count, then per block its key (coded), a tag and
   // either the tag + 1 low bytes of its members (tag < 31) or its mask (tag 255).
-  std::unique_ptr<uint8_t[]> FPacked;
+  // Its byte count's top bit marks a form held by a store.
+  std::unique_ptr<uint8_t[], TPackedFree> FPacked;
 };
 
 // Walks the non-empty blocks of a set in ascending order, whatever its form; the set must not

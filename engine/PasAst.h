@@ -106,22 +106,44 @@ inline QString OperatorName(const QString &AOp)
   return QStringLiteral("operator ") + AOp;
 }
 
+// Texts few nodes have (routines, properties, string literals): kept apart, so that the many
+// other nodes of a large source are smaller.
+struct TAstTexts {
+  QString Owner;
+  QString Aux;
+  QString Str;
+};
+
 struct TAst {
   TAstKind Kind = TAstKind::Empty;
+  unsigned Flags = 0;
   TSourcePos Pos;
   QString Name;
   QString Op;
-  QString Owner;
-  QString Aux;
   QStringList Names;
-  QString Str;
   int64_t Int = 0;
   double Float = 0;
-  unsigned Flags = 0;
   std::vector<std::unique_ptr<TAst>> Kids;
 
   TAst *Kid(size_t AIndex) const { return AIndex < Kids.size() ? Kids[AIndex].get() : nullptr; }
   bool Has(unsigned AFlag) const { return (Flags & AFlag) != 0; }
+  const QString &Owner() const { return FTexts ? FTexts->Owner : NoText(); }
+  const QString &Aux() const { return FTexts ? FTexts->Aux : NoText(); }
+  const QString &Str() const { return FTexts ? FTexts->Str : NoText(); }
+  TAstTexts &Texts()
+  {
+    if (!FTexts)
+      FTexts = std::make_unique<TAstTexts>();
+    return *FTexts;
+  }
+
+private:
+  static const QString &NoText()
+  {
+    static const QString empty;
+    return empty;
+  }
+  std::unique_ptr<TAstTexts> FTexts;
 };
 
 using TAstPtr = std::unique_ptr<TAst>;

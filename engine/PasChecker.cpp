@@ -319,6 +319,12 @@ void TChecker::ReportAll(const std::vector<TPasMessage> &AMessages, bool AParser
     throw TCompileStopped{};
 }
 
+void TChecker::OutOfMemory(const TSourcePos &APos)
+{
+  P.Messages.push_back({TMsgKind::Error, MemoryLimitMessage(FBudget.Limit()), APos});
+  throw TCompileStopped{};
+}
+
 void TChecker::NestingTooDeep(const TSourcePos &APos)
 {
   P.Messages.push_back({TMsgKind::Error, QStringLiteral("Nesting too deep"), APos});

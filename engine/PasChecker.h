@@ -2,14 +2,21 @@
 
 #include "engine/PasExec.h"
 
+struct TAst;
+
 // A unit the checker can load by name: its source and how its external routines are bound.
 struct TUnitSource {
   QString Name;
   QString Text;
+  // Text parsed once for every compile (ParseBuiltinUnit); compiles on several threads read it,
+  // none changes it. Null: each compile parses Text.
+  std::shared_ptr<TAst> Tree;
   bool Declarations = true; // a declaration list (host and built-in units), not a "unit" file
   bool Implicit = false;    // visible without a uses clause
   std::function<TNativeFn(const QString &AKey)> Natives;                     // may return an empty function
   std::function<std::function<void(void *)>(const QString &AClass)> Destroy; // may be empty
+  // Routines without effects whose calls with constant arguments are constants (Pi, Sqrt); may be empty
+  std::function<bool(const QString &AKey)> Constant;
 };
 
 // Asks a compilation for the suggestions where the name Marker stands in the source.
@@ -25,6 +32,10 @@ struct TCompileEnv {
   TSuggestProbe *Probe = nullptr;             // may be null
   TPasRunControl *Control = nullptr;          // Abort stops the compile, Poll runs during it; may be null
 };
+
+// The syntax tree of a built-in unit's declarations (routines with bodies), for TUnitSource::Tree;
+// null when the text has any message, so that compiles parse it and report them.
+std::shared_ptr<TAst> ParseBuiltinUnit(const QString &AText, const QString &AName);
 
 // The units and file system of an engine, for a compilation.
 TCompileEnv EngineEnv(const TPasEngine &AEngine);

@@ -1,5 +1,7 @@
 #include "engine/PasCheckerImpl.h"
 
+#include <algorithm>
+
 namespace PasCheckerImpl {
 
 bool TChecker::StaticToOpen(TExpr *AArg, TPasType *AParam)
@@ -490,10 +492,14 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
            : ASelf->Type->Kind == TTypeKind::ClassRef
                ? ASelf
                : PasNodes::ClassOp(P, APos, best->Owner->RefType, TClassOp::ClassType, ASelf);
+  const bool constant =
+      best->IsConstant && std::all_of(args.begin(), args.end(), [](const TExpr *e) { return e->IsConst(); });
   TExpr *call =
       PasNodes::Call(P, APos, best, std::move(args), self, AVirtual && best->VmtIndex >= 0, ANew, walk);
   if (!call->Type)
     call->Type = FVoid; // a procedure: never a value
+  if (constant)
+    return FoldCall(call);
   return call;
 }
 

@@ -48,6 +48,7 @@ void TChecker::BindNative(TRoutine *R)
     return;
   const QString key = !R->ExternalKey.isEmpty() ? R->ExternalKey : R->QualifiedName();
   R->Native = FUnit->Natives(key);
+  R->IsConstant = R->Native && FUnit->Constant && FUnit->Constant(key);
   if (!R->Native) {
     const QString name = R->QualifiedName();
     R->Native = [name](TNativeCall &C) {
@@ -58,14 +59,14 @@ void TChecker::BindNative(TRoutine *R)
 
 void TChecker::RoutineDecl(TAst *A)
 {
-  if (!A->Owner.isEmpty()) {
+  if (!A->Owner().isEmpty()) {
     TPasType *owner = nullptr;
-    if (A->Owner.contains(u'.'))
-      owner = NestedType(A->Owner);
-    else if (TSym *cs = Find(A->Owner); cs && cs->Kind == TSym::SymType)
+    if (A->Owner().contains(u'.'))
+      owner = NestedType(A->Owner());
+    else if (TSym *cs = Find(A->Owner()); cs && cs->Kind == TSym::SymType)
       owner = cs->Type;
     if (!owner || !owner->Class || (owner->Kind != TTypeKind::Class && owner->Kind != TTypeKind::Record)) {
-      Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(A->Owner));
+      Error(A->Pos, QStringLiteral("Unknown class \"%1\"").arg(A->Owner()));
       return;
     }
     TClassInfo *cls = owner->Class;
@@ -300,7 +301,7 @@ TPasType *TChecker::UntypedSetType(TAst *A)
   if (k->Kind == TAstKind::Name) {
     if (TSym *s = Find(k->Name); s && s->Kind == TSym::SymConst && s->Type->Kind == TTypeKind::Enum)
       elem = s->Type->Base ? s->Type->Base : s->Type;
-  } else if (k->Kind == TAstKind::StrLit && k->Str.size() == 1) {
+  } else if (k->Kind == TAstKind::StrLit && k->Str().size() == 1) {
     elem = FChar;
   }
   if (!elem)
@@ -383,11 +384,17 @@ void TChecker::Uses(TAst *A)
 
 void TChecker::UnitSource(const TUnitSource &AU)
 {
-  std::vector<TPasMessage> msgs;
-  TPasLexer lex(AU.Text, AU.Name, msgs);
-  TPasParser parser(lex.Tokenize(), msgs);
-  TAstPtr tree = parser.ParseDeclarations(AU.Natives != nullptr && !AU.Implicit);
-  ReportAll(msgs, parser.GaveUp());
+  std::shared_ptr<TAst> tree = AU.Tree;
+  if (!tree) {
+    std::vector<TPasMessage> msgs;
+    TPasLexer lex(AU.Text, AU.Name, msgs, {}, &FBudget);
+    std::vector<TToken> tokens = lex.Tokenize();
+    if (FBudget.Exceeded())
+      ReportAll(msgs, true);
+    TPasParser parser(std::move(tokens), msgs, &FBudget);
+    tree = parser.ParseDeclarations(AU.Natives != nullptr && !AU.Implicit);
+    ReportAll(msgs, parser.GaveUp());
+  }
   const TUnitSource *savedUnit = FUnit;
   const bool savedHost = FHostDecls;
   FUnit = &AU;
@@ -398,8 +405,7 @@ void TChecker::UnitSource(const TUnitSource &AU)
     P.Inits.push_back(PasNodes::Block(P, tree->Pos, std::move(init)));
   FUnit = savedUnit;
   FHostDecls = savedHost;
-  FTrees.emplace_back();
-  FTrees.back().push_back(std::move(tree));
+  FSharedTrees.push_back(std::move(tree));
 }
 
 namespace {
@@ -453,8 +459,11 @@ TAstPtr TChecker::ParseSource(const QString &AText, const QString &AFile, bool A
     }
     return ReadSource(AInc, AIncText, AIncFile, AError);
   };
-  TPasLexer lex(AText, AFile, msgs, includes);
-  TPasParser parser(lex.Tokenize(), msgs);
+  TPasLexer lex(AText, AFile, msgs, includes, &FBudget);
+  std::vector<TToken> tokens = lex.Tokenize();
+  if (FBudget.Exceeded())
+    ReportAll(msgs, true);
+  TPasParser parser(std::move(tokens), msgs, &FBudget);
   TAstPtr tree = AUnit ? parser.ParseUnit() : parser.ParseProgram();
   ReportAll(msgs, parser.GaveUp());
   return tree;
@@ -568,3 +577,12 @@ void TChecker::Items(TAst *ABlock, std::vector<TStmt *> &AOut)
 }
 
 } // namespace PasCheckerImpl
+
+std::shared_ptr<TAst> ParseBuiltinUnit(const QString &AText, const QString &AName)
+{
+  std::vector<TPasMessage> msgs;
+  TPasLexer lex(AText, AName, msgs);
+  TPasParser parser(lex.Tokenize(), msgs);
+  std::shared_ptr<TAst> tree = parser.ParseDeclarations(false);
+  return msgs.empty() ? tree : nullptr;
+}

@@ -9,6 +9,7 @@ void TChecker::Keep()
   kept->Scopes = std::move(FScopes);
   kept->Ctxs = std::move(FCtxs);
   kept->Trees = std::move(FTrees);
+  kept->SharedTrees = std::move(FSharedTrees);
   kept->Units = std::move(FUnitScopes);
   kept->Top = FTopScope;
   kept->Int = FInt;

@@ -18,6 +18,17 @@ TExpr *TChecker::Fold(TExpr *AE)
   }
 }
 
+TExpr *TChecker::FoldCall(TExpr *ACall)
+{
+  try {
+    TValue v;
+    ACall->Eval(Scratch, v);
+    return PasNodes::Const(P, ACall->Pos, ACall->Type, v);
+  } catch (const TScriptThrow &) {
+    return ACall;
+  }
+}
+
 TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
 {
   Deeper(A->Pos);
@@ -35,9 +46,9 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
   }
   case TAstKind::StrLit: {
     TValue v;
-    v.S = A->Str;
+    v.S = A->Str();
     return PasNodes::Const(
-        P, A->Pos, A->Str.size() == 1 && AExpect && AExpect->Kind == TTypeKind::Char ? FChar : FStr, v);
+        P, A->Pos, A->Str().size() == 1 && AExpect && AExpect->Kind == TTypeKind::Char ? FChar : FStr, v);
   }
   case TAstKind::BoolLit: return ConstOf(FBool, A->Pos, A->Int);
   case TAstKind::NilLit: return PasNodes::Const(P, A->Pos, FNil, TValue{});

@@ -78,6 +78,7 @@ struct TKeptScopes {
   std::vector<std::unique_ptr<TScope>> Scopes;
   std::vector<std::unique_ptr<TRoutineCtx>> Ctxs;
   std::vector<std::vector<TAstPtr>> Trees;
+  std::vector<std::shared_ptr<TAst>> SharedTrees;
   std::vector<std::unique_ptr<TUnitScope>> Units;
   TScope *Top = nullptr;
   TPasType *Int = nullptr, *Float = nullptr, *Bool = nullptr, *Str = nullptr, *Char = nullptr,
@@ -115,7 +116,10 @@ QString DottedName(const TAst *A);
 
 class TChecker {
 public:
-  TChecker(TProgramData &AP, const TCompileEnv &AEnv) : P(AP), Env(AEnv), Scratch(AP, ScratchCtl, NoSink) {}
+  TChecker(TProgramData &AP, const TCompileEnv &AEnv)
+    : P(AP), Env(AEnv), Scratch(AP, ScratchCtl, NoSink),
+      FBudget(AEnv.Control ? AEnv.Control->MemoryLimit : DefaultMemoryLimit())
+  {}
 
   void Run(const QString &ASource, const QString &AFile);
   // Hands the scopes over to the program, after Run.
@@ -140,12 +144,15 @@ private:
       NestingTooDeep(APos);
   }
   [[noreturn]] void NestingTooDeep(const TSourcePos &APos);
-  // Every so many statements and declarations: Stop and the host's poll.
+  // Every so many statements and declarations: Stop, the host's poll and the memory budget.
   void Tick(const TSourcePos &APos)
   {
+    if (FBudget.Spent())
+      OutOfMemory(APos);
     if (Env.Control && (++FTicks & 63) == 0)
       Interrupt(APos);
   }
+  [[noreturn]] void OutOfMemory(const TSourcePos &APos);
   void Interrupt(const TSourcePos &APos);
   // Takes AText's length from the source budget; false (with an error at APos) when it is spent.
   bool TakeSource(const QString &AText, const TSourcePos &APos);
@@ -358,7 +365,7 @@ private:
     r->IsClassMethod = A->Has(AstClassMethod);
     r->IsOverload = A->Has(AstOverload);
     r->IsExternal = A->Has(AstExternal) || FHostDecls;
-    r->ExternalKey = A->Aux;
+    r->ExternalKey = A->Aux();
     r->Unit = UnitName();
     P.Routines.push_back(std::move(r));
     return P.Routines.back().get();
@@ -531,6 +538,9 @@ private:
   // "X.InheritsFrom(C)" for an object, class or class reference X; null when X is none of them.
   TExpr *InheritsFrom(TAst *ACallee, TAst *ACall);
   TExpr *Fold(TExpr *AE);
+  // A call of a constant built-in with constant arguments: its value, or the call itself when it
+  // fails (Sqrt(-1)), so that the failure stays one of the run.
+  TExpr *FoldCall(TExpr *ACall);
   TExpr *ConstOf(TPasType *AType, const TSourcePos &APos, int64_t AI)
   {
     TValue v;
@@ -576,6 +586,7 @@ private:
   TPasRunControl ScratchCtl;
   TPasOutputSink NoSink;
   TExec Scratch;
+  TMemoryBudget FBudget;
   std::vector<std::unique_ptr<TSym>> FSyms;
   std::vector<std::unique_ptr<TScope>> FScopes;
   std::vector<std::unique_ptr<TRoutineCtx>> FCtxs;
@@ -593,6 +604,7 @@ private:
   TScope *FRootScope = nullptr;        // basic types and the implicit units
   QHash<TPasType *, TPasType *> FDynArrays;
   std::vector<std::vector<TAstPtr>> FTrees; // keeps unit trees alive (default values refer to them)
+  std::vector<std::shared_ptr<TAst>> FSharedTrees; // the same for trees of units parsed once
   int FUnitDepth = 0;
   TScope *FTopScope = nullptr;          // the main module's scope
   QStringList FUnitStack;               // units being loaded, innermost last

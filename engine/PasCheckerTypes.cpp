@@ -447,8 +447,8 @@ void TChecker::Members(TClassInfo *cls, TAst *A)
           Error(m->Pos,
                 QStringLiteral("Unknown field or method \"%1\" for property \"%2\"").arg(AAcc, p.Name));
       };
-      accessor(m->Owner, true, p.ReadField, p.ReadStatic, p.Read);
-      accessor(m->Aux, false, p.WriteField, p.WriteStatic, p.Write);
+      accessor(m->Owner(), true, p.ReadField, p.ReadStatic, p.Read);
+      accessor(m->Aux(), false, p.WriteField, p.WriteStatic, p.Write);
       cls->Properties.push_back(std::move(p));
     }
   }

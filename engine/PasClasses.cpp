@@ -357,7 +357,10 @@ TUnitSource ClassesUnit()
   }();
   TUnitSource u;
   u.Name = QStringLiteral("Classes");
-  u.Text = QString::fromUtf8(ClassesSource);
+  static const QString text = QString::fromUtf8(ClassesSource);
+  static const std::shared_ptr<TAst> tree = ParseBuiltinUnit(text, QStringLiteral("Classes"));
+  u.Text = text;
+  u.Tree = tree;
   u.Implicit = true;
   u.Natives = [](const QString &AKey) { return natives.value(AKey.toLower()); };
   u.Destroy = [](const QString &AClass) -> std::function<void(void *)> {

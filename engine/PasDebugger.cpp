@@ -299,7 +299,9 @@ QString TPasDebugger::Evaluate(const QString &AExpression) const
   };
   QString text;
   try {
-    if (e->IsLValue()) {
+    // a variable is read in place; a scalar is read as a value, so that looking at an element
+    // leaves a packed array packed
+    if (e->IsLValue() && (!e->Type || ElemRep(e->Type) == TElemRep::Boxed)) {
       text = ValueToText(*e->Ref(ex), e->Type, TValueStyle::Debug);
     } else if (e->Type && e->Type->Kind != TTypeKind::Void) {
       TValue v;

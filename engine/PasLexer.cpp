@@ -1,5 +1,7 @@
 #include "engine/PasLexer.h"
 
+#include "engine/PasLimits.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -13,6 +15,26 @@ bool IsIdentStart(QChar c)
 bool IsIdentChar(QChar c)
 {
   return c.isLetterOrNumber() || c == u'_';
+}
+
+// The symbol starting with AC (and ANext): a static text, so that symbol tokens take no memory of
+// their own; empty when AC starts none.
+QString SymbolText(QChar AC, QChar ANext)
+{
+  static const QString two[] = {QStringLiteral(":="), QStringLiteral(".."), QStringLiteral("<="),
+                                QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("+="),
+                                QStringLiteral("-="), QStringLiteral("*="), QStringLiteral("/=")};
+  for (const QString &s : two)
+    if (AC == s[0] && ANext == s[1])
+      return s;
+  static const QString chars = QStringLiteral("+-*/=<>()[].,;:^@");
+  static const QString one[] = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"), QStringLiteral("/"),
+                                QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("("),
+                                QStringLiteral(")"), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("."),
+                                QStringLiteral(","), QStringLiteral(";"), QStringLiteral(":"), QStringLiteral("^"),
+                                QStringLiteral("@")};
+  const qsizetype k = chars.indexOf(AC);
+  return k < 0 ? QString() : one[k];
 }
 
 } // namespace
@@ -36,9 +58,14 @@ QString TPasMessage::ToString() const
   return s;
 }
 
+QString MemoryLimitMessage(int64_t ALimit)
+{
+  return QStringLiteral("Memory limit exceeded (%1 MB)").arg((ALimit + (1 << 20) - 1) >> 20);
+}
+
 TPasLexer::TPasLexer(const QString &AText, const QString &AFile, std::vector<TPasMessage> &AMessages,
-                     TIncludeReader AIncludes)
-  : FText(AText), FFile(AFile), FMessages(AMessages), FIncludes(std::move(AIncludes))
+                     TIncludeReader AIncludes, TMemoryBudget *ABudget)
+  : FText(AText), FFile(AFile), FMessages(AMessages), FIncludes(std::move(AIncludes)), FBudget(ABudget)
 {}
 
 std::vector<TToken> TPasLexer::Tokenize()
@@ -55,6 +82,9 @@ std::vector<TToken> TPasLexer::Tokenize()
   eof.Pos.Line = int(FText.count(u'\n')) + 1;
   eof.Pos.Col = int(FText.size() - FText.lastIndexOf(u'\n'));
   out.push_back(eof);
+  // the tree is built while the tokens live: spare room here is memory the compile cannot use
+  if (out.capacity() - out.size() > out.size() / 8)
+    out.shrink_to_fit();
   return out;
 }
 
@@ -266,25 +296,20 @@ void TPasLexer::Scan(const QString &AText, const QString &AFile, int ADepth, std
       }
       t.Text = AText.mid(start, i - start);
     } else {
-      static const char *const two[] = {":=", "..", "<=", ">=", "<>", "+=", "-=", "*=", "/="};
       t.Kind = TTokKind::Sym;
-      for (const char *s : two)
-        if (c == QLatin1Char(s[0]) && at(i + 1) == QLatin1Char(s[1])) {
-          t.Text = QString::fromLatin1(s);
-          break;
-        }
+      t.Text = SymbolText(c, at(i + 1));
       if (t.Text.isEmpty()) {
-        static const QString one = QStringLiteral("+-*/=<>()[].,;:^@");
-        if (!one.contains(c)) {
-          Error(pos, QStringLiteral("Unexpected character \"%1\"").arg(c));
-          ++i;
-          continue;
-        }
-        t.Text = c;
+        Error(pos, QStringLiteral("Unexpected character \"%1\"").arg(c));
+        ++i;
+        continue;
       }
       i += t.Text.size();
     }
     if (Active())
       AOut.push_back(std::move(t));
+    if (FBudget && FBudget->Spent()) {
+      Error(pos, MemoryLimitMessage(FBudget->Limit()));
+      FStop = true;
+    }
   }
 }

@@ -36,6 +36,11 @@ struct TPasMessage {
   QString ToString() const; // e.g. "Syntax Error: Unknown name "Foo" [line: 3, column: 5]"
 };
 
+class TMemoryBudget;
+
+// The error of a compile or run that passed its memory budget.
+QString MemoryLimitMessage(int64_t ALimit);
+
 // Reads the text of an included file by name; false when it is not found or not allowed, with
 // AError set when there is more to say than that the file was not found.
 using TIncludeReader =
@@ -44,8 +49,9 @@ using TIncludeReader =
 // Turns a source text into tokens, handling comments, conditional defines and includes.
 class TPasLexer {
 public:
+  // ABudget (may be null) ends the scan with an error once it is spent.
   TPasLexer(const QString &AText, const QString &AFile, std::vector<TPasMessage> &AMessages,
-            TIncludeReader AIncludes = {});
+            TIncludeReader AIncludes = {}, TMemoryBudget *ABudget = nullptr);
   // All tokens of the text (and its includes), ending with one Eof token.
   std::vector<TToken> Tokenize();
 
@@ -59,6 +65,7 @@ private:
   QString FFile;
   std::vector<TPasMessage> &FMessages;
   TIncludeReader FIncludes;
+  TMemoryBudget *FBudget;
   QSet<QString> FDefines;
   std::vector<std::pair<bool, bool>> FConds; // (this branch active, some branch taken)
   bool FStop = false;                        // an include passed a bound: the rest is not read

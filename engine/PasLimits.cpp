@@ -202,6 +202,14 @@ int64_t MemoryInUse()
 #endif
 }
 
+TMemoryBudget::TMemoryBudget(int64_t ALimit) : FLimit(ALimit), FBase(ALimit > 0 ? MemoryInUse() : 0) {}
+
+bool TMemoryBudget::Sample()
+{
+  FSpent = MemoryInUse() - FBase > FLimit;
+  return FSpent;
+}
+
 int64_t DefaultMemoryLimit()
 {
   const long pages = sysconf(_SC_PHYS_PAGES);

@@ -38,3 +38,25 @@ int64_t MemoryInUse();
 
 // The memory budget of a run unless the host sets one: a quarter of the machine's memory.
 int64_t DefaultMemoryLimit();
+
+// The bytes one compile may add to the process: its growth since the budget was made, as
+// MemoryInUse gives it. The stages ask at every token, node or statement; a sample is taken every
+// few thousand asks, so a compile passes the budget by a few megabytes at most.
+class TMemoryBudget {
+public:
+  explicit TMemoryBudget(int64_t ALimit); // 0 or less: no bound
+  bool Spent()
+  {
+    if (FSpent || FLimit <= 0 || (++FAsks & 4095) != 0)
+      return FSpent;
+    return Sample();
+  }
+  bool Exceeded() const { return FSpent; } // true once Spent has said so
+  int64_t Limit() const { return FLimit; }
+
+private:
+  bool Sample();
+  int64_t FLimit = 0, FBase = 0;
+  uint32_t FAsks = 0;
+  bool FSpent = false;
+};

@@ -520,9 +520,26 @@ struct TFastCallNode : TExpr {
   }
 };
 
+// A call of a TFastCallNode as a statement: the result, if any, is dropped with the frame.
+struct TFastCallStmt : TStmt {
+  TFastCallNode *Call;
+  explicit TFastCallStmt(TFastCallNode *ACall) : Call(ACall) {}
+  void Exec(TExec &AEx) override
+  {
+    Call->Call(AEx, [](TValue &) { return 0; });
+  }
+};
+
 } // namespace
 
 namespace PasNodesImpl {
+
+TStmt *CallStmt(TProgramData &AP, TExpr *AExpr)
+{
+  if (auto *call = dynamic_cast<TFastCallNode *>(AExpr))
+    return New<TFastCallStmt>(AP, AExpr->Pos, nullptr, call);
+  return nullptr;
+}
 
 void NoInstance(TExec &AEx, const TInstance *AInst, const TSourcePos &APos)
 {

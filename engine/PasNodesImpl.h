@@ -212,6 +212,10 @@ struct TLoopBody {
   }
 };
 
+// A call used as a statement, run without a place for its result; null when AExpr is not a call
+// that can.
+TStmt *CallStmt(TProgramData &AP, TExpr *AExpr);
+
 // Calls the routine of a procedural value with evaluated arguments.
 void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
                 const TSourcePos &APos);

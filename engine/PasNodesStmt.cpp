@@ -143,6 +143,38 @@ struct TAssignNode : TStmt {
   }
 };
 
+// An object reference stored into a local, a global or a field of a local's object, without a
+// call through the target's node; a local variable as the value is read in place.
+template <class TLoc>
+struct TAssignObject : TStmt {
+  TLoc L;
+  TExpr *V;
+  int Src = -1; // the value's slot when it is a local variable
+  TAssignObject(TLoc AL, TExpr *AV) : L(AL), V(AV)
+  {
+    if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AV))
+      Src = lv->L.Slot;
+  }
+  void Exec(TExec &AEx) override
+  {
+    if (Src >= 0) {
+      const TValue &v = AEx.FP[Src];
+      TValue *d = L.Get(AEx);
+      d->I = v.I;
+      d->R = v.R;
+      d->K = v.K;
+      return;
+    }
+    TValue v;
+    V->Eval(AEx, v);
+    TValue *d = L.Get(AEx);
+    d->I = v.I;
+    d->R = std::move(v.R);
+    d->K = v.K;
+    AEx.KeepAlive.Reset();
+  }
+};
+
 struct TAssignCharNode : TStmt {
   TStrIndexNode *T;
   TExpr *V;
@@ -556,6 +588,8 @@ const std::vector<TStmt *> *BlockStatements(TStmt *AStmt)
 
 TStmt *ExprStmt(TProgramData &AP, TExpr *AExpr)
 {
+  if (TStmt *call = CallStmt(AP, AExpr))
+    return call;
   return New<TExprStmtNode>(AP, AExpr->Pos, nullptr, AExpr);
 }
 
@@ -592,6 +626,14 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
         return New<TAssignIntLocal<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
       return New<TAssignFloatLocal<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
     }
+  }
+  if (k == TTypeKind::Class) {
+    if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget))
+      return New<TAssignObject<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
+    if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget))
+      return New<TAssignObject<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
+    if (auto *fv = dynamic_cast<TLocalFieldNode *>(ATarget))
+      return New<TAssignObject<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
   }
   return New<TAssignNode>(AP, APos, nullptr, ATarget, AValue);
 }

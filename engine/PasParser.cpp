@@ -42,8 +42,8 @@ bool PasParserImpl::IsReserved(const QString &ALower)
   return false;
 }
 
-TPasParser::TPasParser(std::vector<TToken> ATokens, std::vector<TPasMessage> &AMessages)
-  : FToks(std::move(ATokens)), FMessages(AMessages)
+TPasParser::TPasParser(std::vector<TToken> ATokens, std::vector<TPasMessage> &AMessages, TMemoryBudget *ABudget)
+  : FToks(std::move(ATokens)), FMessages(AMessages), FBudget(ABudget)
 {
   if (FToks.empty() || FToks.back().Kind != TTokKind::Eof)
     FToks.push_back(TToken{});
@@ -145,8 +145,12 @@ void TPasParser::FailAt(const TSourcePos &APos, const QString &AText)
   throw TFail{};
 }
 
-TAstPtr TPasParser::Node(TAstKind AKind) const
+TAstPtr TPasParser::Node(TAstKind AKind)
 {
+  if (FBudget && FBudget->Spent()) {
+    FFatal = true;
+    Fail(MemoryLimitMessage(FBudget->Limit()));
+  }
   auto n = std::make_unique<TAst>();
   n->Kind = AKind;
   n->Pos = Cur().Pos;

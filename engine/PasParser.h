@@ -6,7 +6,8 @@
 // goes on after an error at the next statement, so several errors are reported at once.
 class TPasParser {
 public:
-  TPasParser(std::vector<TToken> ATokens, std::vector<TPasMessage> &AMessages);
+  // ABudget (may be null) stops the parse with an error once it is spent.
+  TPasParser(std::vector<TToken> ATokens, std::vector<TPasMessage> &AMessages, TMemoryBudget *ABudget = nullptr);
   // A main module: optional "program X;", then declarations and statements mixed. Never null.
   TAstPtr ParseProgram();
   // A unit file: "unit U; interface ... implementation ... [initialization] [finalization] end."
@@ -38,7 +39,7 @@ private:
   QString ExpectDottedIdent();
   [[noreturn]] void Fail(const QString &AText);
   [[noreturn]] void FailAt(const TSourcePos &APos, const QString &AText);
-  TAstPtr Node(TAstKind AKind) const;
+  TAstPtr Node(TAstKind AKind);
   // One level deeper; fails with "Nesting too deep" past the limit.
   void Deeper();
   // One more link of a chain; fails with "Nesting too deep" past MaxChain.
@@ -92,6 +93,7 @@ private:
   std::vector<TToken> FToks;
   size_t FPos = 0;
   std::vector<TPasMessage> &FMessages;
+  TMemoryBudget *FBudget;
   int FDepth = 0;
   int FChain = 0;
   int FErrors = 0;

@@ -159,7 +159,7 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
   r->Pos = Cur().Pos;
   r->Name = ExpectIdent();
   while (!AInClass && AcceptSym(".")) { // "TOuter.TInner.Method": a nested class's method
-    r->Owner = r->Owner.isEmpty() ? r->Name : r->Owner + u'.' + r->Name;
+    r->Texts().Owner = r->Owner().isEmpty() ? r->Name : r->Owner() + u'.' + r->Name;
     r->Name = ExpectIdent();
   }
   if (op) { // kept apart from methods of the same name
@@ -186,7 +186,7 @@ TAstPtr TPasParser::ParseRoutine(bool AInClass, bool AClassMethod)
     else if (AcceptKw("external")) {
       r->Flags |= AstExternal;
       if (Cur().Kind == TTokKind::Str)
-        r->Aux = FToks[FPos++].Str;
+        r->Texts().Aux = FToks[FPos++].Str;
     } else
       break;
     ExpectSym(";");
@@ -443,9 +443,9 @@ TAstPtr TPasParser::ParseProperty()
     if (AcceptKw("index") && p->Kids.size() == 2)
       p->Kids.push_back(ParseExpr());
     else if (AcceptKw("read"))
-      p->Owner = ExpectIdent();
+      p->Texts().Owner = ExpectIdent();
     else if (AcceptKw("write"))
-      p->Aux = ExpectIdent();
+      p->Texts().Aux = ExpectIdent();
     else
       break;
   }

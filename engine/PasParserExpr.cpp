@@ -128,7 +128,7 @@ TAstPtr TPasParser::ParseFactor()
     return base;
   case TTokKind::Str:
     base = Node(TAstKind::StrLit);
-    base->Str = t.Str;
+    base->Texts().Str = t.Str;
     ++FPos;
     return ParsePostfix(std::move(base));
   case TTokKind::Eof: Fail(QStringLiteral("Expression expected"));

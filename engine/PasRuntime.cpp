@@ -1,5 +1,6 @@
 #include "engine/PasRuntime.h"
 
+#include "engine/PasFloatText.h"
 #include "engine/PasNodesImpl.h"
 #include "engine/PasSysUtils.h"
 #include "engine/PasTextSearch.h"
@@ -276,14 +277,16 @@ bool PasFormat(const QString &AFormat, const std::vector<TValue> &AArgs, QString
       if (prec > 0)
         text = text.rightJustified(prec, u'0');
       break;
+    // Decimals stop at 18 and significant digits go from 2 to 17, as Delphi and Free Pascal
+    // format; without a precision %e and %g give Delphi's 15 digits.
     case 'f':
     case 'n':
-    case 'm':
-      text = QString::number(asFloat(), 'f', prec < 0 ? 2 : prec);
+      text = QString::number(asFloat(), 'f', prec < 0 ? 2 : std::min(prec, 18));
       text = type == u'f' ? Localize(text) : GroupThousands(text);
       break;
-    case 'e': text = ExpText(asFloat(), prec < 0 ? 15 : std::max(prec, 1)); break;
-    case 'g': text = FloatToText(asFloat(), prec < 0 ? 15 : std::max(prec, 1)); break;
+    case 'm': text = FloatToStrF(asFloat(), TFloatFormat::Currency, 15, prec < 0 ? 2 : std::min(prec, 18)); break;
+    case 'e': text = ExpText(asFloat(), prec < 0 ? 15 : std::clamp(prec, 2, 17)); break;
+    case 'g': text = FloatToText(asFloat(), prec < 0 ? 15 : std::clamp(prec, 2, 17)); break;
     case 's':
       text = VariantToStr(v);
       if (prec >= 0)
@@ -550,8 +553,17 @@ TUnitSource SystemUnit()
   }();
   TUnitSource u;
   u.Name = QStringLiteral("System");
-  u.Text = QString::fromUtf8(SystemSource) + SysUtilsSource();
+  static const QString text = QString::fromUtf8(SystemSource) + SysUtilsSource();
+  static const std::shared_ptr<TAst> tree = ParseBuiltinUnit(text, QStringLiteral("System"));
+  u.Text = text;
+  u.Tree = tree;
   u.Implicit = true;
   u.Natives = [](const QString &AKey) { return natives.value(AKey.toLower()); };
+  // the routines Delphi and Free Pascal evaluate in constant expressions
+  static const QSet<QString> constant = {QStringLiteral("pi"),   QStringLiteral("sqrt"),  QStringLiteral("sin"),
+                                         QStringLiteral("cos"),  QStringLiteral("arctan"), QStringLiteral("exp"),
+                                         QStringLiteral("ln"),   QStringLiteral("round"), QStringLiteral("trunc"),
+                                         QStringLiteral("frac"), QStringLiteral("int"),   QStringLiteral("odd")};
+  u.Constant = [](const QString &AKey) { return constant.contains(AKey.toLower()); };
   return u;
 }

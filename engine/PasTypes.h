@@ -105,6 +105,7 @@ struct TRoutine {
   std::vector<int> BoxedSlots; // slots boxed on entry, since an anonymous method captures them
   bool IsConstructor = false, IsDestructor = false, IsVirtual = false, IsAbstract = false;
   bool IsClassMethod = false, IsOverload = false, Defined = false, IsExternal = false;
+  bool IsConstant = false; // a built-in without effects: a call with constant arguments is folded
   int VmtIndex = -1;
   TStmt *Body = nullptr;
   const std::vector<TStmt *> *BodyStmts = nullptr; // a block body's statements, which calls run in place

@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QMenu>
@@ -189,7 +191,14 @@ void TMDIReport::UpdateLinkedControls()
 
 bool TMDIReport::SaveToFile(const QString &AFileName)
 {
-  FSaveError = SaveFileAtomically(AFileName, ReportToHtml(*FEditor->document(), PageMargins()));
+  // Pictures take a while to encode: the window keeps painting meanwhile, and what the user does
+  // waits until the save is done, so nothing typed can be marked saved without being so.
+  BeginWaitCursor();
+  const QByteArray html = ReportToHtml(*FEditor->document(), PageMargins(), [] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  });
+  EndWaitCursor();
+  FSaveError = SaveFileAtomically(AFileName, html);
   if (!FSaveError.isEmpty())
     return false;
   FFileName = AFileName;

@@ -1,5 +1,6 @@
 #include "services/KXHttp.h"
 
+#include "core/KXFeedback.h"
 #include "platform/IniFile.h"
 #include "platform/JsonReader.h"
 
@@ -161,10 +162,10 @@ public:
     Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     Cancel->setObjectName(QStringLiteral("Cancel"));
     layout->addWidget(Cancel, 0, Qt::AlignHCenter);
-    connect(Cancel, &QPushButton::clicked, this, [this] { FClient.Cancel(); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { FClient.CancelWaiting(); });
   }
 
-  void reject() override { FClient.Cancel(); }
+  void reject() override { FClient.CancelWaiting(); }
 
   void ShowElapsed(qint64 AMs) { Elapsed->setText(QStringLiteral("Elapsed time: %1 s").arg(AMs / 1000)); }
 
@@ -190,15 +191,23 @@ QWidget *THttpClient::WaitWindow() const
   return FWindow.get();
 }
 
-void THttpClient::Cancel()
+void THttpClient::CancelWaiting()
 {
   if (!FReply)
+    return;
+  FFeedback->Cancel();
+  AbortWhenCanceled();
+}
+
+void THttpClient::AbortWhenCanceled()
+{
+  if (!FReply || FCancelled || !FFeedback->IsCanceled())
     return;
   FCancelled = true;
   FReply->abort();
 }
 
-THttpResponse THttpClient::Get(const QUrl &AUrl)
+THttpResponse THttpClient::Get(const QUrl &AUrl, TKXFeedback *AFeedback)
 {
   if (!IsWebUrl(AUrl))
     throw EHttpError(EHttpError::Address, AUrl,
@@ -211,6 +220,8 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
   // Redirects are followed, but only to other web addresses.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   FCancelled = false;
+  TKXFeedback own;
+  FFeedback = AFeedback ? AFeedback : &own;
   QNetworkReply *reply = FManager->get(request);
   FReply = reply;
   QUrl refusedTarget;
@@ -250,6 +261,10 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
     reply->abort();
   });
   timeout.start(TimeoutMs);
+  // The feedback may be canceled from anywhere: it is looked at now and then.
+  QTimer cancelPoll;
+  connect(&cancelPoll, &QTimer::timeout, reply, [this] { AbortWhenCanceled(); });
+  cancelPoll.start(CancelPollMs);
   bool showWindow = false;
   QTimer windowDelay;
   windowDelay.setSingleShot(true);
@@ -261,6 +276,7 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
   QElapsedTimer clock;
   clock.start();
   emit RequestStarted(AUrl);
+  AbortWhenCanceled();
 
   if (!reply->isFinished())
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -281,7 +297,9 @@ THttpResponse THttpClient::Get(const QUrl &AUrl)
     FWindow->hide();
   }
   timeout.stop();
+  cancelPoll.stop();
   FReply = nullptr;
+  FFeedback = nullptr;
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> done(reply, [](QNetworkReply *AReply) {
     AReply->disconnect();
     AReply->deleteLater();

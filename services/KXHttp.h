@@ -17,6 +17,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class TIniFile;
+class TKXFeedback;
 class THttpWaitWindow;
 
 // The Accept header of every request.
@@ -87,7 +88,8 @@ void HttpParseJSON(THttpResponse &AResponse);
 // by the transfer timeout and by MaxAnswerBytes (checked while the answer streams in: past it the
 // transfer is ended and nothing kept). While waiting, events other than user input are processed, so the
 // program stays painted; after WaitWindowDelayMs an application-modal window names the address
-// and offers "Cancel". Answers with any status are returned; no answer raises EHttpError.
+// and offers "Cancel", which cancels the request's feedback. Answers with any status are returned;
+// no answer raises EHttpError.
 class THttpClient : public QObject {
   Q_OBJECT
 public:
@@ -98,9 +100,10 @@ public:
   qint64 MaxAnswerBytes = qint64(HttpDefaultMaxAnswerMB) << 20;
   int WaitWindowDelayMs = 500;
 
-  THttpResponse Get(const QUrl &AUrl);
-  // Ends the request waited for now (Get then raises Cancelled); nothing without one.
-  void Cancel();
+  // A cancel of AFeedback (may be null: the client's own) ends the wait within CancelPollMs;
+  // Get then raises Cancelled.
+  THttpResponse Get(const QUrl &AUrl, TKXFeedback *AFeedback = nullptr);
+  static constexpr int CancelPollMs = 50;
   bool IsWaiting() const { return FReply != nullptr; }
   // The wait window; none before it first showed.
   QWidget *WaitWindow() const;
@@ -112,8 +115,15 @@ signals:
   void WaitWindowShown();
 
 private:
+  friend class THttpWaitWindow;
+  // Cancels the request waited for and ends it now; nothing without one.
+  void CancelWaiting();
+  // Ends the request waited for when its feedback was canceled.
+  void AbortWhenCanceled();
+
   QNetworkAccessManager *FManager;
   QNetworkReply *FReply = nullptr;
+  TKXFeedback *FFeedback = nullptr;
   bool FCancelled = false;
   std::unique_ptr<THttpWaitWindow> FWindow;
 };

@@ -6,11 +6,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QThread>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -19,6 +21,7 @@
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <memory>
@@ -252,17 +255,41 @@ QSizeF A4TextArea(const QMarginsF &AMargins)
                 std::max(1.0, 297 - AMargins.top() - AMargins.bottom()) * PxPerMm);
 }
 
-QByteArray ReportToHtml(const QTextDocument &ADocument, const QMarginsF &AMargins)
+QByteArray ReportToHtml(const QTextDocument &ADocument, const QMarginsF &AMargins,
+                        const std::function<void()> &AWhileEncoding)
 {
   std::unique_ptr<QTextDocument> copy(ADocument.clone());
-  ForEachImage(*copy, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
+  // Each picture once, encoded on other threads side by side: that is most of a save's time.
+  QHash<QString, qsizetype> index;
+  std::vector<QImage> images;
+  ForEachImage(*copy, [&](QTextCursor &, const QTextImageFormat &AFormat) {
+    if (index.contains(AFormat.name()))
+      return;
     const QImage image = ImageOf(ADocument, AFormat.name());
     if (image.isNull())
       return;
+    index.insert(AFormat.name(), qsizetype(images.size()));
+    images.push_back(image);
+  });
+  QFuture<QString> encoded = QtConcurrent::mapped(images, [](const QImage &AImage) {
     QBuffer png;
     png.open(QIODevice::WriteOnly);
-    image.save(&png, "PNG");
-    AFormat.setName(DataUrlPrefix + QString::fromLatin1(png.data().toBase64()));
+    AImage.save(&png, "PNG");
+    return DataUrlPrefix + QString::fromLatin1(png.data().toBase64());
+  });
+  if (AWhileEncoding && !images.empty())
+    for (;;) {
+      AWhileEncoding();
+      if (encoded.isFinished())
+        break;
+      QThread::msleep(10);
+    }
+  encoded.waitForFinished();
+  ForEachImage(*copy, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
+    const auto at = index.constFind(AFormat.name());
+    if (at == index.cend())
+      return;
+    AFormat.setName(encoded.resultAt(int(*at)));
     ACursor.setCharFormat(AFormat);
   });
   // A NUL character (from "&#0;" in an opened file) would make the saved file unreadable.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <functional>
 #include <memory>
 
 class QTextCursor;
@@ -23,9 +24,12 @@ protected:
 
 // The report's own file: HTML with every picture embedded as a data URL, so one file holds the
 // text and paragraph formats, tables, links and pictures.
-// AMargins, the page margins in millimetres, are kept in a meta element.
+// AMargins, the page margins in millimetres, are kept in a meta element. The pictures are encoded
+// on other threads; AWhileEncoding, when given, is called on this one every few milliseconds until
+// they are done (ADocument is no longer read by then, so it may let events through).
 QByteArray ReportToHtml(const QTextDocument &ADocument,
-                        const QMarginsF &AMargins = QMarginsF(20, 20, 20, 20));
+                        const QMarginsF &AMargins = QMarginsF(20, 20, 20, 20),
+                        const std::function<void()> &AWhileEncoding = {});
 // Replaces ADocument's content with AHtml; embedded pictures become image resources again, each
 // within a size limit.
 // AMargins (may be null) gets the page margins the file holds, or 20 mm each when it holds none.

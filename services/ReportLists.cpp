@@ -116,7 +116,13 @@ void ChangeReportIndent(const QTextCursor &ACursor, int ADelta)
       LeaveList(block);
       continue;
     }
+    // Taken out of a list a paragraph gets the list's indent on top of its own; in its new list it
+    // keeps only its own, or it would stand a level or more further in than its list's marks.
+    const int own = block.blockFormat().indent();
     list->remove(block);
+    QTextBlockFormat plain = block.blockFormat();
+    plain.setIndent(own);
+    QTextCursor(block).setBlockFormat(plain);
     if (QTextList *target = ListAbove(block, level)) {
       target->add(block);
       continue;

@@ -436,13 +436,10 @@ void TFrmMain::KeepOneWindowState(QMdiSubWindow *AWindow)
             [this, AWindow](Qt::WindowStates AOld, Qt::WindowStates ANew) { ShareWindowState(AWindow, AOld, ANew); });
   if (!othersMaximized || AWindow->isMaximized())
     return;
-  if (isNew) {
-    for (QMdiSubWindow *sub : windows)
-      if (sub != AWindow && sub->isMaximized())
-        sub->showNormal();
-  } else {
+  if (isNew)
+    SetOthersMaximized(AWindow, false);
+  else
     AWindow->showMaximized();
-  }
 }
 
 void TFrmMain::ShareWindowState(QMdiSubWindow *AWindow, Qt::WindowStates AOld, Qt::WindowStates ANew)
@@ -450,14 +447,19 @@ void TFrmMain::ShareWindowState(QMdiSubWindow *AWindow, Qt::WindowStates AOld, Q
   const bool maximized = ANew.testFlag(Qt::WindowMaximized);
   if (FSharingWindowState || maximized == AOld.testFlag(Qt::WindowMaximized) || ANew.testFlag(Qt::WindowMinimized))
     return;
+  SetOthersMaximized(AWindow, maximized);
+}
+
+void TFrmMain::SetOthersMaximized(QMdiSubWindow *AWindow, bool AMaximized)
+{
   {
     const QScopedValueRollback sharing(FSharingWindowState, true);
     // A sub-window changing its state makes itself active: nobody is told, and the active one
     // comes back at the end (with the menu bar's buttons, when maximized).
     const QSignalBlocker quiet(FArea);
     for (QMdiSubWindow *sub : FArea->subWindowList())
-      if (sub != AWindow && !sub->isMinimized() && sub->isMaximized() != maximized)
-        maximized ? sub->showMaximized() : sub->showNormal();
+      if (sub != AWindow && !sub->isMinimized() && sub->isMaximized() != AMaximized)
+        AMaximized ? sub->showMaximized() : sub->showNormal();
   }
   FArea->setActiveSubWindow(AWindow);
 }

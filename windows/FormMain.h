@@ -140,6 +140,8 @@ private:
   void KeepOneWindowState(QMdiSubWindow *AWindow);
   // One child maximized or restored (by its buttons, the menu bar's or a call) takes the others along.
   void ShareWindowState(QMdiSubWindow *AWindow, Qt::WindowStates AOld, Qt::WindowStates ANew);
+  // Every child but AWindow (and the minimized ones) maximized or normal, then AWindow active again.
+  void SetOthersMaximized(QMdiSubWindow *AWindow, bool AMaximized);
 
   TIniFile &FSettings;
   QMdiArea *FArea;

@@ -1,5 +1,7 @@
 #include "core/mksetint.h"
 
+#include "core/KXBlockStore.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -329,6 +331,16 @@ TEST(TIntSet, BulkBuildersAgreeWithInclude)
     const TIntSet built = TIntSet::FromSorted(list);
     EXPECT_EQ(built, expected);
     EXPECT_LE(built.HeapBytes(), size_t(built.BlockCount()) * sizeof(TIntSetBlock));
+    // Made in a store: equal to the set made alone, and a copy is a set of its own.
+    TIntSet copy;
+    {
+      TKXBlockStore store;
+      const TIntSet held = TIntSet::FromSorted(list, &store);
+      EXPECT_EQ(held, built);
+      EXPECT_EQ(held.IsPacked(), built.IsPacked());
+      copy = held;
+    }
+    EXPECT_EQ(copy, expected);
   }
   std::mt19937 rng(3);
   for (int round = 0; round < 50; ++round) {
@@ -343,5 +355,13 @@ TEST(TIntSet, BulkBuildersAgreeWithInclude)
     const TIntSet built = TIntSet::FromBits(words);
     EXPECT_EQ(built, expected);
     EXPECT_LE(built.HeapBytes(), size_t(built.BlockCount()) * sizeof(TIntSetBlock));
+    TIntSet copy;
+    {
+      TKXBlockStore store;
+      const TIntSet held = TIntSet::FromBits(words, &store);
+      EXPECT_EQ(held, built);
+      copy = held;
+    }
+    EXPECT_EQ(copy, expected);
   }
 }

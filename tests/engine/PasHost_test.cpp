@@ -167,6 +167,24 @@ TEST_F(PasHost, ObjectCyclesAreReleasedAtTheEnd)
   EXPECT_EQ(FDestroyed, 1);
 }
 
+// The built-in units' trees are made once and read by every compile, whichever thread it runs on.
+TEST(PasEngine, CompilesOnSeveralThreadsAtOnce)
+{
+  const QString source = QStringLiteral(
+      "var s := TStringList.Create;\n"
+      "try s.Add(Format('%d', [Round(Pi * 10)])); s.Add(IntToStr(High(Byte))); PrintLn(s.CommaText);\n"
+      "finally s.Free; end;");
+  TPasEngine engine;
+  std::vector<std::future<QString>> runs;
+  for (int i = 0; i < 4; ++i)
+    runs.push_back(std::async(std::launch::async, [&] {
+      const auto program = engine.Compile(source);
+      return program->MessagesText() + program->Run().Output;
+    }));
+  for (auto &r : runs)
+    EXPECT_EQ(r.get().toStdString(), "31,255\n");
+}
+
 TEST(PasRunControl, OutputGoesToTheSinkAsItIsPrinted)
 {
   TPasEngine engine;

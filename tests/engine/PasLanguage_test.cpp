@@ -45,6 +45,19 @@ const TOutputCase LanguageCases[] = {
      "127\n-128\n32767\n-32768\n2147483647\n-2147483648\n4294967295\n4294967295\n0\n"
      "9223372036854775807\n-9223372036854775808\n0\n9223372036854775807\n421\n3999900922\n"},
     {"MaxInt is the highest Integer", "begin PrintLn(MaxInt = High(Integer)); end.", "True\n"},
+    {"constants computed from built-in functions without effects",
+     "const\n"
+     "  FourPiSq = 4 * Pi * Pi;\n"
+     "  Root = Sqrt(2.0) / 2 + Sin(0) + Cos(0) + ArcTan(0) + Exp(0) + Ln(1);\n"
+     "  Steps = Round(2.5) + Trunc(-2.7) + Round(3.5);\n"
+     "  Parts = Frac(2.75) + Int(2.75);\n"
+     "  Odd3 = Odd(3);\n"
+     "type TSlots = array[0..Steps - 2] of Integer;\n"
+     "var s: TSlots;\n"
+     "begin\n"
+     "  PrintLn(Format('%.6f %.6f %.2f', [FourPiSq, Root, Parts])); PrintLn(Steps); PrintLn(Odd3); PrintLn(Length(s));\n"
+     "end.",
+     "39.478418 2.707107 2.75\n4\nTrue\n3\n"},
     {"for-in reads the array it started with; SetLength leaves other holders as they were",
      "type TInts = array of Integer;\n"
      "var a, b: TInts; x, n: Integer;\n"

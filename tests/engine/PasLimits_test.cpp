@@ -267,6 +267,20 @@ TEST_F(PasCompileLimits, SourcesAndIncludesAreBounded)
 }
 
 // Values of records and static arrays are made and copied by recursion over their type.
+TEST_F(PasCompileLimits, CompileMemoryIsBounded)
+{
+  // some 100 MB of tokens and tree against a budget of 8 MB
+  const QString source = QStringLiteral("var x := 0;\n") + QStringLiteral("x := x + 1;\n").repeated(150000);
+  TPasRunControl control;
+  control.SetMemoryLimit(8 << 20);
+  const auto program = FEngine.Compile(source, {}, &control);
+  ASSERT_EQ(program->Messages().size(), 1u) << program->MessagesText().toStdString();
+  EXPECT_EQ(program->Messages()[0].Text.toStdString(), "Memory limit exceeded (8 MB)");
+  EXPECT_TRUE(program->HasErrors());
+  // the same source within the default budget
+  EXPECT_EQ(FirstError(source), QString());
+}
+
 TEST_F(PasCompileLimits, TypesNestByValueWithinTheBound)
 {
   for (const char *kind : {"array [0..0] of T%1", "record X: T%1; end"}) {

@@ -107,6 +107,20 @@ const TOutputCase ConversionCases[] = {
 };
 
 const TOutputCase FloatTextCases[] = {
+    {"Format's float conversions: digits, decimals, widths, grouping and currency",
+     "var a, b, c, d: Double;\n"
+     "begin\n"
+     "  a := 123.456; b := -0.25; c := 2.5; d := 1; d := d / 3;\n"
+     "  PrintLn(Format('[%.6e][%.3e][%12.3e][%-11.2e]', [a, a, a, b]));\n"
+     "  PrintLn(Format('[%.1e][%.0e][%.18e][%.1g][%.20g]', [b, b, d, d, d]));\n"
+     "  PrintLn(Format('[%g][%.3g][%.2g][%.2f][%.0f][%8.2f][%.20f]', [a, a, a, a, c, b, d]));\n"
+     "  a := 1234567.891; b := -1234.56; c := 1234.5;\n"
+     "  PrintLn(Format('[%n][%.1n][%m][%.0m][%.1m]', [a, b, c, c, b]));\n"
+     "end.",
+     "[1.23456E+002][1.23E+002][   1.23E+002][-2.5E-001  ]\n"
+     "[-2.5E-001][-2.5E-001][3.3333333333333331E-001][0.33][0.33333333333333331]\n"
+     "[123.456][123][1.2E2][123.46][3][   -0.25][0.333333333333333315]\n"
+     "[1,234,567.89][-1,234.6][1,234.50$][1,235$][-1,234.6$]\n"},
     {"FloatToStr keeps values from 1E-5 up in fixed notation",
      "var d: Double;\n"
      "begin\n"

@@ -16,6 +16,7 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -27,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -212,6 +214,53 @@ private slots:
     QVERIFY(!reopened.OpenFile(FHome.Path() + "/none.html"));
     QVERIFY(reopened.SaveError().contains("none.html"));
     QCOMPARE(back->toPlainText(), doc->toPlainText());
+  }
+
+  // Saving pictures lets the window go on painting (events other than the user's are handled
+  // meanwhile), and every picture comes back, one shown twice too.
+  void savingPicturesLetsTheWindowPaint()
+  {
+    TMDIReport report;
+    QTextDocument *doc = report.GetEditor()->document();
+    const QRgb colours[] = {qRgb(200, 10, 20), qRgb(10, 20, 200)};
+    for (int i = 0; i < 2; ++i) {
+      QImage picture(1200, 1600, QImage::Format_RGB32);
+      picture.fill(Qt::white);
+      QPainter(&picture).fillRect(100 + 50 * i, 100, 300, 300, QColor(colours[i]));
+      doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("Diagram %1").arg(i)), picture);
+    }
+    QTextCursor cursor(doc);
+    for (const char *name : {"Diagram 0", "Diagram 1", "Diagram 0"}) {
+      QTextImageFormat image;
+      image.setName(name);
+      image.setWidth(120);
+      image.setHeight(160);
+      cursor.insertImage(image);
+      cursor.insertText(" ");
+    }
+    int ticks = 0;
+    QTimer ticking;
+    connect(&ticking, &QTimer::timeout, this, [&] { ++ticks; });
+    ticking.start(0);
+    const QString path = FHome.Path() + "/pictures.html";
+    QVERIFY(report.SaveToFile(path));
+    ticking.stop();
+    QVERIFY(ticks > 0);
+    QVERIFY(!report.IsModified());
+
+    TMDIReport reopened;
+    QVERIFY(reopened.OpenFile(path));
+    const QTextDocument *back = reopened.GetEditor()->document();
+    QList<QRgb> shown;
+    for (QTextBlock block = back->begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) {
+          const QString name = it.fragment().charFormat().toImageFormat().name();
+          const QImage picture = back->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+          QCOMPARE(picture.size(), QSize(1200, 1600));
+          shown.append(picture.pixel(160, 200));
+        }
+    QCOMPARE(shown, (QList<QRgb>{colours[0], colours[1], colours[0]}));
   }
 
   void pageMarginsInTheFile_data()

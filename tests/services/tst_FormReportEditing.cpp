@@ -122,6 +122,12 @@ private slots:
     QCOMPARE(BlockWith(doc, "a").textList(), outer);
     QCOMPARE(BlockWith(doc, "d").textList(), outer);
     QCOMPARE(outer->itemText(BlockWith(doc, "d")), QString("2."));
+    // Each level one step further in, no more: the text of a level starts where its list puts it.
+    auto textLeft = [&](const char *AText) { return editor->cursorRect(QTextCursor(BlockWith(doc, AText))).left(); };
+    for (const char *text : {"b", "c"})
+      QCOMPARE(BlockWith(doc, text).blockFormat().indent(), 0);
+    QCOMPARE(textLeft("c"), textLeft("b"));
+    QCOMPARE(textLeft("b") - textLeft("a"), qRound(doc->indentWidth()));
 
     // A list style chosen on one item is its level's: the outer list stays one list.
     PlaceCaret(editor, BlockWith(doc, "d").position());
@@ -140,6 +146,8 @@ private slots:
     QCOMPARE(outer->itemText(BlockWith(doc, "c")), QString("B."));
     QCOMPARE(outer->itemText(BlockWith(doc, "d")), QString("C."));
     QCOMPARE(BlockWith(doc, "b").textList(), inner);
+    QCOMPARE(BlockWith(doc, "c").blockFormat().indent(), 0);
+    QCOMPARE(textLeft("c"), textLeft("a"));
     // One undo takes one step back; out of level 1 a paragraph leaves the list.
     editor->undo();
     QCOMPARE(BlockWith(doc, "c").textList()->format().indent(), 2);

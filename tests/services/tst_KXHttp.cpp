@@ -1,5 +1,6 @@
 #include "common/HttpTestServer.h"
 #include "common/TestHome.h"
+#include "core/KXFeedback.h"
 #include "platform/IniFile.h"
 #include "services/KXHttp.h"
 
@@ -191,6 +192,35 @@ private slots:
     QVERIFY(!client.IsWaiting());
     // The client takes the next request.
     QCOMPARE(client.Get(At("/rest/array")).StatusCode, 200);
+  }
+
+  // The caller's feedback ends the request whenever it is canceled, with no wait window.
+  void aCanceledFeedbackEndsTheRequest_data()
+  {
+    QTest::addColumn<bool>("beforeGet");
+    QTest::newRow("before the request") << true;
+    QTest::newRow("while waiting") << false;
+  }
+
+  void aCanceledFeedbackEndsTheRequest()
+  {
+    QFETCH(bool, beforeGet);
+    FServer->SetFault(TFault::Delay, 1, 60000);
+    THttpClient client;
+    client.WaitWindowDelayMs = 60000;
+    TKXFeedback feedback;
+    if (beforeGet)
+      feedback.Cancel();
+    connect(&client, &THttpClient::RequestStarted, &client,
+            [&] { QTimer::singleShot(10, &client, [&] { feedback.Cancel(); }); });
+    try {
+      client.Get(At("/rest/object"), &feedback);
+      QFAIL("not cancelled");
+    } catch (const EHttpError &e) {
+      QCOMPARE(int(e.Kind()), int(EHttpError::Cancelled));
+    }
+    QVERIFY(!client.IsWaiting());
+    QVERIFY(!client.WaitWindow());
   }
 
   void limitsComeFromTheSettings()

@@ -295,6 +295,18 @@ private slots:
     first->SetIsModified(false);
   }
 
+  void aNewChildOpensNormalAndRestoresTheOthers()
+  {
+    StartProgram();
+    TProbeChild *first = CreateChild<TProbeChild>();
+    first->SubWindow()->showMaximized();
+    QCOMPARE(MaximizedStates(), (QList<bool>{true, true}));
+    TProbeChild *second = CreateChild<TProbeChild>();
+    QCOMPARE(MaximizedStates(), (QList<bool>{false, false, false}));
+    QCOMPARE(Main().ChildArea()->activeSubWindow(), second->SubWindow());
+    QCOMPARE(Main().windowTitle(), QString("BAXEL"));
+  }
+
   void itemCountGoesWithItsWindow()
   {
     StartProgram();
