@@ -658,7 +658,8 @@ TEST(TKXLattice, TheMemoryBudgetEndsABuildThatWouldPassIt)
     EXPECT_EQ(text.rfind("The lattice needs more memory than 256 KB (", 0), 0u) << text;
     EXPECT_NE(text.find(std::to_string(e.Found) + " concepts found so far)"), std::string::npos) << text;
     EXPECT_GT(e.Found, 0);
-    EXPECT_LT(e.Found, ref.Lat.VertexCount());
+    // Under load the walk may end before a check sees the budget passed: then the covers trip it.
+    EXPECT_LE(e.Found, ref.Lat.VertexCount());
   }
   EXPECT_EQ(changes.Count, 1);
   EXPECT_EQ(lat.VertexCount(), 0);

@@ -76,11 +76,14 @@ private slots:
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("dropped") << int(TFault::Drop) << "/rest/object" << int(EHttpError::Transport) << "";
+    QTest::addColumn<int>("timeoutMs");
+    // Only the slow row waits for its timeout; the others get one a loaded machine cannot reach.
+    QTest::newRow("dropped") << int(TFault::Drop) << "/rest/object" << int(EHttpError::Transport) << ""
+                             << 20000;
     QTest::newRow("slow") << int(TFault::Delay) << "/rest/object" << int(EHttpError::Timeout)
-                          << "no answer within 1 s";
+                          << "no answer within 1 s" << 1000;
     QTest::newRow("redirect to a file") << int(TFault::None) << "/rest/redirect-file"
-                                        << int(EHttpError::Address) << "file:///etc/hostname";
+                                        << int(EHttpError::Address) << "file:///etc/hostname" << 20000;
   }
 
   void noAnswerRaisesItsKind()
@@ -89,9 +92,10 @@ private slots:
     QFETCH(QString, path);
     QFETCH(int, kind);
     QFETCH(QString, reason);
+    QFETCH(int, timeoutMs);
     FServer->SetFault(TFault(fault), -1, 5000);
     THttpClient client;
-    client.TimeoutMs = 1000;
+    client.TimeoutMs = timeoutMs;
     client.WaitWindowDelayMs = 60000;
     QString message;
     QCOMPARE(ErrorKind(client, At(path), &message), kind);
