@@ -61,39 +61,21 @@ struct TCopyLocal : TStmt {
 };
 
 // An Integer, enumeration, Boolean or Float element of an array: stored through the array, which
-// may keep it packed.
-struct TAssignElemInt : TStmt {
+// may keep it packed. AEval reads the value as the element's kind, AStore writes it.
+template <auto AEval, auto AStore>
+struct TAssignElem : TStmt {
   TIndexNode *T;
   TExpr *V;
-  TAssignElemInt(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
+  TAssignElem(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
   void Exec(TExec &AEx) override
   {
-    const int64_t v = V->EvalInt(AEx);
-    T->SetInt(AEx, v);
+    const auto v = (V->*AEval)(AEx);
+    (T->*AStore)(AEx, v);
   }
 };
-
-struct TAssignElemBool : TStmt {
-  TIndexNode *T;
-  TExpr *V;
-  TAssignElemBool(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
-  void Exec(TExec &AEx) override
-  {
-    const bool v = V->EvalBool(AEx);
-    T->SetInt(AEx, v);
-  }
-};
-
-struct TAssignElemFloat : TStmt {
-  TIndexNode *T;
-  TExpr *V;
-  TAssignElemFloat(TIndexNode *AT, TExpr *AV) : T(AT), V(AV) {}
-  void Exec(TExec &AEx) override
-  {
-    const double v = V->EvalFloat(AEx);
-    T->SetFloat(AEx, v);
-  }
-};
+using TAssignElemInt = TAssignElem<&TExpr::EvalInt, &TIndexNode::SetInt>;
+using TAssignElemBool = TAssignElem<&TExpr::EvalBool, &TIndexNode::SetInt>;
+using TAssignElemFloat = TAssignElem<&TExpr::EvalFloat, &TIndexNode::SetFloat>;
 
 struct TAssignNode : TStmt {
   TExpr *T, *V;
