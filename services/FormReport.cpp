@@ -108,49 +108,38 @@ void TMDIReport::WatchDocument()
 QAction *TMDIReport::AddAction(const QString &AName, const QString &ACaption, const QIcon &AIcon,
                                bool ACheckable)
 {
-  auto *action = new QAction(AIcon, ACaption, this);
-  action->setObjectName(AName);
+  QAction *action = NewAction(AName, ACaption);
+  action->setIcon(AIcon);
   action->setCheckable(ACheckable);
-  // Several reports may be open: each one's shortcuts act only inside its own window.
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(action);
   return action;
-}
-
-QAction *TMDIReport::EditorAction(const QString &AName) const
-{
-  return findChild<QAction *>(AName);
 }
 
 void TMDIReport::BuildEditActions()
 {
-  QAction *cut = AddAction("RVEEditrvActionCut1", "Cu&t", QIcon());
-  cut->setShortcut(QKeySequence::Cut);
+  QAction *cut = NewAction("RVEEditrvActionCut1", "Cu&t", {}, QKeySequence::Cut);
   connect(cut, &QAction::triggered, FEditor, &QTextEdit::cut);
-  QAction *copy = AddAction("RVEEditrvActionCopy1", "&Copy", QIcon());
-  copy->setShortcut(QKeySequence::Copy);
+  QAction *copy = NewAction("RVEEditrvActionCopy1", "&Copy", {}, QKeySequence::Copy);
   connect(copy, &QAction::triggered, FEditor, &QTextEdit::copy);
-  QAction *paste = AddAction("RVEEditrvActionPaste1", "&Paste", QIcon());
-  paste->setShortcut(QKeySequence::Paste);
+  QAction *paste = NewAction("RVEEditrvActionPaste1", "&Paste", {}, QKeySequence::Paste);
   connect(paste, &QAction::triggered, FEditor, &QTextEdit::paste);
-  QAction *selectAll = AddAction("RVEEditrvActionSelectAll1", "Select &All", QIcon());
-  selectAll->setShortcut(QKeySequence::SelectAll);
+  QAction *selectAll = NewAction("RVEEditrvActionSelectAll1", "Select &All", {}, QKeySequence::SelectAll);
   connect(selectAll, &QAction::triggered, FEditor, &QTextEdit::selectAll);
-  QAction *undo = AddAction("RVEEditrvActionUndo1", "&Undo", QIcon());
-  undo->setShortcut(QKeySequence::Undo);
+  QAction *undo = NewAction("RVEEditrvActionUndo1", "&Undo", {}, QKeySequence::Undo);
   undo->setEnabled(false);
   connect(undo, &QAction::triggered, FEditor, &QTextEdit::undo);
   connect(FEditor, &QTextEdit::undoAvailable, undo, &QAction::setEnabled);
-  QAction *redo = AddAction("RVEEditrvActionRedo1", "&Redo", QIcon());
-  redo->setShortcuts(QKeySequence::keyBindings(QKeySequence::Redo) << QKeySequence(Qt::CTRL | Qt::Key_Y));
+  const QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo)
+                                       << QKeySequence(Qt::CTRL | Qt::Key_Y);
+  QAction *redo = NewAction("RVEEditrvActionRedo1", "&Redo", {}, redoKeys.front());
+  redo->setShortcuts(redoKeys);
   redo->setEnabled(false);
   connect(redo, &QAction::triggered, FEditor, &QTextEdit::redo);
   connect(FEditor, &QTextEdit::redoAvailable, redo, &QAction::setEnabled);
-  QAction *save = AddAction("RVEFilervActionSave1", "&Save", SaveGlyph());
-  save->setShortcut(QKeySequence::Save);
+  QAction *save = NewAction("RVEFilervActionSave1", "&Save", {}, QKeySequence::Save);
+  save->setIcon(SaveGlyph());
   connect(save, &QAction::triggered, this, [this] { ActSaveExecute(); });
-  QAction *print = AddAction("RVEFilervActionPrint1", "&Print...", PrintGlyph());
-  print->setShortcut(QKeySequence::Print);
+  QAction *print = NewAction("RVEFilervActionPrint1", "&Print...", {}, QKeySequence::Print);
+  print->setIcon(PrintGlyph());
   connect(print, &QAction::triggered, this, [this] { ActPrintExecute(); });
   QAction *preview = AddAction("RVEFilervActionPrintPreview1", "P&rint Preview...", QIcon());
   connect(preview, &QAction::triggered, this, &TMDIReport::ActPrintPreviewExecute);
@@ -181,7 +170,7 @@ void TMDIReport::UpdateLinkedControls()
     FSizeBox->setCurrentText(QString::number(size));
   }
   auto check = [this](const char *AName, bool AOn) {
-    if (QAction *action = EditorAction(AName))
+    if (QAction *action = Action(AName))
       action->setChecked(AOn);
   };
   check("RVEBold", font.bold());
@@ -361,15 +350,14 @@ void TMDIReport::BuildMenuBar()
     for (const char *name : ANames) {
       if (!*name)
         AMenu->addSeparator();
-      else if (QAction *action = EditorAction(name))
+      else if (QAction *action = Action(name))
         AMenu->addAction(action);
     }
   };
 
   QMenu *file = bar->addMenu("File");
   file->setObjectName("SPTBMFile");
-  QAction *open = AddAction("RVEFilervActionOpen1", "&Open...", QIcon());
-  open->setShortcut(QKeySequence::Open);
+  QAction *open = NewAction("RVEFilervActionOpen1", "&Open...", {}, QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] { ActOpenExecute(); });
   QAction *exportOdt = AddAction("RVEFilervActionExport1", "&Export OpenDocument Text...", QIcon());
   connect(exportOdt, &QAction::triggered, this, [this] { ActExportOdtExecute(); });
@@ -401,10 +389,10 @@ void TMDIReport::BuildMenuBar()
   QMenu *styles = format->addMenu("Styles");
   styles->setObjectName("SPTBMStyles");
   for (int i = 0; i < ReportParaStyleCount; ++i)
-    styles->addAction(EditorAction(QStringLiteral("RVEParaStyle%1").arg(i)));
+    styles->addAction(Action(QStringLiteral("RVEParaStyle%1").arg(i)));
   styles->addSeparator();
   for (int i = 0; i < ReportTextStyleCount; ++i)
-    styles->addAction(EditorAction(QStringLiteral("RVETextStyle%1").arg(i)));
+    styles->addAction(Action(QStringLiteral("RVETextStyle%1").arg(i)));
   add(format, {"RVEClearFormat", "RVEClearTextFormat", "", "RVEBullets", "RVENumbering", "RVEListStyle",
                "RVEIndentDec", "RVEIndentInc", ""});
   format->addAction(FStylesDock->toggleViewAction());
@@ -426,9 +414,9 @@ void TMDIReport::BuildMenuBar()
 
 void TMDIReport::BuildStylesDock()
 {
-  FStyles = new TReportStylesPanel(FEditor, EditorAction("ActShowAllStyles"), this);
+  FStyles = new TReportStylesPanel(FEditor, Action("ActShowAllStyles"), this);
   for (const char *name : {"RVEClearFormat", "RVEClearTextFormat"})
-    FStyles->Bar()->addAction(EditorAction(name));
+    FStyles->Bar()->addAction(Action(name));
   FStylesDock = new QDockWidget("Styles", this);
   FStylesDock->setObjectName("DPStyles");
   FStylesDock->setWidget(FStyles);
@@ -580,20 +568,20 @@ void TMDIReport::SelectionDelete()
 void TMDIReport::SelectionCopy()
 {
   TMDIChildBase::SelectionCopy();
-  EditorAction("RVEEditrvActionCopy1")->trigger();
+  Action("RVEEditrvActionCopy1")->trigger();
 }
 
 void TMDIReport::SelectionCut()
 {
-  EditorAction("RVEEditrvActionCut1")->trigger();
+  Action("RVEEditrvActionCut1")->trigger();
 }
 void TMDIReport::DoPaste()
 {
-  EditorAction("RVEEditrvActionPaste1")->trigger();
+  Action("RVEEditrvActionPaste1")->trigger();
 }
 void TMDIReport::SelectAll()
 {
-  EditorAction("RVEEditrvActionSelectAll1")->trigger();
+  Action("RVEEditrvActionSelectAll1")->trigger();
 }
 void TMDIReport::Save()
 {

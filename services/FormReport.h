@@ -71,8 +71,6 @@ public:
   QMenu *FileMenu() const { return FFileMenu; }
   // The menu bar's menu with this title ("File", "Edit", "Format", "Table", "Insert"), or none.
   QMenu *MenuNamed(const QString &ATitle) const;
-  // The editor action with this object name ("RVEEditrvActionCopy1", ...), or none.
-  QAction *EditorAction(const QString &AName) const;
 
   // "Title...": asks for a new title; a cancelled box leaves it as it is.
   void ActSetTitleExecute();
@@ -127,6 +125,7 @@ protected:
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+  // NewAction with an icon, checkable when asked.
   QAction *AddAction(const QString &AName, const QString &ACaption, const QIcon &AIcon,
                      bool ACheckable = false);
   void BuildEditActions();

@@ -78,9 +78,8 @@ void TMDIReport::BuildToolbars()
   QAction *symbol = AddAction("RVEInsertSymbol", "&Symbol...", LetterGlyph("\u03a9", nullptr));
   connect(symbol, &QAction::triggered, this, &TMDIReport::ActInsertSymbolExecute);
   insertMenu->addAction(symbol);
-  QAction *link =
-      AddAction("RVEInsertHyperlink", "&Hyperlink...", LetterGlyph("@", nullptr, QColor(0, 128, 0)));
-  link->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  QAction *link = NewAction("RVEInsertHyperlink", "&Hyperlink...", {}, QKeySequence(Qt::CTRL | Qt::Key_K));
+  link->setIcon(LetterGlyph("@", nullptr, QColor(0, 128, 0)));
   connect(link, &QAction::triggered, this, &TMDIReport::ActInsertHyperlinkExecute);
   insertMenu->addAction(link);
   auto *insertButton = new QToolButton(insert);
@@ -144,8 +143,9 @@ void TMDIReport::BuildToolbars()
        }},
   };
   for (const TStyleAction &style : styles) {
-    QAction *action = AddAction(style.Name, style.Caption, style.Icon, true);
-    action->setShortcut(style.Keys);
+    QAction *action = NewAction(style.Name, style.Caption, {}, style.Keys);
+    action->setIcon(style.Icon);
+    action->setCheckable(true);
     auto apply = style.Apply;
     connect(action, &QAction::triggered, this, [this, apply](bool AOn) {
       QTextCharFormat format;

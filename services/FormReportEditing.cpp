@@ -176,9 +176,9 @@ void TMDIReport::UpdateContextActions()
   for (const char *name : {"RVETableInsertRowsAbove", "RVETableInsertRowsBelow", "RVETableInsertColLeft",
                            "RVETableInsertColRight", "RVETableDeleteRows", "RVETableDeleteCols",
                            "RVETableDeleteTable", "RVETableCellMerge", "RVETableCellSplit"})
-    if (QAction *action = EditorAction(name))
+    if (QAction *action = Action(name))
       action->setEnabled(inTable);
-  if (QAction *size = EditorAction("RVEPictureSize"))
+  if (QAction *size = Action("RVEPictureSize"))
     size->setEnabled(!PictureAt(cursor).isNull());
 }
 

@@ -315,11 +315,16 @@ private slots:
     const struct {
       const char *Action;
       QKeySequence Keys;
-    } keys[] = {{"RVEBold", QKeySequence::Bold},
-                {"RVEItalic", QKeySequence::Italic},
-                {"RVEUnderline", QKeySequence::Underline}};
-    for (const auto &k : keys)
-      QCOMPARE(report.EditorAction(k.Action)->shortcut(), k.Keys);
+      const char *Tip;
+    } keys[] = {{"RVEBold", QKeySequence::Bold, "Bold (Ctrl+B)"},
+                {"RVEItalic", QKeySequence::Italic, "Italic (Ctrl+I)"},
+                {"RVEUnderline", QKeySequence::Underline, "Underline (Ctrl+U)"},
+                {"RVEFilervActionSave1", QKeySequence::Save, "Save (Ctrl+S)"},
+                {"RVEEditrvActionCut1", QKeySequence::Cut, "Cut (Ctrl+X)"}};
+    for (const auto &k : keys) {
+      QCOMPARE(report.Action(k.Action)->shortcut(), k.Keys);
+      QCOMPARE(report.Action(k.Action)->toolTip(), QString(k.Tip));
+    }
 
     TQueuedDialogs files;
     TModalDialogsOverride useFiles(files);
@@ -338,9 +343,9 @@ private slots:
     cursor.setPosition(0);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
-    report.EditorAction("RVEBold")->trigger();
-    report.EditorAction("RVEAlignCenter")->trigger();
-    report.EditorAction("RVEBullets")->trigger();
+    report.Action("RVEBold")->trigger();
+    report.Action("RVEAlignCenter")->trigger();
+    report.Action("RVEBullets")->trigger();
     QTextCursor probe(editor->document());
     probe.setPosition(2);
     QCOMPARE(probe.charFormat().fontWeight(), int(QFont::Bold));
@@ -348,7 +353,7 @@ private slots:
     QCOMPARE(probe.charFormat().fontWeight(), int(QFont::Normal));
     QVERIFY(probe.blockFormat().alignment() & Qt::AlignHCenter);
     QVERIFY(probe.currentList());
-    report.EditorAction("RVEBullets")->trigger();
+    report.Action("RVEBullets")->trigger();
     QVERIFY(!editor->textCursor().currentList());
   }
   void captionShowsFileAndModifiedMark()
@@ -662,7 +667,7 @@ private slots:
     QVERIFY(table);
     QCOMPARE(table->rows(), 2);
     QCOMPARE(table->columns(), 4);
-    report.EditorAction("RVETableInsertRowsBelow")->trigger();
+    report.Action("RVETableInsertRowsBelow")->trigger();
     QCOMPARE(table->rows(), 3);
   }
 

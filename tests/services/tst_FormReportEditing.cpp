@@ -81,16 +81,16 @@ private slots:
     QTextEdit *editor = report.GetEditor();
     editor->setPlainText("word");
     editor->moveCursor(QTextCursor::End);
-    report.EditorAction(action)->trigger();
+    report.Action(action)->trigger();
     QTest::keyClicks(editor, "xy");
     QTextDocument *doc = editor->document();
     for (int i = 1; i <= 4; ++i)
       QVERIFY2(!applied(FormatAt(doc, i)), qPrintable(QStringLiteral("word, character %1").arg(i)));
     QVERIFY(applied(FormatAt(doc, 5)));
     QVERIFY(applied(FormatAt(doc, 6)));
-    if (report.EditorAction(action)->isCheckable()) {
+    if (report.Action(action)->isCheckable()) {
       // Pressed again, it ends the format for what follows and leaves the typed text as it is.
-      report.EditorAction(action)->trigger();
+      report.Action(action)->trigger();
       QTest::keyClicks(editor, "z");
       QVERIFY(applied(FormatAt(doc, 6)));
       QVERIFY(!applied(FormatAt(doc, 7)));
@@ -106,14 +106,14 @@ private slots:
     QTextDocument *doc = editor->document();
     editor->setPlainText("a\nb\nc\nd");
     PlaceCaret(editor, doc->characterCount() - 1, 0);
-    report.EditorAction("RVENumbering")->trigger();
+    report.Action("RVENumbering")->trigger();
     QTextList *outer = BlockWith(doc, "a").textList();
     QVERIFY(outer);
     QCOMPARE(outer->count(), 4);
 
     // Increase Indent on "b" and "c" makes them a list inside the outer one.
     PlaceCaret(editor, BlockWith(doc, "c").position(), BlockWith(doc, "b").position());
-    report.EditorAction("RVEIndentInc")->trigger();
+    report.Action("RVEIndentInc")->trigger();
     QTextList *inner = BlockWith(doc, "b").textList();
     QVERIFY(inner && inner != outer);
     QCOMPARE(BlockWith(doc, "c").textList(), inner);
@@ -141,7 +141,7 @@ private slots:
 
     // Decrease Indent on "c" takes it back into the outer list, between "a" and "d".
     PlaceCaret(editor, BlockWith(doc, "c").position());
-    report.EditorAction("RVEIndentDec")->trigger();
+    report.Action("RVEIndentDec")->trigger();
     QCOMPARE(BlockWith(doc, "c").textList(), outer);
     QCOMPARE(outer->itemText(BlockWith(doc, "c")), QString("B."));
     QCOMPARE(outer->itemText(BlockWith(doc, "d")), QString("C."));
@@ -152,7 +152,7 @@ private slots:
     editor->undo();
     QCOMPARE(BlockWith(doc, "c").textList()->format().indent(), 2);
     PlaceCaret(editor, BlockWith(doc, "a").position());
-    report.EditorAction("RVEIndentDec")->trigger();
+    report.Action("RVEIndentDec")->trigger();
     QVERIFY(!BlockWith(doc, "a").textList());
     QCOMPARE(BlockWith(doc, "d").textList()->format().indent(), 1);
   }
@@ -200,11 +200,11 @@ private slots:
     const QStringList edits = {"RVETableInsertRowsBelow", "RVETableDeleteCols", "RVETableCellMerge",
                                "RVETableDeleteTable"};
     for (const QString &name : edits)
-      QVERIFY2(!report.EditorAction(name)->isEnabled(), qPrintable(name));
-    QVERIFY(report.EditorAction("RVEInsertTable")->isEnabled());
+      QVERIFY2(!report.Action(name)->isEnabled(), qPrintable(name));
+    QVERIFY(report.Action("RVEInsertTable")->isEnabled());
     editor->setTextCursor(table->cellAt(1, 1).firstCursorPosition());
     for (const QString &name : edits)
-      QVERIFY2(report.EditorAction(name)->isEnabled(), qPrintable(name));
+      QVERIFY2(report.Action(name)->isEnabled(), qPrintable(name));
   }
 
   void ctrlYRedoes()
@@ -252,15 +252,15 @@ private slots:
     QTextEdit *editor = report.GetEditor();
     editor->setPlainText("see ");
     editor->moveCursor(QTextCursor::End);
-    QVERIFY(!report.EditorAction("RVEPictureSize")->isEnabled());
+    QVERIFY(!report.Action("RVEPictureSize")->isEnabled());
     prompts.Push(TQueuedPrompts::Text(path));
-    report.EditorAction("RVEInsertPicture")->trigger();
+    report.Action("RVEInsertPicture")->trigger();
     auto picture = [&] { return FormatAt(editor->document(), 5).toImageFormat(); };
     QVERIFY(picture().isValid());
     QCOMPARE(picture().width(), PictureMaxWidth(*editor));
     QVERIFY(picture().width() < 800);
     QCOMPARE(picture().height(), picture().width() / 5);
-    QVERIFY(report.EditorAction("RVEPictureSize")->isEnabled());
+    QVERIFY(report.Action("RVEPictureSize")->isEnabled());
 
     const struct {
       QString Answer;
