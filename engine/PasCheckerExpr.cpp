@@ -184,11 +184,11 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
       TAst *v = A->Kid(size_t(i));
       int f = -1;
       for (size_t k = 0; k < AExpect->Fields.size(); ++k)
-        if (AExpect->Fields[k].Name.compare(A->Names[i], Qt::CaseInsensitive) == 0)
+        if (AExpect->Fields[k].Name.compare(A->Names.at(i), Qt::CaseInsensitive) == 0)
           f = int(k);
       if (f < 0) {
         Error(v->Pos, QStringLiteral("There is no accessible member with name \"%1\" for type %2")
-                          .arg(A->Names[i], TypeName(AExpect)));
+                          .arg(A->Names.at(i), TypeName(AExpect)));
         continue;
       }
       TPasType *ft = AExpect->Fields[size_t(f)].Type;

@@ -80,8 +80,10 @@ TPasType *TChecker::ResolveType(TAst *A, const QString &ADeclName)
   case TAstKind::EnumType: {
     TPasType *t = NewType(TTypeKind::Enum, ADeclName);
     t->EnumNames = A->Names;
+    // Read only: the runtime units' trees are shared by compiles on other threads, and a
+    // non-const operator[] would detach the list under them.
     for (int i = 0; i < A->Names.size(); ++i) {
-      TSym *s = NewSym(TSym::SymConst, A->Names[i], A->Pos);
+      TSym *s = NewSym(TSym::SymConst, A->Names.at(i), A->Pos);
       s->Type = t;
       s->Value.I = i;
       Declare(s);
