@@ -21,10 +21,13 @@
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -255,6 +258,53 @@ QSizeF A4TextArea(const QMarginsF &AMargins)
                 std::max(1.0, 297 - AMargins.top() - AMargins.bottom()) * PxPerMm);
 }
 
+namespace {
+
+// Encodes each picture as a PNG data address into AOut, on threads of its own (one a processor at
+// most), calling AWhile on this thread about every 10 ms until all are done. A failure on a
+// worker is raised here once every worker has ended.
+void EncodeSideBySide(const std::vector<QImage> &AImages, std::vector<QString> &AOut,
+                      const std::function<void()> &AWhile)
+{
+  std::atomic<size_t> next{0}, done{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    for (size_t k = next.fetch_add(1); k < AImages.size(); k = next.fetch_add(1)) {
+      try {
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        AImages[k].save(&png, "PNG");
+        AOut[k] = DataUrlPrefix + QString::fromLatin1(png.data().toBase64());
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(failureLock);
+        if (!failure)
+          failure = std::current_exception();
+      }
+      done.fetch_add(1, std::memory_order_release);
+    }
+  };
+  const size_t count =
+      std::min<size_t>(AImages.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> workers;
+  workers.reserve(count);
+  for (size_t t = 0; t < count; ++t)
+    workers.emplace_back(work);
+  if (AWhile && !AImages.empty())
+    for (;;) {
+      AWhile();
+      if (done.load(std::memory_order_acquire) == AImages.size())
+        break;
+      QThread::msleep(10);
+    }
+  for (std::thread &worker : workers)
+    worker.join();
+  if (failure)
+    std::rethrow_exception(failure);
+}
+
+} // namespace
+
 QByteArray ReportToHtml(const QTextDocument &ADocument, const QMarginsF &AMargins,
                         const std::function<void()> &AWhileEncoding)
 {
@@ -271,25 +321,13 @@ QByteArray ReportToHtml(const QTextDocument &ADocument, const QMarginsF &AMargin
     index.insert(AFormat.name(), qsizetype(images.size()));
     images.push_back(image);
   });
-  QFuture<QString> encoded = QtConcurrent::mapped(images, [](const QImage &AImage) {
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    AImage.save(&png, "PNG");
-    return DataUrlPrefix + QString::fromLatin1(png.data().toBase64());
-  });
-  if (AWhileEncoding && !images.empty())
-    for (;;) {
-      AWhileEncoding();
-      if (encoded.isFinished())
-        break;
-      QThread::msleep(10);
-    }
-  encoded.waitForFinished();
+  std::vector<QString> encoded(images.size());
+  EncodeSideBySide(images, encoded, AWhileEncoding);
   ForEachImage(*copy, [&](QTextCursor &ACursor, QTextImageFormat AFormat) {
     const auto at = index.constFind(AFormat.name());
     if (at == index.cend())
       return;
-    AFormat.setName(encoded.resultAt(int(*at)));
+    AFormat.setName(encoded[size_t(*at)]);
     ACursor.setCharFormat(AFormat);
   });
   // A NUL character (from "&#0;" in an opened file) would make the saved file unreadable.
