@@ -47,16 +47,6 @@ inline int64_t WrapMul(int64_t a, int64_t b)
   return int64_t(uint64_t(a) * uint64_t(b));
 }
 
-inline void CopyAll(TValue &ADst, const TValue &ASrc)
-{
-  ADst.I = ASrc.I;
-  // most values carry no string: skip the out-of-line QString assignment then
-  if (!ASrc.S.isNull() || !ADst.S.isNull())
-    ADst.S = ASrc.S;
-  ADst.R = ASrc.R;
-  ADst.K = ASrc.K;
-}
-
 // Moves a value out of a slot that is about to be cleared.
 inline void MoveAll(TValue &ADst, TValue &ASrc)
 {

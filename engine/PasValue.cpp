@@ -5,15 +5,7 @@
 void TArrayObj::Get(size_t AK, TValue &AOut) const
 {
   switch (FRep) {
-  case TElemRep::Boxed: {
-    const TValue &v = Items[AK];
-    AOut.I = v.I;
-    if (!v.S.isNull() || !AOut.S.isNull())
-      AOut.S = v.S;
-    AOut.R = v.R;
-    AOut.K = v.K;
-    return;
-  }
+  case TElemRep::Boxed: CopyAll(AOut, Items[AK]); return;
   case TElemRep::Int: AOut.I = Word(AK); AOut.K = TVK::Int; break;
   case TElemRep::Float: AOut.I = Word(AK); AOut.K = TVK::Float; break;
   case TElemRep::Bool: AOut.I = FRaw[AK]; AOut.K = TVK::Bool; break;
@@ -27,15 +19,7 @@ void TArrayObj::Get(size_t AK, TValue &AOut) const
 void TArrayObj::Set(size_t AK, const TValue &AV)
 {
   switch (FRep) {
-  case TElemRep::Boxed: {
-    TValue &d = Items[AK];
-    d.I = AV.I;
-    if (!AV.S.isNull() || !d.S.isNull())
-      d.S = AV.S;
-    d.R = AV.R;
-    d.K = AV.K;
-    break;
-  }
+  case TElemRep::Boxed: CopyAll(Items[AK], AV); break;
   case TElemRep::Bool: FRaw[AK] = AV.I != 0; break;
   default: SetWord(AK, AV.I); break;
   }

@@ -106,6 +106,16 @@ struct TValue {
   }
 };
 
+inline void CopyAll(TValue &ADst, const TValue &ASrc)
+{
+  ADst.I = ASrc.I;
+  // most values carry no string: skip the out-of-line QString assignment then
+  if (!ASrc.S.isNull() || !ADst.S.isNull())
+    ADst.S = ASrc.S;
+  ADst.R = ASrc.R;
+  ADst.K = ASrc.K;
+}
+
 struct TClassInfo;
 
 // A class instance; Fields keep their size for the instance's life, so pointers into them stay valid.
