@@ -26,6 +26,7 @@
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"
 #include "windows/WindowServices.h"
+#include "windows/WindowStop.h"
 #include "windows/damArt.h"
 #include "windows/damDialogs.h"
 
@@ -64,6 +65,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -76,41 +78,6 @@ std::vector<int> SelectedRows(QTreeView *AView)
   return rows;
 }
 
-// Cancels a build: a "Stop" button beside the main window's progress bar, and Esc anywhere (the
-// busy window swallows its own input).
-class TBuildStop : public QObject {
-public:
-  explicit TBuildStop(TKXFeedback &AFeedback) : FFeedback(AFeedback)
-  {
-    qApp->installEventFilter(this);
-    QMdiArea *area = MainHost() ? MainHost()->ChildArea() : nullptr;
-    if (auto *main = area ? qobject_cast<QMainWindow *>(area->window()) : nullptr) {
-      FButton = new QPushButton("Stop");
-      FButton->setObjectName("BtnStopBuild");
-      connect(FButton, &QPushButton::clicked, this, [this] { FFeedback.Cancel(); });
-      main->statusBar()->addPermanentWidget(FButton);
-    }
-  }
-  ~TBuildStop() override
-  {
-    qApp->removeEventFilter(this);
-    delete FButton;
-  }
-
-protected:
-  bool eventFilter(QObject *, QEvent *AEvent) override
-  {
-    if (AEvent->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(AEvent)->key() != Qt::Key_Escape)
-      return false;
-    FFeedback.Cancel();
-    return true;
-  }
-
-private:
-  TKXFeedback &FFeedback;
-  QPointer<QPushButton> FButton;
-};
-
 // Bytes a build may hold: "MemoryBudgetMB" in the "Lattice" section of "Settings.ini"; 0 or none
 // leaves the core's share of the available memory.
 size_t BuildMemoryBudget()
@@ -118,6 +85,20 @@ size_t BuildMemoryBudget()
   const TIniFile *settings = Services().SettingsStorage;
   const int mb = settings ? settings->ReadInteger("Lattice", "MemoryBudgetMB", 0) : 0;
   return mb > 0 ? size_t(mb) << 20 : 0;
+}
+
+// The walk's ACurrent of AMaximum on the build's bar, which the walk takes from step 1 to step 3
+// of 6: the bar only rises, and reaches step 3 when the walk ends.
+std::pair<int, int> WalkOnBuildBar(int32_t ACurrent, int32_t AMaximum)
+{
+  int64_t maximum = std::max<int64_t>(AMaximum, 1);
+  int64_t current = std::clamp<int64_t>(ACurrent, 0, maximum);
+  // Six times the walk's maximum must stay an int.
+  while (6 * maximum > INT_MAX) {
+    maximum /= 2;
+    current /= 2;
+  }
+  return {int(maximum + 2 * current), int(6 * maximum)};
 }
 
 } // namespace
@@ -150,7 +131,8 @@ public:
   bool Started() const { return FBusy.Started(); }
   void Progress(int ACurrent, int AMaximum) const { FBusy.Progress(ACurrent, AMaximum); }
   // The build's feedback for the lattice: progress on the bar, canceled by Stop. With
-  // AConcepts (for Generate) the concepts found so far also show in the status bar.
+  // AConcepts (for Generate) the walk's progress goes from step 1 to step 3 of the build and
+  // the concepts found so far show in the status bar.
   TKXFeedback *Feedback(bool AConcepts = false) const
   {
     if (!AConcepts)
@@ -160,7 +142,8 @@ public:
         if (MainHost())
           MainHost()->SetItemCountText(
               QStringLiteral("Concepts found - %1").arg(FWindow.FLattice->ConceptsFound()));
-        FBusy.Progress(ACurrent, AMaximum);
+        const auto [current, maximum] = WalkOnBuildBar(ACurrent, AMaximum);
+        FBusy.Progress(current, maximum);
       });
     return &FFeedback;
   }
@@ -170,7 +153,7 @@ private:
   TWindowBusy FBusy;
   // Set up for each step of the build by Feedback.
   mutable TKXFeedback FFeedback;
-  std::optional<TBuildStop> FStop;
+  std::optional<TWindowStop> FStop;
 };
 
 TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)
