@@ -64,6 +64,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,20 @@ size_t BuildMemoryBudget()
   return mb > 0 ? size_t(mb) << 20 : 0;
 }
 
+// The walk's ACurrent of AMaximum on the build's bar, which the walk takes from step 1 to step 3
+// of 6: the bar only rises, and reaches step 3 when the walk ends.
+std::pair<int, int> WalkOnBuildBar(int32_t ACurrent, int32_t AMaximum)
+{
+  int64_t maximum = std::max<int64_t>(AMaximum, 1);
+  int64_t current = std::clamp<int64_t>(ACurrent, 0, maximum);
+  // Six times the walk's maximum must stay an int.
+  while (6 * maximum > INT_MAX) {
+    maximum /= 2;
+    current /= 2;
+  }
+  return {int(maximum + 2 * current), int(6 * maximum)};
+}
+
 } // namespace
 
 // A build of the lattice: the window busy, the drawer off until the lattice is whole again, and
@@ -150,7 +165,8 @@ public:
   bool Started() const { return FBusy.Started(); }
   void Progress(int ACurrent, int AMaximum) const { FBusy.Progress(ACurrent, AMaximum); }
   // The build's feedback for the lattice: progress on the bar, canceled by Stop. With
-  // AConcepts (for Generate) the concepts found so far also show in the status bar.
+  // AConcepts (for Generate) the walk's progress goes from step 1 to step 3 of the build and
+  // the concepts found so far show in the status bar.
   TKXFeedback *Feedback(bool AConcepts = false) const
   {
     if (!AConcepts)
@@ -160,7 +176,8 @@ public:
         if (MainHost())
           MainHost()->SetItemCountText(
               QStringLiteral("Concepts found - %1").arg(FWindow.FLattice->ConceptsFound()));
-        FBusy.Progress(ACurrent, AMaximum);
+        const auto [current, maximum] = WalkOnBuildBar(ACurrent, AMaximum);
+        FBusy.Progress(current, maximum);
       });
     return &FFeedback;
   }

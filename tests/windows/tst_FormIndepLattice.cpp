@@ -122,7 +122,7 @@ private slots:
     VerifyNoStaleConcepts(*window);
   }
 
-  // Between steps 1 and 3 the bar follows the walk: concepts walked of those found so far.
+  // Between steps 1 and 3 the bar follows the walk's share of its work.
   void openReportsProgressAtSteps1346()
   {
     TMDIIndepFCALattice *window = NewWindow();
@@ -133,9 +133,62 @@ private slots:
     window->Action("ActOpen")->trigger();
     QCOMPARE(
         host.Calls,
-        (QStringList{"begin", "1 of 6", "status Concepts found - 8", "10000 of 10000", "3 of 6", "4 of 6",
+        (QStringList{"begin", "1 of 6", "status Concepts found - 8", "30000 of 60000", "3 of 6", "4 of 6",
                      "status Objects - 4 (Selected - 4), Attributes - 3 (Selected - 3), Concepts - 8",
                      "6 of 6", "end"}));
+  }
+
+  void openProgressOnlyRises_data()
+  {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("concepts");
+    QTest::newRow("8 concepts") << QByteArray(SmallCXT) << 8;
+    // Each object lacks one attribute: every set of attributes is an intent.
+    QByteArray contranominal = "B\n\n12\n12\n\n";
+    for (int i = 0; i < 24; ++i)
+      contranominal += (i < 12 ? "o" : "a") + QByteArray::number(i % 12) + "\n";
+    for (int o = 0; o < 12; ++o)
+      for (int a = 0; a <= 12; ++a)
+        contranominal += a == 12 ? '\n' : a == o ? '.' : 'X';
+    QTest::newRow("4096 concepts") << contranominal << 4096;
+  }
+
+  // Over a whole open the bar only rises and ends full; the walk reaches step 3 of 6 when it
+  // has found every concept, not before, with the concepts found so far in the status bar.
+  void openProgressOnlyRises()
+  {
+    QFETCH(QByteArray, text);
+    QFETCH(int, concepts);
+    TMDIIndepFCALattice *window = NewWindow();
+    QVERIFY(window);
+    TRecordingHost host(Main());
+    WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
+    FDialogs->Files.push_back(WriteFile("context.cxt", text.constData()));
+    window->Action("ActOpen")->trigger();
+    QCOMPARE(window->Lattice().VertexCount(), concepts);
+    const QString calls = host.Calls.join(", ");
+    double last = 0;
+    int found = 0;
+    bool walkEnded = false;
+    for (const QString &call : host.Calls) {
+      if (call.startsWith("status Concepts found - ")) {
+        const int count = call.section(' ', -1).toInt();
+        QVERIFY2(count >= found, qPrintable(calls));
+        found = count;
+        continue;
+      }
+      const QStringList parts = call.split(" of ");
+      if (parts.size() != 2)
+        continue;
+      const double fraction = parts[0].toDouble() / parts[1].toDouble();
+      QVERIFY2(fraction >= last, qPrintable(calls));
+      if (fraction >= 0.5 && !walkEnded) {
+        QVERIFY2(fraction == 0.5 && found == concepts, qPrintable(calls));
+        walkEnded = true;
+      }
+      last = fraction;
+    }
+    QVERIFY2(walkEnded && last == 1.0, qPrintable(calls));
   }
 
   void cancelledOrFailedOpenChangesNothing()
