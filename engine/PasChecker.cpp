@@ -141,8 +141,10 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
     FCtx->R->Locals.push_back({AName, AType, s->Slot});
     FCtx->Vars.push_back(s);
     MaybeBox(s);
-    if (AType->IsValueAggregate())
+    if (AType->IsValueAggregate()) {
       FCtx->R->InitSlots.emplace_back(s->Slot, AType);
+      FCtx->R->PlainFrame = false;
+    }
   } else {
     s->Slot = P.GlobalCount++;
     if (!FUnit || !FUnit->Implicit) // the built-in units' own state (RandSeed) is no program variable
@@ -239,6 +241,7 @@ void TChecker::MaybeBox(TSym *ASym, bool AParam)
   }
   ASym->Boxed = true;
   FCtx->R->BoxedSlots.push_back(ASym->Slot);
+  FCtx->R->PlainFrame = false;
   for (TLocalInfo &l : FCtx->R->Locals)
     if (l.Slot == ASym->Slot)
       l.Boxed = true;
