@@ -428,10 +428,12 @@ void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &
 
 namespace {
 
-void CheckBasis(const TKXWorkGuard *AGuard, const TImplicationList &AImpls)
+// Progress first: a stop asked while it let events through is seen at once.
+void CheckBasis(const TKXWorkGuard *AGuard, const TImplicationList &AImpls, int32_t ADone, int32_t AIterations)
 {
   if (!AGuard)
     return;
+  AGuard->Progress(ADone, AIterations);
   size_t bytes = AImpls.capacity() * sizeof(TImplication);
   for (const TImplication &impl : AImpls)
     bytes += impl.Left.HeapBytes() + impl.Right.HeapBytes();
@@ -449,7 +451,7 @@ void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &
   if (AThreads <= 1) {
     for (int32_t i = 0; i < AIterations; i++) {
       if (i % 256 == 0)
-        CheckBasis(AGuard, impls);
+        CheckBasis(AGuard, impls, i, AIterations);
       TIntSet sample;
       RandomAttrSet(sample, m, ASource);
       const TIntSet x = CloseUnderImplications(impls, sample);
@@ -468,7 +470,7 @@ void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &
     std::vector<uint8_t> counter;
     auto closer = std::make_unique<TImplicationCloser>(impls);
     for (int32_t i = 0; i < AIterations;) {
-      CheckBasis(AGuard, impls);
+      CheckBasis(AGuard, impls, i, AIterations);
       const size_t count = std::min(batch, size_t(AIterations - i));
       while (samples.size() < count) {
         samples.emplace_back();

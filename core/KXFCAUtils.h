@@ -96,7 +96,8 @@ private:
 void RefineWithCounterexample(const TIntSet &X, TImplicationList &AImpls, const TClosureOperator &AClosure);
 // Samples AIterations random closed sets, refines with each counterexample, then calls AProc
 // once per implication in list order. Every implication reported holds in the context. AGuard
-// (may be null) is checked every few hundred samples with the size of the list.
+// (may be null) is checked every few hundred samples with the size of the list, and gets the
+// samples done as its progress.
 void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations,
                             const TKXWorkGuard *AGuard = nullptr);
 // The same with the samples drawn from ASource. AThreads above one close batches of samples at

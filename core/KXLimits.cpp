@@ -78,6 +78,11 @@ bool TKXWorkGuard::StopRequested() const
   return FeedbackCanceled(FFeedback);
 }
 
+void TKXWorkGuard::Progress(int32_t ACurrent, int32_t AMaximum) const
+{
+  FeedbackProgress(FFeedback, ACurrent, AMaximum);
+}
+
 void TKXWorkGuard::Check(size_t AFootprint, int64_t AFound) const
 {
   if (StopRequested())

@@ -38,6 +38,8 @@ public:
 
   size_t Budget() const { return FBudget; }
   bool StopRequested() const;
+  // ACurrent steps of AMaximum done, to the feedback's progress (nothing without a feedback).
+  void Progress(int32_t ACurrent, int32_t AMaximum) const;
   // Counts bytes that the operation's consumer holds on its behalf (the lines of its results);
   // safe from several threads.
   void Hold(size_t ABytes) const { FHeld.fetch_add(ABytes, std::memory_order_relaxed); }

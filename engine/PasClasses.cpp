@@ -17,11 +17,12 @@ type
   EFOpenError = class(Exception) end;
   EFCreateError = class(Exception) end;
   EWriteError = class(Exception) end;
+  TNotifyEvent = procedure(Sender: TObject) of object;
   TStringList = class;
   TStringListSortCompare = function(List: TStringList; Index1, Index2: Integer): Integer;
 
-  TStringList = class
-    constructor Create; external;
+  // The list's members; TStringList makes the list they work on.
+  TStrings = class
     function Add(const S: String): Integer; external;
     function AddObject(const S: String; AObject: TObject): Integer; external;
     procedure Insert(Index: Integer; const S: String); external;
@@ -64,7 +65,7 @@ type
     procedure SetValueFromIndex(Index: Integer; const Value: String); external;
     function GetNameValueSeparator: String; external;
     procedure SetNameValueSeparator(const Value: String); external;
-    procedure AddStrings(Strings: TStringList); external;
+    procedure AddStrings(Strings: TStrings); external;
     property Count: Integer read GetCount;
     property Strings[Index: Integer]: String read Get write Put; default;
     property Objects[Index: Integer]: TObject read GetObject write PutObject;
@@ -80,6 +81,10 @@ type
     property Sorted: Boolean read GetSorted write SetSorted;
     property Duplicates: TDuplicates read GetDuplicates write SetDuplicates;
     property CaseSensitive: Boolean read GetCaseSensitive write SetCaseSensitive;
+  end;
+
+  TStringList = class(TStrings)
+    constructor Create; external;
   end;
 
   TList = class
@@ -219,7 +224,8 @@ TUnitSource ClassesUnit()
   static const QHash<QString, TNativeFn> natives = [] {
     QHash<QString, TNativeFn> m;
     auto add = [&](const char *AName, TNativeFn AFn) {
-      m.insert(QStringLiteral("tstringlist.") + QString::fromLatin1(AName).toLower(), [AFn](TNativeCall &C) {
+      const QLatin1String cls(qstrcmp(AName, "Create") == 0 ? "tstringlist." : "tstrings.");
+      m.insert(cls + QString::fromLatin1(AName).toLower(), [AFn](TNativeCall &C) {
         try {
           AFn(C);
         } catch (const TStrings::TRuleError &e) {
@@ -364,7 +370,7 @@ TUnitSource ClassesUnit()
   u.Implicit = true;
   u.Natives = [](const QString &AKey) { return natives.value(AKey.toLower()); };
   u.Destroy = [](const QString &AClass) -> std::function<void(void *)> {
-    if (AClass.compare(QLatin1String("TStringList"), Qt::CaseInsensitive) == 0)
+    if (AClass.compare(QLatin1String("TStrings"), Qt::CaseInsensitive) == 0)
       return [](void *AP) { delete static_cast<TStrings *>(AP); };
     return {};
   };

@@ -20,6 +20,7 @@ procedure Print(const Value: Variant = ''); external;
 procedure PrintLn(const Value: Variant = ''); external;
 procedure OutputDebugString(const Msg: String); external;
 function IntToStr(Value: Integer): String; external;
+function UIntToStr(Value: UInt64): String; external;
 function StrToInt(const S: String): Integer; external;
 function StrToIntDef(const S: String; Default: Integer): Integer; external;
 function FloatToStr(Value: Float): String; external;
@@ -405,6 +406,7 @@ TUnitSource SystemUnit()
     });
     add("VarToStr", [](TNativeCall &C) { C.Result.S = VariantToStr(C.Args[0]); });
     add("IntToStr", [](TNativeCall &C) { C.Result.S = QString::number(C.Args[0].I); });
+    add("UIntToStr", [](TNativeCall &C) { C.Result.S = QString::number(quint64(C.Args[0].I)); });
     add("StrToInt", [](TNativeCall &C) {
       bool ok = false;
       C.Result.I = TextToInt(C.Args[0].S, ok);

@@ -26,6 +26,7 @@
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"
 #include "windows/WindowServices.h"
+#include "windows/WindowStop.h"
 #include "windows/damArt.h"
 #include "windows/damDialogs.h"
 
@@ -76,41 +77,6 @@ std::vector<int> SelectedRows(QTreeView *AView)
   std::sort(rows.begin(), rows.end());
   return rows;
 }
-
-// Cancels a build: a "Stop" button beside the main window's progress bar, and Esc anywhere (the
-// busy window swallows its own input).
-class TBuildStop : public QObject {
-public:
-  explicit TBuildStop(TKXFeedback &AFeedback) : FFeedback(AFeedback)
-  {
-    qApp->installEventFilter(this);
-    QMdiArea *area = MainHost() ? MainHost()->ChildArea() : nullptr;
-    if (auto *main = area ? qobject_cast<QMainWindow *>(area->window()) : nullptr) {
-      FButton = new QPushButton("Stop");
-      FButton->setObjectName("BtnStopBuild");
-      connect(FButton, &QPushButton::clicked, this, [this] { FFeedback.Cancel(); });
-      main->statusBar()->addPermanentWidget(FButton);
-    }
-  }
-  ~TBuildStop() override
-  {
-    qApp->removeEventFilter(this);
-    delete FButton;
-  }
-
-protected:
-  bool eventFilter(QObject *, QEvent *AEvent) override
-  {
-    if (AEvent->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(AEvent)->key() != Qt::Key_Escape)
-      return false;
-    FFeedback.Cancel();
-    return true;
-  }
-
-private:
-  TKXFeedback &FFeedback;
-  QPointer<QPushButton> FButton;
-};
 
 // Bytes a build may hold: "MemoryBudgetMB" in the "Lattice" section of "Settings.ini"; 0 or none
 // leaves the core's share of the available memory.
@@ -190,7 +156,7 @@ private:
   TWindowBusy FBusy;
   // Set up for each step of the build by Feedback.
   mutable TKXFeedback FFeedback;
-  std::optional<TBuildStop> FStop;
+  std::optional<TWindowStop> FStop;
 };
 
 TMDIIndepFCALattice::TMDIIndepFCALattice(QWidget *AParent)

@@ -2,6 +2,8 @@
 
 #include "core/KXBigFCA.h"
 #include "core/KXFCAUtils.h"
+#include "core/KXFeedback.h"
+#include "core/KXLimits.h"
 #include "scripting/ScriptTextEdit.h"
 #include "services/AppServices.h"
 #include "services/FormReport.h"
@@ -13,6 +15,7 @@
 #include "windows/LatticeResults.h"
 #include "windows/WindowBusy.h"
 #include "windows/WindowServices.h"
+#include "windows/WindowStop.h"
 #include "windows/damDialogs.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -23,7 +26,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
-#include <climits>
+#include <limits>
 
 bool TMDIIndepFCALattice::IsFixedTab(int AIndex) const
 {
@@ -119,37 +122,45 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
     editor->setProperty(LatticeResultProperty, caption);
   }
 
-  const bool done = Guarded([&] {
-    if (ARules) {
-      // Every cover pair is offered at most once: their number bounds the progress.
-      qint64 pairs = 0;
-      for (const auto &c : FLattice->Concepts)
-        pairs += qint64(c->Children.size());
-      const int scale = pairs > INT_MAX ? int(pairs / INT_MAX + 1) : 1;
-      job.WriteRules(count->Value(),
-                     [&](qint64 ALines) { busy.Progress(int(ALines / scale), int(pairs / scale)); });
-    } else {
-      ApproxImplicationBasis(
-          FLattice->FormalContext(),
-          [&](const TImplication &AImpl) {
-            if (toFile->Value())
-              job.WriteImplicationToFile(AImpl);
-            else
-              job.AddImplicationToTab(AImpl);
-          },
-          count->Value());
-    }
-  });
+  TKXFeedback feedback(busy.ProgressProc());
+  bool done = false;
+  {
+    const TWindowStop stop(feedback);
+    done = Guarded([&] {
+      if (ARules) {
+        job.WriteRules(count->Value(), &feedback);
+      } else {
+        // No memory budget, as for the rules: the basis is as large as the run asks for.
+        const TKXWorkGuard guard(&feedback, std::numeric_limits<size_t>::max(), "The implication basis",
+                                 "implications");
+        ApproxImplicationBasis(
+            FLattice->FormalContext(),
+            [&](const TImplication &AImpl) {
+              if (toFile->Value())
+                job.WriteImplicationToFile(AImpl);
+              else
+                job.AddImplicationToTab(AImpl);
+            },
+            count->Value(), &guard);
+      }
+    });
+  }
   if (toFile->Value()) {
     if (done && !job.CommitFile())
       ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(fileName), "Error", job.ErrorString());
     return;
   }
   // The tab may have been closed while the progress let events through.
-  if (editor) {
-    SetResultEditorText(editor, job.TabText());
-    PagesConMain->setCurrentWidget(editor);
+  if (!editor)
+    return;
+  // A stopped or failed run leaves no tab: part of the lines would pass for all of them.
+  if (!done) {
+    if (const int index = PagesConMain->indexOf(editor); index >= 0)
+      PagesConMainTabClose(index);
+    return;
   }
+  SetResultEditorText(editor, job.TabText());
+  PagesConMain->setCurrentWidget(editor);
 }
 
 void TMDIIndepFCALattice::ActAssRulesExecute()

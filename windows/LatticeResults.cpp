@@ -1,6 +1,9 @@
 #include "windows/LatticeResults.h"
 
 #include "core/KXFCAUtils.h"
+#include "core/KXFeedback.h"
+#include "core/KXLattice.h"
+#include "core/KXLimits.h"
 #include "platform/AtomicFile.h"
 #include "services/FormLogs.h"
 #include "services/ReportDocument.h"
@@ -17,6 +20,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -86,8 +91,17 @@ void TResultJob::WriteBlock(std::string_view ABlock, qint64 ALines)
   FLines += ALines;
 }
 
-void TResultJob::WriteRules(int32_t AMinSupport, const std::function<void(qint64)> &AProgress)
+void TResultJob::WriteRules(int32_t AMinSupport, const TKXFeedback *AFeedback)
 {
+  // Every cover pair gives at most one line: their number bounds the progress.
+  qint64 pairs = 0;
+  for (const auto &c : FLat.Concepts)
+    pairs += qint64(c->Children.size());
+  const qint64 scale = pairs > INT32_MAX ? pairs / INT32_MAX + 1 : 1;
+  auto progress = [&] { FeedbackProgress(AFeedback, int32_t(FLines / scale), int32_t(pairs / scale)); };
+  const TKXWorkGuard guard(AFeedback, std::numeric_limits<size_t>::max(), "The rule walk", "rules");
+  // Before the walk, so that a stop asked while the progress let events through ends it at once.
+  progress();
   const bool toFile = FFile != nullptr;
   qint64 reported = 0;
   WriteAssociationRules(FLat, AMinSupport, FOutputIndices, FDecimalSeparator, toFile ? "\r\n" : "\n",
@@ -103,11 +117,12 @@ void TResultJob::WriteRules(int32_t AMinSupport, const std::function<void(qint64
                             FText += ABlock.substr(0, ABlock.size() - 1);
                             FLines += qint64(ALines);
                           }
-                          if (AProgress && FLines - reported >= 4096) {
+                          if (FLines - reported >= 4096) {
                             reported = FLines;
-                            AProgress(FLines);
+                            progress();
                           }
-                        });
+                        },
+                        &guard);
 }
 
 void TResultJob::AddLine(const std::string &ALine)

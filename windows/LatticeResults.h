@@ -16,6 +16,7 @@ class TAtomicFile;
 class TImplication;
 class TKXConcept;
 class TKXContextBase;
+class TKXFeedback;
 class TKXLattice;
 
 // The lines of one rule or implication run and where they go: a text file (UTF-8 without a
@@ -39,8 +40,10 @@ public:
   void WriteImplicationToFile(const TImplication &AImpl);
   void AddImplicationToTab(const TImplication &AImpl);
   // Every line of the rule walk with at least AMinSupport, made on several threads, to the file
-  // when one is open, else to the tab; AProgress gets the lines so far every few thousand.
-  void WriteRules(int32_t AMinSupport, const std::function<void(qint64 ALines)> &AProgress);
+  // when one is open, else to the tab. AFeedback (may be null) gets the lines so far every few
+  // thousand as progress, of the lattice's cover pairs; its cancel throws EKXStopped. The walk
+  // has no memory budget.
+  void WriteRules(int32_t AMinSupport, const TKXFeedback *AFeedback = nullptr);
   // Puts what was written in place of the old file; false (the old file kept) on failure.
   bool CommitFile();
   QString ErrorString() const;

@@ -28,11 +28,16 @@ TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine, TPasRunCon
 
 QString ExpectedOutput(const QString &ASource)
 {
-  static const QRegularExpression expect(QStringLiteral("//\\s*expect:\\s?(.*)$"),
+  // one blank after the colon belongs to the marker; more are the line's own indent
+  static const QRegularExpression expect(QStringLiteral("//[ \\t]*expect: ?([^\\n]*)$"),
                                          QRegularExpression::MultilineOption);
   QString out;
-  for (auto m = expect.globalMatch(ASource); m.hasNext();)
-    out += m.next().captured(1).trimmed() + u'\n';
+  for (auto m = expect.globalMatch(ASource); m.hasNext();) {
+    QString line = m.next().captured(1);
+    while (!line.isEmpty() && line.back().isSpace())
+      line.chop(1);
+    out += line + u'\n';
+  }
   return out;
 }
 

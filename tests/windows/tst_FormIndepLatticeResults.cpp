@@ -15,11 +15,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <Qsci/qsciscintilla.h>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -255,6 +257,65 @@ private slots:
     QCOMPARE(FPrompts->Asked().size(), size_t(1));
     QVERIFY(FPrompts->Asked()[0].Instruction.contains("out.txt"));
     QVERIFY(!Main().IsBusy());
+  }
+
+  void aRunStops_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<bool>("byEsc");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("rules to a tab, Esc") << "ActAssRules" << false << true << "Stopped after 0 rules";
+    QTest::newRow("rules to a file, Stop button") << "ActAssRules" << true << false << "Stopped after 0 rules";
+    QTest::newRow("basis to a tab, Stop button")
+        << "ActImplBasisAppr" << false << false << "Stopped after 0 implications";
+    QTest::newRow("basis to a file, Esc") << "ActImplBasisAppr" << true << true << "Stopped after 0 implications";
+  }
+
+  void aRunStops()
+  {
+    QFETCH(QString, action);
+    QFETCH(bool, toFile);
+    QFETCH(bool, byEsc);
+    QFETCH(QString, logged);
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("impl.cxt", ImplCXT));
+    QVERIFY(window);
+    const char *const old = "an older file, kept when the run stops\r\n";
+    const QString path = WriteFile("out.txt", old);
+    bool asked = false;
+    // Runs when the run's first progress lets events through, before any line is made.
+    QTimer::singleShot(0, window, [&] {
+      QVERIFY(window->IsBuilding());
+      if (byEsc)
+        QTest::keyClick(window->VTAttrs, Qt::Key_Escape);
+      else {
+        auto *stop = Main().findChild<QPushButton *>("BtnStopBuild");
+        QVERIFY(stop);
+        QTest::mouseClick(stop, Qt::LeftButton);
+      }
+      asked = true;
+    });
+    AnswerParams(action == "ActAssRules" ? 0 : 1000, false, toFile);
+    if (toFile)
+      FDialogs->Files.push_back(path);
+    window->Action(action)->trigger();
+    QVERIFY(asked);
+    QVERIFY2(LastLogLine().endsWith(": " + logged), qPrintable(LastLogLine()));
+    QVERIFY(FPrompts->Asked().empty());
+    // Neither a tab nor a file holds a part of the lines.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window->PagesConMain->count(), 3);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(old));
+    QVERIFY(!window->IsBuilding());
+    QVERIFY(!Main().IsBusy());
+    QVERIFY(!Main().findChild<QPushButton *>("BtnStopBuild"));
+    // The window runs again, to the end.
+    AnswerParams(1000, false, false);
+    window->Action("ActImplBasisAppr")->trigger();
+    QCOMPARE(window->PagesConMain->count(), 4);
+    QCOMPARE(ResultEditor(*window, 3)->text().split('\n').last(), QString("{} -> {b}"));
   }
 
   void resultTabsClose()

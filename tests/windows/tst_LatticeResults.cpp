@@ -3,6 +3,7 @@
 #include "common/TestHome.h"
 #include "core/KXBigFCA.h"
 #include "core/KXFCAUtils.h"
+#include "core/KXFeedback.h"
 #include "services/ReportStyles.h"
 #include "windows/LatticeResults.h"
 
@@ -229,19 +230,23 @@ private slots:
       QVERIFY(blocks.OpenFile(blocksPath));
       WalkAssociationRules(
           *lat, [&](const TKXConcept &U, const TKXConcept &L) { lines.WriteRuleToFile(U, L); }, 2);
-      qint64 progress = 0;
-      blocks.WriteRules(2, [&](qint64 ALines) { progress = ALines; });
+      int32_t progress = -1, maximum = 0;
+      const TKXFeedback feedback([&](int32_t ACurrent, int32_t AMaximum) {
+        progress = ACurrent;
+        maximum = AMaximum;
+      });
+      blocks.WriteRules(2, &feedback);
       QVERIFY(lines.CommitFile());
       QVERIFY(blocks.CommitFile());
       QVERIFY(lines.LineCount() > 4096);
       QCOMPARE(blocks.LineCount(), lines.LineCount());
-      QVERIFY(progress > 0 && progress <= blocks.LineCount());
+      QVERIFY(progress > 0 && progress <= blocks.LineCount() && blocks.LineCount() <= maximum);
       QCOMPARE(ReadAll(blocksPath), ReadAll(linesPath));
 
       TResultJob tabLines(*lat, indices), tabBlocks(*lat, indices);
       WalkAssociationRules(
           *lat, [&](const TKXConcept &U, const TKXConcept &L) { tabLines.AddRuleToTab(U, L); }, 2);
-      tabBlocks.WriteRules(2, {});
+      tabBlocks.WriteRules(2);
       QCOMPARE(tabBlocks.LineCount(), tabLines.LineCount());
       QVERIFY(tabBlocks.TabText() == tabLines.TabText());
     }
