@@ -171,9 +171,15 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues, TKXBlockStore *ASt
     if (count < ListLimit)
       *tag = uint8_t(count - 1);
     else {
-      uint64_t bits[4] = {0, 0, 0, 0};
-      for (const uint8_t *at = tag + 1; at != out; ++at)
-        bits[*at >> 6] |= uint64_t(1) << (*at & 63);
+      // The low bytes ascend: each word is gathered in a register.
+      uint64_t bits[4];
+      const uint8_t *at = tag + 1;
+      for (int w = 0; w < 4; ++w) {
+        uint64_t word = 0;
+        for (; at != out && *at >> 6 == w; ++at)
+          word |= uint64_t(1) << (*at & 63);
+        bits[w] = word;
+      }
       *tag = MaskTag;
       std::memcpy(tag + 1, bits, sizeof bits);
       out = tag + 1 + sizeof bits;
@@ -196,26 +202,60 @@ TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues, TKXBlockStore *ASt
 
 TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords, TKXBlockStore *AStore)
 {
-  // Short sets (intents) are gathered without a list of their own.
-  TIntSetBlock few[4];
-  std::vector<TIntSetBlock> many;
+  // One pass over the blocks of four words into a buffer of the largest packed size (a key of
+  // five bytes, a tag and a mask a block), as FromSorted does.
+  TIntSet result;
   const size_t nodes = (AWords.size() + 3) / 4;
-  TIntSetBlock *blocks = few;
-  if (nodes > std::size(few)) {
-    many.resize(nodes);
-    blocks = many.data();
-  }
-  size_t count = 0;
+  const size_t most = SizeBytes + 38 * nodes;
+  thread_local std::vector<uint8_t> kept;
+  std::vector<uint8_t> large;
+  std::vector<uint8_t> &scratch = most <= (size_t(1) << 16) ? kept : large;
+  if (scratch.size() < most)
+    scratch.resize(most);
+  uint8_t *const start = scratch.data();
+  uint8_t *out = start + SizeBytes;
+  size_t blocks = 0;
+  int32_t prev = 0;
   for (size_t n = 0; n < nodes; ++n) {
-    TIntSetBlock &block = blocks[count];
-    block = TIntSetBlock();
-    block.Node = int32_t(n);
-    for (size_t k = 0; k < 4 && 4 * n + k < AWords.size(); ++k)
-      block.Bits[k] = AWords[4 * n + k];
-    if (!block.Empty())
-      ++count;
+    uint64_t bits[4] = {0, 0, 0, 0};
+    std::memcpy(bits, AWords.data() + 4 * n, std::min<size_t>(4, AWords.size() - 4 * n) * sizeof(uint64_t));
+    if ((bits[0] | bits[1] | bits[2] | bits[3]) == 0)
+      continue;
+    out = PutHeader(out, KeyCode(int32_t(n), prev, blocks == 0), 0);
+    prev = int32_t(n);
+    ++blocks;
+    // Members listed until there are too many for a list.
+    uint8_t *const tag = out - 1;
+    int count = 0;
+    for (int w = 0; w < 4 && count < ListLimit; ++w)
+      for (uint64_t b = bits[w]; b && count < ListLimit; b &= b - 1, ++count)
+        *out++ = uint8_t(w * 64 + std::countr_zero(b));
+    if (count < ListLimit)
+      *tag = uint8_t(count - 1);
+    else {
+      *tag = MaskTag;
+      std::memcpy(tag + 1, bits, sizeof bits);
+      out = tag + 1 + sizeof bits;
+    }
   }
-  return Pack(std::span<const TIntSetBlock>(blocks, count), AStore);
+  if (blocks == 0)
+    return result;
+  const size_t bytes = size_t(out - start);
+  if (bytes > blocks * sizeof(TIntSetBlock)) {
+    // Dense: the plain blocks are smaller.
+    result.FBlocks.reserve(blocks);
+    for (size_t n = 0; n < nodes; ++n) {
+      TIntSetBlock block;
+      block.Node = int32_t(n);
+      std::memcpy(block.Bits, AWords.data() + 4 * n,
+                  std::min<size_t>(4, AWords.size() - 4 * n) * sizeof(uint64_t));
+      if (!block.Empty())
+        result.FBlocks.push_back(block);
+    }
+    return result;
+  }
+  std::memcpy(StartPacked(result.FPacked, bytes, AStore), start + SizeBytes, bytes - SizeBytes);
+  return result;
 }
 
 TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks, TKXBlockStore *AStore)

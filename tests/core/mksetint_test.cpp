@@ -343,17 +343,34 @@ TEST(TIntSet, BulkBuildersAgreeWithInclude)
     EXPECT_EQ(copy, expected);
   }
   std::mt19937 rng(3);
-  for (int round = 0; round < 50; ++round) {
-    std::vector<uint64_t> words(size_t(rng() % 12));
+  // Words empty, sparse (blocks listed) or dense (blocks as masks), over up to 40 blocks: bits
+  // and the sorted list give the same form.
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint64_t> words(size_t(rng() % (round < 50 ? 12 : 160)));
     TIntSet expected;
+    TIntArr list;
     for (size_t w = 0; w < words.size(); ++w) {
-      words[w] = rng() % 3 == 0 ? 0 : (uint64_t(rng()) << 32 | rng());
+      switch (rng() % 4) {
+      case 0:
+        words[w] = 0;
+        break;
+      case 1:
+        words[w] = uint64_t(1) << (rng() % 64) | uint64_t(1) << (rng() % 64);
+        break;
+      default:
+        words[w] = uint64_t(rng()) << 32 | rng();
+      }
       for (int b = 0; b < 64; ++b)
-        if (words[w] >> b & 1)
+        if (words[w] >> b & 1) {
           expected.Include(int32_t(w * 64 + size_t(b)));
+          list.push_back(int32_t(w * 64 + size_t(b)));
+        }
     }
-    const TIntSet built = TIntSet::FromBits(words);
+    const TIntSet built = TIntSet::FromBits(words), sorted = TIntSet::FromSorted(list);
     EXPECT_EQ(built, expected);
+    EXPECT_EQ(built, sorted);
+    EXPECT_EQ(built.IsPacked(), sorted.IsPacked());
+    EXPECT_EQ(built.HeapBytes(), sorted.HeapBytes());
     EXPECT_LE(built.HeapBytes(), size_t(built.BlockCount()) * sizeof(TIntSetBlock));
     TIntSet copy;
     {
@@ -364,4 +381,15 @@ TEST(TIntSet, BulkBuildersAgreeWithInclude)
     }
     EXPECT_EQ(copy, expected);
   }
+  // A lone full block whose key takes four bytes is smaller plain than packed.
+  std::vector<uint64_t> far((size_t(1) << 22) + 4, 0);
+  std::fill(far.end() - 4, far.end(), ~uint64_t(0));
+  TIntArr list;
+  for (int32_t v = 0; v < 256; ++v)
+    list.push_back(int32_t(1 << 28) + v);
+  const TIntSet plain = TIntSet::FromSorted(list), built = TIntSet::FromBits(far);
+  EXPECT_FALSE(plain.IsPacked());
+  EXPECT_FALSE(built.IsPacked());
+  EXPECT_EQ(built, plain);
+  EXPECT_EQ(built.HeapBytes(), plain.HeapBytes());
 }
