@@ -9,7 +9,6 @@
 #include "core/KXLatticeListener.h"
 #include "core/KXLimits.h"
 
-#include <any>
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
@@ -116,7 +115,6 @@ public:
   float w = 0;
   float uh = 0;
   float lh = 0;
-  std::any FScriptObj;
   double III = 0;
 
 private:
