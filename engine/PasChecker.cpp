@@ -111,6 +111,8 @@ TExpr *TChecker::Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos)
                     .arg(TypeName(AE->Type), TypeName(ATo)));
     return AE;
   }
+  if (ATo->Currency && AE->Type->Kind == TTypeKind::Float && !AE->Type->Currency)
+    return PasNodes::Builtin(P, APos, ATo, TBuiltin::RoundCurrency, {AE}, AE->Type);
   if (c == 0)
     return AE;
   const TTypeKind f = AE->Type->Kind, t = ATo->Kind;
@@ -141,8 +143,10 @@ TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourceP
     FCtx->R->Locals.push_back({AName, AType, s->Slot});
     FCtx->Vars.push_back(s);
     MaybeBox(s);
-    if (AType->IsValueAggregate())
+    if (AType->IsValueAggregate()) {
       FCtx->R->InitSlots.emplace_back(s->Slot, AType);
+      FCtx->R->PlainFrame = false;
+    }
   } else {
     s->Slot = P.GlobalCount++;
     if (!FUnit || !FUnit->Implicit) // the built-in units' own state (RandSeed) is no program variable
@@ -239,6 +243,7 @@ void TChecker::MaybeBox(TSym *ASym, bool AParam)
   }
   ASym->Boxed = true;
   FCtx->R->BoxedSlots.push_back(ASym->Slot);
+  FCtx->R->PlainFrame = false;
   for (TLocalInfo &l : FCtx->R->Locals)
     if (l.Slot == ASym->Slot)
       l.Boxed = true;
@@ -374,6 +379,9 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   alias("Cardinal", range("LongWord", 0, 4294967295LL));
   range("UInt64", 0, std::numeric_limits<int64_t>::max());
   alias("Double", FFloat);
+  TPasType *currency = NewType(TTypeKind::Float, QStringLiteral("Currency"));
+  currency->Currency = true;
+  alias("Currency", currency);
   alias("Real", FFloat);
   alias("Single", FFloat);
   alias("Extended", FFloat);

@@ -251,6 +251,7 @@ TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool A
   // a body of one statement runs without a block around it
   R->Body = stmts.size() == 1 ? stmts.front() : PasNodes::Block(P, ABody->Pos, std::move(stmts));
   R->BodyStmts = PasNodes::BlockStatements(R->Body);
+  R->PlainFrame = R->InitSlots.empty() && R->BoxedSlots.empty();
   for (TSym *v : FCtx->Vars)
     if (!v->Used)
       Hint(v->Pos, QStringLiteral("Variable \"%1\" declared but never used").arg(v->Name));

@@ -67,6 +67,7 @@ TSym *TChecker::HiddenVar(TPasType *AType, const TSourcePos &APos, bool ABoxed)
     if (ABoxed) {
       s->Boxed = true;
       FCtx->R->BoxedSlots.push_back(s->Slot);
+      FCtx->R->PlainFrame = false;
     }
   } else {
     s->Slot = P.GlobalCount++;

@@ -411,7 +411,9 @@ void TExecList::DropExternal(TInstance *AInst)
 TExec::TExec(const TProgramData &AProg, TPasRunControl &AControl, const TPasOutputSink &ASink)
   : Flags(AControl.Flags), Prog(AProg), Control(AControl), FSink(ASink), FMaxDepth(AControl.MaxRecursion > 0 ? AControl.MaxRecursion : INT_MAX),
     FStackFloor(StackFloor()), FHeapBase(MemoryInUse())
-{}
+{
+  CallStack.SetMaxSize(size_t(FMaxDepth));
+}
 
 TExec::~TExec()
 {
@@ -439,18 +441,21 @@ void TExec::NextChunk(int ASize)
   FEnd = FTop + FChunkSizes[next];
 }
 
-void TCallStack::Grow()
+bool TCallStack::Grow()
 {
-  const size_t capacity = FCapacity ? FCapacity * 2 : 64;
+  if (FSize >= FMaxSize)
+    return false;
+  const size_t capacity = std::min(FRoom ? FRoom * 2 : 64, FMaxSize);
   auto items = std::make_unique<TFrameRec[]>(capacity);
   std::copy(FItems.get(), FItems.get() + FSize, items.get());
   FItems = std::move(items);
-  FCapacity = capacity;
+  FRoom = capacity;
+  return true;
 }
 
 void TExec::DepthError(const TSourcePos &APos)
 {
-  if (Depth >= FMaxDepth)
+  if (CallStack.size() >= size_t(FMaxDepth))
     Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
   Fail(APos, QStringLiteral("Stack overflow"));
 }

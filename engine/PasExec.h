@@ -100,14 +100,19 @@ struct TFrameRec {
   const TSourcePos *CallPos;
 };
 
-// The routines being run, innermost last. Push is on every call's path, so it stays inline.
+// The routines being run, innermost last, at most a set number of them. Push is on every call's
+// path, so it stays inline.
 class TCallStack {
 public:
-  [[gnu::always_inline]] void push_back(const TFrameRec &AFrame)
+  void SetMaxSize(size_t AMax) { FMaxSize = AMax; }
+  // False when the stack holds its maximal number of frames already.
+  [[gnu::always_inline]] bool Push(const TFrameRec &AFrame)
   {
-    if (FSize == FCapacity)
-      Grow();
+    if (FSize == FRoom) [[unlikely]]
+      if (!Grow())
+        return false;
     FItems[FSize++] = AFrame;
+    return true;
   }
   void pop_back() { --FSize; }
   size_t size() const { return FSize; }
@@ -116,9 +121,11 @@ public:
   const TFrameRec &operator[](size_t AI) const { return FItems[AI]; }
 
 private:
-  void Grow();
+  bool Grow();
   std::unique_ptr<TFrameRec[]> FItems;
-  size_t FSize = 0, FCapacity = 0;
+  size_t FSize = 0;
+  size_t FRoom = 0; // the capacity, never above FMaxSize
+  size_t FMaxSize = 0;
 };
 
 // The state of one run: frames, globals, instances, output and the stop flags.
@@ -170,12 +177,11 @@ public:
   void Print(const QString &AText);
   // Runs the destructors of counted objects whose last interface reference went.
   void DestroyReleased();
-  // Before entering a routine: the recursion bound and the native stack left on this thread.
-  [[gnu::always_inline]] void CheckDepth(const TSourcePos &APos)
+  // Enters a routine's frame, within the recursion bound and the native stack left on this thread.
+  [[gnu::always_inline]] void PushCall(const TFrameRec &AFrame, const TSourcePos &APos)
   {
-    if (Depth >= FMaxDepth || StackExhausted(FStackFloor))
+    if (StackExhausted(FStackFloor) || !CallStack.Push(AFrame))
       DepthError(APos);
-    ++Depth;
   }
   // Before an allocation of ABytes whose size the script chose: ends the run when it would pass
   // the memory budget. Small ones are left to the watchdog's sampling.
@@ -200,7 +206,6 @@ public:
   TValue *FP = nullptr;
   TValue *Globals = nullptr;
   int Flow = FlowNone;
-  int Depth = 0;
   std::atomic<int> &Flags;
   const TProgramData &Prog;
   TPasRunControl &Control;

@@ -22,8 +22,7 @@ struct TActivation {
                                      const TSourcePos &ACallPos)
     : Ex(AEx), SavedFP(AEx.FP), R(AR)
   {
-    AEx.CheckDepth(ACallPos);
-    AEx.CallStack.push_back({AR, AFrame, &ACallPos});
+    AEx.PushCall({AR, AFrame, &ACallPos}, ACallPos);
     AEx.FP = AFrame;
     if (AEx.Flags.load(std::memory_order_relaxed))
       Enter();
@@ -42,7 +41,6 @@ struct TActivation {
   {
     Ex.FP = SavedFP;
     Ex.CallStack.pop_back();
-    --Ex.Depth;
   }
   [[gnu::always_inline]] ~TActivation()
   {
@@ -290,22 +288,47 @@ struct TCallNode : TExpr {
   }
 };
 
-// A call of a plain routine whose parameters are all scalars passed by value: the common case
-// of recursive and helper functions, bound without the general argument machinery.
+// How a fast call binds one argument: scalars by their kind, a local variable of the caller read
+// in place; anything else through BindArg.
+enum class TBindOp : uint8_t { Int, IntLocal, Float, FloatLocal, Bool, Str, Other };
+
+struct TBind {
+  int Slot;   // the parameter's slot in the new frame
+  TBindOp Op;
+  int Src;    // the caller's slot, for the Local kinds
+};
+
+TBind BindFor(const TParamDef &AP, TExpr *AArg)
+{
+  auto *local = dynamic_cast<TVarNode<TLocLocal> *>(AArg);
+  const int src = local ? local->L.Slot : -1;
+  switch (AP.Type->Kind) {
+  case TTypeKind::Int:
+  case TTypeKind::Enum: return {AP.Slot, local ? TBindOp::IntLocal : TBindOp::Int, src};
+  case TTypeKind::Float: return {AP.Slot, local ? TBindOp::FloatLocal : TBindOp::Float, src};
+  case TTypeKind::Bool: return {AP.Slot, TBindOp::Bool, -1};
+  case TTypeKind::Str:
+  case TTypeKind::Char: return {AP.Slot, TBindOp::Str, -1};
+  default: return {AP.Slot, TBindOp::Other, -1};
+  }
+}
+
+// A call of a plain routine whose parameters are all passed by value: the common case of
+// recursive and helper functions and of methods, bound without the general argument machinery.
 struct TFastCallNode : TExpr {
   TRoutine *R;
   std::vector<TExpr *> Args;
   TExpr *Self;
   bool Virtual;
-  std::vector<std::pair<int, TTypeKind>>
-      Binds; // slot and kind of each parameter, read without chasing pointers
+  std::vector<TBind> Binds; // one per argument, read without chasing pointers
+  int NArgs;
   TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
-    : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual)
+    : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual), NArgs(int(Args.size()))
   {
     AllInt = true;
-    for (const TParamDef &p : R->Params) {
-      Binds.emplace_back(p.Slot, p.Type->Kind);
-      AllInt = AllInt && (p.Type->Kind == TTypeKind::Int || p.Type->Kind == TTypeKind::Enum);
+    for (size_t i = 0; i < Args.size(); ++i) {
+      Binds.push_back(BindFor(R->Params[i], Args[i]));
+      AllInt = AllInt && Binds.back().Op == TBindOp::Int;
     }
     if (auto *l = dynamic_cast<TVarNode<TLocLocal> *>(ASelf)) {
       SelfAt = TSelfAt::Local;
@@ -330,14 +353,7 @@ struct TFastCallNode : TExpr {
   // A plain routine of ours (no self, no aggregate locals, no boxes, a body) is called on the
   // shortest path once a first call has seen it; PlainBody is the body that was checked.
   TStmt *PlainBody = nullptr;
-  bool AllInt = false; // every parameter is an Integer or an enumeration
-
-  // Whether ATarget's frame needs nothing but its parameters and Self: no aggregate locals to set
-  // up, no boxes, and a body.
-  static bool Simple(const TRoutine *ATarget)
-  {
-    return ATarget->Body && ATarget->InitSlots.empty() && ATarget->BoxedSlots.empty();
-  }
+  bool AllInt = false; // every argument is an Integer or an enumeration, evaluated by its node
 
   template <class TGet>
   auto RunPlain(TExec &AEx, TGet &AGet)
@@ -345,10 +361,10 @@ struct TFastCallNode : TExpr {
     TFrameGuard frame(AEx, R->FrameSize);
     TValue *f = frame.Base;
     if (AllInt) {
-      for (size_t i = 0; i < Args.size(); ++i)
-        f[Binds[i].first].I = Args[i]->EvalInt(AEx);
+      for (int i = 0; i < NArgs; ++i)
+        f[Binds[i].Slot].I = Args[i]->EvalInt(AEx);
     } else {
-      BindScalars(AEx, R, f);
+      BindArgs(AEx, R, f);
     }
     {
       TActivation act(AEx, f, R, Pos);
@@ -359,18 +375,22 @@ struct TFastCallNode : TExpr {
     return AGet(f[R->ResultSlot]);
   }
 
-  [[gnu::always_inline]] void BindScalars(TExec &AEx, const TRoutine *ATarget, TValue *AFrame)
+  // Evaluates the arguments into the parameter slots of AFrame, which is not active yet: a
+  // local of the caller is still at AEx.FP.
+  [[gnu::always_inline]] void BindArgs(TExec &AEx, const TRoutine *ATarget, TValue *AFrame)
   {
-    for (size_t i = 0; i < Args.size(); ++i) {
-      TValue &slot = AFrame[Binds[i].first];
-      switch (Binds[i].second) {
-      case TTypeKind::Float: slot.F = Args[i]->EvalFloat(AEx); break;
-      case TTypeKind::Bool: slot.I = Args[i]->EvalBool(AEx); break;
-      case TTypeKind::Str:
-      case TTypeKind::Char: slot.S = Args[i]->EvalStr(AEx); break;
-      case TTypeKind::Int:
-      case TTypeKind::Enum: slot.I = Args[i]->EvalInt(AEx); break;
-      default: BindArg(AEx, slot, ATarget->Params[i], Args[i]); break;
+    const TBind *binds = Binds.data();
+    for (int i = 0; i < NArgs; ++i) {
+      const TBind &b = binds[i];
+      TValue &slot = AFrame[b.Slot];
+      switch (b.Op) {
+      case TBindOp::IntLocal: slot.I = AEx.FP[b.Src].I; break;
+      case TBindOp::Int: slot.I = Args[i]->EvalInt(AEx); break;
+      case TBindOp::FloatLocal: slot.F = AEx.FP[b.Src].F; break;
+      case TBindOp::Float: slot.F = Args[i]->EvalFloat(AEx); break;
+      case TBindOp::Bool: slot.I = Args[i]->EvalBool(AEx); break;
+      case TBindOp::Str: slot.S = Args[i]->EvalStr(AEx); break;
+      case TBindOp::Other: BindArg(AEx, slot, ATarget->Params[i], Args[i]); break;
       }
     }
   }
@@ -385,40 +405,47 @@ struct TFastCallNode : TExpr {
   }
 
   template <class TGet>
-  auto Call(TExec &AEx, TGet &&AGet)
+  [[gnu::always_inline]] auto Call(TExec &AEx, TGet &&AGet)
   {
     if (PlainBody && PlainBody == R->Body)
       return RunPlain(AEx, AGet);
     if (SelfKind == InterfaceSelf)
       return CallInterface(AEx, AGet);
-    const TRoutine *r = R;
-    TRef self;
-    if (SelfKind != NoSelf) {
-      const TValue *p;
-      switch (SelfAt) {
-      case TSelfAt::Local: p = AEx.FP + SelfVar; break;
-      case TSelfAt::Global: p = AEx.Globals + SelfVar; break;
-      case TSelfAt::LocalField: p = &SelfField->At(AEx); break;
-      default:
-        self = OtherSelf(AEx);
-        p = nullptr;
-        break;
-      }
-      if (SelfKind == RecordSelf) {
-        // a record method works on the record itself: records are changed in place, never moved
-        if (p)
-          self = TRef(p->R);
-        if (!self)
-          AEx.Fail(Pos, QStringLiteral("Record not initialized"));
-      } else {
-        TInstance *inst = CheckedInstance(AEx, p ? p->R : self, Pos);
-        if (Virtual)
-          r = inst->Class->Vmt[size_t(R->VmtIndex)];
-        if (p)
-          self = TRef(p->R); // a copy made in place, not an out-of-line assignment
-      }
+    if (SelfKind == NoSelf)
+      return Run(AEx, R, nullptr, AGet);
+    const TRef *self;
+    switch (SelfAt) {
+    case TSelfAt::Local: self = &AEx.FP[SelfVar].R; break;
+    case TSelfAt::Global: self = &AEx.Globals[SelfVar].R; break;
+    case TSelfAt::LocalField: self = &SelfField->At(AEx).R; break;
+    default: return CallOther(AEx, AGet);
     }
-    return Run(AEx, r, std::move(self), AGet);
+    return CallOn(AEx, *self, AGet);
+  }
+
+  // Self when it is not in a variable the node reads in place.
+  template <class TGet>
+  [[gnu::noinline]] auto CallOther(TExec &AEx, TGet &AGet)
+  {
+    const TRef self = OtherSelf(AEx);
+    return CallOn(AEx, self, AGet);
+  }
+
+  template <class TGet>
+  [[gnu::always_inline]] auto CallOn(TExec &AEx, const TRef &ASelf, TGet &AGet)
+  {
+    const TRoutine *r = R;
+    const TRef *self = &ASelf;
+    if (SelfKind == RecordSelf) {
+      // a record method works on the record itself: records are changed in place, never moved
+      if (!*self)
+        AEx.Fail(Pos, QStringLiteral("Record not initialized"));
+    } else {
+      TInstance *inst = CheckedInstance(AEx, *self, Pos);
+      if (Virtual)
+        r = inst->Class->Vmt[size_t(R->VmtIndex)];
+    }
+    return Run(AEx, r, self, AGet);
   }
 
   template <class TGet>
@@ -432,20 +459,22 @@ struct TFastCallNode : TExpr {
     TInstance *inst = CheckedInstance(AEx, self, Pos);
     const TRoutine *r = (*ref->Table)[size_t(R->VmtIndex)];
     if (r->Native || !r->Body)
-      return CallGeneral(AEx, r, std::move(self), inst, AGet);
-    return Run(AEx, r, std::move(self), AGet);
+      return CallGeneral(AEx, r, self, inst, AGet);
+    return Run(AEx, r, &self, AGet);
   }
 
+  // Runs r with Self (null when r has no Self slot) copied into its frame before the arguments
+  // are bound: a value Self is read from may change while they are.
   template <class TGet>
-  [[gnu::always_inline]] auto Run(TExec &AEx, const TRoutine *r, TRef &&ASelf, TGet &AGet)
+  [[gnu::always_inline]] auto Run(TExec &AEx, const TRoutine *r, const TRef *ASelf, TGet &AGet)
   {
-    if (!Simple(r))
-      return RunFull(AEx, r, std::move(ASelf), AGet);
+    if (!r->PlainFrame)
+      return RunFull(AEx, r, ASelf, AGet);
     TFrameGuard frame(AEx, r->FrameSize);
     TValue *f = frame.Base;
     if (r->SelfSlot >= 0)
-      f[r->SelfSlot].R = std::move(ASelf);
-    BindScalars(AEx, r, f);
+      f[r->SelfSlot].R = *ASelf;
+    BindArgs(AEx, r, f);
     {
       TActivation act(AEx, f, r, Pos);
       if (r == R && SelfKind == NoSelf)
@@ -468,7 +497,7 @@ struct TFastCallNode : TExpr {
 
   // A target that is abstract, has no body yet, or needs aggregate locals or boxes set up.
   template <class TGet>
-  [[gnu::noinline]] auto RunFull(TExec &AEx, const TRoutine *ATarget, TRef &&ASelf, TGet &AGet)
+  [[gnu::noinline]] auto RunFull(TExec &AEx, const TRoutine *ATarget, const TRef *ASelf, TGet &AGet)
   {
     if (ATarget->IsAbstract && !ATarget->Body)
       AEx.Fail(Pos, QStringLiteral("Method \"%1\" is abstract").arg(ATarget->QualifiedName()),
@@ -476,8 +505,8 @@ struct TFastCallNode : TExpr {
     TFrameGuard frame(AEx, ATarget->FrameSize);
     TValue *f = frame.Base;
     if (ATarget->SelfSlot >= 0)
-      f[ATarget->SelfSlot].R = std::move(ASelf);
-    BindScalars(AEx, ATarget, f);
+      f[ATarget->SelfSlot].R = *ASelf;
+    BindArgs(AEx, ATarget, f);
     for (const auto &init : ATarget->InitSlots)
       AEx.InitAggregate(f[init.first], init.second);
     BoxSlots(f, ATarget);

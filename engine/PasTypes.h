@@ -54,6 +54,7 @@ struct TPasType {
   QStringList EnumNames;         // enumerations
   TRoutine *Sig = nullptr;       // procedural types: parameters and result
   bool ArrayOfConst = false;
+  bool Currency = false; // a float held to four decimals
 
   bool IsOrdinal() const
   {
@@ -109,6 +110,7 @@ struct TRoutine {
   int VmtIndex = -1;
   TStmt *Body = nullptr;
   const std::vector<TStmt *> *BodyStmts = nullptr; // a block body's statements, which calls run in place
+  bool PlainFrame = false; // has a body, and a frame that needs nothing set up but parameters and Self
   TNativeFn Native; // host or built-in implementation
   QString ExternalKey;
   std::vector<std::pair<int, TPasType *>> InitSlots; // locals that need an initial aggregate

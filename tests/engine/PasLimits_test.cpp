@@ -153,6 +153,24 @@ TEST(PasLimits, StackOverflowCanBeCaughtAndTheRunGoesOn)
   EXPECT_EQ(out.Output.toStdString(), "Stack overflow\nafter\n");
 }
 
+// A recursion bound set by the host counts active calls: exactly that many run, one more is a
+// script error the script can catch, and the run goes on at the same depth afterwards.
+TEST(PasLimits, RecursionBoundCountsCalls)
+{
+  const auto program = TPasEngine().Compile(QStringLiteral(
+      "function D(n: Integer): Integer;\nbegin\n  if n <= 1 then Result := 1 else Result := D(n - 1) + 1;\nend;\n"
+      "PrintLn(D(300));\n"
+      "try\n  D(301);\nexcept\n  on E: Exception do PrintLn(E.Message);\nend;\n"
+      "PrintLn(D(300));\nD(301);\n"));
+  ASSERT_FALSE(program->HasErrors()) << program->MessagesText().toStdString();
+  TPasRunControl control;
+  control.SetMaxRecursion(300);
+  const TPasRunResult result = program->Run(&control);
+  EXPECT_EQ(result.Output.toStdString(), "300\nMaximal recursion exceeded (300 calls)\n300\n");
+  ASSERT_EQ(result.Messages.size(), 1u);
+  EXPECT_EQ(result.Messages[0].Text.toStdString(), "Maximal recursion exceeded (300 calls)");
+}
+
 // A run on a thread with a small stack stops in time too, and so does parsing there.
 TEST(PasLimits, SmallStacksAreMeasured)
 {

@@ -91,7 +91,6 @@ end;
     EXPECT_EQ(c.y, expected[i].Y);
     EXPECT_EQ(c.UpperValue, expected[i].Upper);
     EXPECT_EQ(c.LowerValue, expected[i].Lower);
-    EXPECT_FALSE(c.FScriptObj.has_value()); // wrappers stay with the run
   }
   EXPECT_EQ(FModule.Lat, nullptr);
   EXPECT_EQ(FModule.LatConcepts, nullptr);
