@@ -111,6 +111,8 @@ TExpr *TChecker::Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos)
                     .arg(TypeName(AE->Type), TypeName(ATo)));
     return AE;
   }
+  if (ATo->Currency && AE->Type->Kind == TTypeKind::Float && !AE->Type->Currency)
+    return PasNodes::Builtin(P, APos, ATo, TBuiltin::RoundCurrency, {AE}, AE->Type);
   if (c == 0)
     return AE;
   const TTypeKind f = AE->Type->Kind, t = ATo->Kind;
@@ -377,6 +379,9 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   alias("Cardinal", range("LongWord", 0, 4294967295LL));
   range("UInt64", 0, std::numeric_limits<int64_t>::max());
   alias("Double", FFloat);
+  TPasType *currency = NewType(TTypeKind::Float, QStringLiteral("Currency"));
+  currency->Currency = true;
+  alias("Currency", currency);
   alias("Real", FFloat);
   alias("Single", FFloat);
   alias("Extended", FFloat);

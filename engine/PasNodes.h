@@ -50,7 +50,8 @@ enum class TBuiltin {
   StrFormat,
   Free,
   FreeAndNil,
-  ClassName
+  ClassName,
+  RoundCurrency // a float to four decimals, halves to even
 };
 
 // Class references are values whose I holds the TClassInfo (0: nil).

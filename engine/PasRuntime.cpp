@@ -24,6 +24,7 @@ function UIntToStr(Value: UInt64): String; external;
 function StrToInt(const S: String): Integer; external;
 function StrToIntDef(const S: String; Default: Integer): Integer; external;
 function FloatToStr(Value: Float): String; external;
+function CurrToStr(Value: Currency): String; external;
 function StrToFloat(const S: String): Float; external;
 function StrToFloatDef(const S: String; Default: Float): Float; external;
 function IntToHex(Value: Integer; Digits: Integer = 1): String; external;
@@ -419,6 +420,7 @@ TUnitSource SystemUnit()
       C.Result.I = ok ? v : C.Args[1].I;
     });
     add("FloatToStr", [](TNativeCall &C) { C.Result.S = FloatToText(C.Args[0].F); });
+    add("CurrToStr", [](TNativeCall &C) { C.Result.S = FloatToText(C.Args[0].F); });
     add("StrToFloat", [](TNativeCall &C) {
       bool ok = false;
       C.Result.F = ParseFloat(C.Args[0].S, ok);

@@ -54,6 +54,7 @@ struct TPasType {
   QStringList EnumNames;         // enumerations
   TRoutine *Sig = nullptr;       // procedural types: parameters and result
   bool ArrayOfConst = false;
+  bool Currency = false; // a float held to four decimals
 
   bool IsOrdinal() const
   {

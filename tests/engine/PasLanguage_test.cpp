@@ -45,6 +45,17 @@ const TOutputCase LanguageCases[] = {
      "127\n-128\n32767\n-32768\n2147483647\n-2147483648\n4294967295\n4294967295\n0\n"
      "9223372036854775807\n-9223372036854775808\n0\n9223372036854775807\n421\n3999900922\n"},
     {"MaxInt is the highest Integer", "begin PrintLn(MaxInt = High(Integer)); end.", "True\n"},
+    {"Currency keeps four decimals, halves to even",
+     "var c: Currency; i: Integer;\n"
+     "procedure Show(v: Currency); begin PrintLn(CurrToStr(v)); end;\n"
+     "function Half(v: Currency): Currency; begin Result := v / 2; end;\n"
+     "begin\n"
+     "  c := 1 / 3; Show(c); c := c * 3; Show(c); Show(-1.23456);\n"
+     "  Show(0.00015); Show(0.00025); Show(Half(0.0003)); Show(7 + 0.00005);\n"
+     "  c := 0; for i := 1 to 10 do c := c + 0.1; PrintLn(c = 1);\n"
+     "  c := 19.99; Show(c * 3); PrintLn(Round(c)); PrintLn(FloatToStr(c));\n"
+     "end.",
+     "0.3333\n0.9999\n-1.2346\n0.0002\n0.0002\n0.0002\n7\nTrue\n59.97\n20\n19.99\n"},
     {"constants computed from built-in functions without effects",
      "const\n"
      "  FourPiSq = 4 * Pi * Pi;\n"
