@@ -272,10 +272,11 @@ void TKXLattice::SaveConToFile(const std::string &Path) const
   FInitialContext->SaveToFile(Path);
 }
 
-void TKXLattice::SaveLatToFile(const std::string &Path, TLatticeFileType ALatFileType) const
+void TKXLattice::SaveLatToFile(const std::string &Path, TLatticeFileType ALatFileType,
+                               const TKXFeedback *AFeedback) const
 {
   if (ALatFileType == LFT_XGMML)
-    SaveLatToXGMML(Path);
+    SaveLatToXGMML(Path, AFeedback);
   else if (ALatFileType == LFT_EMF)
     SaveLatToEMF(Path);
 }

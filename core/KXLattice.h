@@ -211,11 +211,15 @@ public:
   // The initial context (not the selection) as CXT; throws std::runtime_error on failure.
   void SaveConToFile(const std::string &Path) const;
   // LFT_XGMML writes the graph; LFT_EMF is the drawer's job and writes nothing here.
-  void SaveLatToFile(const std::string &Path, TLatticeFileType ALatFileType) const;
+  void SaveLatToFile(const std::string &Path, TLatticeFileType ALatFileType,
+                     const TKXFeedback *AFeedback = nullptr) const;
   // Streams the XGMML graph into the file; throws std::runtime_error when it cannot be written.
-  void SaveLatToXGMML(const std::string &Path) const;
-  // Streams the XGMML graph.
-  void WriteXGMML(std::ostream &AOut) const;
+  // A cancel (EKXStopped) leaves the old file as it was.
+  void SaveLatToXGMML(const std::string &Path, const TKXFeedback *AFeedback = nullptr) const;
+  // Streams the XGMML graph. AFeedback (may be null) gets the concepts done as progress (nodes,
+  // then edges: twice the concept count in all) and is checked every few thousand concepts; a
+  // cancel throws EKXStopped.
+  void WriteXGMML(std::ostream &AOut, const TKXFeedback *AFeedback = nullptr) const;
   // The XGMML graph as text.
   std::string AsXML() const;
 
