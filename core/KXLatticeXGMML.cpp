@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -13,7 +14,7 @@
 // Written directly, element by element: the values are digits, commas and blanks and need no
 // escaping. Runs of concepts are rendered on several threads and streamed in list order, so the
 // lattice of a million concepts needs neither a tree nor its whole text in memory.
-void TKXLattice::WriteXGMML(std::ostream &AOut) const
+void TKXLattice::WriteXGMML(std::ostream &AOut, const TKXFeedback *AFeedback) const
 {
   auto number = [](std::string &AText, int64_t v) {
     char digits[24];
@@ -38,7 +39,20 @@ void TKXLattice::WriteXGMML(std::ostream &AOut) const
     }
     return end;
   };
-  for (size_t first = 0, end; first < Concepts.size(); first = end)
+  // Before each run: progress first, so that a cancel asked while it let events through is seen
+  // at once.
+  const int64_t count = int64_t(Concepts.size());
+  const int32_t scale = int32_t(count / (INT32_MAX / 2) + 1);
+  auto progress = [&](int64_t ADone) {
+    FeedbackProgress(AFeedback, int32_t(ADone / scale), int32_t(2 * count / scale));
+  };
+  auto check = [&](int64_t ADone, int64_t ANodes) {
+    progress(ADone);
+    if (FeedbackCanceled(AFeedback))
+      throw EKXStopped(ANodes, "concepts");
+  };
+  for (size_t first = 0, end; first < Concepts.size(); first = end) {
+    check(int64_t(first), int64_t(first));
     text.Write((end = runEnd(first)) - first, [&](size_t i, std::string &AText) {
       const TKXConcept &c = *Concepts[first + i];
       AText += "  <node id=\"";
@@ -49,8 +63,10 @@ void TKXLattice::WriteXGMML(std::ostream &AOut) const
       AppendIndsText(AText, c.Attrs);
       AText += "\"/>\n  </node>\n";
     });
+  }
   const size_t run = 8192;
-  for (size_t first = 0; first < Concepts.size(); first += run)
+  for (size_t first = 0; first < Concepts.size(); first += run) {
+    check(count + int64_t(first), count);
     text.Write(std::min(run, Concepts.size() - first), [&](size_t i, std::string &AText) {
       const TKXConcept &c = *Concepts[first + i];
       for (const TKXConcept *child : c.Children) {
@@ -61,6 +77,8 @@ void TKXLattice::WriteXGMML(std::ostream &AOut) const
         AText += "\"/>\n";
       }
     });
+  }
+  progress(2 * count);
   AOut << "</graph>\n";
 }
 
@@ -71,7 +89,7 @@ std::string TKXLattice::AsXML() const
   return std::move(out).str();
 }
 
-void TKXLattice::SaveLatToXGMML(const std::string &Path) const
+void TKXLattice::SaveLatToXGMML(const std::string &Path, const TKXFeedback *AFeedback) const
 {
-  SaveFileAtomically(Path, [this](std::ostream &AOut) { WriteXGMML(AOut); });
+  SaveFileAtomically(Path, [this, AFeedback](std::ostream &AOut) { WriteXGMML(AOut, AFeedback); });
 }

@@ -184,7 +184,12 @@ void TMDIIndepFCALattice::ActSaveLatExecute()
       ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(dialog.FileName), "Error", error);
     return;
   }
-  Guarded([&] { FLattice->SaveLatToFile(dialog.FileName.toStdString(), LFT_XGMML); });
+  TWindowBusy busy(*this, FBuilding);
+  if (!busy.Started())
+    return;
+  TKXFeedback feedback(busy.ProgressProc());
+  const TWindowStop stop(feedback);
+  Guarded([&] { FLattice->SaveLatToFile(dialog.FileName.toStdString(), LFT_XGMML, &feedback); });
 }
 
 template <class F>

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -761,6 +762,57 @@ TEST(TKXLattice, XgmmlBeforeGenerateAndToFile)
   EXPECT_EQ(written, lat.AsXML());
   std::filesystem::remove(file);
   EXPECT_ANY_THROW(lat.SaveLatToXGMML("/nonexistent-dir/x.xml"));
+}
+
+TEST(TKXLattice, XgmmlExportReportsProgressAndACancelKeepsTheOldFile)
+{
+  std::mt19937 rng(61);
+  TGenerated g(RandomContext(rng, 400, 40, 0.25));
+  const int32_t n = g.Lat.VertexCount();
+  ASSERT_GT(n, 2 * 8192);
+  // Progress rises from none to twice the concept count (nodes, then edges); the text is the one
+  // written without a feedback.
+  std::vector<std::pair<int32_t, int32_t>> steps;
+  const TKXFeedback watched([&](int32_t ACurrent, int32_t AMaximum) { steps.emplace_back(ACurrent, AMaximum); });
+  std::ostringstream out;
+  g.Lat.WriteXGMML(out, &watched);
+  EXPECT_TRUE(out.str() == g.Lat.AsXML());
+  ASSERT_GT(steps.size(), 4u);
+  EXPECT_EQ(steps.front().first, 0);
+  EXPECT_EQ(steps.back().first, 2 * n);
+  for (size_t i = 0; i < steps.size(); i++) {
+    EXPECT_EQ(steps[i].second, 2 * n);
+    if (i > 0) {
+      EXPECT_GT(steps[i].first, steps[i - 1].first);
+    }
+  }
+
+  // A cancel at the first progress, at the second (nodes under way) and at the last check (edges
+  // under way): the export ends, and the old file stays.
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "baxel_lattice_cancel.xml";
+  for (const size_t at : {size_t(1), size_t(2), steps.size() - 1}) {
+    SCOPED_TRACE(at);
+    {
+      std::ofstream old(file, std::ios::binary);
+      old << "old content";
+    }
+    TKXFeedback feedback;
+    size_t calls = 0;
+    feedback.SetProgressProc([&](int32_t, int32_t) {
+      if (++calls == at)
+        feedback.Cancel();
+    });
+    try {
+      g.Lat.SaveLatToXGMML(file.string(), &feedback);
+      ADD_FAILURE() << "the export did not stop";
+    } catch (const EKXStopped &e) {
+      EXPECT_EQ(e.Found, std::min(steps[at - 1].first, n));
+    }
+    EXPECT_EQ(calls, at);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old content");
+  }
+  std::filesystem::remove(file);
 }
 
 TEST(TKXContext, RandomFillCellCounts)

@@ -390,6 +390,34 @@ private slots:
     QCOMPARE(FPrompts->Asked()[0].Icon, TPromptIcon::Error);
   }
 
+  void aLatticeSaveStops()
+  {
+    TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
+    QVERIFY(window);
+    const QString path = WriteFile("lattice.xml", "old content");
+    bool asked = false;
+    // Runs when the save's first progress lets events through, before any concept is written.
+    QTimer::singleShot(0, window, [&] {
+      QVERIFY(window->IsBuilding());
+      auto *stop = Main().findChild<QPushButton *>("BtnStopBuild");
+      QVERIFY(stop);
+      QTest::mouseClick(stop, Qt::LeftButton);
+      asked = true;
+    });
+    WindowServices().damDialogs->SaveDGraph.FilterIndex = 1;
+    FDialogs->Files.push_back(path);
+    window->Action("ActSaveLat")->trigger();
+    QVERIFY(asked);
+    QVERIFY2(LastLogLine().endsWith(": Stopped after 0 concepts"), qPrintable(LastLogLine()));
+    QVERIFY(FPrompts->Asked().empty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old content"));
+    QVERIFY(!window->IsBuilding());
+    QVERIFY(!Main().IsBusy());
+    QVERIFY(!Main().findChild<QPushButton *>("BtnStopBuild"));
+  }
+
   void reportsNeedAReport()
   {
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
