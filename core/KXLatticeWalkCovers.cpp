@@ -362,12 +362,27 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   keys.clear();
   hashes.clear();
   const std::span<const int32_t> allGroups(groups);
+  const size_t denseLength = size_t(R.W) * 2;
+  if (R.DenseKeys)
+    keys.resize(accepted * denseLength);
   for (size_t f = 0; f < accepted; f++) {
-    GroupKey(AKey, S.IntentWords.data(), allGroups.subspan(groupAt[f], groupAt[f + 1] - groupAt[f]), S);
-    hashes.push_back(HashKey(S.Key));
+    const std::span<const int32_t> group = allGroups.subspan(groupAt[f], groupAt[f + 1] - groupAt[f]);
+    if (R.DenseKeys) {
+      // The intent's words with the group's bits, written in place.
+      TWord y[4];
+      std::memcpy(y, S.IntentWords.data(), size_t(R.W) * sizeof(TWord));
+      for (int32_t a : group)
+        y[a / 64] |= TWord(1) << (a % 64);
+      std::memcpy(keys.data() + f * denseLength, y, size_t(R.W) * sizeof(TWord));
+      hashes.push_back(HashKey(TKey(keys.data() + f * denseLength, denseLength)));
+      groupAt[f] = uint32_t(f * denseLength);
+    } else {
+      GroupKey(AKey, S.IntentWords.data(), group, S);
+      hashes.push_back(HashKey(S.Key));
+      groupAt[f] = uint32_t(keys.size());
+      keys.insert(keys.end(), S.Key.begin(), S.Key.end());
+    }
     Prefetch(hashes.back());
-    groupAt[f] = uint32_t(keys.size());
-    keys.insert(keys.end(), S.Key.begin(), S.Key.end());
   }
   groupAt[accepted] = uint32_t(keys.size());
   for (size_t f = 0; f < accepted; f++) {
