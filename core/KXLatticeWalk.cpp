@@ -340,9 +340,9 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     TWorker &first = *FWorkers.front();
     Cover(
         TKey(topKey), HashKey(topKey), size_t(R.N),
-        [&](int32_t *AOut) {
+        [&](auto &&AAdd) {
           for (int32_t o = 0; o < R.N; o++)
-            AOut[o] = o;
+            AAdd(o);
         },
         first, nullptr, 0);
     // The top waits in a shared list, counted as such.

@@ -269,8 +269,8 @@ private:
   void CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId,
                           TWorker &AWorker);
   void CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker);
-  // The cover AKey of concept AId with the extent AFill writes into a list: listed, and
-  // queued when new.
+  // The cover AKey of concept AId with the extent of ACount objects that AFill(add) adds in
+  // ascending order: listed, and queued when new.
   template <class TFill>
   uint32_t Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
                  const std::shared_ptr<TProjection> &AProj, uint32_t ACover);
