@@ -138,6 +138,7 @@ void TLatticeDrawer::AttachLattice()
   FSparePage.reset();
   FPrepared.reset();
   FEdgeWalk.reset();
+  FEdgeWalking = {};
   ++FPictureVersion;
 }
 

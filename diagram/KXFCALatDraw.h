@@ -4,6 +4,7 @@
 #include "platform/KXCanvas.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QImage>
 #include <QRegion>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 // Style of a node's upper (intent) or lower (extent) label.
@@ -279,6 +281,10 @@ private:
   // Every cover pair in the order of the walk from the top; kept in FEdgeWalk for the lattice
   // attached. Reads the concepts' covers and indices only.
   std::shared_ptr<const TEdgeWalk> WalkEdges() const;
+  // The walk from ARoot over the lower covers given as positions (those of c from AStart[c] to
+  // AStart[c + 1] in ACovers), written over AWalk from its start; AWalk ends as long as the walk.
+  static void WalkFromCovers(std::span<const size_t> AStart, std::span<const int32_t> ACovers, int32_t ARoot,
+                             TEdgeWalk &AWalk);
   // A node's label texts and the width they are laid out in; a simple node has no lower label.
   struct TNodeLabels {
     QString Upper, Lower;
@@ -337,4 +343,6 @@ private:
   TLatticeDrawOpts FPreparedOpts;
   uint64_t FPreparedVersion = 0;
   std::shared_ptr<const TEdgeWalk> FEdgeWalk; // null until needed
+  // The walk started by a layout of a new lattice from the covers it read; taken by the next page.
+  QFuture<std::shared_ptr<const TEdgeWalk>> FEdgeWalking;
 };

@@ -2,11 +2,14 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace LatDraw;
@@ -30,31 +33,68 @@ TLevelKey LevelKey(int32_t AUpper, int32_t ALower, int32_t AConcept)
   return {int64_t(AUpper) * (int64_t(1) << 32) + (int64_t(ALower) - INT32_MIN), AConcept};
 }
 
-// The in-place quicksort whose tie order the layout depends on: middle pivot taken before
-// partitioning, equal keys exchanged, recursion on the left part and a loop on the right.
+// One partition step of the level sort over [lo, hi]: middle pivot taken before partitioning,
+// equal keys exchanged. Afterwards [lo, j] and [i, hi] are left to sort; what lies between them
+// is in place.
+void PartitionLevel(std::vector<TLevelKey> &AList, int lo, int hi, int &i, int &j)
+{
+  i = lo;
+  j = hi;
+  const int64_t pivot = AList[size_t(lo + (hi - lo) / 2)].Key;
+  do {
+    while (AList[size_t(i)].Key < pivot)
+      ++i;
+    while (AList[size_t(j)].Key > pivot)
+      --j;
+    if (i <= j) {
+      if (i != j)
+        std::swap(AList[size_t(i)], AList[size_t(j)]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+}
+
+// The in-place quicksort whose tie order the layout depends on: recursion on the left part and
+// a loop on the right.
 void QuickSortLevel(std::vector<TLevelKey> &AList, int lo, int hi)
 {
-  int i;
+  int i, j;
   do {
-    i = lo;
-    int j = hi;
-    const int64_t pivot = AList[size_t(lo + (hi - lo) / 2)].Key;
-    do {
-      while (AList[size_t(i)].Key < pivot)
-        ++i;
-      while (AList[size_t(j)].Key > pivot)
-        --j;
-      if (i <= j) {
-        if (i != j)
-          std::swap(AList[size_t(i)], AList[size_t(j)]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
+    PartitionLevel(AList, lo, hi, i, j);
     if (lo < j)
       QuickSortLevel(AList, lo, j);
     lo = i;
   } while (i < hi);
+}
+
+// The same order with large parts sorted side by side: a part's order depends on nothing but its
+// keys, so the first partition steps split the level into parts that are then sorted at once.
+void SortLevel(std::vector<TLevelKey> &AList)
+{
+  constexpr int SidePart = 4096;
+  std::vector<std::pair<int, int>> split{{0, int(AList.size()) - 1}}, parts;
+  while (!split.empty()) {
+    const auto [lo, hi] = split.back();
+    split.pop_back();
+    if (lo >= hi)
+      continue;
+    if (hi - lo < SidePart) {
+      parts.emplace_back(lo, hi);
+      continue;
+    }
+    int i, j;
+    PartitionLevel(AList, lo, hi, i, j);
+    split.emplace_back(lo, j);
+    split.emplace_back(i, hi);
+  }
+  if (parts.size() == 1) {
+    QuickSortLevel(AList, parts[0].first, parts[0].second);
+    return;
+  }
+  QtConcurrent::blockingMap(parts, [&AList](const std::pair<int, int> &APart) {
+    QuickSortLevel(AList, APart.first, APart.second);
+  });
 }
 
 // The covers of a concept list as positions in it, side by side in flat arrays: the concepts'
@@ -173,7 +213,16 @@ void TLatticeDrawer::GenLayoutSimple()
                                    [this](const std::unique_ptr<TKXConcept> &C) { return C.get() == FRootConcept; });
   if (rootAt == concepts.end())
     return;
-  const TCoverPositions g = CoverPositions(concepts);
+  const auto covers = std::make_shared<const TCoverPositions>(CoverPositions(concepts));
+  const TCoverPositions &g = *covers;
+  // The edge walk of a new lattice reads the same covers: it goes on beside the layout.
+  if (!FEdgeWalk && !FEdgeWalking.isValid())
+    FEdgeWalking = QtConcurrent::run([covers, root = int32_t(rootAt - concepts.begin())] {
+      auto walk = std::make_shared<TEdgeWalk>();
+      walk->resize(covers->Children.size());
+      WalkFromCovers(covers->ChildStart, covers->Children, root, *walk);
+      return std::shared_ptr<const TEdgeWalk>(std::move(walk));
+    });
   std::vector<int32_t> level(n, 0), indexOnLevel(n, 0), upper(n, 0), lower(n, 0);
 
   int32_t maxLevel = 0;
@@ -221,7 +270,7 @@ void TLatticeDrawer::GenLayoutSimple()
       keys.clear();
       for (int32_t C : list)
         keys.push_back(LevelKey(upper[size_t(C)], lower[size_t(C)], C));
-      QuickSortLevel(keys, 0, int(keys.size()) - 1);
+      SortLevel(keys);
       for (size_t p = 0; p < list.size(); ++p)
         list[p] = keys[p].Concept;
     }

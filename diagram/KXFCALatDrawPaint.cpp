@@ -128,33 +128,39 @@ std::shared_ptr<const TLatticeDrawer::TEdgeWalk> TLatticeDrawer::WalkEdges() con
         *out++ = position(D);
     }
   });
+  WalkFromCovers(firstChild, children, position(FRootConcept), *walk);
+  return walk;
+}
+
+void TLatticeDrawer::WalkFromCovers(std::span<const size_t> AStart, std::span<const int32_t> ACovers, int32_t ARoot,
+                                    TEdgeWalk &AWalk)
+{
   // The recursive walk's order, on an explicit stack: a deep lattice must not exhaust the call stack.
   struct TFrame {
     int32_t C;
     size_t Next;
   };
-  std::vector<bool> used(n, false);
+  std::vector<bool> used(AStart.size() - 1, false);
   size_t written = 0;
-  std::vector<TFrame> stack{{position(FRootConcept), firstChild[size_t(position(FRootConcept))]}};
+  std::vector<TFrame> stack{{ARoot, AStart[size_t(ARoot)]}};
   while (!stack.empty()) {
     TFrame &top = stack.back();
-    if (top.Next >= firstChild[size_t(top.C) + 1]) {
+    if (top.Next >= AStart[size_t(top.C) + 1]) {
       stack.pop_back();
       continue;
     }
-    const int32_t C = top.C, D = children[top.Next++];
-    if (written < walk->size())
-      (*walk)[written] = {C, D};
+    const int32_t C = top.C, D = ACovers[top.Next++];
+    if (written < AWalk.size())
+      AWalk[written] = {C, D};
     else
-      walk->push_back({C, D});
+      AWalk.push_back({C, D});
     ++written;
     if (!used[size_t(D)]) {
       used[size_t(D)] = true;
-      stack.push_back({D, firstChild[size_t(D)]});
+      stack.push_back({D, AStart[size_t(D)]});
     }
   }
-  walk->resize(written);
-  return walk;
+  AWalk.resize(written);
 }
 
 TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
@@ -171,11 +177,12 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
     return page;
   const TLatticeDrawOpts &o = DrawOptions;
   const size_t n = FConcepts->size();
-  // The walk, needed once for each lattice, goes on beside the nodes; it reads only what they
-  // leave alone.
+  // The walk, needed once for each lattice, goes on beside the nodes (when the layout has not
+  // started it); it reads only what they leave alone.
   QFuture<std::shared_ptr<const TEdgeWalk>> walking;
   if (!FEdgeWalk)
-    walking = QtConcurrent::run([this] { return WalkEdges(); });
+    walking = FEdgeWalking.isValid() ? std::exchange(FEdgeWalking, {})
+                                     : QtConcurrent::run([this] { return WalkEdges(); });
   // So is a first layout, which loads the fonts: a first page usually has new labels.
   QFuture<void> fontsLoaded;
   if (!FEdgeWalk)

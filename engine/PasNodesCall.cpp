@@ -290,7 +290,7 @@ struct TCallNode : TExpr {
 
 // How a fast call binds one argument: scalars by their kind, a local variable of the caller read
 // in place; anything else through BindArg.
-enum class TBindOp : uint8_t { Int, IntLocal, Float, FloatLocal, Bool, Str, Other };
+enum class TBindOp : uint8_t { Int, IntLocal, Float, FloatLocal, Bool, Str, StrLocal, ValueLocal, Other };
 
 struct TBind {
   int Slot;   // the parameter's slot in the new frame
@@ -308,28 +308,61 @@ TBind BindFor(const TParamDef &AP, TExpr *AArg)
   case TTypeKind::Float: return {AP.Slot, local ? TBindOp::FloatLocal : TBindOp::Float, src};
   case TTypeKind::Bool: return {AP.Slot, TBindOp::Bool, -1};
   case TTypeKind::Str:
-  case TTypeKind::Char: return {AP.Slot, TBindOp::Str, -1};
-  default: return {AP.Slot, TBindOp::Other, -1};
+  case TTypeKind::Char: return {AP.Slot, local ? TBindOp::StrLocal : TBindOp::Str, src};
+  default:
+    // what the variable's Eval gives; a record or static array passed by value is copied instead
+    if (local && !(AP.Type->IsValueAggregate() && AP.Mode == TParamMode::Value))
+      return {AP.Slot, TBindOp::ValueLocal, src};
+    return {AP.Slot, TBindOp::Other, -1};
   }
 }
 
-// A call of a plain routine whose parameters are all passed by value: the common case of
-// recursive and helper functions and of methods, bound without the general argument machinery.
-struct TFastCallNode : TExpr {
-  TRoutine *R;
+// The arguments of a call whose parameters are all passed by value, bound by their kinds.
+struct TFastArgs {
   std::vector<TExpr *> Args;
-  TExpr *Self;
-  bool Virtual;
   std::vector<TBind> Binds; // one per argument, read without chasing pointers
   int NArgs;
-  TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
-    : R(AR), Args(std::move(AArgs)), Self(ASelf), Virtual(AVirtual), NArgs(int(Args.size()))
+  bool AllInt = true; // every argument is an Integer or an enumeration, evaluated by its node
+  TFastArgs(const TRoutine *AR, std::vector<TExpr *> AArgs) : Args(std::move(AArgs)), NArgs(int(Args.size()))
   {
-    AllInt = true;
     for (size_t i = 0; i < Args.size(); ++i) {
-      Binds.push_back(BindFor(R->Params[i], Args[i]));
+      Binds.push_back(BindFor(AR->Params[i], Args[i]));
       AllInt = AllInt && Binds.back().Op == TBindOp::Int;
     }
+  }
+
+  // Evaluates the arguments into the parameter slots of AFrame, which is not active yet: a
+  // local of the caller is still at AEx.FP.
+  [[gnu::always_inline]] void BindArgs(TExec &AEx, const TRoutine *ATarget, TValue *AFrame)
+  {
+    const TBind *binds = Binds.data();
+    for (int i = 0; i < NArgs; ++i) {
+      const TBind &b = binds[i];
+      TValue &slot = AFrame[b.Slot];
+      switch (b.Op) {
+      case TBindOp::IntLocal: slot.I = AEx.FP[b.Src].I; break;
+      case TBindOp::Int: slot.I = Args[i]->EvalInt(AEx); break;
+      case TBindOp::FloatLocal: slot.F = AEx.FP[b.Src].F; break;
+      case TBindOp::Float: slot.F = Args[i]->EvalFloat(AEx); break;
+      case TBindOp::Bool: slot.I = Args[i]->EvalBool(AEx); break;
+      case TBindOp::Str: slot.S = Args[i]->EvalStr(AEx); break;
+      case TBindOp::StrLocal: slot.S = AEx.FP[b.Src].S; break;
+      case TBindOp::ValueLocal: CopyAll(slot, AEx.FP[b.Src]); break;
+      case TBindOp::Other: BindArg(AEx, slot, ATarget->Params[size_t(i)], Args[i]); break;
+      }
+    }
+  }
+};
+
+// A call of a plain routine whose parameters are all passed by value: the common case of
+// recursive and helper functions and of methods, bound without the general argument machinery.
+struct TFastCallNode : TExpr, TFastArgs {
+  TRoutine *R;
+  TExpr *Self;
+  bool Virtual;
+  TFastCallNode(TRoutine *AR, std::vector<TExpr *> AArgs, TExpr *ASelf, bool AVirtual)
+    : TFastArgs(AR, std::move(AArgs)), R(AR), Self(ASelf), Virtual(AVirtual)
+  {
     if (auto *l = dynamic_cast<TVarNode<TLocLocal> *>(ASelf)) {
       SelfAt = TSelfAt::Local;
       SelfVar = l->L.Slot;
@@ -353,7 +386,6 @@ struct TFastCallNode : TExpr {
   // A plain routine of ours (no self, no aggregate locals, no boxes, a body) is called on the
   // shortest path once a first call has seen it; PlainBody is the body that was checked.
   TStmt *PlainBody = nullptr;
-  bool AllInt = false; // every argument is an Integer or an enumeration, evaluated by its node
 
   template <class TGet>
   auto RunPlain(TExec &AEx, TGet &AGet)
@@ -373,26 +405,6 @@ struct TFastCallNode : TExpr {
         AEx.OnCall(R, false);
     }
     return AGet(f[R->ResultSlot]);
-  }
-
-  // Evaluates the arguments into the parameter slots of AFrame, which is not active yet: a
-  // local of the caller is still at AEx.FP.
-  [[gnu::always_inline]] void BindArgs(TExec &AEx, const TRoutine *ATarget, TValue *AFrame)
-  {
-    const TBind *binds = Binds.data();
-    for (int i = 0; i < NArgs; ++i) {
-      const TBind &b = binds[i];
-      TValue &slot = AFrame[b.Slot];
-      switch (b.Op) {
-      case TBindOp::IntLocal: slot.I = AEx.FP[b.Src].I; break;
-      case TBindOp::Int: slot.I = Args[i]->EvalInt(AEx); break;
-      case TBindOp::FloatLocal: slot.F = AEx.FP[b.Src].F; break;
-      case TBindOp::Float: slot.F = Args[i]->EvalFloat(AEx); break;
-      case TBindOp::Bool: slot.I = Args[i]->EvalBool(AEx); break;
-      case TBindOp::Str: slot.S = Args[i]->EvalStr(AEx); break;
-      case TBindOp::Other: BindArg(AEx, slot, ATarget->Params[i], Args[i]); break;
-      }
-    }
   }
 
   // The object or record Self stands for, when it is not in a variable the node reads in place.
@@ -559,6 +571,48 @@ struct TFastCallStmt : TStmt {
   }
 };
 
+// A constructor called on a class named in the source (TNode.Create(...)) whose parameters are
+// all passed by value: the object is made and the body run without the general call's set-up.
+// Anything else (a frame that needs set-up, a body not checked yet, a class not defined) goes
+// the general way.
+struct TFastNewNode : TExpr, TFastArgs {
+  TRoutine *R;
+  TClassInfo *Class;
+  TCallNode *General;
+  TFastNewNode(TRoutine *AR, std::vector<TExpr *> AArgs, TClassInfo *AClass, TCallNode *AGeneral)
+    : TFastArgs(AR, std::move(AArgs)), R(AR), Class(AClass), General(AGeneral)
+  {}
+  void Eval(TExec &AEx, TValue &AOut) override
+  {
+    const TRoutine *r = R;
+    if (!r->PlainFrame || Class->IsForward) {
+      General->Eval(AEx, AOut);
+      return;
+    }
+    TRef obj = AEx.NewInstance(Class);
+    auto *inst = obj.As<TInstance>();
+    // a constructor that raises destroys its object and lets the exception go on
+    try {
+      {
+        TFrameGuard frame(AEx, r->FrameSize);
+        TValue *f = frame.Base;
+        BindArgs(AEx, r, f);
+        f[r->SelfSlot].R = obj;
+        TActivation act(AEx, f, r, Pos);
+        TLoopBody{r->Body, r->BodyStmts}.Run(AEx);
+        if (AEx.Flags.load(std::memory_order_relaxed))
+          AEx.OnCall(r, false);
+      }
+      CallOverride(AEx, inst, AEx.Prog.AfterConstruction, Pos);
+    } catch (const TScriptThrow &) {
+      if (!inst->Destroyed)
+        General->DestroyAfterFailure(AEx, inst);
+      throw;
+    }
+    AOut.R = std::move(obj);
+  }
+};
+
 } // namespace
 
 namespace PasNodesImpl {
@@ -648,6 +702,15 @@ TExpr *Call(TProgramData &AP, const TSourcePos &APos, TRoutine *ARoutine, std::v
     if (intf)
       node->General = New<TCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual, nullptr);
     return node;
+  }
+  bool fastNew = ANewClass && !ANewClass->IsRecord && !ASelf && ARoutine->IsConstructor && !ARoutine->Native &&
+                 !ARoutine->IsExternal && ARoutine->Level == 1 && ARoutine->SelfSlot >= 0 &&
+                 AArgs.size() == ARoutine->Params.size();
+  for (const TParamDef &p : ARoutine->Params)
+    fastNew = fastNew && !p.ByRef();
+  if (fastNew) {
+    auto *general = New<TCallNode>(AP, APos, type, ARoutine, AArgs, ASelf, AVirtual, ANewClass);
+    return New<TFastNewNode>(AP, APos, type, ARoutine, std::move(AArgs), ANewClass, general);
   }
   auto *node = New<TCallNode>(AP, APos, type, ARoutine, std::move(AArgs), ASelf, AVirtual, ANewClass);
   node->LinkWalk = ALinkWalk;

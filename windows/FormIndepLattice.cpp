@@ -122,8 +122,11 @@ public:
     FStop.reset();
     // The view is brought up to date as for an idle window.
     FWindow.FBuilding = false;
-    FWindow.TabChanged(FWindow.PagesConMain->currentIndex());
-    FWindow.UpdateView();
+    const int tab = FWindow.PagesConMain->currentIndex();
+    FWindow.TabChanged(tab);
+    // On the line diagram the tab's change has brought the view up to date already.
+    if (tab != TabLineDiagram)
+      FWindow.UpdateView();
   }
   TBuild(const TBuild &) = delete;
   TBuild &operator=(const TBuild &) = delete;

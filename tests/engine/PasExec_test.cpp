@@ -225,6 +225,22 @@ TEST(PasExec, CallResultsAndFields)
        "procedure TV.Inc1; begin X := X + 1; end; procedure TC.Bump; begin P.Inc1; P.Inc1; end; "
        "var c := TC.Create; c.Bump; c.Bump; PrintLn(c.P.X);",
        "4\n"},
+      {"constructor and method arguments of every kind, from the caller's locals or evaluated",
+       "type TR = record A: Integer; end; TC = class N: Integer; F: Float; S: String; B: Boolean; O: TC; "
+       "R: TR; constructor Create(an: Integer; af: Float; const at: String; ab: Boolean; ao: TC; ar: TR); "
+       "constructor Make(an: Integer); function Sum(ao: TC; ac: Char; ar: TR): String; end; "
+       "constructor TC.Create(an: Integer; af: Float; const at: String; ab: Boolean; ao: TC; ar: TR); "
+       "begin N := an; F := af; S := at; B := ab; O := ao; R := ar; ar.A := 0; end; "
+       "constructor TC.Make(an: Integer); var t: TR; begin t.A := an; R := t; N := an * 2; end; "
+       "function TC.Sum(ao: TC; ac: Char; ar: TR): String; begin ar.A := ar.A + 1; "
+       "Result := ac + IntToStr(N + ao.N + ar.A); end; "
+       "procedure P; var n: Integer; f: Float; s: String; b: Boolean; o, c: TC; r: TR; ch: Char; "
+       "begin n := 3; f := 1.5; s := 'x'; b := True; o := TC.Make(4); r.A := 7; ch := 'q'; "
+       "c := TC.Create(n, f, s, b, o, r); PrintLn(c.N); PrintLn(c.F); PrintLn(c.S); PrintLn(c.B); "
+       "PrintLn(c.O.N + c.O.R.A); PrintLn(c.R.A); PrintLn(c.Sum(o, ch, r)); PrintLn(r.A); "
+       "c := TC.Create(n + 1, f * 2, s + 'y', not b, nil, r); PrintLn(c.N + c.F); PrintLn(c.S + c.Sum(c, 'z', c.R)); "
+       "PrintLn(c.O = nil); end; P;",
+       "3\n1.5\nx\nTrue\n12\n7\nq19\n7\n7\nxyz16\nTrue\n"},
       {"interface method on a variable",
        "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
        "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "
