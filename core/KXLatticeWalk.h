@@ -230,9 +230,11 @@ public:
   // The concepts in walk order and the index of the bottom. AProgress gets the share of the walk
   // done of ProgressSteps now and then, all of it only at the end, and the lattice's
   // ConceptsFound() the count found by then; the guard is checked after each call and before
-  // linking. The concepts' cover lists lie in ALinks, the concepts and their sets in AStores.
+  // linking. The concepts' cover lists lie in ALinks with the concepts by position in AByPosition,
+  // the concepts and their sets in AStores.
   std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom,
-                                               std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks,
+                                               std::vector<TKXLinkBlock> &ALinks,
+                                               std::unique_ptr<TKXConcept *[]> &AByPosition,
                                                std::vector<TKXBlockStore> &AStores);
 
 private:
@@ -269,8 +271,8 @@ private:
   void CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId,
                           TWorker &AWorker);
   void CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker);
-  // The cover AKey of concept AId with the extent AFill writes into a list: listed, and
-  // queued when new.
+  // The cover AKey of concept AId with the extent of ACount objects that AFill(add) adds in
+  // ascending order: listed, and queued when new.
   template <class TFill>
   uint32_t Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
                  const std::shared_ptr<TProjection> &AProj, uint32_t ACover);
@@ -301,9 +303,10 @@ private:
   // AIds: numbers handed out.
   int32_t ListInOrder(uint32_t ABottom, size_t AIds, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
                       uint32_t *AStart, int32_t *AList);
-  std::vector<std::unique_ptr<TKXConcept *[]>> LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
-                                                            const uint32_t *AStart, const int32_t *AList,
-                                                            int32_t ABottom);
+  // Fills AByPosition and writes each concept's covers as positions into the links returned.
+  std::vector<TKXLinkBlock> LinkPositions(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                                          TKXConcept **AByPosition, const uint32_t *AStart, const int32_t *AList,
+                                          int32_t ABottom);
 
   TKXLattice *FLat;
   const TRows R;

@@ -171,7 +171,11 @@ uint32_t TLatticeBuilder::CoverBottom(TWorker &AWorker)
 {
   return Cover(
       FFullKey, FFullHash, FBottomObjs.size(),
-      [&](int32_t *AOut) { std::copy(FBottomObjs.begin(), FBottomObjs.end(), AOut); }, AWorker, nullptr, 0);
+      [&](auto &&AAdd) {
+        for (int32_t o : FBottomObjs)
+          AAdd(o);
+      },
+      AWorker, nullptr, 0);
 }
 
 void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker)
@@ -370,10 +374,10 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
     const TWord *cover = p.Covers + f * size_t(words);
     kids.push_back(Cover(
         TKey(keys.data() + groupAt[f], groupAt[f + 1] - groupAt[f]), hashes[f], coverRank[f],
-        [&](int32_t *AOut) {
+        [&](auto &&AAdd) {
           for (int32_t w = 0; w < words; w++)
             for (TWord bits = cover[w]; bits; bits &= bits - 1)
-              *AOut++ = p.Ext[size_t(w) * 64 + size_t(std::countr_zero(bits))];
+              AAdd(p.Ext[size_t(w) * 64 + size_t(std::countr_zero(bits))]);
         },
         AWorker, AProj, uint32_t(f)));
   }
@@ -390,8 +394,11 @@ void TLatticeBuilder::CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker)
     const TKey key(item.Keys.data() + cand.KeyAt, cand.KeyLen);
     kids.push_back(Cover(
         key, HashKey(key), cand.ObjsCount,
-        [&](int32_t *AOut) { std::copy_n(item.Objs.data() + cand.ObjsAt, cand.ObjsCount, AOut); }, AWorker,
-        nullptr, 0));
+        [&](auto &&AAdd) {
+          for (uint32_t k = 0; k < cand.ObjsCount; k++)
+            AAdd(item.Objs[cand.ObjsAt + k]);
+        },
+        AWorker, nullptr, 0));
   }
   // Large buffers from the top levels are not kept for the rest of the walk.
   if (item.Objs.capacity() > (size_t(1) << 16))

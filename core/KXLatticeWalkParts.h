@@ -81,7 +81,7 @@ struct TLatticeBuilder::TWorker {
   TItem Item;
   TArena KeyStore, KidStore;
   std::vector<uint32_t> Kids;
-  std::vector<int32_t> Objs, Groups;
+  std::vector<int32_t> Groups;
   std::vector<uint32_t> GroupAt, CoverRank, RankStart;
   std::vector<uint64_t> Order, Hashes;
   std::vector<uint32_t> Keys;
@@ -102,9 +102,9 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
   const uint32_t id = FindOrAdd(AKey, AHash, AWorker, isNew, stored);
   if (!isNew)
     return id;
-  AWorker.Objs.resize(ACount);
-  AFill(AWorker.Objs.data());
-  TIntSet objs = TIntSet::FromSorted(AWorker.Objs, AWorker.Store);
+  TIntSetAscending extent(ACount);
+  extent.AddAll(AFill);
+  TIntSet objs = extent.Finish(AWorker.Store);
   TIntSet attrs;
   if (R.DenseKeys) {
     TWord words[4];

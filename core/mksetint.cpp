@@ -138,65 +138,118 @@ TIntSet &TIntSet::operator=(const TIntSet &ASet)
 
 TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues, TKXBlockStore *AStore)
 {
-  TIntSet result;
-  if (AValues.empty())
-    return result;
-  // One pass into a buffer of the largest packed size (a key of four bytes, a tag and a byte a
-  // member), then the set takes the smaller form.
-  const size_t most = SizeBytes + 6 * AValues.size();
-  thread_local std::vector<uint8_t> kept; // small buffers only stay with the thread
-  std::vector<uint8_t> large;
-  std::vector<uint8_t> &scratch = most <= (size_t(1) << 16) ? kept : large;
-  if (scratch.size() < most)
-    scratch.resize(most);
-  uint8_t *const start = scratch.data();
-  uint8_t *out = start + SizeBytes;
-  size_t blocks = 0;
-  for (size_t i = 0, end; i < AValues.size(); i = end, ++blocks) {
-    if (i > 0 && AValues[i - 1] >= AValues[i]) {
+  for (size_t i = 1; i < AValues.size(); ++i)
+    if (AValues[i - 1] >= AValues[i]) {
+      TIntSet result;
       result.Include(AValues);
       return Pack(result.FBlocks, AStore);
     }
-    const int32_t node = NodeOf(AValues[i]);
-    uint32_t code = KeyCode(node, i > 0 ? NodeOf(AValues[i - 1]) : 0, i == 0);
-    for (; code >= 128; code >>= 7)
-      *out++ = uint8_t(code | 128);
-    *out++ = uint8_t(code);
-    uint8_t *const tag = out++;
-    *out++ = uint8_t(BitOf(AValues[i]));
-    for (end = i + 1; end < AValues.size() && NodeOf(AValues[end]) == node && AValues[end - 1] < AValues[end];
-         ++end)
-      *out++ = uint8_t(BitOf(AValues[end]));
-    const int count = int(end - i);
-    if (count < ListLimit)
-      *tag = uint8_t(count - 1);
-    else {
-      // The low bytes ascend: each word is gathered in a register.
-      uint64_t bits[4];
-      const uint8_t *at = tag + 1;
-      for (int w = 0; w < 4; ++w) {
-        uint64_t word = 0;
-        for (; at != out && *at >> 6 == w; ++at)
-          word |= uint64_t(1) << (*at & 63);
-        bits[w] = word;
-      }
-      *tag = MaskTag;
-      std::memcpy(tag + 1, bits, sizeof bits);
-      out = tag + 1 + sizeof bits;
-    }
+  TIntSetAscending out(AValues.size());
+  out.AddAll([&](auto &&AAdd) {
+    for (int32_t v : AValues)
+      AAdd(v);
+  });
+  return out.Finish(AStore);
+}
+
+namespace {
+
+// Small buffers of TIntSetAscending stay with the thread.
+constexpr size_t KeptBytes = size_t(1) << 16;
+struct TAscendingBuffer {
+  std::vector<uint8_t> Bytes;
+  bool Taken = false;
+};
+thread_local TAscendingBuffer AscendingBuffer;
+
+// Largest bytes of a block: a key of five bytes, a tag and a byte a member.
+constexpr size_t BlockRoom = 6 + 256;
+
+} // namespace
+
+TIntSetAscending::TIntSetAscending(size_t AMost)
+{
+  // Room for the byte count and AMost values in blocks of their own.
+  const size_t most = SizeBytes + 6 * std::max<size_t>(AMost, 1);
+  if (!AscendingBuffer.Taken && most <= KeptBytes) {
+    AscendingBuffer.Taken = FShared = true;
+    if (AscendingBuffer.Bytes.size() < std::max(most, SizeBytes + BlockRoom))
+      AscendingBuffer.Bytes.resize(std::max(most, SizeBytes + BlockRoom));
+    FStart = AscendingBuffer.Bytes.data();
+    FEnd = FStart + AscendingBuffer.Bytes.size();
+  } else {
+    const size_t size = std::max(most, SizeBytes + BlockRoom);
+    FOwn = std::make_unique_for_overwrite<uint8_t[]>(size);
+    FStart = FOwn.get();
+    FEnd = FStart + size;
   }
-  const size_t bytes = size_t(out - start);
-  if (bytes > blocks * sizeof(TIntSetBlock)) {
+  FOut = FStart + SizeBytes;
+}
+
+TIntSetAscending::~TIntSetAscending()
+{
+  if (FShared)
+    AscendingBuffer.Taken = false;
+}
+
+void TIntSetAscending::CloseBlock()
+{
+  const int count = int(FOut - FTag - 1);
+  if (count < ListLimit) {
+    *FTag = uint8_t(count - 1);
+    return;
+  }
+  // The low bytes ascend: each word is gathered in a register.
+  uint64_t bits[4];
+  const uint8_t *at = FTag + 1;
+  for (int w = 0; w < 4; ++w) {
+    uint64_t word = 0;
+    for (; at != FOut && *at >> 6 == w; ++at)
+      word |= uint64_t(1) << (*at & 63);
+    bits[w] = word;
+  }
+  *FTag = MaskTag;
+  std::memcpy(FTag + 1, bits, sizeof bits);
+  FOut = FTag + 1 + sizeof bits;
+}
+
+void TIntSetAscending::NewBlock(int32_t ANode)
+{
+  if (FTag)
+    CloseBlock();
+  if (size_t(FEnd - FOut) < BlockRoom) {
+    // More values than told: a larger buffer of the builder's own.
+    const size_t used = size_t(FOut - FStart), size = 2 * size_t(FEnd - FStart);
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(size);
+    std::memcpy(grown.get(), FStart, used);
+    if (FShared)
+      AscendingBuffer.Taken = FShared = false;
+    FOwn = std::move(grown);
+    FStart = FOwn.get();
+    FEnd = FStart + size;
+    FOut = FStart + used;
+  }
+  FOut = PutHeader(FOut, KeyCode(ANode, FNode, FBlocks == 0), 0);
+  FTag = FOut - 1;
+  FNode = ANode;
+  ++FBlocks;
+}
+
+TIntSet TIntSetAscending::Finish(TKXBlockStore *AStore)
+{
+  TIntSet result;
+  if (FBlocks == 0)
+    return result;
+  CloseBlock();
+  FTag = nullptr;
+  const size_t bytes = size_t(FOut - FStart);
+  if (bytes > FBlocks * sizeof(TIntSetBlock)) {
     // Dense: the plain blocks are smaller.
-    result.FBlocks.reserve(blocks);
-    for (int32_t v : AValues) {
-      if (result.FBlocks.empty() || result.FBlocks.back().Node != NodeOf(v))
-        result.FBlocks.emplace_back().Node = NodeOf(v);
-      result.FBlocks.back().Bits[BitOf(v) >> 6] |= uint64_t(1) << (BitOf(v) & 63);
-    }
+    std::memcpy(StartPacked(result.FPacked, bytes, nullptr), FStart + SizeBytes, bytes - SizeBytes);
+    result.Unpack();
     return result;
   }
-  std::memcpy(StartPacked(result.FPacked, bytes, AStore), start + SizeBytes, bytes - SizeBytes);
+  std::memcpy(StartPacked(result.FPacked, bytes, AStore), FStart + SizeBytes, bytes - SizeBytes);
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -117,6 +118,7 @@ public:
 
 private:
   friend class TIntSetCursor;
+  friend class TIntSetAscending;
   // Position of the value's block, or where it would be inserted (first/last checked first,
   // so ascending inserts find their place at once).
   size_t FindBlock(int32_t node) const;
@@ -166,6 +168,49 @@ private:
   const uint8_t *FPos = nullptr;
   const uint8_t *FEnd = nullptr;
   bool FFirst = true; // packed keys after the first are read from the one before
+};
+
+// Makes a set from values added in strictly ascending order, in the form FromSorted gives, one
+// pass with no list of its own. One at a time per thread shares the thread's buffer.
+class TIntSetAscending {
+public:
+  // AMost: the values to come, as far as known (room grows when more come).
+  explicit TIntSetAscending(size_t AMost);
+  ~TIntSetAscending();
+  TIntSetAscending(const TIntSetAscending &) = delete;
+  TIntSetAscending &operator=(const TIntSetAscending &) = delete;
+
+  // Calls AEach(AAdd) once, which calls AAdd(value) for each value in strictly ascending order
+  // (the position is kept in a register: a byte written could be any object to the compiler).
+  template <class TEach>
+  void AddAll(TEach &&AEach)
+  {
+    uint8_t *out = FOut;
+    int32_t node = FNode;
+    AEach([&](int32_t AValue) {
+      if (AValue >> 8 != node) {
+        FOut = out;
+        NewBlock(AValue >> 8);
+        out = FOut;
+        node = FNode;
+      }
+      *out++ = uint8_t(AValue);
+    });
+    FOut = out;
+  }
+  // The set of the values added, packed into AStore as FromSorted does; the builder is spent.
+  TIntSet Finish(TKXBlockStore *AStore = nullptr);
+
+private:
+  void NewBlock(int32_t ANode);
+  void CloseBlock();
+
+  std::unique_ptr<uint8_t[]> FOwn; // when the thread's buffer is taken or too small
+  bool FShared = false;
+  uint8_t *FStart = nullptr, *FOut = nullptr, *FEnd = nullptr;
+  uint8_t *FTag = nullptr; // of the open block
+  int32_t FNode = INT32_MIN; // no block's
+  size_t FBlocks = 0;
 };
 
 template <typename TFn>

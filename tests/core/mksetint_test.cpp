@@ -393,3 +393,34 @@ TEST(TIntSet, BulkBuildersAgreeWithInclude)
   EXPECT_EQ(built, plain);
   EXPECT_EQ(built.HeapBytes(), plain.HeapBytes());
 }
+
+// Values added in order give the set FromSorted gives, whether the builder was told their count,
+// too few (its room grows), or shares the thread with another builder.
+TEST(TIntSet, AscendingBuilderAgreesWithFromSorted)
+{
+  std::mt19937 rng(5);
+  for (int round = 0; round < 60; ++round) {
+    TIntArr list;
+    // Gaps from one to a few hundred: blocks listed, full blocks as masks, keys of several bytes.
+    const uint32_t gap = round % 3 == 0 ? 2 : round % 3 == 1 ? 9 : 700;
+    for (int32_t v = -int32_t(rng() % 5000), k = int32_t(rng() % 3000); k > 0; --k, v += int32_t(1 + rng() % gap))
+      list.push_back(v);
+    SCOPED_TRACE(::testing::PrintToString(list.size()));
+    const TIntSet expected = TIntSet::FromSorted(list);
+    auto addAll = [&](auto &&AAdd) {
+      for (int32_t v : list)
+        AAdd(v);
+    };
+    for (const size_t told : {list.size(), size_t(0), list.size() / 7}) {
+      TIntSetAscending builder(told);
+      builder.AddAll(addAll);
+      TIntSetAscending inner(list.size());
+      inner.AddAll(addAll);
+      const TIntSet built = builder.Finish(), nested = inner.Finish();
+      EXPECT_EQ(built, expected);
+      EXPECT_EQ(nested, expected);
+      EXPECT_EQ(built.IsPacked(), expected.IsPacked());
+      EXPECT_EQ(built.HeapBytes(), expected.HeapBytes());
+    }
+  }
+}
