@@ -182,6 +182,7 @@ void TKXLattice::Clear()
 {
   Concepts.clear();
   FLinks.clear();
+  FByPosition.reset();
   FStores.clear();
   FRoot = nullptr;
   FBottom = nullptr;
@@ -318,7 +319,7 @@ void TKXLattice::Generate(TKXFeedback *AFeedback)
     static const TMyProgressProc noProgress;
     const TKXWorkGuard guard(AFeedback, FMemoryBudget, "The lattice", "concepts");
     Concepts = KXWalk::TLatticeBuilder(this, *FContext, guard)
-                   .Run(AFeedback ? AFeedback->ProgressProc() : noProgress, bottom, FLinks, FStores);
+                   .Run(AFeedback ? AFeedback->ProgressProc() : noProgress, bottom, FLinks, FByPosition, FStores);
   } catch (...) {
     // The concepts are gone (a stop, the memory budget, a failing progress callback): holders of
     // concept references must hear of it.

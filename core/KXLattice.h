@@ -10,8 +10,11 @@
 #include "core/KXLimits.h"
 
 #include <atomic>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,20 +29,78 @@ namespace KXWalk {
 class TLatticeBuilder;
 }
 
+// A block of a lattice's cover lists: concept numbers, and the concepts they stand for.
+struct TKXLinkBlock {
+  TKXConcept *const *Concepts = nullptr;
+  std::unique_ptr<uint32_t[]> Numbers;
+};
+
 // A concept's upper or lower covers in list order: a view into the links its lattice holds.
 class TKXConceptLinks {
 public:
-  TKXConceptLinks() = default;
-  TKXConceptLinks(TKXConcept *const *AData, uint32_t ACount) : FData(AData), FCount(ACount) {}
+  // Yields the concepts themselves.
+  class iterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = TKXConcept *;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TKXConcept *const *;
+    using reference = TKXConcept *;
 
-  TKXConcept *const *begin() const { return FData; }
-  TKXConcept *const *end() const { return FData + FCount; }
+    iterator() = default;
+    iterator(const uint32_t *AAt, TKXConcept *const *AConcepts) : FAt(AAt), FConcepts(AConcepts) {}
+    TKXConcept *operator*() const { return FConcepts[*FAt]; }
+    TKXConcept *operator[](difference_type AInd) const { return FConcepts[FAt[AInd]]; }
+    iterator &operator++()
+    {
+      ++FAt;
+      return *this;
+    }
+    iterator operator++(int) { return iterator(FAt++, FConcepts); }
+    iterator &operator--()
+    {
+      --FAt;
+      return *this;
+    }
+    iterator operator--(int) { return iterator(FAt--, FConcepts); }
+    iterator &operator+=(difference_type ASteps)
+    {
+      FAt += ASteps;
+      return *this;
+    }
+    iterator &operator-=(difference_type ASteps)
+    {
+      FAt -= ASteps;
+      return *this;
+    }
+    friend iterator operator+(iterator AIt, difference_type ASteps) { return AIt += ASteps; }
+    friend iterator operator+(difference_type ASteps, iterator AIt) { return AIt += ASteps; }
+    friend iterator operator-(iterator AIt, difference_type ASteps) { return AIt -= ASteps; }
+    friend difference_type operator-(const iterator &A, const iterator &B) { return A.FAt - B.FAt; }
+    friend bool operator==(const iterator &A, const iterator &B) { return A.FAt == B.FAt; }
+    friend auto operator<=>(const iterator &A, const iterator &B) { return A.FAt <=> B.FAt; }
+
+  private:
+    const uint32_t *FAt = nullptr;
+    TKXConcept *const *FConcepts = nullptr;
+  };
+  using const_iterator = iterator;
+
+  TKXConceptLinks() = default;
+  // ACount numbers of ABlock from AFirst on; the block must not move.
+  TKXConceptLinks(const TKXLinkBlock *ABlock, uint32_t AFirst, uint32_t ACount)
+    : FBlock(ABlock), FFirst(AFirst), FCount(ACount)
+  {}
+
+  iterator begin() const { return FBlock ? iterator(FBlock->Numbers.get() + FFirst, FBlock->Concepts) : iterator(); }
+  iterator end() const { return begin() + std::ptrdiff_t(FCount); }
   size_t size() const { return FCount; }
   bool empty() const { return FCount == 0; }
-  TKXConcept *operator[](size_t AInd) const { return FData[AInd]; }
+  TKXConcept *operator[](size_t AInd) const { return FBlock->Concepts[FBlock->Numbers[FFirst + AInd]]; }
 
 private:
-  TKXConcept *const *FData = nullptr;
+  const TKXLinkBlock *FBlock = nullptr;
+  uint32_t FFirst = 0;
   uint32_t FCount = 0;
 };
 
@@ -243,8 +304,10 @@ private:
   size_t FMemoryBudget = 0;
   std::unique_ptr<TKXContext> FInitialContext;
   std::unique_ptr<TKXSubContext> FContext;
-  // The concepts' Children and Parents lists, in blocks.
-  std::vector<std::unique_ptr<TKXConcept *[]>> FLinks;
+  // The concepts' Children and Parents lists: list positions in blocks that never move, and the
+  // concepts by position (not Concepts: callers may reorder that).
+  std::vector<TKXLinkBlock> FLinks;
+  std::unique_ptr<TKXConcept *[]> FByPosition;
   // The concepts and their packed sets (gone after Concepts).
   std::vector<TKXBlockStore> FStores;
   TKXConcept *FRoot = nullptr;

@@ -303,7 +303,8 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
 }
 
 std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressProc &AProgress, int32_t &ABottom,
-                                                              std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks,
+                                                              std::vector<TKXLinkBlock> &ALinks,
+                                                              std::unique_ptr<TKXConcept *[]> &AByPosition,
                                                               std::vector<TKXBlockStore> &AStores)
 {
   TWorkPool pool(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
@@ -376,11 +377,13 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   const size_t n = FoundCount();
   if (AProgress)
     Tell(AProgress, TKXLattice::ProgressSteps, uint32_t(n));
-  // The cover links to come: a pointer each way, and the lists they are made from.
+  // The cover links to come: a position each way, the lists they are made from and the concepts
+  // by position.
   size_t covers = 0;
   for (const auto &worker : FWorkers)
     covers += worker->Covers;
-  FGuard.Check(Footprint() + covers * (2 * sizeof(TKXConcept *) + sizeof(int32_t)) + n * 24, int64_t(n));
+  FGuard.Check(Footprint() + covers * (2 * sizeof(uint32_t) + sizeof(int32_t)) + n * (24 + sizeof(TKXConcept *)),
+               int64_t(n));
   // The lists are written by the threads that fill them, not cleared first.
   auto start = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
   auto list = std::make_unique_for_overwrite<int32_t[]>(std::max<size_t>(covers, 1));
@@ -393,7 +396,8 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
     FBytes.fetch_add(worker->Made.load(), std::memory_order_relaxed);
   FWorkers.clear();
   GiveBackFreedMemory(Footprint());
-  ALinks = LinkPointers(concepts, start.get(), list.get(), ABottom);
+  AByPosition = std::make_unique_for_overwrite<TKXConcept *[]>(std::max<size_t>(n, 1));
+  ALinks = LinkPositions(concepts, AByPosition.get(), start.get(), list.get(), ABottom);
   AStores = std::move(FStores);
   return concepts;
 }

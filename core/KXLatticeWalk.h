@@ -230,9 +230,11 @@ public:
   // The concepts in walk order and the index of the bottom. AProgress gets the share of the walk
   // done of ProgressSteps now and then, all of it only at the end, and the lattice's
   // ConceptsFound() the count found by then; the guard is checked after each call and before
-  // linking. The concepts' cover lists lie in ALinks, the concepts and their sets in AStores.
+  // linking. The concepts' cover lists lie in ALinks with the concepts by position in AByPosition,
+  // the concepts and their sets in AStores.
   std::vector<std::unique_ptr<TKXConcept>> Run(const TMyProgressProc &AProgress, int32_t &ABottom,
-                                               std::vector<std::unique_ptr<TKXConcept *[]>> &ALinks,
+                                               std::vector<TKXLinkBlock> &ALinks,
+                                               std::unique_ptr<TKXConcept *[]> &AByPosition,
                                                std::vector<TKXBlockStore> &AStores);
 
 private:
@@ -301,9 +303,10 @@ private:
   // AIds: numbers handed out.
   int32_t ListInOrder(uint32_t ABottom, size_t AIds, std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
                       uint32_t *AStart, int32_t *AList);
-  std::vector<std::unique_ptr<TKXConcept *[]>> LinkPointers(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
-                                                            const uint32_t *AStart, const int32_t *AList,
-                                                            int32_t ABottom);
+  // Fills AByPosition and writes each concept's covers as positions into the links returned.
+  std::vector<TKXLinkBlock> LinkPositions(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                                          TKXConcept **AByPosition, const uint32_t *AStart, const int32_t *AList,
+                                          int32_t ABottom);
 
   TKXLattice *FLat;
   const TRows R;

@@ -157,10 +157,11 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
 // order and sorted by position, so each Parents list keeps the walk's order with every cover
 // read twice in all. Concepts whose walk found no cover get the bottom as their last child, and
 // it gets them as its last parents. The lists of a batch of concepts share a block of the links
-// returned: blocks of the size of the heap's holes, not one block as large as all.
-std::vector<std::unique_ptr<TKXConcept *[]>> TLatticeBuilder::LinkPointers(
-    std::vector<std::unique_ptr<TKXConcept>> &AConcepts, const uint32_t *AStart, const int32_t *AList,
-    int32_t ABottom)
+// returned: blocks of the size of the heap's holes, not one block as large as all. Covers are
+// list positions, half the room of pointers.
+std::vector<TKXLinkBlock> TLatticeBuilder::LinkPositions(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
+                                                         TKXConcept **AByPosition, const uint32_t *AStart,
+                                                         const int32_t *AList, int32_t ABottom)
 {
   const size_t n = AConcepts.size();
   const uint32_t *start = AStart;
@@ -177,6 +178,8 @@ std::vector<std::unique_ptr<TKXConcept *[]>> TLatticeBuilder::LinkPointers(
   FPool->For(batches, 4, [&](size_t b, unsigned) {
     for (uint32_t e = start[b * Batch], end = start[std::min(n, (b + 1) * Batch)]; e < end; e++)
       left[size_t(list[e])].fetch_add(1, std::memory_order_relaxed);
+    for (size_t c = b * Batch, end = std::min(n, (b + 1) * Batch); c < end; c++)
+      AByPosition[c] = AConcepts[c].get();
   });
   at[0] = 0;
   for (size_t c = 0; c < n; c++)
@@ -188,8 +191,8 @@ std::vector<std::unique_ptr<TKXConcept *[]>> TLatticeBuilder::LinkPointers(
         parents[at[c] + left[c].fetch_sub(1, std::memory_order_relaxed) - 1] = uint32_t(i);
       }
   });
-  TKXConcept *const bottom = AConcepts[size_t(ABottom)].get();
-  std::vector<std::unique_ptr<TKXConcept *[]>> links(batches);
+  // The views keep the addresses of the blocks: the vector is made at its size and only moved whole.
+  std::vector<TKXLinkBlock> links(batches);
   FPool->For(batches, 4, [&](size_t b, unsigned) {
     const size_t first = b * Batch, end = std::min(n, (b + 1) * Batch);
     const auto lateFrom = std::lower_bound(late.begin(), late.end(), int32_t(first));
@@ -197,8 +200,11 @@ std::vector<std::unique_ptr<TKXConcept *[]>> TLatticeBuilder::LinkPointers(
     const bool hasBottom = size_t(ABottom) >= first && size_t(ABottom) < end;
     const size_t size = (start[end] - start[first]) + size_t(lateTo - lateFrom) + (at[end] - at[first]) +
                         (hasBottom ? late.size() : 0);
-    links[b] = std::make_unique_for_overwrite<TKXConcept *[]>(std::max<size_t>(size, 1));
-    TKXConcept **out = links[b].get();
+    TKXLinkBlock &block = links[b];
+    block.Concepts = AByPosition;
+    block.Numbers = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(size, 1));
+    uint32_t *const numbers = block.Numbers.get();
+    uint32_t *out = numbers;
     auto nextLate = lateFrom;
     for (size_t c = first; c < end; c++) {
       if (c + 8 < end)
@@ -206,23 +212,22 @@ std::vector<std::unique_ptr<TKXConcept *[]>> TLatticeBuilder::LinkPointers(
         __builtin_prefetch(AConcepts[c + 8].get(), 1);
       TKXConcept &node = *AConcepts[c];
       node.Index = int32_t(c);
-      TKXConcept **const kids = out;
+      uint32_t *const kids = out;
       for (uint32_t e = start[c]; e < start[c + 1]; e++)
-        *out++ = AConcepts[size_t(list[e])].get();
+        *out++ = uint32_t(list[e]);
       if (nextLate != lateTo && *nextLate == int32_t(c)) {
-        *out++ = bottom;
+        *out++ = uint32_t(ABottom);
         ++nextLate;
       }
-      node.Children = TKXConceptLinks(kids, uint32_t(out - kids));
+      node.Children = TKXConceptLinks(&block, uint32_t(kids - numbers), uint32_t(out - kids));
       uint32_t *from = parents.get() + at[c], *to = parents.get() + at[c + 1];
       std::sort(from, to);
-      TKXConcept **const ups = out;
-      for (; from < to; from++)
-        *out++ = AConcepts[*from].get();
+      uint32_t *const ups = out;
+      out = std::copy(from, to, out);
       if (int32_t(c) == ABottom)
         for (int32_t p : late)
-          *out++ = AConcepts[size_t(p)].get();
-      node.Parents = TKXConceptLinks(ups, uint32_t(out - ups));
+          *out++ = uint32_t(p);
+      node.Parents = TKXConceptLinks(&block, uint32_t(ups - numbers), uint32_t(out - ups));
     }
   });
   return links;
