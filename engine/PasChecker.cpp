@@ -113,6 +113,8 @@ TExpr *TChecker::Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos)
   }
   if (ATo->Currency && AE->Type->Kind == TTypeKind::Float && !AE->Type->Currency)
     return PasNodes::Builtin(P, APos, ATo, TBuiltin::RoundCurrency, {AE}, AE->Type);
+  if (ATo->Wraps && AE->Type->Kind == TTypeKind::Int && AE->Type != ATo)
+    return Wrapped(AE, ATo, APos);
   if (c == 0)
     return AE;
   const TTypeKind f = AE->Type->Kind, t = ATo->Kind;
@@ -130,6 +132,17 @@ TExpr *TChecker::Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos)
     if (TRoutine *r = Conversion(AE, ATo, false))
       return CallConversion(r, AE, APos);
   return AE;
+}
+
+TExpr *TChecker::Wrapped(TExpr *AE, TPasType *ATo, const TSourcePos &APos, bool ACast)
+{
+  // a constant out of range stays as it is unless cast (a case label of 300 must not match 44)
+  if (AE->IsConst()) {
+    const int64_t v = AE->EvalInt(Scratch);
+    if ((v >= ATo->Low && v <= ATo->High) || !ACast)
+      return AE;
+  }
+  return PasNodes::Builtin(P, APos, ATo, TBuiltin::WrapInt, {AE}, AE->Type);
 }
 
 TSym *TChecker::DeclareVar(const QString &AName, TPasType *AType, const TSourcePos &APos)
@@ -360,7 +373,8 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
     Declare(s);
   };
   // Integer is 64 bits wide; the narrower integer types keep their ranges for High, Low, sets
-  // and array bounds. UInt64 stops at High(Int64), since every integer is held signed.
+  // and array bounds, and a value stored in one keeps the type's low bits (Byte(256) = 0).
+  // UInt64 stops at High(Int64), since every integer is held signed.
   alias("Int64", FInt);
   alias("NativeInt", FInt);
   auto range = [&](const char *AName, int64_t ALow, int64_t AHigh) {
@@ -368,6 +382,7 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
     t->Subrange = true;
     t->Low = ALow;
     t->High = AHigh;
+    t->Wraps = true;
     alias(AName, t);
     return t;
   };
@@ -377,7 +392,7 @@ void TChecker::Run(const QString &ASource, const QString &AFile)
   range("SmallInt", -32768, 32767);
   range("LongInt", -2147483648LL, 2147483647);
   alias("Cardinal", range("LongWord", 0, 4294967295LL));
-  range("UInt64", 0, std::numeric_limits<int64_t>::max());
+  range("UInt64", 0, std::numeric_limits<int64_t>::max())->Wraps = false;
   alias("Double", FFloat);
   TPasType *currency = NewType(TTypeKind::Float, QStringLiteral("Currency"));
   currency->Currency = true;

@@ -343,6 +343,9 @@ TExpr *TChecker::CallRes(TRes &&R, TAst *ACall, const TSourcePos &APos)
     }
     TExpr *e = CallOnUse(Expr(args[0]), args[0]->Pos);
     TPasType *t = R.T;
+    if (t->Wraps && e->Type->IsOrdinal() && e->Type != t)
+      return Wrapped(e->Type->Kind == TTypeKind::Int ? e : PasNodes::Builtin(P, APos, FInt, TBuiltin::Ord, {e}, e->Type),
+                     t, APos, true);
     if (SameType(e->Type, t))
       return e;
     if (e->Type->Kind == TTypeKind::Record || t->Kind == TTypeKind::Record)

@@ -181,6 +181,7 @@ private:
   static bool SameType(const TPasType *A, const TPasType *B);
   int Cost(TExpr *AE, TPasType *ATo);
   TExpr *Convert(TExpr *AE, TPasType *ATo, const TSourcePos &APos);
+  TExpr *Wrapped(TExpr *AE, TPasType *ATo, const TSourcePos &APos, bool ACast = false); // AE in ATo's width
   TPasType *ResolveType(TAst *A, const QString &ADeclName = {});
   TPasType *ClassType(TAst *A, const QString &AName);
   // The class info of AName of kind AKind (class or interface): the one its forward declaration

@@ -51,7 +51,8 @@ enum class TBuiltin {
   Free,
   FreeAndNil,
   ClassName,
-  RoundCurrency // a float to four decimals, halves to even
+  RoundCurrency, // a float to four decimals, halves to even
+  WrapInt        // an integer to the low bits of the node's type (Byte, LongInt...)
 };
 
 // Class references are values whose I holds the TClassInfo (0: nil).

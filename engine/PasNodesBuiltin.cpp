@@ -11,6 +11,13 @@ using namespace PasNodesImpl;
 
 namespace {
 
+// The low bits of AV that a fixed-width integer type holds (its range spans a power of two).
+int64_t WrapTo(int64_t AV, const TPasType *AType)
+{
+  const uint64_t span = uint64_t(AType->High) - uint64_t(AType->Low) + 1;
+  return int64_t(((uint64_t(AV) - uint64_t(AType->Low)) & (span - 1)) + uint64_t(AType->Low));
+}
+
 TArrayObj *ArrayOf(TValue &AV)
 {
   return AV.R.As<TArrayObj>();
@@ -189,6 +196,7 @@ struct TBuiltinNode : TExpr {
         return s[0].unicode();
       }
       return Args[0]->EvalInt(AEx);
+    case TBuiltin::WrapInt: return WrapTo(Args[0]->EvalInt(AEx), Type);
     case TBuiltin::Succ: return WrapAdd(Args[0]->EvalInt(AEx), 1);
     case TBuiltin::Pred: return WrapSub(Args[0]->EvalInt(AEx), 1);
     case TBuiltin::AbsInt: {
@@ -316,7 +324,8 @@ struct TBuiltinNode : TExpr {
       const int64_t by = Args.size() > 1 ? Args[1]->EvalInt(AEx) : 1;
       if (ElemArg && ArgType->Kind != TTypeKind::Char) {
         ElemArg->With(AEx, [&](TArrayObj *a, size_t k) {
-          a->SetInt(k, Which == TBuiltin::Inc ? WrapAdd(a->GetInt(k), by) : WrapSub(a->GetInt(k), by));
+          const int64_t v = Which == TBuiltin::Inc ? WrapAdd(a->GetInt(k), by) : WrapSub(a->GetInt(k), by);
+          a->SetInt(k, ArgType->Wraps ? WrapTo(v, ArgType) : v);
         });
         return;
       }
@@ -327,6 +336,8 @@ struct TBuiltinNode : TExpr {
         return;
       }
       p->I = Which == TBuiltin::Inc ? WrapAdd(p->I, by) : WrapSub(p->I, by);
+      if (ArgType->Wraps)
+        p->I = WrapTo(p->I, ArgType);
       return;
     }
     case TBuiltin::SetLength:

@@ -55,6 +55,7 @@ struct TPasType {
   TRoutine *Sig = nullptr;       // procedural types: parameters and result
   bool ArrayOfConst = false;
   bool Currency = false; // a float held to four decimals
+  bool Wraps = false;    // an integer type of a fixed width (Byte, LongInt...): a store keeps its low bits
 
   bool IsOrdinal() const
   {

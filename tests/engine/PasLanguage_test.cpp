@@ -45,6 +45,24 @@ const TOutputCase LanguageCases[] = {
      "127\n-128\n32767\n-32768\n2147483647\n-2147483648\n4294967295\n4294967295\n0\n"
      "9223372036854775807\n-9223372036854775808\n0\n9223372036854775807\n421\n3999900922\n"},
     {"MaxInt is the highest Integer", "begin PrintLn(MaxInt = High(Integer)); end.", "True\n"},
+    {"a value stored in a fixed-width integer type keeps its low bits",
+     "var b: Byte; w: Word; si: ShortInt; sm: SmallInt; li: LongInt; c: Cardinal; h: LongWord;\n"
+     "    s: string; i: Integer; a: array[0..1] of Byte; d: array of Word;\n"
+     "function Low8(x: Integer): Byte; begin Result := x; end;\n"
+     "begin\n"
+     "  b := 255; b := b + 1; PrintLn(b); b := 0; Dec(b); PrintLn(b);\n"
+     "  si := 127; Inc(si); PrintLn(si); sm := -32768; sm := sm - 1; PrintLn(sm);\n"
+     "  li := 2147483647; li := li + 1; PrintLn(li); w := 65535; Inc(w, 2); PrintLn(w);\n"
+     "  c := 0; c := c - 1; PrintLn(c);\n"
+     "  h := 2166136261; s := 'hello';\n"
+     "  for i := 1 to Length(s) do h := (h xor Ord(s[i])) * 16777619;\n"
+     "  PrintLn(h);\n"
+     "  a[0] := 250; a[0] := a[0] + 10; a[1] := 0; Inc(a[1], 300); PrintLn(a[0]); PrintLn(a[1]);\n"
+     "  SetLength(d, 1); i := 70000; d[0] := i; PrintLn(d[0]);\n"
+     "  PrintLn(Low8(513)); PrintLn(Byte(300)); PrintLn(ShortInt(200)); PrintLn(Word(-1));\n"
+     "  i := 1000; b := i; PrintLn(b); w := b * 1000; PrintLn(w);\n"
+     "end.",
+     "0\n255\n-128\n32767\n-2147483648\n1\n4294967295\n1335831723\n4\n44\n4464\n1\n44\n-56\n65535\n232\n35392\n"},
     {"Currency keeps four decimals, halves to even",
      "var c: Currency; i: Integer;\n"
      "procedure Show(v: Currency); begin PrintLn(CurrToStr(v)); end;\n"
