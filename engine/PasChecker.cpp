@@ -309,6 +309,7 @@ void TChecker::Interrupt(const TSourcePos &APos)
       control.Poll();
     }
   }
+  control.TakeCancel();
   if (control.Flags.load(std::memory_order_relaxed) & TPasRunControl::FlagAbort) {
     Error(APos, QStringLiteral("Compilation stopped"));
     throw TCompileStopped{};

@@ -30,7 +30,7 @@ struct TCompileEnv {
   std::vector<TUnitSource> Units;             // built-in and host units
   const TPasFileSystem *FileSystem = nullptr; // unit files and includes; may be null
   TSuggestProbe *Probe = nullptr;             // may be null
-  TPasRunControl *Control = nullptr;          // Abort stops the compile, Poll runs during it; may be null
+  TPasRunControl *Control = nullptr;          // its feedback's cancel stops the compile, Poll runs during it; may be null
 };
 
 // The syntax tree of a built-in unit's declarations (routines with bodies), for TUnitSource::Tree;

@@ -73,6 +73,7 @@ QList<int> BreakpointableLines(const TPasProgram &AProgram, const QString &AUnit
 
 TPasDebugger::TPasDebugger(std::shared_ptr<const TPasProgram> AProgram) : FProgram(std::move(AProgram))
 {
+  FControl.SetFeedback(&FFeedback);
   FControl.SetHook([this](TPasDebugEvent AEvent, const TPasDebugContext &ACtx) { OnHook(AEvent, ACtx); },
                    PasDebugStatement);
   FControl.DebugMessage = [this](const QString &AMessage) {
@@ -113,6 +114,7 @@ TPasRunResult TPasDebugger::BeginDebug()
   FCommand = CmdNone;
   FStepMode = CmdNone;
   FSuspend = false;
+  FFeedback.ResetCanceled();
   // polled also without an application: the poll bounds evaluations in a pause
   FControl.SetPoll(
       [] {
@@ -132,7 +134,7 @@ void TPasDebugger::EndDebug()
   if (FState == TPasDebugState::Paused)
     Command(CmdEnd);
   else if (FState == TPasDebugState::Running)
-    FControl.Abort();
+    FFeedback.Cancel();
   else if (FState == TPasDebugState::Done)
     SetState(TPasDebugState::Idle);
 }

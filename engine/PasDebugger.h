@@ -5,6 +5,7 @@
 // between statements (when a QCoreApplication exists); while paused, it runs a nested event loop
 // until a command comes. Commands may also be given from inside OnStateChanged, which needs no loop.
 
+#include "core/KXFeedback.h"
 #include "engine/PasHost.h"
 
 #include <QList>
@@ -95,6 +96,7 @@ private:
 
   std::shared_ptr<const TPasProgram> FProgram;
   std::set<TPasBreakpoint> FBreakpoints;
+  TKXFeedback FFeedback; // canceled by EndDebug while the run goes on
   TPasRunControl FControl;
   TPasDebugState FState = TPasDebugState::Idle;
   const TPasDebugContext *FPaused = nullptr;

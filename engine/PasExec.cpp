@@ -481,6 +481,7 @@ void TExec::Interrupt(const TSourcePos *APos)
     Flags.fetch_and(~TPasRunControl::FlagPoll, std::memory_order_relaxed);
     if (Control.Poll)
       Control.Poll();
+    Control.TakeCancel();
     if (Flags.load(std::memory_order_relaxed) & TPasRunControl::FlagAbort)
       throw TScriptAbort{QStringLiteral("Script aborted"), pos};
   }
@@ -589,6 +590,7 @@ void TExec::OnStatement(const TStmt *AStmt)
   if ((f & TPasRunControl::FlagHookStatement) && Control.Hook && AStmt && !AStmt->Silent) {
     FCurStmt = AStmt;
     Control.Hook(PasDebugStatement, TDebugContext(*this, AStmt));
+    Control.TakeCancel();
   }
 }
 
@@ -597,8 +599,10 @@ void TExec::OnCall(const TRoutine *, bool AEnter)
   const int f = Flags.load(std::memory_order_relaxed);
   if (f & (StopFlags | TPasRunControl::FlagRelease))
     OnStatement(nullptr);
-  if ((f & TPasRunControl::FlagHookCalls) && Control.Hook)
+  if ((f & TPasRunControl::FlagHookCalls) && Control.Hook) {
     Control.Hook(AEnter ? PasDebugEnter : PasDebugLeave, TDebugContext(*this, FCurStmt));
+    Control.TakeCancel();
+  }
 }
 
 TPasRunResult TExec::Run(TStmt *AEntry)
@@ -607,6 +611,8 @@ TPasRunResult TExec::Run(TStmt *AEntry)
   Flags.fetch_and(~(TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout | TPasRunControl::FlagPoll |
                     TPasRunControl::FlagMemory),
                   std::memory_order_relaxed);
+  // A cancel asked before the run starts ends it at its first statement.
+  Control.TakeCancel();
   FHeapBase = MemoryInUse();
   if (!FTop)
     NextChunk(0); // the frame stack is never empty during a run, so pushes stay on the fast path
@@ -620,7 +626,8 @@ TPasRunResult TExec::Run(TStmt *AEntry)
   bool done = false;
   std::thread watchdog;
   const int64_t memoryLimit = Control.MemoryLimit;
-  if (Control.TimeLimitMs > 0 || Control.PollIntervalMs > 0 || memoryLimit > 0) {
+  const bool cancelable = Control.Feedback != nullptr;
+  if (Control.TimeLimitMs > 0 || Control.PollIntervalMs > 0 || memoryLimit > 0 || cancelable) {
     using TClock = std::chrono::steady_clock;
     const auto start = TClock::now();
     const auto never = TClock::time_point::max();
@@ -630,10 +637,11 @@ TPasRunResult TExec::Run(TStmt *AEntry)
     // a run fills memory at a few GB a second at most, so a sample every few ms overshoots little
     const auto sample = std::chrono::milliseconds(4);
     const int64_t base = FHeapBase;
-    watchdog = std::thread([&, start, never, deadline, poll, sample, base, memoryLimit] {
+    watchdog = std::thread([&, start, never, deadline, poll, sample, base, memoryLimit, cancelable] {
       std::unique_lock lock(mutex);
       auto nextPoll = poll.count() > 0 ? start + poll : never;
-      auto nextSample = memoryLimit > 0 ? start + sample : never;
+      // the memory and the feedback's cancel are sampled together
+      auto nextSample = memoryLimit > 0 || cancelable ? start + sample : never;
       for (;;) {
         if (cv.wait_until(lock, std::min({deadline, nextPoll, nextSample}), [&] { return done; }))
           return;
@@ -647,8 +655,9 @@ TPasRunResult TExec::Run(TStmt *AEntry)
           nextPoll = now + poll;
         }
         if (now >= nextSample) {
-          if (MemoryInUse() - base > memoryLimit)
+          if (memoryLimit > 0 && MemoryInUse() - base > memoryLimit)
             Flags.fetch_or(TPasRunControl::FlagMemory, std::memory_order_relaxed);
+          Control.TakeCancel();
           nextSample = now + sample;
         }
       }

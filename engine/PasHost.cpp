@@ -1,5 +1,6 @@
 #include "engine/PasHost.h"
 
+#include "core/KXFeedback.h"
 #include "engine/PasChecker.h"
 #include "engine/PasClasses.h"
 #include "engine/PasExec.h"
@@ -352,6 +353,7 @@ bool TPasCall::StopRequested() const
     flags.fetch_and(~TPasRunControl::FlagPoll, std::memory_order_relaxed);
     if (FCall.Ex.Control.Poll)
       FCall.Ex.Control.Poll();
+    FCall.Ex.Control.TakeCancel();
   }
   return flags.load(std::memory_order_relaxed) & (TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout);
 }
@@ -382,6 +384,14 @@ const std::function<void(void *)> *TPasUnit::FindDestroy(const QString &AClass) 
 
 TPasRunControl::TPasRunControl() : MemoryLimit(DefaultMemoryLimit())
 {}
+
+bool TPasRunControl::TakeCancel()
+{
+  if (!FeedbackCanceled(Feedback))
+    return false;
+  Flags.fetch_or(FlagAbort, std::memory_order_relaxed);
+  return true;
+}
 
 void TPasRunControl::SetPoll(std::function<void()> APoll, int AIntervalMs)
 {

@@ -16,6 +16,7 @@
 #include <vector>
 
 class TExec;
+class TKXFeedback;
 struct TCompileEnv;
 struct TNativeCall;
 struct TProgramData;
@@ -129,13 +130,19 @@ public:
 
 using TPasDebugHook = std::function<void(TPasDebugEvent, const TPasDebugContext &)>;
 
-// Controls one run from outside: stop, time limit, debug hook. Abort may be called from any
-// thread while the run goes on; a new run starts with the stop and time-out flags cleared. The
-// hook runs on the run's thread, and the run waits for it to return (a debugger pauses there).
+// Controls one run from outside: stop (through a feedback), time limit, debug hook. A new run
+// starts with the time-out flag cleared. The hook runs on the run's thread, and the run waits for
+// it to return (a debugger pauses there).
 class TPasRunControl {
 public:
   TPasRunControl();
-  void Abort() { Flags.fetch_or(FlagAbort, std::memory_order_relaxed); }
+  // AFeedback (not owned, may be null) stops the run when canceled, from any thread: the run ends
+  // with "Script aborted", a compile with "Compilation stopped". A run sees the cancel within a
+  // few milliseconds (its watchdog turns it into FlagAbort) and at once after a poll or a debug
+  // hook; the cancel holds until the owner resets it.
+  void SetFeedback(const TKXFeedback *AFeedback) { Feedback = AFeedback; }
+  // Sets FlagAbort when the feedback was canceled; true when it was.
+  bool TakeCancel();
   void SetTimeLimit(int AMilliseconds) { TimeLimitMs = AMilliseconds; } // 0: none
   void SetHook(TPasDebugHook AHook, unsigned AMask);
   // A bound on the calls in progress (0: none); without one, recursion ends with "Stack overflow"
@@ -158,6 +165,7 @@ public:
     FlagMemory = 64
   };
   std::atomic<int> Flags{0}; // read once per statement by the run
+  const TKXFeedback *Feedback = nullptr;
   int TimeLimitMs = 0;
   int MaxRecursion = 0;
   int64_t MemoryLimit = 0;

@@ -463,16 +463,26 @@ struct TFastCallNode : TExpr, TFastArgs {
   template <class TGet>
   [[gnu::noinline]] auto CallInterface(TExec &AEx, TGet &AGet)
   {
+    // an interface in a local or a global is read in place; its object goes into the new frame
+    // before anything else runs, so no temporary reference is needed
+    if (SelfAt == TSelfAt::Local || SelfAt == TSelfAt::Global) {
+      const TValue &v = SelfAt == TSelfAt::Local ? AEx.FP[SelfVar] : AEx.Globals[SelfVar];
+      return CallOnInterface(AEx, v.R.As<TIntfObj>(), AGet);
+    }
     TValue tmp;
-    auto *ref = ValueAt(AEx, Self, tmp)->R.As<TIntfObj>();
-    if (!ref)
+    return CallOnInterface(AEx, ValueAt(AEx, Self, tmp)->R.As<TIntfObj>(), AGet);
+  }
+
+  template <class TGet>
+  [[gnu::always_inline]] auto CallOnInterface(TExec &AEx, const TIntfObj *ARef, TGet &AGet)
+  {
+    if (!ARef)
       AEx.Fail(Pos, QStringLiteral("Interface is nil"));
-    TRef self(ref->Obj);
-    TInstance *inst = CheckedInstance(AEx, self, Pos);
-    const TRoutine *r = (*ref->Table)[size_t(R->VmtIndex)];
+    TInstance *inst = CheckedInstance(AEx, ARef->Obj, Pos);
+    const TRoutine *r = (*ARef->Table)[size_t(R->VmtIndex)];
     if (r->Native || !r->Body)
-      return CallGeneral(AEx, r, self, inst, AGet);
-    return Run(AEx, r, &self, AGet);
+      return CallGeneral(AEx, r, ARef->Obj, inst, AGet);
+    return Run(AEx, r, &ARef->Obj, AGet);
   }
 
   // Runs r with Self (null when r has no Self slot) copied into its frame before the arguments

@@ -23,7 +23,10 @@ QString TrimmedOutput(QString AText)
 
 } // namespace
 
-TDMDWSBase::TDMDWSBase() = default;
+TDMDWSBase::TDMDWSBase()
+{
+  FControl.SetFeedback(&FFeedback);
+}
 TDMDWSBase::~TDMDWSBase() = default;
 
 void TDMDWSBase::Init(IScriptTextEdit *AMsgEdit)
@@ -65,6 +68,7 @@ public:
     } else {
       M.FControl.SetPoll({}, 0);
     }
+    M.FFeedback.ResetCanceled();
     M.FRunning = true;
     if (Mon)
       Mon->RunStarted(M);
@@ -121,9 +125,9 @@ void TDMDWSBase::ExecuteScript(const QString &AScript)
     // The compile belongs to the run: a huge script can be stopped while it compiles.
     TRunScope running(*this);
     program = FEngine.Compile(AScript, {}, &FControl);
-    // A stop that came as the compile finished must not be lost: the run would clear it.
-    const bool stopped = FControl.Flags.load(std::memory_order_relaxed) & TPasRunControl::FlagAbort;
-    if (!program->HasErrors() && !stopped) {
+    // A stop that came as the compile finished: the run would end at once, the compile's message
+    // says more.
+    if (!program->HasErrors() && !FFeedback.IsCanceled()) {
       running.Compiled();
       PerfTimerStart(ticks);
       result = program->Run(&FControl);

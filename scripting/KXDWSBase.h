@@ -3,6 +3,7 @@
 // The common base of the script modules that expose data to scripts: one engine, one restricted
 // file system, one run at a time, messages into a caller's editor, every run timed and logged.
 
+#include "core/KXFeedback.h"
 #include "engine/PasHost.h"
 
 #include <QString>
@@ -30,13 +31,14 @@ public:
   IScriptRun(const IScriptRun &) = delete;
   IScriptRun &operator=(const IScriptRun &) = delete;
   virtual ~IScriptRun() = default;
-  // Stops the run at its next statement; no effect when nothing runs.
-  virtual void Abort() = 0;
+  // The run's feedback: its cancel stops the run (and its compile) at the next statement, from
+  // any thread. Each run starts with it reset.
+  virtual TKXFeedback &Feedback() = 0;
   virtual bool IsRunning() const = 0;
 };
 
 // What the user interface does while a script runs on its thread: stay alive and offer a way to
-// stop the run (IScriptRun::Abort). The program puts one in its services
+// stop the run (through IScriptRun::Feedback). The program puts one in its services
 // (TScriptServices::ScriptRunMonitor); tests run without one.
 class IScriptRunMonitor {
 public:
@@ -79,9 +81,9 @@ public:
   // PrepareForExecution, ExecuteScript(AScript), then FinalizeAfterExecution, also when the run threw.
   void ExecuteBound(const QString &AScript);
 
-  // Stops the running script (from any thread, or from the monitor's poll); the run ends with
-  // the message "Script aborted", a compile with "Compilation stopped". No effect when nothing runs.
-  void Abort() override { FControl.Abort(); }
+  // Canceled (from any thread, or from the monitor's poll), it stops the running script with the
+  // message "Script aborted", a compile with "Compilation stopped".
+  TKXFeedback &Feedback() override { return FFeedback; }
   bool IsRunning() const override { return FRunning; }
 
   IScriptTextEdit *MsgEdit = nullptr;
@@ -101,6 +103,7 @@ private:
   class TRunScope;
 
   TPasEngine FEngine;
+  TKXFeedback FFeedback;
   TPasRunControl FControl;
   bool FRunning = false;
 };

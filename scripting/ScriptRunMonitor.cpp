@@ -1,5 +1,7 @@
 #include "scripting/ScriptRunMonitor.h"
 
+#include "core/KXFeedback.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
@@ -95,7 +97,7 @@ void TScriptRunMonitor::RunEnded(IScriptRun &ARun)
 void TScriptRunMonitor::Stop()
 {
   for (IScriptRun *run : FRuns)
-    run->Abort();
+    run->Feedback().Cancel();
   if (FWindow)
     FWindow->Stop->setEnabled(false);
 }

@@ -30,7 +30,7 @@ public:
   void RunPoll(IScriptRun &ARun) override;
   void RunEnded(IScriptRun &ARun) override;
 
-  // Aborts every run in progress (the innermost and those around it).
+  // Cancels every run in progress (the innermost and those around it).
   void Stop();
   // The runs going on now, outermost first.
   const std::vector<IScriptRun *> &Runs() const { return FRuns; }

@@ -113,21 +113,17 @@ private:
 // A run without the debugger, as the run monitor and Program Reset see it.
 class TTimedRun final : public IScriptRun {
 public:
-  explicit TTimedRun(TPasRunControl &AControl) : FControl(AControl) {}
-  void Abort() override
-  {
-    FStopped = true;
-    FControl.Abort();
-  }
+  explicit TTimedRun(TPasRunControl &AControl) : FControl(AControl) { FControl.SetFeedback(&FFeedback); }
+  TKXFeedback &Feedback() override { return FFeedback; }
   bool IsRunning() const override { return FRunning; }
-  bool Stopped() const { return FStopped; }
+  bool Stopped() const { return FFeedback.IsCanceled(); }
   void SetRunning(bool AValue) { FRunning = AValue; }
   TPasRunControl &Control() { return FControl; }
 
 private:
   TPasRunControl &FControl;
+  TKXFeedback FFeedback;
   bool FRunning = false;
-  bool FStopped = false;
 };
 
 // While it lives the run is the window's timed run and the program's run monitor keeps the
@@ -382,7 +378,7 @@ void TDwsIdeForm::DebugRun()
 void TDwsIdeForm::EndDebugging()
 {
   if (FTimedRun)
-    FTimedRun->Abort();
+    FTimedRun->Feedback().Cancel();
   FEndRequested = FDebugger->IsRunning();
   FDebugger->EndDebug();
 }

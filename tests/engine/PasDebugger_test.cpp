@@ -658,4 +658,34 @@ end.
                                                  TPasDebugState::Running, TPasDebugState::Done}));
 }
 
+TEST(PasDebugger, EndWhileRunningStopsTheRunAndTheNextRunGoesOn)
+{
+  const char *source = R"(var i: Integer;
+begin
+  OutputDebugString('go');
+  while True do
+    i := i + 1;
+end.
+)";
+  TPasDebugger dbg(CompileMain(source));
+  dbg.OnDebugMessage = [&](const QString &) { dbg.EndDebug(); };
+  const TPasRunResult stopped = dbg.BeginDebug();
+  EXPECT_TRUE(stopped.Aborted);
+  ASSERT_EQ(stopped.Messages.size(), 1u);
+  EXPECT_EQ(stopped.Messages[0].Text.toStdString(), "Script aborted");
+  EXPECT_EQ(dbg.State(), TPasDebugState::Done);
+  // The stop was for that run only.
+  dbg.EndDebug();
+  bool paused = false;
+  dbg.OnDebugMessage = [&](const QString &) { dbg.Suspend(); };
+  dbg.OnStateChanged = [&](TPasDebugState AState) {
+    if (AState == TPasDebugState::Paused && !paused) {
+      paused = true;
+      dbg.EndDebug();
+    }
+  };
+  EXPECT_TRUE(dbg.BeginDebug().Aborted);
+  EXPECT_TRUE(paused);
+}
+
 } // namespace

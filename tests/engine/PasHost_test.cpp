@@ -1,4 +1,6 @@
 #include "PasTest_support.h"
+#include "core/KXFeedback.h"
+#include "engine/PasLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <future>
@@ -197,12 +200,14 @@ TEST(PasRunControl, OutputGoesToTheSinkAsItIsPrinted)
   EXPECT_EQ(result.MessagesText().toStdString(), "Runtime Error: stop [line: 1, column: 25]");
 }
 
-TEST(PasRunControl, AbortStopsAnEndlessLoop)
+TEST(PasRunControl, ACancelFromAnotherThreadStopsAnEndlessLoop)
 {
   TPasEngine engine;
   auto program = engine.Compile(QStringLiteral("var i := 0;\nwhile True do\n  Inc(i);"));
   ASSERT_FALSE(program->HasErrors());
+  TKXFeedback feedback;
   TPasRunControl control;
+  control.SetFeedback(&feedback);
   // A run clears an earlier stop when it starts: stop it once its loop body has run.
   std::promise<void> looping;
   bool signalled = false;
@@ -217,12 +222,40 @@ TEST(PasRunControl, AbortStopsAnEndlessLoop)
   TPasRunResult result;
   std::thread runner([&] { result = program->Run(&control); });
   looping.get_future().wait();
-  control.Abort();
+  feedback.Cancel();
   runner.join();
   EXPECT_TRUE(result.Aborted);
   ASSERT_EQ(result.Messages.size(), 1u);
   EXPECT_EQ(result.Messages[0].Text.toStdString(), "Script aborted");
   EXPECT_GE(result.Messages[0].Pos.Line, 2); // the loop test or its body, whichever saw the flag
+}
+
+TEST(PasRunControl, ACancelIsSeenWithoutAHookOrAPoll)
+{
+  // Only the watchdog sees the cancel here, also when it watches nothing else (no memory limit).
+  TPasEngine engine;
+  auto program = engine.Compile(QStringLiteral("var i := 0;\nwhile True do\n  Inc(i);"));
+  ASSERT_FALSE(program->HasErrors());
+  for (const int64_t memoryLimit : {DefaultMemoryLimit(), int64_t(0)}) {
+    SCOPED_TRACE(memoryLimit);
+    TKXFeedback feedback;
+    TPasRunControl control;
+    control.SetFeedback(&feedback);
+    control.SetMemoryLimit(memoryLimit);
+    TPasRunResult result;
+    std::thread runner([&] { result = program->Run(&control); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    feedback.Cancel();
+    runner.join();
+    EXPECT_TRUE(result.Aborted);
+    ASSERT_EQ(result.Messages.size(), 1u);
+    EXPECT_EQ(result.Messages[0].Text.toStdString(), "Script aborted");
+    // Canceled before the run starts: it ends at its first statement.
+    const auto quick = engine.Compile(QStringLiteral("PrintLn(1);"));
+    const TPasRunResult none = quick->Run(&control);
+    EXPECT_TRUE(none.Aborted);
+    EXPECT_EQ(none.Output, QString());
+  }
 }
 
 TEST(PasRunControl, TimeLimitEndsTheRunAndFinallyCannotHoldIt)
@@ -246,7 +279,9 @@ TEST(PasRunControl, PollRunsOnTheRunsThreadAndMayStopIt)
   TPasEngine engine;
   auto program = engine.Compile(QStringLiteral("var i := 0;\nwhile True do\n  Inc(i);"));
   ASSERT_FALSE(program->HasErrors());
+  TKXFeedback feedback;
   TPasRunControl control;
+  control.SetFeedback(&feedback);
   const auto runThread = std::this_thread::get_id();
   int polls = 0;
   bool otherThread = false;
@@ -254,7 +289,7 @@ TEST(PasRunControl, PollRunsOnTheRunsThreadAndMayStopIt)
       [&] {
         otherThread |= std::this_thread::get_id() != runThread;
         if (++polls == 3)
-          control.Abort();
+          feedback.Cancel();
       },
       1);
   const TPasRunResult result = program->Run(&control);
@@ -265,6 +300,7 @@ TEST(PasRunControl, PollRunsOnTheRunsThreadAndMayStopIt)
   EXPECT_EQ(result.Messages[0].Text.toStdString(), "Script aborted");
 
   // polling together with a time limit: the limit still ends the run
+  feedback.ResetCanceled();
   control.SetPoll([&] { ++polls; }, 1);
   control.SetTimeLimit(30);
   EXPECT_EQ(program->Run(&control).Messages.at(0).Text.toStdString(), "Time limit exceeded");

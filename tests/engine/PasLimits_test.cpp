@@ -1,4 +1,5 @@
 #include "PasTest_support.h"
+#include "core/KXFeedback.h"
 #include "engine/PasLimits.h"
 
 #include <QDir>
@@ -211,11 +212,13 @@ TEST(PasLimits, LongBuiltinsAnswerStop)
     const auto program = engine.Compile(QString::fromUtf8(c.Setup) + u'\n' + QString::fromUtf8(c.Work) +
                                         QStringLiteral("\nPrintLn('done');"));
     ASSERT_FALSE(program->HasErrors()) << program->MessagesText().toStdString();
+    TKXFeedback feedback;
     TPasRunControl control;
+    control.SetFeedback(&feedback);
     control.SetHook(
         [&](TPasDebugEvent, const TPasDebugContext &AContext) {
           if (AContext.Pos().Line == 2)
-            control.Abort();
+            feedback.Cancel();
         },
         PasDebugStatement);
     const TPasRunResult result = program->Run(&control);
@@ -320,17 +323,26 @@ TEST_F(PasCompileLimits, CompileCanBeStopped)
   for (int i = 0; i < 30000; ++i)
     source += QStringLiteral("x := x + 1;\n");
   source.prepend(QStringLiteral("var x := 0;\n"));
+  TKXFeedback feedback;
   TPasRunControl control;
-  control.Abort(); // left from an earlier run: a new compile starts with it cleared
+  control.SetFeedback(&feedback);
+  // The stop flag left from an earlier canceled run does not stop a compile once the cancel is
+  // reset.
+  control.Flags.fetch_or(TPasRunControl::FlagAbort);
   int polls = 0;
   control.SetPoll(
       [&] {
         if (++polls == 2)
-          control.Abort();
+          feedback.Cancel();
       },
       1);
   EXPECT_EQ(FirstError(source, &control).toStdString(), "Compilation stopped");
   EXPECT_EQ(polls, 2);
+  // Without a poll the compile still sees the cancel; reset, it compiles to the end.
+  control.SetPoll({}, 0);
+  EXPECT_EQ(FirstError(source, &control).toStdString(), "Compilation stopped");
+  feedback.ResetCanceled();
+  EXPECT_EQ(FirstError(source, &control).toStdString(), "");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the script compiler (lexer, parser and checker); nothing is run. Each
 // input has a compile budget, so that one slow input cannot hold up a run of many: past it the
 // compile ends as "Compilation stopped", which is a result like any other.
+#include "core/KXFeedback.h"
 #include "engine/PasHost.h"
 
 #include <chrono>
@@ -13,12 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
   static TPasEngine engine;
   const QString source = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+  TKXFeedback budget;
   TPasRunControl control;
+  control.SetFeedback(&budget);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
   control.SetPoll(
-      [&control, deadline] {
+      [&budget, deadline] {
         if (std::chrono::steady_clock::now() >= deadline)
-          control.Abort();
+          budget.Cancel();
       },
       10);
   auto program = engine.Compile(source, {}, &control);

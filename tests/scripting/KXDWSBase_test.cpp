@@ -142,7 +142,7 @@ TEST(DMDWSBase, MonitorSeesTheRunAndCanStopIt)
     void RunPoll(IScriptRun &AModule) override
     {
       if (++Polls == 2)
-        AModule.Abort();
+        AModule.Feedback().Cancel();
     }
     void RunEnded(IScriptRun &AModule) override { EndedNotRunning = !AModule.IsRunning(); }
     bool Started = false, EndedNotRunning = false;
@@ -177,7 +177,7 @@ TEST(DMDWSBase, MonitorCanStopALongCompile)
         return;
       WasRunning = AModule.IsRunning();
       ++Polls;
-      AModule.Abort();
+      AModule.Feedback().Cancel();
     }
     void RunEnded(IScriptRun &) override { ++Ended; }
     int Started = 0, Ended = 0, Polls = 0;

@@ -1,6 +1,7 @@
 #include "scripting/SystemData.h"
 
 #include "common/TestHome.h"
+#include "core/KXFeedback.h"
 #include "core/KXUtils.h"
 #include "engine/PasHost.h"
 #include "engine/PasSymbols.h"
@@ -234,12 +235,14 @@ TEST_F(SystemData, EndlessQueriesKeepTheHostAliveAndStop)
       "try\n  db.Query('WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c');\n"
       "except\n  PrintLn('caught');\nend;\nPrintLn('after');"));
   ASSERT_FALSE(prog->HasErrors()) << prog->MessagesText().toStdString();
+  TKXFeedback feedback;
   TPasRunControl control;
+  control.SetFeedback(&feedback);
   int polls = 0;
   control.SetPoll(
       [&] {
         if (++polls == 3)
-          control.Abort();
+          feedback.Cancel();
       },
       5);
   const TPasRunResult aborted = prog->Run(&control);

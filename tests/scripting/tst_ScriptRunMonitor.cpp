@@ -186,7 +186,7 @@ private slots:
         if (stopFromInner)
           monitor.StopButton()->click();
         else
-          inner.Abort();
+          inner.Feedback().Cancel();
         return true;
       });
       inner.ExecuteScript(QStringLiteral("while True do;"));

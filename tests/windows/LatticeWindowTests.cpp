@@ -126,7 +126,7 @@ void TStopAtOnce::RunPoll(IScriptRun &AModule)
   ++Polls;
   if (AtPoll)
     AtPoll();
-  AModule.Abort();
+  AModule.Feedback().Cancel();
 }
 
 void TLatticeWindowTests::InitTestCase()
