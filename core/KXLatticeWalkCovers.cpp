@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstring>
 #include <utility>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // Lower covers from the columns of a concept cut to its extent (projections); concepts whose
 // columns would take too much room go to the general computation of KXLatticeCovers.cpp.
@@ -102,6 +105,49 @@ __attribute__((target("popcnt,bmi2"))) void CutColumnsFast(const TProjection &AF
                                                            size_t ACutCount, TProjection &ATo)
 {
   CutColumns<true>(AFrom, ACuts, ACutCount, ATo);
+}
+#endif
+
+// The objects of the cover ACuts (positions in AFrom's extent), ascending: a gather a member
+// while members are few per word.
+inline int32_t *ObjsOfCuts(const int32_t *AFrom, const TCut *ACuts, size_t ACount, int32_t *AOut)
+{
+  for (size_t c = 0; c < ACount; c++)
+    for (TWord bits = ACuts[c].Mask; bits; bits &= bits - 1)
+      *AOut++ = AFrom[size_t(ACuts[c].Word) * 64 + size_t(std::countr_zero(bits))];
+  return AOut;
+}
+
+#if defined(__x86_64__)
+const bool HasCompress = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+// The same: words of many members are compressed sixteen positions at a time (masked loads and
+// stores touch no position outside the extent or the output).
+__attribute__((target("avx512f,popcnt"))) int32_t *ObjsOfCutsCompress(const int32_t *AFrom, const TCut *ACuts,
+                                                                     size_t ACount, int32_t *AOut)
+{
+  for (size_t c = 0; c < ACount; c++) {
+    const TCut &cut = ACuts[c];
+    const int32_t *in = AFrom + size_t(cut.Word) * 64;
+    if (cut.Count < 8) {
+      for (TWord bits = cut.Mask; bits; bits &= bits - 1)
+        *AOut++ = in[std::countr_zero(bits)];
+      continue;
+    }
+    for (int q = 0; q < 4; q++) {
+      const auto k = __mmask16(cut.Mask >> (16 * q));
+      if (!k)
+        continue;
+      const __m512i kept = _mm512_maskz_compress_epi32(k, _mm512_maskz_loadu_epi32(k, in + 16 * q));
+      const int n = __builtin_popcount(k);
+      _mm512_mask_storeu_epi32(AOut, __mmask16((1u << n) - 1), kept);
+      AOut += n;
+    }
+  }
+  return AOut;
 }
 #endif
 
@@ -204,10 +250,12 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
       size += count;
     }
   auto proj = std::make_shared<TProjection>(size, AFrom.Count, AWorker.Held);
-  int32_t *ext = proj->Ext;
-  for (const TCut &cut : cuts)
-    for (TWord bits = cut.Mask; bits; bits &= bits - 1)
-      *ext++ = AFrom.Ext[size_t(cut.Word) * 64 + size_t(std::countr_zero(bits))];
+#if defined(__x86_64__)
+  if (BitInstructions && HasCompress)
+    ObjsOfCutsCompress(AFrom.Ext, cuts.data(), cuts.size(), proj->Ext);
+  else
+#endif
+    ObjsOfCuts(AFrom.Ext, cuts.data(), cuts.size(), proj->Ext);
 #if defined(__x86_64__)
   if (BitInstructions)
     CutColumnsFast(AFrom, cuts.data(), cuts.size(), *proj);
@@ -362,12 +410,27 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   keys.clear();
   hashes.clear();
   const std::span<const int32_t> allGroups(groups);
+  const size_t denseLength = size_t(R.W) * 2;
+  if (R.DenseKeys)
+    keys.resize(accepted * denseLength);
   for (size_t f = 0; f < accepted; f++) {
-    GroupKey(AKey, S.IntentWords.data(), allGroups.subspan(groupAt[f], groupAt[f + 1] - groupAt[f]), S);
-    hashes.push_back(HashKey(S.Key));
+    const std::span<const int32_t> group = allGroups.subspan(groupAt[f], groupAt[f + 1] - groupAt[f]);
+    if (R.DenseKeys) {
+      // The intent's words with the group's bits, written in place.
+      TWord y[4];
+      std::memcpy(y, S.IntentWords.data(), size_t(R.W) * sizeof(TWord));
+      for (int32_t a : group)
+        y[a / 64] |= TWord(1) << (a % 64);
+      std::memcpy(keys.data() + f * denseLength, y, size_t(R.W) * sizeof(TWord));
+      hashes.push_back(HashKey(TKey(keys.data() + f * denseLength, denseLength)));
+      groupAt[f] = uint32_t(f * denseLength);
+    } else {
+      GroupKey(AKey, S.IntentWords.data(), group, S);
+      hashes.push_back(HashKey(S.Key));
+      groupAt[f] = uint32_t(keys.size());
+      keys.insert(keys.end(), S.Key.begin(), S.Key.end());
+    }
     Prefetch(hashes.back());
-    groupAt[f] = uint32_t(keys.size());
-    keys.insert(keys.end(), S.Key.begin(), S.Key.end());
   }
   groupAt[accepted] = uint32_t(keys.size());
   for (size_t f = 0; f < accepted; f++) {
