@@ -245,6 +245,9 @@ public:
   // place, each box AMargin layout units beyond the node's extents.
   void WidenToNodeBoxes(double sx, double sy, double AMargin, double &ALeft, double &ATop, double &ARight,
                         double &ABottom) const;
+  // The same, each box scaled as it is found.
+  void WidenToNodeBoxesScaled(double sx, double sy, double AMargin, double &ALeft, double &ATop, double &ARight,
+                              double &ABottom) const;
   float VXcoords(int AInd) const { return Concept(AInd)->x; }
   float VYcoords(int AInd) const { return Concept(AInd)->y; }
   // Larger values are lowered to the range; smaller ones are stored as they are.
@@ -342,6 +345,17 @@ private:
   std::unique_ptr<TPage> FPrepared;  // measured ahead of the next paint (PreparePicture)
   TLatticeDrawOpts FPreparedOpts;
   uint64_t FPreparedVersion = 0;
+  // Bumped by every page measured, which sets the concepts' extents.
+  uint64_t FExtentsVersion = 0;
+  // What WidenToNodeBoxes found last, in layout units, and for what: a scroll range fitted again
+  // to the same picture need not read every concept again.
+  struct TBoxBounds {
+    uint64_t PictureVersion = 0, ExtentsVersion = 0;
+    double Margin = 0, DefaultWidth = 0, DefaultHeight = 0;
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Known = false;
+  };
+  mutable TBoxBounds FBoxBounds;
   std::shared_ptr<const TEdgeWalk> FEdgeWalk; // null until needed
   // The walk started by a layout of a new lattice from the covers it read; taken by the next page.
   QFuture<std::shared_ptr<const TEdgeWalk>> FEdgeWalking;

@@ -165,6 +165,7 @@ void TLatticeDrawer::WalkFromCovers(std::span<const size_t> AStart, std::span<co
 
 TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
 {
+  ++FExtentsVersion;
   TPage page;
   if (FSparePage) {
     page.Places = std::move(FSparePage->Places);

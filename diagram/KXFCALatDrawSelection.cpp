@@ -2,6 +2,8 @@
 
 #include "diagram/KXFCALatDrawPage.h"
 
+#include <limits>
+
 using namespace LatDraw;
 
 TKXConcept *TLatticeDrawer::SelectedConcept() const
@@ -145,6 +147,30 @@ float TLatticeDrawer::NodeLHOffset(int AInd) const
 
 void TLatticeDrawer::WidenToNodeBoxes(double sx, double sy, double AMargin, double &ALeft, double &ATop,
                                       double &ARight, double &ABottom) const
+{
+  // The least and greatest in layout units, scaled after: scaling by a positive factor keeps the
+  // order, so the bounds are those of the scaled boxes.
+  if (!(sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy))) {
+    WidenToNodeBoxesScaled(sx, sy, AMargin, ALeft, ATop, ARight, ABottom);
+    return;
+  }
+  TBoxBounds &b = FBoxBounds;
+  const TLatticeDrawOpts &o = DrawOptions;
+  if (!b.Known || b.PictureVersion != FPictureVersion || b.ExtentsVersion != FExtentsVersion ||
+      b.Margin != AMargin || b.DefaultWidth != o.Def_nw || b.DefaultHeight != o.Def_nh) {
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    double left = Inf, top = Inf, right = -Inf, bottom = -Inf;
+    WidenToNodeBoxesScaled(1, 1, AMargin, left, top, right, bottom);
+    b = {FPictureVersion, FExtentsVersion, AMargin, o.Def_nw, o.Def_nh, left, top, right, bottom, true};
+  }
+  ALeft = std::min(ALeft, b.Left * sx);
+  ATop = std::min(ATop, b.Top * sy);
+  ARight = std::max(ARight, b.Right * sx);
+  ABottom = std::max(ABottom, b.Bottom * sy);
+}
+
+void TLatticeDrawer::WidenToNodeBoxesScaled(double sx, double sy, double AMargin, double &ALeft, double &ATop,
+                                            double &ARight, double &ABottom) const
 {
   // Runs side by side, each from the bounds given; least and greatest do not depend on the order.
   constexpr size_t Run = 16384;

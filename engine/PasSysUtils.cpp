@@ -56,6 +56,37 @@ function LastDelimiter(const Delimiters, S: String): Integer; external;
 function ReverseString(const S: String): String; external;
 function DupeString(const S: String; Count: Integer): String; external;
 function SameStr(const A, B: String): Boolean; external;
+function LeftStr(const AText: String; ACount: Integer): String; begin Result := Copy(AText, 1, ACount); end;
+function RightStr(const AText: String; ACount: Integer): String;
+begin
+  if ACount <= 0 then Result := ''
+  else if ACount >= Length(AText) then Result := AText
+  else Result := Copy(AText, Length(AText) - ACount + 1, ACount);
+end;
+function MidStr(const AText: String; AStart, ACount: Integer): String; begin Result := Copy(AText, AStart, ACount); end;
+function StartsStr(const ASubText, AText: String): Boolean; begin Result := Copy(AText, 1, Length(ASubText)) = ASubText; end;
+function StartsText(const ASubText, AText: String): Boolean; begin Result := SameText(Copy(AText, 1, Length(ASubText)), ASubText); end;
+function EndsStr(const ASubText, AText: String): Boolean;
+begin
+  Result := (Length(ASubText) <= Length(AText)) and (RightStr(AText, Length(ASubText)) = ASubText);
+end;
+function EndsText(const ASubText, AText: String): Boolean;
+begin
+  Result := (Length(ASubText) <= Length(AText)) and SameText(RightStr(AText, Length(ASubText)), ASubText);
+end;
+function ContainsStr(const AText, ASubText: String): Boolean; begin Result := Pos(ASubText, AText) > 0; end;
+function ContainsText(const AText, ASubText: String): Boolean; begin Result := Pos(UpperCase(ASubText), UpperCase(AText)) > 0; end;
+function IfThen(AValue: Boolean; const ATrue: String; const AFalse: String = ''): String; overload;
+begin if AValue then Result := ATrue else Result := AFalse; end;
+function IfThen(AValue: Boolean; ATrue: Integer; AFalse: Integer = 0): Integer; overload;
+begin if AValue then Result := ATrue else Result := AFalse; end;
+function IfThen(AValue: Boolean; ATrue: Float; AFalse: Float = 0): Float; overload;
+begin if AValue then Result := ATrue else Result := AFalse; end;
+function ReplaceStr(const AText, AFromText, AToText: String): String; begin Result := StringReplace(AText, AFromText, AToText, [rfReplaceAll]); end;
+function ReplaceText(const AText, AFromText, AToText: String): String;
+begin
+  Result := StringReplace(AText, AFromText, AToText, [rfReplaceAll, rfIgnoreCase]);
+end;
 function ExtractFileName(const FileName: String): String; external;
 function ExtractFileExt(const FileName: String): String; external;
 function ExtractFilePath(const FileName: String): String; external;

@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -160,6 +161,8 @@ private slots:
   void EveryChangeShowsAfterAScrollStep();
   void APreparedPictureGivesWayToEveryChange_data();
   void APreparedPictureGivesWayToEveryChange();
+  void NodeBoxBoundsFollowEveryChange_data();
+  void NodeBoxBoundsFollowEveryChange();
   void StaleCheckFindsAnUnannouncedChange();
   void HiddenShapesLeftOutKeepThePicture_data();
   void HiddenShapesLeftOutKeepThePicture();
@@ -589,6 +592,45 @@ void TLatticeDrawerTest::APreparedPictureGivesWayToEveryChange()
   const int differing = CountDiffering(cached, plain, 30);
   QVERIFY2(differing < 20, qPrintable(QString::number(differing)));
   QVERIFY2(CountDiffering(before, plain, 30) > 20, "the change shows nothing in the view");
+}
+
+void TLatticeDrawerTest::NodeBoxBoundsFollowEveryChange_data()
+{
+  EveryChangeShowsAfterAScrollStep_data();
+}
+
+// The bounds a scroll range is fitted to, asked before and after each change (and the paint that
+// measures the boxes anew), are those of the boxes the concepts hold.
+void TLatticeDrawerTest::NodeBoxBoundsFollowEveryChange()
+{
+  QFETCH(int, row);
+  auto lattice = Boolean3();
+  auto drawer = ChangeFixture(lattice.get());
+  QImage image(400, 560, QImage::Format_ARGB32_Premultiplied);
+  TKXPainterCanvas canvas(&image);
+  const double sx = 1.7, sy = 2.3, margin = 2;
+  auto widened = [&] {
+    std::array<double, 4> b{0, 0, 10, 10};
+    drawer->WidenToNodeBoxes(sx, sy, margin, b[0], b[1], b[2], b[3]);
+    return b;
+  };
+  auto read = [&] {
+    std::array<double, 4> b{0, 0, 10, 10};
+    for (int c = 0; c < drawer->ConceptCount(); ++c) {
+      const double x = drawer->VXcoords(c), y = drawer->VYcoords(c), w = drawer->NodeWOffset(c) + margin;
+      b[0] = std::min(b[0], (x - w) * sx);
+      b[1] = std::min(b[1], (y - drawer->NodeUHOffset(c) - margin) * sy);
+      b[2] = std::max(b[2], (x + w) * sx);
+      b[3] = std::max(b[3], (y + drawer->NodeLHOffset(c) + margin) * sy);
+    }
+    return b;
+  };
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  QCOMPARE(widened(), read());
+  ChangeCases[row].Change(*drawer, *lattice);
+  QCOMPARE(widened(), read());
+  drawer->DrawToCanvas(&canvas, 0, 0);
+  QCOMPARE(widened(), read());
 }
 
 void TLatticeDrawerTest::StaleCheckFindsAnUnannouncedChange()
