@@ -445,6 +445,8 @@ void CheckBasis(const TKXWorkGuard *AGuard, const TImplicationList &AImpls, int3
 void ApproxImplicationBasis(const TKXContextBase &ACon, const TImplicationProc &AProc, int32_t AIterations,
                             std::mt19937_64 &ASource, unsigned AThreads, const TKXWorkGuard *AGuard)
 {
+  if (AGuard)
+    AGuard->SetMessage("Finding implications");
   TImplicationList impls;
   const TClosureOperator closure(ACon);
   const int32_t m = ACon.AttrsCount();

@@ -35,8 +35,9 @@ public:
   void SetProgressProc(TMyProgressProc AProgress) { FProgress = std::move(AProgress); }
   const TMyProgressProc &ProgressProc() const { return FProgress; }
 
-  // A line for the user on what the operation does now; safe from any thread.
-  void SetMessage(std::string AText)
+  // A line for the user on what the operation does now; safe from any thread. A report, like
+  // SetProgress: operations given a const feedback set it too.
+  void SetMessage(std::string AText) const
   {
     const std::lock_guard lock(FMessageLock);
     FMessage = std::move(AText);
@@ -51,7 +52,7 @@ private:
   TMyProgressProc FProgress;
   std::atomic<bool> FCanceled{false};
   mutable std::mutex FMessageLock;
-  std::string FMessage;
+  mutable std::string FMessage;
 };
 
 // For operations whose feedback may be null.

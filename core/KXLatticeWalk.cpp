@@ -265,10 +265,20 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
     explicit TCacheUse(TBlockCache &ACache) { TProjection::Cache = &ACache; }
     ~TCacheUse() { TProjection::Cache = nullptr; }
   } cacheUse(worker.Cache);
+  // A thread that has left holds no table.
+  struct TLeave {
+    explicit TLeave(std::atomic<uint64_t> &ASeen) : Seen(ASeen) {}
+    ~TLeave() { Seen.store(UINT64_MAX, std::memory_order_release); }
+    std::atomic<uint64_t> &Seen;
+  } leave(worker.Seen);
   try {
     bool busy = false;
     // The reporting thread reads every thread's counts: every few steps is often enough.
     for (unsigned step = 0;; step++) {
+      // Between two tasks: no table is held. Replaced tables are freed now and then.
+      worker.Seen.store(FEpoch.load(std::memory_order_acquire), std::memory_order_release);
+      if (step % 64 == 0 && FRetiredCount.load(std::memory_order_relaxed) != 0)
+        FreeRetired();
       if (FAbort.load(std::memory_order_relaxed))
         return;
       if (AProgress && step % 8 == 0)
@@ -372,6 +382,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
   for (auto &worker : FWorkers)
     worker->KeyStore.Clear();
   FShards.reset();
+  FRetired.clear();
   FBytes.fetch_sub(FTableBytes.exchange(0), std::memory_order_relaxed);
   GiveBackFreedMemory(Footprint());
   const size_t n = FoundCount();

@@ -18,6 +18,8 @@
 
 namespace KXWalk {
 
+struct TSlotLine;
+
 // Whether the walk uses the processor's bit extract and count instructions when it has them
 // (the default); off, it runs the portable code.
 void UseBitInstructions(bool AUse);
@@ -246,6 +248,10 @@ private:
   uint32_t FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew, const uint32_t *&AStored);
   // Replaces the shard's table ASeen by one twice its size, unless another thread did.
   void Grow(TShard &AShard, uintptr_t ASeen);
+  // A replaced table of ABytes: freed once every thread has been between two tasks since.
+  void Retire(std::unique_ptr<TSlotLine[]> ATable, size_t ABytes);
+  // Frees the retired tables no thread can still read (unless another thread is at it).
+  void FreeRetired();
   // A number for a new concept, from the worker's block; the last one taken can go back.
   uint32_t NewId(TWorker &AWorker);
   void TakeBackId(TWorker &AWorker);
@@ -335,6 +341,16 @@ private:
   alignas(64) std::atomic<uint32_t> FIdCount{0};
   alignas(64) std::atomic<size_t> FBytes{0}; // held beside what the workers count
   std::atomic<size_t> FTableBytes{0};
+  // Tables replaced while threads may still read them, with the epoch of their replacement.
+  struct TRetired {
+    std::unique_ptr<TSlotLine[]> Table;
+    size_t Bytes;
+    uint64_t Epoch;
+  };
+  alignas(64) std::atomic<uint64_t> FEpoch{0};
+  std::atomic<size_t> FRetiredCount{0};
+  std::mutex FRetiredLock;
+  std::vector<TRetired> FRetired;
   uint32_t FNextReport = 64;
   uint32_t FFoundTold = 0;
 };

@@ -53,7 +53,8 @@ struct TLatticeBuilder::TShard {
   alignas(64) std::atomic<uintptr_t> Current{0};
   // Taken to replace the table (keys are added without it).
   alignas(64) std::mutex Lock;
-  std::vector<std::unique_ptr<TSlotLine[]>> Tables;
+  std::unique_ptr<TSlotLine[]> Table; // the current one; those replaced are retired
+
 };
 
 // A thread's own tasks (taken from the back; others take from the front) and work space.
@@ -66,6 +67,8 @@ struct TLatticeBuilder::TWorker {
   std::atomic<size_t> Made{0};             // bytes of the concepts made
   std::atomic<uint32_t> Walked{0}, Found{0};
   std::atomic<uint64_t> Done{0}; // shares of the walk done
+  // The table epoch seen between two tasks, where the thread holds no table (all ones once it has left).
+  std::atomic<uint64_t> Seen{0};
   // What other threads take from: off the lines that only this thread writes.
   alignas(64) std::mutex Lock;
   std::atomic<size_t> SharedCount{0}; // of Tasks, changed under Lock

@@ -210,8 +210,40 @@ void TLatticeBuilder::Grow(TShard &AShard, uintptr_t ASeen)
   }
   FBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
   FTableBytes.fetch_add(count * sizeof(TSlot), std::memory_order_relaxed);
-  AShard.Tables.push_back(std::move(grown));
+  std::unique_ptr<TSlotLine[]> old = std::exchange(AShard.Table, std::move(grown));
   AShard.Current.store(next, std::memory_order_release);
+  if (old)
+    Retire(std::move(old), size * sizeof(TSlot));
+}
+
+// Epochs: a thread that read the epoch after a table was replaced, between two tasks, finds the
+// new table in every lookup after; the lookups before have ended.
+void TLatticeBuilder::Retire(std::unique_ptr<TSlotLine[]> ATable, size_t ABytes)
+{
+  const uint64_t epoch = FEpoch.fetch_add(1, std::memory_order_acq_rel) + 1;
+  TLock lock(FRetiredLock);
+  FRetired.push_back(TRetired{std::move(ATable), ABytes, epoch});
+  FRetiredCount.store(FRetired.size(), std::memory_order_relaxed);
+}
+
+void TLatticeBuilder::FreeRetired()
+{
+  std::unique_lock<std::mutex> lock(FRetiredLock, std::try_to_lock);
+  if (!lock.owns_lock())
+    return;
+  uint64_t seen = UINT64_MAX;
+  for (const auto &worker : FWorkers)
+    seen = std::min(seen, worker->Seen.load(std::memory_order_acquire));
+  size_t freed = 0;
+  std::erase_if(FRetired, [&](const TRetired &ARetired) {
+    if (ARetired.Epoch > seen)
+      return false;
+    freed += ARetired.Bytes;
+    return true;
+  });
+  FRetiredCount.store(FRetired.size(), std::memory_order_relaxed);
+  FBytes.fetch_sub(freed, std::memory_order_relaxed);
+  FTableBytes.fetch_sub(freed, std::memory_order_relaxed);
 }
 
 uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew,

@@ -41,6 +41,8 @@ void TKXLattice::WriteXGMML(std::ostream &AOut, const TKXFeedback *AFeedback) co
   };
   // Before each run: progress first, so that a cancel asked while it let events through is seen
   // at once.
+  if (AFeedback)
+    AFeedback->SetMessage("Writing the lattice");
   const int64_t count = int64_t(Concepts.size());
   const int32_t scale = int32_t(count / (INT32_MAX / 2) + 1);
   auto progress = [&](int64_t ADone) {

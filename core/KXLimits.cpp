@@ -83,6 +83,12 @@ void TKXWorkGuard::Progress(int32_t ACurrent, int32_t AMaximum) const
   FeedbackProgress(FFeedback, ACurrent, AMaximum);
 }
 
+void TKXWorkGuard::SetMessage(std::string AText) const
+{
+  if (FFeedback)
+    FFeedback->SetMessage(std::move(AText));
+}
+
 void TKXWorkGuard::Check(size_t AFootprint, int64_t AFound) const
 {
   if (StopRequested())

@@ -40,6 +40,8 @@ public:
   bool StopRequested() const;
   // ACurrent steps of AMaximum done, to the feedback's progress (nothing without a feedback).
   void Progress(int32_t ACurrent, int32_t AMaximum) const;
+  // What the operation does now, to the feedback's message (nothing without a feedback).
+  void SetMessage(std::string AText) const;
   // Counts bytes that the operation's consumer holds on its behalf (the lines of its results);
   // safe from several threads.
   void Hold(size_t ABytes) const { FHeld.fetch_add(ABytes, std::memory_order_relaxed); }

@@ -213,7 +213,8 @@ public:
   TPasUnit &AddUnit(const QString &AName, const QString &ADeclarations);
   TPasFileSystem &FileSystem() { return FFileSystem; }
   // Compiles a main module; never null. AFile names it in messages (empty for the main module).
-  // AControl, when given, can stop the compile (Abort) and has its Poll called while it works.
+  // AControl, when given, stops the compile when its feedback is canceled and has its Poll called
+  // while it works.
   std::shared_ptr<TPasProgram> Compile(const QString &ASource, const QString &AFile = {},
                                        TPasRunControl *AControl = nullptr) const;
 

@@ -623,6 +623,27 @@ struct TFastNewNode : TExpr, TFastArgs {
   }
 };
 
+// An object reference a fast call returns, stored into a local, a global or a field of a
+// local's object: the result moves from the callee's frame to the target, with no temporary.
+template <class TLoc>
+struct TAssignCallObject : TStmt {
+  TLoc L;
+  TFastCallNode *Call;
+  TAssignCallObject(TLoc AL, TFastCallNode *ACall) : L(AL), Call(ACall) {}
+  void Exec(TExec &AEx) override
+  {
+    // the target is found after the call, as for any assignment, with the caller's frame back
+    Call->Call(AEx, [&](TValue &ARes) {
+      TValue *d = L.Get(AEx);
+      d->I = ARes.I;
+      d->R = std::move(ARes.R);
+      d->K = ARes.K;
+      return 0;
+    });
+    AEx.KeepAlive.Reset();
+  }
+};
+
 } // namespace
 
 namespace PasNodesImpl {
@@ -631,6 +652,20 @@ TStmt *CallStmt(TProgramData &AP, TExpr *AExpr)
 {
   if (auto *call = dynamic_cast<TFastCallNode *>(AExpr))
     return New<TFastCallStmt>(AP, AExpr->Pos, nullptr, call);
+  return nullptr;
+}
+
+TStmt *AssignCallObject(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *AValue)
+{
+  auto *call = dynamic_cast<TFastCallNode *>(AValue);
+  if (!call || call->R->ResultSlot < 0)
+    return nullptr;
+  if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget))
+    return New<TAssignCallObject<TLocLocal>>(AP, APos, nullptr, lv->L, call);
+  if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget))
+    return New<TAssignCallObject<TLocGlobal>>(AP, APos, nullptr, gv->L, call);
+  if (auto *fv = dynamic_cast<TLocalFieldNode *>(ATarget))
+    return New<TAssignCallObject<TLocField>>(AP, APos, nullptr, TLocField{fv}, call);
   return nullptr;
 }
 

@@ -205,6 +205,9 @@ struct TLoopBody {
 // A call used as a statement, run without a place for its result; null when AExpr is not a call
 // that can.
 TStmt *CallStmt(TProgramData &AP, TExpr *AExpr);
+// An object reference returned by a call stored into a local, a global or a field of a local's
+// object without a temporary; null when AValue is not a call that can, or ATarget no such place.
+TStmt *AssignCallObject(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *AValue);
 
 // Calls the routine of a procedural value with evaluated arguments.
 void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,

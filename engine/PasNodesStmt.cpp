@@ -610,6 +610,8 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
     }
   }
   if (k == TTypeKind::Class) {
+    if (TStmt *call = AssignCallObject(AP, APos, ATarget, AValue))
+      return call;
     if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget))
       return New<TAssignObject<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
     if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget))

@@ -8,6 +8,7 @@
 #include "services/AppServices.h"
 #include "services/FormReport.h"
 #include "services/KXUtilsUI.h"
+#include "services/MainHost.h"
 #include "services/ModalDialogs.h"
 #include "services/SideBar.h"
 #include "windows/FormSolverParams.h"
@@ -27,6 +28,25 @@
 #include <QTextEdit>
 
 #include <limits>
+#include <string>
+
+namespace {
+
+// A run's progress on the host's bar, and what the run does now (its feedback's message) in the
+// status bar whenever that changes. AFeedback's own progress may be this.
+TMyProgressProc ProgressWithMessage(const TWindowBusy &ABusy, const TKXFeedback &AFeedback)
+{
+  return [&ABusy, &AFeedback, shown = std::string()](int32_t ACurrent, int32_t AMaximum) mutable {
+    if (std::string message = AFeedback.Message(); message != shown) {
+      shown = std::move(message);
+      if (MainHost())
+        MainHost()->SetItemCountText(QString::fromStdString(shown));
+    }
+    ABusy.Progress(ACurrent, AMaximum);
+  };
+}
+
+} // namespace
 
 bool TMDIIndepFCALattice::IsFixedTab(int AIndex) const
 {
@@ -122,7 +142,8 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
     editor->setProperty(LatticeResultProperty, caption);
   }
 
-  TKXFeedback feedback(busy.ProgressProc());
+  TKXFeedback feedback;
+  feedback.SetProgressProc(ProgressWithMessage(busy, feedback));
   bool done = false;
   {
     const TWindowStop stop(feedback);
@@ -145,6 +166,8 @@ void TMDIIndepFCALattice::RunResults(bool ARules)
       }
     });
   }
+  // The window's own status again, in place of the run's message.
+  UpdateSB();
   if (toFile->Value()) {
     if (done && !job.CommitFile())
       ShowErrorMsg("Cannot write file " + QDir::toNativeSeparators(fileName), "Error", job.ErrorString());
@@ -187,9 +210,11 @@ void TMDIIndepFCALattice::ActSaveLatExecute()
   TWindowBusy busy(*this, FBuilding);
   if (!busy.Started())
     return;
-  TKXFeedback feedback(busy.ProgressProc());
+  TKXFeedback feedback;
+  feedback.SetProgressProc(ProgressWithMessage(busy, feedback));
   const TWindowStop stop(feedback);
   Guarded([&] { FLattice->SaveLatToFile(dialog.FileName.toStdString(), LFT_XGMML, &feedback); });
+  UpdateSB();
 }
 
 template <class F>

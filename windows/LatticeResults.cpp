@@ -100,6 +100,8 @@ void TResultJob::WriteRules(int32_t AMinSupport, const TKXFeedback *AFeedback)
   const qint64 scale = pairs > INT32_MAX ? pairs / INT32_MAX + 1 : 1;
   auto progress = [&] { FeedbackProgress(AFeedback, int32_t(FLines / scale), int32_t(pairs / scale)); };
   const TKXWorkGuard guard(AFeedback, std::numeric_limits<size_t>::max(), "The rule walk", "rules");
+  if (AFeedback)
+    AFeedback->SetMessage("Writing association rules");
   // Before the walk, so that a stop asked while the progress let events through ends it at once.
   progress();
   const bool toFile = FFile != nullptr;

@@ -241,6 +241,14 @@ TEST(PasExec, CallResultsAndFields)
        "c := TC.Create(n + 1, f * 2, s + 'y', not b, nil, r); PrintLn(c.N + c.F); PrintLn(c.S + c.Sum(c, 'z', c.R)); "
        "PrintLn(c.O = nil); end; P;",
        "3\n1.5\nx\nTrue\n12\n7\nq19\n7\n7\nxyz16\nTrue\n"},
+      {"object results of calls stored into a local, a global and a field; the target is found after the call",
+       "type TN = class V: Integer; Next: TN; function Grow(k: Integer): TN; end; var calls: Integer; g: TN; "
+       "function TN.Grow(k: Integer): TN; begin Inc(calls); Result := TN.Create; Result.V := V + k; "
+       "Result.Next := Self; end; procedure P; var l, m, z: TN; begin l := TN.Create; l.V := 1; m := l.Grow(2); "
+       "g := m.Grow(3); m.Next := g.Grow(4); PrintLn(m.V); PrintLn(g.V); PrintLn(m.Next.V); "
+       "PrintLn(m.Next.Next = g); try z.Next := l.Grow(5); except on E: Exception do PrintLn(E.Message); end; "
+       "l := l.Grow(1); PrintLn(l.V); PrintLn(l.Next.V); PrintLn(calls); end; P;",
+       "3\n6\n10\nTrue\nObject not instantiated\n2\n1\n5\n"},
       {"interface method on a variable",
        "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
        "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "

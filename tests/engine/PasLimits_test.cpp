@@ -393,15 +393,6 @@ QString NestedCopies(int ADepth)
 
 } // namespace
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PAS_TEST_SHALLOW_STACK 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define PAS_TEST_SHALLOW_STACK 1
-#endif
-
 #if defined(PAS_TEST_SHALLOW_STACK)
 constexpr int ChainLength = 200; // the compiler still descends once per link, on a 1 MB stack here
 #else

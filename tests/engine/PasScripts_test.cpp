@@ -19,6 +19,10 @@ TEST(PasScripts, DataFolderScripts)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString source = QString::fromUtf8(f.readAll());
+#if defined(PAS_TEST_SHALLOW_STACK)
+    if (NeedsDeepStack(source))
+      continue;
+#endif
     const QString expected = ExpectedOutput(source);
     const TScriptOutcome r = RunScript(source);
     EXPECT_EQ(r.Messages.toStdString(), "");

@@ -26,6 +26,13 @@ TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine, TPasRunCon
   return out;
 }
 
+bool NeedsDeepStack(const QString &ASource)
+{
+  static const QRegularExpression marker(QStringLiteral("^//[ \\t]*needs: deep stack[ \\t]*$"),
+                                         QRegularExpression::MultilineOption);
+  return marker.match(ASource).hasMatch();
+}
+
 QString ExpectedOutput(const QString &ASource)
 {
   // one blank after the colon belongs to the marker; more are the line's own indent

@@ -4,6 +4,16 @@
 
 #include <QString>
 
+// ThreadSanitizer gives scripts a 1 MB stack of their own (its shadow call stack is fixed).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PAS_TEST_SHALLOW_STACK 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PAS_TEST_SHALLOW_STACK 1
+#endif
+
 // Output of a script run, or its first compile or run message as text.
 struct TScriptOutcome {
   QString Output;
@@ -13,6 +23,9 @@ struct TScriptOutcome {
 // Compiles and runs ASource with AEngine (a fresh engine when null).
 TScriptOutcome RunScript(const QString &ASource, TPasEngine *AEngine = nullptr,
                          TPasRunControl *AControl = nullptr);
+
+// True for a script marked "// needs: deep stack", which recurses past a shallow stack.
+bool NeedsDeepStack(const QString &ASource);
 
 // The text of the "// expect:" lines of a script, one output line each.
 QString ExpectedOutput(const QString &ASource);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <Qsci/qsciscintilla.h>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,6 +45,8 @@ private slots:
     QTest::addColumn<bool>("indices");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("lines");
+    // What the status bar says during the run (nothing without progress).
+    QTest::addColumn<QString>("message");
     QTest::newRow("rules, names") << "ActAssRules" << 1 << false << "Association rules"
                                   << QStringList{"{} -> {a}  (supp: 0.7500, conf: 0.7500)",
                                                  "{} -> {b}  (supp: 0.5000, conf: 0.5000)",
@@ -53,7 +56,8 @@ private slots:
                                                  "{b} -> {a, b}  (supp: 0.2500, conf: 0.5000)",
                                                  "{b} -> {b, c}  (supp: 0.2500, conf: 0.5000)",
                                                  "{c} -> {a, c}  (supp: 0.2500, conf: 0.5000)",
-                                                 "{c} -> {b, c}  (supp: 0.2500, conf: 0.5000)"};
+                                                 "{c} -> {b, c}  (supp: 0.2500, conf: 0.5000)"}
+                                  << QString("Writing association rules");
     QTest::newRow("rules, indices, every support")
         << "ActAssRules" << 0 << true << "Association rules"
         << QStringList{"{} -> {1}  (supp: 0.7500, conf: 0.7500)",
@@ -67,14 +71,16 @@ private slots:
                        "{2} -> {2, 3}  (supp: 0.2500, conf: 0.5000)",
                        "{2, 3} -> {1, 2, 3}  (supp: 0.0000, conf: 0.0000)",
                        "{3} -> {1, 3}  (supp: 0.2500, conf: 0.5000)",
-                       "{3} -> {2, 3}  (supp: 0.2500, conf: 0.5000)"};
-    QTest::newRow("rules above every extent")
-        << "ActAssRules" << 5 << false << "Association rules" << QStringList{""};
+                       "{3} -> {2, 3}  (supp: 0.2500, conf: 0.5000)"}
+        << QString("Writing association rules");
+    QTest::newRow("rules above every extent") << "ActAssRules" << 5 << false << "Association rules"
+                                              << QStringList{""} << QString("Writing association rules");
     // Every attribute set of the small context is closed.
     QTest::newRow("basis of a context without implications")
-        << "ActImplBasisAppr" << 2000 << false << "Implications Basis" << QStringList{""};
+        << "ActImplBasisAppr" << 2000 << false << "Implications Basis" << QStringList{""}
+        << QString("Finding implications");
     QTest::newRow("basis of no iterations")
-        << "ActImplBasisAppr" << 0 << false << "Implications Basis" << QStringList{""};
+        << "ActImplBasisAppr" << 0 << false << "Implications Basis" << QStringList{""} << QString("");
   }
 
   void resultsToTab()
@@ -84,6 +90,7 @@ private slots:
     QFETCH(bool, indices);
     QFETCH(QString, caption);
     QFETCH(QStringList, lines);
+    QFETCH(QString, message);
     TMDIIndepFCALattice *window = OpenedWindow(WriteFile("small.cxt", SmallCXT));
     QVERIFY(window);
     TRecordingHost host(Main());
@@ -103,6 +110,11 @@ private slots:
     }
     QCOMPARE(host.Calls.first(), QString("begin"));
     QCOMPARE(host.Calls.last(), QString("end"));
+    const QStringList status = host.Calls.filter(QRegularExpression("^status "));
+    QCOMPARE(status.contains("status " + message), !message.isEmpty());
+    // Then the window's own status again.
+    QVERIFY(!status.isEmpty());
+    QCOMPARE(status.last(), "status " + window->StatusText());
     QVERIFY(!Main().IsBusy());
   }
 
@@ -406,8 +418,11 @@ private slots:
     });
     WindowServices().damDialogs->SaveDGraph.FilterIndex = 1;
     FDialogs->Files.push_back(path);
+    TRecordingHost host(Main());
     window->Action("ActSaveLat")->trigger();
     QVERIFY(asked);
+    const QStringList status = host.Calls.filter(QRegularExpression("^status "));
+    QCOMPARE(status, QStringList({"status Writing the lattice", "status " + window->StatusText()}));
     QVERIFY2(LastLogLine().endsWith(": Stopped after 0 concepts"), qPrintable(LastLogLine()));
     QVERIFY(FPrompts->Asked().empty());
     QFile file(path);

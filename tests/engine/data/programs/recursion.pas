@@ -1,5 +1,6 @@
 // Deep recursion: lists and trees walked recursively, mutual recursion, and a recursive-descent
 // check of nested brackets, each 10,000 levels deep or more.
+// needs: deep stack
 type
   TCell = class
     Value: Integer;
