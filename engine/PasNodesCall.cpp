@@ -660,13 +660,7 @@ TStmt *AssignCallObject(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget
   auto *call = dynamic_cast<TFastCallNode *>(AValue);
   if (!call || call->R->ResultSlot < 0)
     return nullptr;
-  if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget))
-    return New<TAssignCallObject<TLocLocal>>(AP, APos, nullptr, lv->L, call);
-  if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget))
-    return New<TAssignCallObject<TLocGlobal>>(AP, APos, nullptr, gv->L, call);
-  if (auto *fv = dynamic_cast<TLocalFieldNode *>(ATarget))
-    return New<TAssignCallObject<TLocField>>(AP, APos, nullptr, TLocField{fv}, call);
-  return nullptr;
+  return NewForPlace<TAssignCallObject>(AP, APos, ATarget, call);
 }
 
 void NoInstance(TExec &AEx, const TInstance *AInst, const TSourcePos &APos)

@@ -324,6 +324,20 @@ struct TLocField {
   TValue *Get(TExec &AEx) const { return &N->At(AEx); }
 };
 
+// A TNode<TLoc> statement for a target that is a local, a global or a field of a local's object,
+// made with the target's place and AArgs; null for any other target.
+template <template <class> class TNode, class... TArgs>
+TStmt *NewForPlace(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TArgs... AArgs)
+{
+  if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget))
+    return New<TNode<TLocLocal>>(AP, APos, nullptr, lv->L, AArgs...);
+  if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget))
+    return New<TNode<TLocGlobal>>(AP, APos, nullptr, gv->L, AArgs...);
+  if (auto *fv = dynamic_cast<TLocalFieldNode *>(ATarget))
+    return New<TNode<TLocField>>(AP, APos, nullptr, TLocField{fv}, AArgs...);
+  return nullptr;
+}
+
 // A node that reads one stored value: TDerived::At(AEx, ATmp) finds it (ATmp may hold a
 // temporary container), and every typed evaluation reads it from there.
 template <class TDerived>

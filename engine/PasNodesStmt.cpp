@@ -598,26 +598,16 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
         return New<TAssignIntLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
       return New<TAssignFloatLocal<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
     }
-    if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget)) {
-      if (k == TTypeKind::Int)
-        return New<TAssignIntLocal<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
-      return New<TAssignFloatLocal<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
-    }
-    if (auto *fv = dynamic_cast<TLocalFieldNode *>(ATarget)) {
-      if (k == TTypeKind::Int)
-        return New<TAssignIntLocal<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
-      return New<TAssignFloatLocal<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
-    }
+    TStmt *store = k == TTypeKind::Int ? NewForPlace<TAssignIntLocal>(AP, APos, ATarget, AValue)
+                                       : NewForPlace<TAssignFloatLocal>(AP, APos, ATarget, AValue);
+    if (store)
+      return store;
   }
   if (k == TTypeKind::Class) {
     if (TStmt *call = AssignCallObject(AP, APos, ATarget, AValue))
       return call;
-    if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(ATarget))
-      return New<TAssignObject<TLocLocal>>(AP, APos, nullptr, lv->L, AValue);
-    if (auto *gv = dynamic_cast<TVarNode<TLocGlobal> *>(ATarget))
-      return New<TAssignObject<TLocGlobal>>(AP, APos, nullptr, gv->L, AValue);
-    if (auto *fv = dynamic_cast<TLocalFieldNode *>(ATarget))
-      return New<TAssignObject<TLocField>>(AP, APos, nullptr, TLocField{fv}, AValue);
+    if (TStmt *store = NewForPlace<TAssignObject>(AP, APos, ATarget, AValue))
+      return store;
   }
   return New<TAssignNode>(AP, APos, nullptr, ATarget, AValue);
 }
