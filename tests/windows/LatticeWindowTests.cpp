@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QtTest>
 #include <Qsci/qsciscintilla.h>
 
@@ -274,4 +276,20 @@ QPoint TLatticeWindowTests::NodeCentre(TMDIIndepFCALattice &AWindow, int AIndex)
   const TLatticeDrawOpts &o = AWindow.LatDrawer().DrawOptions;
   const TKXConcept &c = *AWindow.Lattice().Concepts[size_t(AIndex)];
   return QPoint(int(std::lround(o.PixelXFromCoordXF(c.x))), int(std::lround(o.PixelYFromCoordYF(c.y))));
+}
+
+void TLatticeWindowTests::StopOnFirstProgress(TMDIIndepFCALattice &AWindow, bool AByEsc, bool &AAsked)
+{
+  QTimer::singleShot(0, &AWindow, [&AWindow, AByEsc, &AAsked, this] {
+    QVERIFY(AWindow.IsBuilding());
+    if (AByEsc)
+      QTest::keyClick(AWindow.VTAttrs, Qt::Key_Escape);
+    else {
+      auto *stop = Main().findChild<QPushButton *>("BtnStopBuild");
+      QVERIFY(stop);
+      QVERIFY(!stop->isHidden());
+      QTest::mouseClick(stop, Qt::LeftButton);
+    }
+    AAsked = true;
+  });
 }

@@ -114,6 +114,9 @@ protected:
   // Stores a script of kind AType and queues it as the next choice; the store then uses AChooser.
   int QueueScript(TQueuedChooser &AChooser, TScriptType AType, const QString &ACaption, const QString &AText);
   QString LastLogLine();
+  // When the window's run first lets events through, stops it by Esc or by its Stop button (which
+  // must show) and sets AAsked.
+  void StopOnFirstProgress(TMDIIndepFCALattice &AWindow, bool AByEsc, bool &AAsked);
   // Every list, the drawer and the panels show the lattice as it is now.
   void VerifyNoStaleConcepts(TMDIIndepFCALattice &AWindow);
   // The pixel at the centre of concept AIndex's node in the diagram's client area.

@@ -299,19 +299,8 @@ private slots:
     TMDIIndepFCALattice *window = NewWindow();
     QVERIFY(window);
     bool asked = false;
-    // Runs when the build's first progress lets events through, before the walk starts.
-    QTimer::singleShot(0, window, [&] {
-      QVERIFY(window->IsBuilding());
-      if (byEsc)
-        QTest::keyClick(window->VTAttrs, Qt::Key_Escape);
-      else {
-        auto *stop = Main().findChild<QPushButton *>("BtnStopBuild");
-        QVERIFY(stop);
-        QVERIFY(!stop->isHidden());
-        QTest::mouseClick(stop, Qt::LeftButton);
-      }
-      asked = true;
-    });
+    // before the walk starts
+    StopOnFirstProgress(*window, byEsc, asked);
     WindowServices().damDialogs->OpenDMatrix.FilterIndex = 1;
     FDialogs->Files.push_back(WriteFile("small.cxt", SmallCXT));
     window->Action("ActOpen")->trigger();

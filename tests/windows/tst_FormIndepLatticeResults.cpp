@@ -295,18 +295,8 @@ private slots:
     const char *const old = "an older file, kept when the run stops\r\n";
     const QString path = WriteFile("out.txt", old);
     bool asked = false;
-    // Runs when the run's first progress lets events through, before any line is made.
-    QTimer::singleShot(0, window, [&] {
-      QVERIFY(window->IsBuilding());
-      if (byEsc)
-        QTest::keyClick(window->VTAttrs, Qt::Key_Escape);
-      else {
-        auto *stop = Main().findChild<QPushButton *>("BtnStopBuild");
-        QVERIFY(stop);
-        QTest::mouseClick(stop, Qt::LeftButton);
-      }
-      asked = true;
-    });
+    // before any line is made
+    StopOnFirstProgress(*window, byEsc, asked);
     AnswerParams(action == "ActAssRules" ? 0 : 1000, false, toFile);
     if (toFile)
       FDialogs->Files.push_back(path);
@@ -408,14 +398,8 @@ private slots:
     QVERIFY(window);
     const QString path = WriteFile("lattice.xml", "old content");
     bool asked = false;
-    // Runs when the save's first progress lets events through, before any concept is written.
-    QTimer::singleShot(0, window, [&] {
-      QVERIFY(window->IsBuilding());
-      auto *stop = Main().findChild<QPushButton *>("BtnStopBuild");
-      QVERIFY(stop);
-      QTest::mouseClick(stop, Qt::LeftButton);
-      asked = true;
-    });
+    // before any concept is written
+    StopOnFirstProgress(*window, false, asked);
     WindowServices().damDialogs->SaveDGraph.FilterIndex = 1;
     FDialogs->Files.push_back(path);
     TRecordingHost host(Main());
