@@ -1,4 +1,5 @@
 #include "KXBigFCA_support.h"
+#include "common/SharedData.h"
 
 #include "core/KXBigFCA.h"
 
@@ -33,24 +34,11 @@ uint64_t LatticeHash(const TKXLattice &ALat)
   return h;
 }
 
-// The shared data folder's file AName, looked for beside the source tree and each folder above
-// it (a worktree lies deeper than the main tree); empty when there is none.
-std::filesystem::path SharedData(const char *AName)
-{
-  for (std::filesystem::path dir = std::filesystem::path(BAXEL_TEST_DATA).lexically_normal();
-       dir.has_relative_path(); dir = dir.parent_path()) {
-    const std::filesystem::path candidate = dir / "shared" / "data" / AName;
-    if (std::filesystem::exists(candidate))
-      return candidate;
-  }
-  return {};
-}
-
 } // namespace
 
 TEST(TKXLattice, MushroomLatticeKeepsEveryOrderFact)
 {
-  const std::filesystem::path path = SharedData("mushroom.cxt");
+  const std::filesystem::path path = SharedDataFile("mushroom.cxt");
   if (path.empty())
     GTEST_SKIP() << "mushroom.cxt is not there";
   TKXLattice lat;
