@@ -60,8 +60,11 @@ inline bool FeedbackCanceled(const TKXFeedback *AFeedback)
 {
   return AFeedback && AFeedback->IsCanceled();
 }
-inline void FeedbackProgress(const TKXFeedback *AFeedback, int32_t ACurrent, int32_t AMaximum)
+// Counts past the progress procedure's 32-bit range are scaled down together.
+inline void FeedbackProgress(const TKXFeedback *AFeedback, int64_t ACurrent, int64_t AMaximum)
 {
-  if (AFeedback)
-    AFeedback->SetProgress(ACurrent, AMaximum);
+  if (!AFeedback)
+    return;
+  const int64_t scale = AMaximum > INT32_MAX ? AMaximum / INT32_MAX + 1 : 1;
+  AFeedback->SetProgress(int32_t(ACurrent / scale), int32_t(AMaximum / scale));
 }

@@ -44,10 +44,7 @@ void TKXLattice::WriteXGMML(std::ostream &AOut, const TKXFeedback *AFeedback) co
   if (AFeedback)
     AFeedback->SetMessage("Writing the lattice");
   const int64_t count = int64_t(Concepts.size());
-  const int32_t scale = int32_t(count / (INT32_MAX / 2) + 1);
-  auto progress = [&](int64_t ADone) {
-    FeedbackProgress(AFeedback, int32_t(ADone / scale), int32_t(2 * count / scale));
-  };
+  auto progress = [&](int64_t ADone) { FeedbackProgress(AFeedback, ADone, 2 * count); };
   auto check = [&](int64_t ADone, int64_t ANodes) {
     progress(ADone);
     if (FeedbackCanceled(AFeedback))

@@ -97,8 +97,7 @@ void TResultJob::WriteRules(int32_t AMinSupport, const TKXFeedback *AFeedback)
   qint64 pairs = 0;
   for (const auto &c : FLat.Concepts)
     pairs += qint64(c->Children.size());
-  const qint64 scale = pairs > INT32_MAX ? pairs / INT32_MAX + 1 : 1;
-  auto progress = [&] { FeedbackProgress(AFeedback, int32_t(FLines / scale), int32_t(pairs / scale)); };
+  auto progress = [&] { FeedbackProgress(AFeedback, FLines, pairs); };
   const TKXWorkGuard guard(AFeedback, std::numeric_limits<size_t>::max(), "The rule walk", "rules");
   if (AFeedback)
     AFeedback->SetMessage("Writing association rules");
