@@ -13,7 +13,7 @@ TExpr *TChecker::Fold(TExpr *AE)
   } catch (const TScriptThrow &t) {
     auto *inst = t.Obj.As<TInstance>();
     Error(AE->Pos,
-          inst && !inst->Fields.empty() ? inst->Fields[0].S : QStringLiteral("Invalid constant expression"));
+          inst && !inst->Fields().empty() ? inst->Fields()[0].S : QStringLiteral("Invalid constant expression"));
     return AE;
   }
 }
