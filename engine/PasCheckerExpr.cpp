@@ -192,7 +192,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
         continue;
       }
       TPasType *ft = AExpect->Fields[size_t(f)].Type;
-      fields.emplace_back(f, Convert(Expr(v, ft), ft, v->Pos));
+      fields.emplace_back(FieldSlot(AExpect->Fields, size_t(f)), Convert(Expr(v, ft), ft, v->Pos));
     }
     return PasNodes::RecordLit(P, A->Pos, AExpect, std::move(fields));
   }

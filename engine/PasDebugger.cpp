@@ -39,7 +39,7 @@ std::vector<TPasVariable> FieldsOf(const TValue &AValue, const TPasType *AType, 
   } else if (AType->Kind == TTypeKind::Record) {
     if (auto *r = AValue.R.As<TRecordObj>())
       for (size_t i = 0; i < AType->Fields.size() && i < r->Fields.size(); ++i)
-        add(AType->Fields[i], r->Fields[i]);
+        add(AType->Fields[i], r->Fields[size_t(FieldSlot(AType->Fields, i))]);
   }
   return out;
 }

@@ -452,7 +452,7 @@ void TExec::DepthError(const TSourcePos &APos)
 {
   if (CallStack.size() >= size_t(FMaxDepth))
     Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
-  Fail(APos, QStringLiteral("Stack overflow"));
+  Fail(APos, QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
 }
 
 void TExec::CheckMemory(int64_t ABytes, const TSourcePos &APos)

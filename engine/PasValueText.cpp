@@ -34,7 +34,7 @@ QString FieldsText(const TFieldDefs &ADefs, std::span<const TValue> AValues, TVa
   QStringList items;
   for (size_t i = 0; i < ADefs.size() && i < AValues.size(); ++i)
     items << ADefs[i].Name + QStringLiteral(": ") +
-                 ValueToText(AValues[i], ADefs[i].Type, AStyle, ADepth + 1);
+                 ValueToText(AValues[size_t(FieldSlot(ADefs, i))], ADefs[i].Type, AStyle, ADepth + 1);
   return u'(' + items.join(QStringLiteral("; ")) + u')';
 }
 
