@@ -195,7 +195,7 @@ void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
   }
   std::shared_ptr<TProjection> proj;
   if (ATask.From)
-    proj = ProjectFrom(*ATask.From, ATask.Cover, AWorker);
+    proj = ProjectFrom(*ATask.From, ATask.Cover, key, AWorker);
   else {
     std::vector<int32_t> &ext = AWorker.S.Ext;
     ext.clear();

@@ -273,7 +273,11 @@ private:
   // The projection of a concept walked without one: from the rows of its extent, when its
   // columns take little room.
   std::shared_ptr<TProjection> ProjectFromRows(TKey AKey, TWorker &AWorker);
-  std::shared_ptr<TProjection> ProjectFrom(const TProjection &AFrom, uint32_t ACover, TWorker &AWorker);
+  // The same without asking whether it takes little room: S.Ext holds the extent.
+  std::shared_ptr<TProjection> ProjectRows(TKey AKey, TWorker &AWorker);
+  // The projection of cover ACover of AFrom, whose intent is AKey: cut from AFrom's columns or
+  // made from its rows, whichever costs less.
+  std::shared_ptr<TProjection> ProjectFrom(const TProjection &AFrom, uint32_t ACover, TKey AKey, TWorker &AWorker);
   void CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId,
                           TWorker &AWorker);
   void CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker);

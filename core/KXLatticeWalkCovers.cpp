@@ -18,6 +18,11 @@ namespace {
 // Words of projected columns a concept walked without a projection may take.
 constexpr size_t ProjectionCap = size_t(1) << 19;
 
+// A cover is projected from its rows when cutting its parent's columns costs more than
+// RowsStep steps per member of its rows (the rows' steps scatter bits, a cut's extract them):
+// looked at only when the cut costs over RowsFirstLook steps per member.
+constexpr size_t RowsStep = 2, RowsFirstLook = 8;
+
 // Columns are a few words: a plain loop beats a library call.
 inline bool SameWords(const TWord *A, const TWord *B, int32_t AWords)
 {
@@ -236,7 +241,7 @@ void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, T
   }
 }
 
-std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFrom, uint32_t ACover,
+std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFrom, uint32_t ACover, TKey AKey,
                                                           TWorker &AWorker)
 {
   const TWord *cover = AFrom.Covers + size_t(ACover) * size_t(AFrom.Words);
@@ -249,13 +254,33 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
       cuts.push_back(TCut{w, size, count, cover[w]});
       size += count;
     }
-  auto proj = std::make_shared<TProjection>(size, AFrom.Count, AWorker.Held);
+  auto objsOfCuts = [&](int32_t *AOut) {
 #if defined(__x86_64__)
-  if (BitInstructions && HasCompress)
-    ObjsOfCutsCompress(AFrom.Ext, cuts.data(), cuts.size(), proj->Ext);
-  else
+    if (BitInstructions && HasCompress)
+      return ObjsOfCutsCompress(AFrom.Ext, cuts.data(), cuts.size(), AOut);
 #endif
-    ObjsOfCuts(AFrom.Ext, cuts.data(), cuts.size(), proj->Ext);
+    return ObjsOfCuts(AFrom.Ext, cuts.data(), cuts.size(), AOut);
+  };
+  // Cutting costs a step per column and word of the cover: a cover of few members in many
+  // words of a wide parent is cheaper to project from its objects' rows.
+  const size_t cutWork = size_t(AFrom.Count) * cuts.size();
+  const std::vector<int32_t> &ext = AWorker.S.Ext;
+  bool extReady = false;
+  if (cutWork > RowsFirstLook * size_t(size)) {
+    AWorker.S.Ext.resize(size_t(size));
+    objsOfCuts(AWorker.S.Ext.data());
+    extReady = true;
+    size_t rowWork = 0;
+    for (int32_t o : ext)
+      rowWork += size_t(R.RowSize(o));
+    if (RowsStep * rowWork + size_t(AFrom.Count) * size_t((size + 63) / 64) < cutWork)
+      return ProjectRows(AKey, AWorker);
+  }
+  auto proj = std::make_shared<TProjection>(size, AFrom.Count, AWorker.Held);
+  if (extReady)
+    std::copy(ext.begin(), ext.end(), proj->Ext);
+  else
+    objsOfCuts(proj->Ext);
 #if defined(__x86_64__)
   if (BitInstructions)
     CutColumnsFast(AFrom, cuts.data(), cuts.size(), *proj);
@@ -267,16 +292,23 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
 
 std::shared_ptr<TProjection> TLatticeBuilder::ProjectFromRows(TKey AKey, TWorker &AWorker)
 {
-  TScratch &S = AWorker.S;
-  const std::vector<int32_t> &ext = S.Ext;
-  const int32_t n = int32_t(ext.size());
-  const int32_t words = (n + 63) / 64;
+  const std::vector<int32_t> &ext = AWorker.S.Ext;
+  const int64_t n = int64_t(ext.size()), words = (n + 63) / 64;
   const int64_t intentSize = KeyMembers(AKey);
-  int64_t rowWork = -int64_t(n) * intentSize;
+  int64_t rowWork = -n * intentSize;
   for (int32_t o : ext)
     rowWork += R.RowSize(o);
   if (std::min<int64_t>(R.M - intentSize, rowWork) * words > int64_t(ProjectionCap))
     return nullptr;
+  return ProjectRows(AKey, AWorker);
+}
+
+std::shared_ptr<TProjection> TLatticeBuilder::ProjectRows(TKey AKey, TWorker &AWorker)
+{
+  TScratch &S = AWorker.S;
+  const std::vector<int32_t> &ext = S.Ext;
+  const int32_t n = int32_t(ext.size());
+  const int32_t words = (n + 63) / 64;
   int32_t *slot = S.Slot.data();
   std::vector<int32_t> &attrs = S.Touched;
   attrs.clear();

@@ -62,7 +62,8 @@ enum class TAstKind {
   // types
   TypeName,      // Name (dotted names kept whole)
   ArrayType,     // [element type, range or type...]; dynamic when there is no range; Flags AstArrayOfConst
-  RecordType,    // [Visibility | VarDecl | Routine | Property | ConstDecl | TypeDecl ...]
+  RecordType,    // [Visibility | VarDecl | Routine | Property | ConstDecl | TypeDecl ...]; a variant part:
+                 // Case [tag VarDecl or type, CaseArm [label..., Block [VarDecl... Case?]]...]
   ClassType,     // Name = parent, Names = interfaces, Flags AstForward, members as RecordType; class vars:
                  // VarDecl with AstClassVar
   InterfaceType, // Name = parent, Flags AstForward, [Routine | Property ...]

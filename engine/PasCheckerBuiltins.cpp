@@ -32,8 +32,14 @@ TExpr *TChecker::Builtin(const QString &AName, TAst *ACall, const TSourcePos &AP
       {QStringLiteral("supports"), &TChecker::BuiltinSupports},
       {QStringLiteral("freeandnil"), &TChecker::BuiltinFreeAndNil},
       {QStringLiteral("sizeof"), &TChecker::BuiltinSizeOf},
+      {QStringLiteral("slice"), &TChecker::BuiltinSlice},
   };
   TBuiltinCall c{Key(AName), AName, CallArgs(ACall), APos, nullptr};
+  if (c.Name == u"slice" && (!ACall || ACall != FOpenArgument)) {
+    Error(APos, QStringLiteral("Slice is allowed only as an open array argument"));
+    AHandled = true;
+    return Bad(APos);
+  }
   const TBuiltinFn fn = table.value(c.Name);
   TExpr *e = fn ? (this->*fn)(c) : nullptr;
   AHandled = e != nullptr;
@@ -250,12 +256,19 @@ TExpr *TChecker::BuiltinSuccPred(TBuiltinCall &AC)
   if (!ArgCount(AC, 1, 1))
     return Bad(AC.Pos);
   TExpr *e = Expr(AC.Args[0]);
+  if (e->Type->Kind == TTypeKind::Str && e->IsConst()) { // Succ('a')
+    TValue v;
+    v.S = e->EvalStr(Scratch);
+    if (v.S.size() == 1)
+      e = PasNodes::Const(P, e->Pos, FChar, v);
+  }
   if (!e->Type->IsOrdinal()) {
     Error(AC.Args[0]->Pos, QStringLiteral("Ordinal expected"));
     return Bad(AC.Pos);
   }
-  return PasNodes::Builtin(P, AC.Pos, e->Type, AC.Name == u"succ" ? TBuiltin::Succ : TBuiltin::Pred, {e},
-                           e->Type);
+  TExpr *r = PasNodes::Builtin(P, AC.Pos, e->Type, AC.Name == u"succ" ? TBuiltin::Succ : TBuiltin::Pred, {e},
+                               e->Type);
+  return e->IsConst() ? Fold(r) : r;
 }
 
 TExpr *TChecker::BuiltinAbsSqr(TBuiltinCall &AC)
@@ -320,6 +333,22 @@ TExpr *TChecker::BuiltinCopy(TBuiltinCall &AC)
   for (size_t i = 1; i < AC.Args.size(); ++i)
     args.push_back(Convert(OrdinalExpr(AC.Args[i]), FInt, AC.Args[i]->Pos));
   return PasNodes::Builtin(P, AC.Pos, DynArrayOf(e->Type->Elem), TBuiltin::CopyArray, args, e->Type);
+}
+
+// Slice(A, N): a copy of A's first N elements (as many as there are), for a value or const open
+// array parameter; not a variable, so a var parameter refuses it.
+TExpr *TChecker::BuiltinSlice(TBuiltinCall &AC)
+{
+  if (!ArgCount(AC, 2, 2))
+    return Bad(AC.Pos);
+  TExpr *e = Expr(AC.Args[0]);
+  if (e->Type->Kind != TTypeKind::DynArray && e->Type->Kind != TTypeKind::Array) {
+    Error(AC.Args[0]->Pos, QStringLiteral("Array expected"));
+    return Bad(AC.Pos);
+  }
+  TExpr *count = Convert(OrdinalExpr(AC.Args[1]), FInt, AC.Args[1]->Pos);
+  return PasNodes::Builtin(P, AC.Pos, DynArrayOf(e->Type->Elem), TBuiltin::CopyArray,
+                           {e, ConstOf(FInt, AC.Pos, 0), count}, e->Type);
 }
 
 TExpr *TChecker::BuiltinInsert(TBuiltinCall &AC)

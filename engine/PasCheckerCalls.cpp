@@ -266,7 +266,7 @@ TRes TChecker::ValueMember(TExpr *AObj, const QString &AName, const TSourcePos &
     for (size_t i = 0; i < AObj->Type->Fields.size(); ++i)
       if (AObj->Type->Fields[i].Name.compare(AName, Qt::CaseInsensitive) == 0) {
         r.Kind = TRes::Value;
-        r.E = PasNodes::RecField(P, APos, AObj->Type->Fields[i].Type, AObj, int(i));
+        r.E = PasNodes::RecField(P, APos, AObj->Type->Fields[i].Type, AObj, FieldSlot(AObj->Type->Fields, i));
         return r;
       }
   }
@@ -398,6 +398,7 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
     const bool routine =
         n->Kind == TAstKind::AnonRoutine || n != a ||
         (n->Kind == TAstKind::Name && Find(n->Name) && Find(n->Name)->Kind == TSym::SymRoutines);
+    FOpenArgument = a; // Slice may stand here
     args.push_back(a->Kind == TAstKind::Bracket || (procParam && routine) ? nullptr : Expr(a));
     asts.push_back(a);
   }

@@ -13,7 +13,7 @@ TExpr *TChecker::Fold(TExpr *AE)
   } catch (const TScriptThrow &t) {
     auto *inst = t.Obj.As<TInstance>();
     Error(AE->Pos,
-          inst && !inst->Fields.empty() ? inst->Fields[0].S : QStringLiteral("Invalid constant expression"));
+          inst && !inst->Fields().empty() ? inst->Fields()[0].S : QStringLiteral("Invalid constant expression"));
     return AE;
   }
 }
@@ -192,7 +192,7 @@ TExpr *TChecker::Expr(TAst *A, TPasType *AExpect)
         continue;
       }
       TPasType *ft = AExpect->Fields[size_t(f)].Type;
-      fields.emplace_back(f, Convert(Expr(v, ft), ft, v->Pos));
+      fields.emplace_back(FieldSlot(AExpect->Fields, size_t(f)), Convert(Expr(v, ft), ft, v->Pos));
     }
     return PasNodes::RecordLit(P, A->Pos, AExpect, std::move(fields));
   }

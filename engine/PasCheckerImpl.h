@@ -203,11 +203,13 @@ private:
   // An interface value as the object behind it, for comparisons and class casts.
   TExpr *IntfObject(TExpr *AE);
   void Members(TClassInfo *C, TAst *A);
+  void FieldDecl(TClassInfo *C, TAst *A);   // a VarDecl among a class's or record's members
+  void VariantPart(TClassInfo *C, TAst *A); // a record's "case" part
   // A field of an object or a record.
   TExpr *FieldOf(TExpr *AObj, TClassInfo *C, int AIndex, const TSourcePos &APos)
   {
     TPasType *t = C->Fields[size_t(AIndex)].Type;
-    return C->IsRecord ? PasNodes::RecField(P, APos, t, AObj, AIndex)
+    return C->IsRecord ? PasNodes::RecField(P, APos, t, AObj, FieldSlot(C->Fields, size_t(AIndex)))
                        : PasNodes::Field(P, APos, t, AObj, AIndex);
   }
   // A class var, by its global slot.
@@ -489,6 +491,7 @@ private:
   TExpr *BuiltinBounds(TBuiltinCall &AC);
   TExpr *BuiltinSetLength(TBuiltinCall &AC);
   TExpr *BuiltinIncDec(TBuiltinCall &AC);
+  TExpr *BuiltinSlice(TBuiltinCall &AC);
   TExpr *BuiltinOrd(TBuiltinCall &AC);
   TExpr *BuiltinChr(TBuiltinCall &AC);
   TExpr *BuiltinSuccPred(TBuiltinCall &AC);
@@ -623,6 +626,7 @@ private:
   // An argument that a built-in checked before it left the call to an ordinary routine: checked
   // once, so nested calls do not double the work at each level.
   std::pair<TAst *, TExpr *> FDeclined{};
+  const TAst *FOpenArgument = nullptr; // the argument of a routine call being checked
   int FNotes = 0;
   const char *FStackFloor = StackFloor();
   QHash<const TPasType *, int> FValueDepth; // records and static arrays: how deep they nest

@@ -313,39 +313,94 @@ TPasType *TChecker::ClassType(TAst *A, const QString &AName)
   return cls->Type;
 }
 
+void TChecker::FieldDecl(TClassInfo *cls, TAst *m)
+{
+  TPasType *ft = ResolveType(m->Kid(0));
+  if (!m->Has(AstClassVar))
+    if (const TPasType *open = OpenRecord(ft)) {
+      Error(m->Kid(0)->Pos, QStringLiteral("Type \"%1\" is not completely defined").arg(TypeName(open)));
+      ft = FInt;
+    }
+  for (const QString &n : m->Names) {
+    if (m->Has(AstClassVar)) {
+      TClassStatic st;
+      st.Name = n;
+      st.Type = ft;
+      st.Slot = P.GlobalCount++;
+      P.Globals.push_back({cls->Name + u'.' + n, ft, st.Slot, false, UnitName()});
+      if (ft->IsValueAggregate())
+        P.GlobalInits.emplace_back(st.Slot, ft);
+      cls->Statics.push_back(std::move(st));
+      continue;
+    }
+    bool dup = false;
+    for (size_t i = cls->Parent ? cls->Parent->Fields.size() : 0; i < cls->Fields.size(); ++i)
+      dup = dup || cls->Fields[i].Name.compare(n, Qt::CaseInsensitive) == 0;
+    if (dup)
+      Error(m->Pos, QStringLiteral("Name \"%1\" already exists").arg(n));
+    cls->Fields.push_back({n, ft, m->Pos});
+    if (cls->IsRecord)
+      cls->Type->Fields.push_back({n, ft, m->Pos});
+  }
+}
+
+// The variants of a record share their storage only where Free Pascal and Delphi would read back
+// the same value: a field shares the slot of the field at the same place in an earlier variant
+// when all fields up to it have the same types. Other fields of different variants are kept
+// apart, so no value is ever read as another type.
+void TChecker::VariantPart(TClassInfo *cls, TAst *A)
+{
+  Deeper(A->Pos);
+  TAst *tag = A->Kid(0);
+  TPasType *tagType = tag->Kind == TAstKind::VarDecl ? ResolveType(tag->Kid(0)) : ResolveType(tag);
+  if (tag->Kind == TAstKind::VarDecl)
+    FieldDecl(cls, tag);
+  if (!tagType->IsOrdinal())
+    Error(tag->Pos, QStringLiteral("Ordinal type expected"));
+  std::vector<std::vector<size_t>> arms; // each variant's own fields, up to a nested variant part
+  for (size_t k = 1; k < A->Kids.size(); ++k) {
+    TAst *arm = A->Kid(k);
+    for (size_t i = 0; i + 1 < arm->Kids.size(); ++i) {
+      TExpr *label = Convert(Expr(arm->Kid(i), tagType), tagType, arm->Kid(i)->Pos);
+      if (!label->IsConst())
+        Error(arm->Kid(i)->Pos, QStringLiteral("Constant expression expected"));
+    }
+    std::vector<size_t> own;
+    for (auto &m : arm->Kids.back()->Kids) {
+      if (m->Kind == TAstKind::Case) {
+        VariantPart(cls, m.get());
+        break;
+      }
+      const size_t from = cls->Fields.size();
+      FieldDecl(cls, m.get());
+      for (size_t f = from; f < cls->Fields.size(); ++f)
+        own.push_back(f);
+    }
+    for (size_t j = 0; j < own.size(); ++j)
+      for (const std::vector<size_t> &earlier : arms) {
+        bool same = j < earlier.size();
+        for (size_t i = 0; same && i <= j; ++i)
+          same = SameType(cls->Fields[own[i]].Type, cls->Fields[earlier[i]].Type);
+        if (same) {
+          const int slot = FieldSlot(cls->Fields, earlier[j]);
+          cls->Fields[own[j]].Alias = slot;
+          cls->Type->Fields[own[j]].Alias = slot;
+          break;
+        }
+      }
+    arms.push_back(std::move(own));
+  }
+}
+
 void TChecker::Members(TClassInfo *cls, TAst *A)
 {
   for (auto &m : A->Kids) {
     if (m->Kind == TAstKind::Visibility)
       continue;
     if (m->Kind == TAstKind::VarDecl) {
-      TPasType *ft = ResolveType(m->Kid(0));
-      if (!m->Has(AstClassVar))
-        if (const TPasType *open = OpenRecord(ft)) {
-          Error(m->Kid(0)->Pos, QStringLiteral("Type \"%1\" is not completely defined").arg(TypeName(open)));
-          ft = FInt;
-        }
-      for (const QString &n : m->Names) {
-        if (m->Has(AstClassVar)) {
-          TClassStatic st;
-          st.Name = n;
-          st.Type = ft;
-          st.Slot = P.GlobalCount++;
-          P.Globals.push_back({cls->Name + u'.' + n, ft, st.Slot, false, UnitName()});
-          if (ft->IsValueAggregate())
-            P.GlobalInits.emplace_back(st.Slot, ft);
-          cls->Statics.push_back(std::move(st));
-          continue;
-        }
-        bool dup = false;
-        for (size_t i = cls->Parent ? cls->Parent->Fields.size() : 0; i < cls->Fields.size(); ++i)
-          dup = dup || cls->Fields[i].Name.compare(n, Qt::CaseInsensitive) == 0;
-        if (dup)
-          Error(m->Pos, QStringLiteral("Name \"%1\" already exists").arg(n));
-        cls->Fields.push_back({n, ft, m->Pos});
-        if (cls->IsRecord)
-          cls->Type->Fields.push_back({n, ft, m->Pos});
-      }
+      FieldDecl(cls, m.get());
+    } else if (m->Kind == TAstKind::Case) {
+      VariantPart(cls, m.get());
     } else if (m->Kind == TAstKind::ConstDecl) {
       TPasType *type = m->Kid(0)->Kind != TAstKind::Empty ? ResolveType(m->Kid(0)) : nullptr;
       TExpr *e = Expr(m->Kid(1), type);

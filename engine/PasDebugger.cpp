@@ -34,12 +34,12 @@ std::vector<TPasVariable> FieldsOf(const TValue &AValue, const TPasType *AType, 
     if (auto *ref = AType->Kind == TTypeKind::Interface ? AValue.R.As<TIntfObj>() : nullptr)
       inst = ref->Obj.As<TInstance>();
     if (inst)
-      for (size_t i = 0; i < inst->Class->Fields.size() && i < inst->Fields.size(); ++i)
-        add(inst->Class->Fields[i], inst->Fields[i]);
+      for (size_t i = 0; i < inst->Class->Fields.size() && i < inst->Fields().size(); ++i)
+        add(inst->Class->Fields[i], inst->Fields()[i]);
   } else if (AType->Kind == TTypeKind::Record) {
     if (auto *r = AValue.R.As<TRecordObj>())
       for (size_t i = 0; i < AType->Fields.size() && i < r->Fields.size(); ++i)
-        add(AType->Fields[i], r->Fields[i]);
+        add(AType->Fields[i], r->Fields[size_t(FieldSlot(AType->Fields, i))]);
   }
   return out;
 }
@@ -315,7 +315,7 @@ QString TPasDebugger::Evaluate(const QString &AExpression) const
     }
   } catch (const TScriptThrow &t) {
     auto *inst = t.Obj.As<TInstance>();
-    const QString message = inst && !inst->Fields.empty() ? inst->Fields[0].S : QString();
+    const QString message = inst && !inst->Fields().empty() ? inst->Fields()[0].S : QString();
     text = message + QStringLiteral(" (") + (inst ? inst->Class->Name : QStringLiteral("Exception")) + u')';
   } catch (const TScriptAbort &a) {
     text = (timedOut ? QStringLiteral("Evaluation timed out") : a.Reason) + QStringLiteral(" (Exception)");

@@ -374,10 +374,8 @@ void TExecList::ReleaseAll()
     ReleaseAllInPlace();
     return;
   }
-  for (TRef &r : all) {
-    std::vector<TValue> fields;
-    fields.swap(r.As<TInstance>()->Fields);
-  }
+  for (TRef &r : all)
+    r.As<TInstance>()->DropFields();
   // host objects may hold script objects too (a string list's objects): drop them as well
   for (TRef &r : all)
     DropExternal(r.As<TInstance>());
@@ -390,10 +388,7 @@ void TExecList::ReleaseAllInPlace()
   TRef cur(Head);
   while (cur) {
     TRef next(cur.As<TInstance>()->Next);
-    {
-      std::vector<TValue> fields;
-      fields.swap(cur.As<TInstance>()->Fields);
-    }
+    cur.As<TInstance>()->DropFields();
     DropExternal(cur.As<TInstance>());
     cur = std::move(next);
   }
@@ -471,7 +466,7 @@ void TExec::DepthError(const TSourcePos &APos)
 {
   if (CallStack.size() >= size_t(FMaxDepth))
     Fail(APos, QStringLiteral("Maximal recursion exceeded (%1 calls)").arg(Control.MaxRecursion));
-  Fail(APos, QStringLiteral("Stack overflow"));
+  Fail(APos, QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
 }
 
 void TExec::CheckMemory(int64_t ABytes, const TSourcePos &APos)
@@ -537,13 +532,11 @@ void TExec::InitAggregate(TValue &AValue, TPasType *AType)
 
 TRef TExec::NewInstance(TClassInfo *AClass)
 {
-  auto *inst = new TInstance;
+  auto *inst = TInstance::Make(AClass, AClass->Fields.size());
   TRef ref(inst);
-  inst->Class = AClass;
-  inst->Fields.resize(AClass->Fields.size());
   for (size_t i = 0; i < AClass->Fields.size(); ++i)
     if (AClass->Fields[i].Type->IsValueAggregate())
-      InitAggregate(inst->Fields[i], AClass->Fields[i].Type);
+      InitAggregate(inst->Fields()[i], AClass->Fields[i].Type);
   Instances.Add(inst);
   return ref;
 }
@@ -571,8 +564,8 @@ void TExec::Fail(const TSourcePos &APos, const QString &AMessage, const QString 
     throw TScriptThrow{TRef(), APos};
   TRef obj = NewInstance(cls);
   auto *inst = obj.As<TInstance>();
-  if (!inst->Fields.empty())
-    inst->Fields[0].S = AMessage;
+  if (!inst->Fields().empty())
+    inst->Fields()[0].S = AMessage;
   throw TScriptThrow{std::move(obj), APos};
 }
 
@@ -703,8 +696,8 @@ TPasRunResult TExec::Run(TStmt *AEntry)
       auto *inst = t.Obj.As<TInstance>();
       QString text;
       if (inst && Prog.ExceptionClass && inst->Class->InheritsFrom(Prog.ExceptionClass) &&
-          !inst->Fields.empty())
-        text = inst->Fields[0].S;
+          !inst->Fields().empty())
+        text = inst->Fields()[0].S;
       else if (inst)
         text = QStringLiteral("Exception of class \"%1\"").arg(inst->Class->Name);
       report(text, t.Pos);

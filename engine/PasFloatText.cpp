@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -312,4 +313,16 @@ QString StrFixedText(double AValue, int AWidth, int ADecimals)
     s += i >= 0 && i < digits.size() ? digits[i] : u'0';
   }
   return s.rightJustified(AWidth);
+}
+
+double CurrencyRound(double AValue)
+{
+  const double s = AValue * 10000;
+  if (!std::isfinite(s))
+    return AValue;
+  // 0.00015 is held as 1.4999...e-4: a half that the binary value just misses is a half
+  const double lo = std::floor(s);
+  if (std::fabs(s - lo - 0.5) <= std::fabs(s) * 4 * std::numeric_limits<double>::epsilon())
+    return (std::fmod(lo, 2) == 0 ? lo : lo + 1) / 10000;
+  return std::nearbyint(s) / 10000;
 }

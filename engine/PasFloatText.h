@@ -16,3 +16,6 @@ QString FormatFloat(const QString &AFormat, double AValue);
 constexpr int StrFloatWidth = 24; // Str without a width: all 17 digits
 QString StrFloatText(double AValue, int AWidth);
 QString StrFixedText(double AValue, int AWidth, int ADecimals);
+
+// AValue to four decimals, as a Currency holds it: halves to even.
+double CurrencyRound(double AValue);

@@ -79,7 +79,7 @@ struct TFieldNode : TStoredValueExpr<TFieldNode<Direct>> {
   TValue &At(TExec &AEx, TValue &ATmp)
   {
     TValue *p = Direct ? Obj->Ref(AEx) : Address(AEx, Obj, ATmp);
-    return CheckedInstance(AEx, *p, this->Pos)->Fields[size_t(Idx)];
+    return CheckedInstance(AEx, *p, this->Pos)->Fields()[size_t(Idx)];
   }
   TValue *Ref(TExec &AEx) override
   {
@@ -89,7 +89,7 @@ struct TFieldNode : TStoredValueExpr<TFieldNode<Direct>> {
     // an assignment stores before any script code runs, so a variable keeps the object alive
     if (AEx.NeedKeep || p == &tmp)
       AEx.KeepAlive = p->R;
-    return &inst->Fields[size_t(Idx)];
+    return &inst->Fields()[size_t(Idx)];
   }
   bool IsLValue() const override { return true; }
 };

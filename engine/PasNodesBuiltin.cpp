@@ -271,16 +271,7 @@ struct TBuiltinNode : TExpr {
     }
     case TBuiltin::MinFloat: return std::min(Args[0]->EvalFloat(AEx), Args[1]->EvalFloat(AEx));
     case TBuiltin::MaxFloat: return std::max(Args[0]->EvalFloat(AEx), Args[1]->EvalFloat(AEx));
-    case TBuiltin::RoundCurrency: {
-      const double v = Args[0]->EvalFloat(AEx), s = v * 10000;
-      if (!std::isfinite(s))
-        return v;
-      // 0.00015 is held as 1.4999...e-4: a half that the binary value just misses is a half
-      const double lo = std::floor(s);
-      if (std::fabs(s - lo - 0.5) <= std::fabs(s) * 4 * std::numeric_limits<double>::epsilon())
-        return (std::fmod(lo, 2) == 0 ? lo : lo + 1) / 10000;
-      return std::nearbyint(s) / 10000;
-    }
+    case TBuiltin::RoundCurrency: return CurrencyRound(Args[0]->EvalFloat(AEx));
     default: {
       TValue v;
       Eval(AEx, v);

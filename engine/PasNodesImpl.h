@@ -304,7 +304,7 @@ struct TLocalFieldNode final : TExpr {
     if (Record)
       return &static_cast<TRecordObj *>(h)->Fields[size_t(Idx)];
     auto *inst = static_cast<TInstance *>(h);
-    return inst->Destroyed ? nullptr : &inst->Fields[size_t(Idx)];
+    return inst->Destroyed ? nullptr : &inst->Fields()[size_t(Idx)];
   }
   TValue &At(TExec &AEx)
   {

@@ -43,7 +43,7 @@ void ReleaseInstance(TExec &AEx, TInstance *AInst)
     AInst->External = nullptr;
   }
   // cleared in place: a var parameter may still point into these fields
-  for (TValue &f : AInst->Fields) {
+  for (TValue &f : AInst->Fields()) {
     TValue old;
     std::swap(old.R, f.R);
     old.S.swap(f.S);

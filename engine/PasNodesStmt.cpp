@@ -125,22 +125,29 @@ struct TAssignNode : TStmt {
   }
 };
 
-// An object reference stored into a local, a global or a field of a local's object, without a
-// call through the target's node; a local variable as the value is read in place.
+// An object or interface reference stored into a local, a global or a field of a local's object,
+// without a call through the target's node; a local variable, or an element of an array held in a
+// local or global variable, is read in place.
 template <class TLoc>
 struct TAssignObject : TStmt {
   TLoc L;
   TExpr *V;
-  int Src = -1; // the value's slot when it is a local variable
+  int Src = -1;              // the value's slot when it is a local variable
+  TIndexNode *Elem = nullptr; // the value when it is an element of a local's or global's array
   TAssignObject(TLoc AL, TExpr *AV) : L(AL), V(AV)
   {
     if (auto *lv = dynamic_cast<TVarNode<TLocLocal> *>(AV))
       Src = lv->L.Slot;
+    else if (auto *e = dynamic_cast<TIndexNode *>(AV); e && e->VarKind != TIndexNode::TArrVar::Other &&
+                                                        (AV->Type->Kind == TTypeKind::Class ||
+                                                         AV->Type->Kind == TTypeKind::Interface))
+      Elem = e;
   }
   void Exec(TExec &AEx) override
   {
-    if (Src >= 0) {
-      const TValue &v = AEx.FP[Src];
+    if (Src >= 0 || Elem) {
+      // the variable keeps the array alive, and storing runs no script code
+      const TValue &v = Src >= 0 ? AEx.FP[Src] : *Elem->Ref(AEx);
       TValue *d = L.Get(AEx);
       d->I = v.I;
       d->R = v.R;
@@ -606,9 +613,10 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
   if (k == TTypeKind::Class) {
     if (TStmt *call = AssignCallObject(AP, APos, ATarget, AValue))
       return call;
+  }
+  if (k == TTypeKind::Class || k == TTypeKind::Interface)
     if (TStmt *store = NewForPlace<TAssignObject>(AP, APos, ATarget, AValue))
       return store;
-  }
   return New<TAssignNode>(AP, APos, nullptr, ATarget, AValue);
 }
 

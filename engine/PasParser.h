@@ -65,6 +65,7 @@ private:
   TAstPtr ParseType();
   TAstPtr ParseClassType();
   TAstPtr ParseRecordType();
+  TAstPtr ParseVariantPart(); // a record's "case Tag: T of 0: (...); 1: (...)"
   TAstPtr ParseInterfaceType();
   // Members of a class or record up to and including its "end".
   void ParseMembers(TAst &AType);

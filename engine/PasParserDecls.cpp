@@ -397,6 +397,10 @@ void TPasParser::ParseMembers(TAst &AType)
     } else if (AcceptKw("type")) {
       ParseTypeSection(AType);
       section = Fields;
+    } else if (AType.Kind == TAstKind::RecordType && IsKw("case")) {
+      AType.Kids.push_back(ParseVariantPart());
+      if (!IsKw("end"))
+        Fail(QStringLiteral("END expected"));
     } else {
       AType.Kids.push_back(ParseVarDecl(false));
       if (section == ClassVars)
@@ -406,6 +410,48 @@ void TPasParser::ParseMembers(TAst &AType)
     }
   }
   ++FPos;
+}
+
+TAstPtr TPasParser::ParseVariantPart()
+{
+  TDepthGuard guard{FDepth};
+  Deeper();
+  auto part = Node(TAstKind::Case);
+  ExpectKw("case");
+  if (Cur().Kind == TTokKind::Ident && Peek().Text == u":") { // a tag field
+    auto tag = Node(TAstKind::VarDecl);
+    tag->Names << ExpectIdent();
+    ExpectSym(":");
+    tag->Kids.push_back(ParseType());
+    part->Kids.push_back(std::move(tag));
+  } else {
+    part->Kids.push_back(ParseType());
+  }
+  ExpectKw("of");
+  do {
+    if (IsKw("end") || IsSym(")"))
+      break;
+    auto arm = Node(TAstKind::CaseArm);
+    do
+      arm->Kids.push_back(ParseExpr());
+    while (AcceptSym(","));
+    ExpectSym(":");
+    ExpectSym("(");
+    auto fields = Node(TAstKind::Block);
+    while (!AcceptSym(")")) {
+      if (IsKw("case")) {
+        fields->Kids.push_back(ParseVariantPart());
+        ExpectSym(")");
+        break;
+      }
+      fields->Kids.push_back(ParseVarDecl(false));
+      if (!IsSym(")"))
+        ExpectSym(";");
+    }
+    arm->Kids.push_back(std::move(fields));
+    part->Kids.push_back(std::move(arm));
+  } while (AcceptSym(";"));
+  return part;
 }
 
 TAstPtr TPasParser::ParseRecordType()

@@ -70,6 +70,7 @@ function Now: TDateTime; external;
 function Date: TDateTime; external;
 function FormatDateTime(const Fmt: String; DateTime: TDateTime): String; external;
 function VarToStr(const V: Variant): String; external;
+procedure Abort; external;
 
 type
   TObject = class
@@ -77,6 +78,7 @@ type
     destructor Destroy; virtual;
     procedure AfterConstruction; virtual;
     procedure BeforeDestruction; virtual;
+    class function ClassNameIs(const Name: String): Boolean;
   end;
   Exception = class(TObject)
     FMessage: String;
@@ -86,11 +88,27 @@ type
   end;
   EAssertionFailed = class(Exception) end;
   EConvertError = class(Exception) end;
-  ERangeError = class(Exception) end;
-  EDivByZero = class(Exception) end;
+  EExternal = class(Exception) end;
+  EIntError = class(EExternal) end;
+  ERangeError = class(EIntError) end;
+  EDivByZero = class(EIntError) end;
+  EIntOverflow = class(EIntError) end;
+  EMathError = class(EExternal) end;
+  EInvalidOp = class(EMathError) end;
+  EZeroDivide = class(EMathError) end;
+  EOverflow = class(EMathError) end;
+  EUnderflow = class(EMathError) end;
+  EStackOverflow = class(EExternal) end;
   EHostError = class(Exception) end;
   EAbstractError = class(Exception) end;
   EInvalidCast = class(Exception) end;
+  EAbort = class(Exception) end;
+  EArgumentException = class(Exception) end;
+  EArgumentOutOfRangeException = class(EArgumentException) end;
+  EArgumentNilException = class(EArgumentException) end;
+  EInvalidOperation = class(Exception) end;
+  ENotImplemented = class(Exception) end;
+  ENotSupportedException = class(Exception) end;
   IInterface = interface end;
   IUnknown = IInterface;
   TInterfacedObject = class(TObject, IInterface) end;
@@ -99,6 +117,7 @@ constructor TObject.Create; begin end;
 destructor TObject.Destroy; begin end;
 procedure TObject.AfterConstruction; begin end;
 procedure TObject.BeforeDestruction; begin end;
+class function TObject.ClassNameIs(const Name: String): Boolean; begin Result := SameText(ClassName, Name); end;
 constructor Exception.Create(const Msg: String); begin FMessage := Msg; end;
 constructor Exception.CreateFmt(const Fmt: String; const Args: array of const); begin FMessage := Format(Fmt, Args); end;
 )";
@@ -142,18 +161,34 @@ double ParseFloat(const QString &AText, bool &AOk)
   return t.toDouble(&AOk);
 }
 
+[[noreturn]] void InvalidOp(TNativeCall &C)
+{
+  C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+}
+
 int64_t CheckedInt(TNativeCall &C, double AValue)
 {
   if (!(std::fabs(AValue) < 9.2e18))
-    C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+    InvalidOp(C);
   return int64_t(AValue);
 }
 
 double Domain(TNativeCall &C, double AValue)
 {
   if (std::isnan(AValue))
-    C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+    InvalidOp(C);
   return AValue;
+}
+
+// The logarithms: of zero a division by zero, of a negative number an invalid operation.
+double LogArg(TNativeCall &C)
+{
+  const double x = C.Args[0].F;
+  if (x == 0)
+    C.Ex.Fail(C.Pos, QStringLiteral("Floating point division by zero"), QStringLiteral("EZeroDivide"));
+  if (!(x > 0))
+    InvalidOp(C);
+  return x;
 }
 
 QString ExpText(double AValue, int ADigits)
@@ -406,6 +441,9 @@ TUnitSource SystemUnit()
         C.Ex.Control.DebugMessage(C.Args[0].S);
     });
     add("VarToStr", [](TNativeCall &C) { C.Result.S = VariantToStr(C.Args[0]); });
+    add("Abort", [](TNativeCall &C) {
+      C.Ex.Fail(C.Pos, QStringLiteral("Operation aborted"), QStringLiteral("EAbort"));
+    });
     add("IntToStr", [](TNativeCall &C) { C.Result.S = QString::number(C.Args[0].I); });
     add("UIntToStr", [](TNativeCall &C) { C.Result.S = QString::number(quint64(C.Args[0].I)); });
     add("StrToInt", [](TNativeCall &C) {
@@ -426,6 +464,17 @@ TUnitSource SystemUnit()
       C.Result.F = ParseFloat(C.Args[0].S, ok);
       if (!ok)
         ConvertError(C, QStringLiteral("'%1' is not a valid floating point value").arg(C.Args[0].S));
+    });
+    add("StrToCurr", [](TNativeCall &C) {
+      bool ok = false;
+      C.Result.F = CurrencyRound(ParseFloat(C.Args[0].S, ok));
+      if (!ok)
+        ConvertError(C, QStringLiteral("'%1' is not a valid floating point value").arg(C.Args[0].S));
+    });
+    add("StrToCurrDef", [](TNativeCall &C) {
+      bool ok = false;
+      const double v = ParseFloat(C.Args[0].S, ok);
+      C.Result.F = ok ? CurrencyRound(v) : C.Args[1].F;
     });
     add("StrToFloatDef", [](TNativeCall &C) {
       bool ok = false;
@@ -513,7 +562,7 @@ TUnitSource SystemUnit()
     });
     add("Sqrt", [](TNativeCall &C) {
       if (C.Args[0].F < 0)
-        C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
+        InvalidOp(C);
       C.Result.F = std::sqrt(C.Args[0].F);
     });
     add("Round", [](TNativeCall &C) { C.Result.I = CheckedInt(C, std::nearbyint(C.Args[0].F)); });
@@ -524,21 +573,9 @@ TUnitSource SystemUnit()
     add("Int", [](TNativeCall &C) { C.Result.F = std::trunc(C.Args[0].F); });
     add("Power", [](TNativeCall &C) { C.Result.F = Domain(C, std::pow(C.Args[0].F, C.Args[1].F)); });
     add("Exp", [](TNativeCall &C) { C.Result.F = std::exp(C.Args[0].F); });
-    add("Ln", [](TNativeCall &C) {
-      if (C.Args[0].F <= 0)
-        C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
-      C.Result.F = std::log(C.Args[0].F);
-    });
-    add("Log10", [](TNativeCall &C) {
-      if (C.Args[0].F <= 0)
-        C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
-      C.Result.F = std::log10(C.Args[0].F);
-    });
-    add("Log2", [](TNativeCall &C) {
-      if (C.Args[0].F <= 0)
-        C.Ex.Fail(C.Pos, QStringLiteral("Invalid floating point operation"));
-      C.Result.F = std::log2(C.Args[0].F);
-    });
+    add("Ln", [](TNativeCall &C) { C.Result.F = std::log(LogArg(C)); });
+    add("Log10", [](TNativeCall &C) { C.Result.F = std::log10(LogArg(C)); });
+    add("Log2", [](TNativeCall &C) { C.Result.F = std::log2(LogArg(C)); });
     add("Sin", [](TNativeCall &C) { C.Result.F = std::sin(C.Args[0].F); });
     add("Cos", [](TNativeCall &C) { C.Result.F = std::cos(C.Args[0].F); });
     add("Tan", [](TNativeCall &C) { C.Result.F = std::tan(C.Args[0].F); });

@@ -51,6 +51,12 @@ function TryStrToInt(const S: String; var Value: Integer): Boolean; external;
 function TryStrToFloat(const S: String; var Value: Float): Boolean; external;
 function FloatToStrF(Value: Float; Format: TFloatFormat; Precision, Digits: Integer): String; external;
 function FormatFloat(const Format: String; Value: Float): String; external;
+function StrToCurr(const S: String): Currency; external;
+function StrToCurrDef(const S: String; Default: Currency): Currency; external;
+function CurrToStrF(Value: Currency; Format: TFloatFormat; Digits: Integer): String;
+begin
+  Result := FloatToStrF(Value, Format, 19, Digits);
+end;
 function PosEx(const SubStr, S: String; Offset: Integer = 1): Integer; external 'Pos';
 function LastDelimiter(const Delimiters, S: String): Integer; external;
 function ReverseString(const S: String): String; external;

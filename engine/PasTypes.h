@@ -39,7 +39,15 @@ struct TFieldDef {
   QString Name;
   TPasType *Type = nullptr;
   TSourcePos Pos;
+  int Alias = -1; // a variant part's field kept in the slot of an earlier one of the same type
 };
+
+// The slot that holds field AIndex of AFields.
+inline int FieldSlot(const std::vector<TFieldDef> &AFields, size_t AIndex)
+{
+  const int alias = AFields[AIndex].Alias;
+  return alias >= 0 ? alias : int(AIndex);
+}
 
 struct TPasType {
   TTypeKind Kind = TTypeKind::Void;

@@ -1,6 +1,7 @@
 #include "engine/PasValue.h"
 
 #include <algorithm>
+#include <memory>
 
 void TArrayObj::Get(size_t AK, TValue &AOut) const
 {
@@ -99,4 +100,36 @@ std::vector<TValue> &TArrayObj::Boxed()
   FRaw = std::vector<unsigned char>();
   FRep = TElemRep::Boxed;
   return Items;
+}
+
+static_assert(sizeof(TInstance) % alignof(TValue) == 0, "the fields follow the instance");
+
+TInstance::TInstance(TClassInfo *AClass, uint32_t ACount) : Class(AClass), FCount(ACount), FRoom(ACount)
+{
+  std::uninitialized_value_construct_n(FieldData(), ACount);
+}
+
+TInstance *TInstance::Make(TClassInfo *AClass, size_t AFieldCount)
+{
+  const auto count = uint32_t(AFieldCount);
+  void *mem = THeap::operator new(Bytes(count));
+  return ::new (mem) TInstance(AClass, count);
+}
+
+void TInstance::DropFields()
+{
+  // no field is reachable while the values it held are released
+  const std::span<TValue> fields = Fields();
+  FCount = 0;
+  for (TValue &f : fields)
+    f.Clear();
+}
+
+void TInstance::operator delete(TInstance *AP, std::destroying_delete_t)
+{
+  const uint32_t room = AP->FRoom;
+  TValue *fields = AP->FieldData();
+  AP->~TInstance();
+  std::destroy_n(fields, room);
+  THeap::operator delete(AP, Bytes(room));
 }

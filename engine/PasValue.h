@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -118,18 +120,34 @@ inline void CopyAll(TValue &ADst, const TValue &ASrc)
 
 struct TClassInfo;
 
-// A class instance; Fields keep their size for the instance's life, so pointers into them stay valid.
-struct TInstance : THeap {
+// A class instance, made with its fields in one allocation; the fields keep their place for the
+// instance's life, so pointers into them stay valid.
+struct TInstance final : THeap {
   TClassInfo *Class = nullptr;
-  std::vector<TValue> Fields;
   void *External = nullptr;  // the host object wrapped, if any
   bool OwnsExternal = false; // made by a script constructor: the class's clean-up runs on release
   bool Destroyed = false;
   int IntfRefs = 0; // interface references to this object
   struct TExecList *Owner = nullptr;
   TInstance *Prev = nullptr, *Next = nullptr;
+
+  // A new instance (not yet counted) with AFieldCount empty fields.
+  static TInstance *Make(TClassInfo *AClass, size_t AFieldCount);
+  std::span<TValue> Fields() { return {FieldData(), FCount}; }
+  std::span<const TValue> Fields() const { return {FieldData(), FCount}; }
+  // Empties the fields and leaves none (the end of a run: nothing reaches them any more).
+  void DropFields();
   ~TInstance() override;
+  static void operator delete(TInstance *AP, std::destroying_delete_t);
   void DestroyExternal(); // runs the class's host clean-up of an owned external
+
+private:
+  TInstance(TClassInfo *AClass, uint32_t ACount);
+  TValue *FieldData() { return reinterpret_cast<TValue *>(this + 1); }
+  const TValue *FieldData() const { return reinterpret_cast<const TValue *>(this + 1); }
+  static size_t Bytes(uint32_t ACount) { return sizeof(TInstance) + ACount * sizeof(TValue); }
+  uint32_t FCount = 0; // fields in use
+  uint32_t FRoom = 0;  // fields made
 };
 
 // How an array keeps its elements: as values, or as the bare bits of a scalar type (8 bytes for

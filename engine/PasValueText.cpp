@@ -28,13 +28,13 @@ const TInstance *InstanceOf(const TValue &AValue, const TPasType *AType)
 }
 
 template <class TFieldDefs>
-QString FieldsText(const TFieldDefs &ADefs, const std::vector<TValue> &AValues, TValueStyle AStyle,
+QString FieldsText(const TFieldDefs &ADefs, std::span<const TValue> AValues, TValueStyle AStyle,
                    int ADepth)
 {
   QStringList items;
   for (size_t i = 0; i < ADefs.size() && i < AValues.size(); ++i)
     items << ADefs[i].Name + QStringLiteral(": ") +
-                 ValueToText(AValues[i], ADefs[i].Type, AStyle, ADepth + 1);
+                 ValueToText(AValues[size_t(FieldSlot(ADefs, i))], ADefs[i].Type, AStyle, ADepth + 1);
   return u'(' + items.join(QStringLiteral("; ")) + u')';
 }
 
@@ -80,9 +80,9 @@ QString ObjectText(const TValue &AValue, const TPasType *AType, TValueStyle ASty
     return QStringLiteral("nil");
   if (AStyle == TValueStyle::Plain)
     return inst->Class->Name;
-  if (ADepth > 0 || inst->Fields.empty())
+  if (ADepth > 0 || inst->Fields().empty())
     return u'(' + inst->Class->Name + u')';
-  return inst->Class->Name + FieldsText(inst->Class->Fields, inst->Fields, AStyle, ADepth);
+  return inst->Class->Name + FieldsText(inst->Class->Fields, inst->Fields(), AStyle, ADepth);
 }
 
 } // namespace

@@ -187,6 +187,19 @@ TEST(PasDialect, RecordErrors)
       {"class constant must be constant", "type T = class\n  const C = Random;\nend;",
        "Constant expression expected", 2, 13},
       {"unknown nested type", "type T = class end;\nvar x: T.TNone;", "Unknown type \"T.TNone\"", 2, 8},
+      {"variant part selected by a float", "type R = record\n  case Double of 0: (A: Integer);\nend;",
+       "Ordinal type expected", 2, 8},
+      {"variant label not constant", "var n: Integer;\ntype R = record case Integer of n: (A: Integer); end;",
+       "Constant expression expected", 2, 33},
+      {"same field name in two variants",
+       "type R = record case Integer of 0: (A: Integer); 1: (A: Double); end;", "Name \"A\" already exists", 1, 54},
+      {"variant part before other fields", "type R = record case Integer of 0: (A: Integer); B: Integer; end;",
+       "\"(\" expected", 1, 53},
+      {"Slice outside an argument", "var a: array[0..3] of Integer; d: array of Integer;\nd := Slice(a, 2);",
+       "Slice is allowed only as an open array argument", 2, 6},
+      {"Slice to a var open array",
+       "procedure Fill(var A: array of Integer); begin end;\nvar a: array[0..3] of Integer;\nFill(Slice(a, 2));",
+       "Variable required for var parameter \"A\"", 3, 1},
   };
   ExpectErrors(cases, std::size(cases));
 }

@@ -254,6 +254,22 @@ TEST(PasExec, CallResultsAndFields)
        "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "
        "var x: I := TC.Create; PrintLn(x.Get + x.Get * 10);",
        "21\n"},
+      {"interface and object references read from array elements into a local, a global and a field",
+       "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
+       "function Get: Integer; destructor Destroy; override; end; TH = class F: I; O: TC; end; "
+       "function TC.Get: Integer; begin Result := N; end; "
+       "destructor TC.Destroy; begin PrintLn('gone ' + IntToStr(N)); inherited; end; "
+       "function Make(n: Integer): I; var c: TC; begin c := TC.Create; c.N := n; Result := c; end; "
+       "var a: array of I; g: I; "
+       "procedure P; var l: I; h, z: TH; k: Integer; objs: array of TC; o: TC; "
+       "begin SetLength(a, 3); a[0] := Make(1); a[1] := Make(2); l := a[0]; g := a[1]; h := TH.Create; "
+       "h.F := a[0]; PrintLn(l.Get + g.Get * 10 + h.F.Get * 100); a := nil; PrintLn('dropped'); "
+       "l := nil; PrintLn('local'); h.F := nil; PrintLn('field'); SetLength(a, 1); g := a[0]; "
+       "PrintLn(g = nil); k := 5; try l := a[k]; except on E: Exception do PrintLn(E.Message); end; "
+       "try z.F := a[0]; except on E: Exception do PrintLn(E.Message); end; "
+       "SetLength(objs, 2); objs[1] := TC.Create; objs[1].N := 7; o := objs[1]; h.O := objs[1]; "
+       "objs := nil; PrintLn(o.N + h.O.N); end; P;",
+       "121\ndropped\nlocal\ngone 1\nfield\ngone 2\nTrue\nIndex 5 out of range\nObject not instantiated\n14\n"},
   };
   ExpectOutputs(cases, std::size(cases));
 }

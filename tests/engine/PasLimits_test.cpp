@@ -148,10 +148,10 @@ TEST(PasLimits, StackOverflowCanBeCaughtAndTheRunGoesOn)
 {
   const TScriptOutcome out = RunScript(NestedRecursion(200).replace(
       QStringLiteral("R(1);\n"),
-      QStringLiteral("try\n  R(1);\nexcept\n  on E: Exception do PrintLn(E.Message);\n"
+      QStringLiteral("try\n  R(1);\nexcept\n  on E: EStackOverflow do PrintLn(E.ClassName + ': ' + E.Message);\n"
                      "end;\nPrintLn('after');\n")));
   EXPECT_EQ(out.Messages.toStdString(), "");
-  EXPECT_EQ(out.Output.toStdString(), "Stack overflow\nafter\n");
+  EXPECT_EQ(out.Output.toStdString(), "EStackOverflow: Stack overflow\nafter\n");
 }
 
 // A recursion bound set by the host counts active calls: exactly that many run, one more is a

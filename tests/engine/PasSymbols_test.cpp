@@ -235,12 +235,15 @@ TEST_F(TSymbolsTest, MembersAfterADot)
       {"local record", "var p: TPoint;\np.|", "Variable X: Integer; Variable Y: Integer"},
       {"object", "var f: TFoo;\nf.|",
        "Variable FCount: Integer; Property Count: Integer; Constructor Make(n: Integer); "
-       "Method Twice(v: Integer): Integer; Constructor Create; Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; Method ClassName: String"},
-      {"class", "TFoo.|", "Constructor Make(n: Integer); Constructor Create; Method ClassName: String"},
+       "Method Twice(v: Integer): Integer; Constructor Create; Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; "
+       "Method ClassNameIs(const Name: String): Boolean; Method ClassName: String"},
+      {"class", "TFoo.|", "Constructor Make(n: Integer); Constructor Create; "
+                "Method ClassNameIs(const Name: String): Boolean; Method ClassName: String"},
       {"field of a field", "var a: array of TPoint;\na[0].|", "Variable X: Integer; Variable Y: Integer"},
       {"call result", "TFoo.Make(1).|",
        "Variable FCount: Integer; Property Count: Integer; Constructor Make(n: Integer); "
-       "Method Twice(v: Integer): Integer; Constructor Create; Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; Method ClassName: String"},
+       "Method Twice(v: Integer): Integer; Constructor Create; Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; "
+       "Method ClassNameIs(const Name: String): Boolean; Method ClassName: String"},
       {"enumeration", "TColor.|", "Element clRed: TColor; Element clGreen: TColor"},
       {"unit", "UShapes.|", "Function Area(w: Integer; h: Integer): Integer; Variable Scale: Integer"},
       {"half-typed member", "var p: TPoint;\nx := p.Y|", "Variable X: Integer; Variable Y: Integer"},
@@ -274,7 +277,8 @@ var p: TPoint;
 )";
   const char *point = "Variable X: Integer; Variable Y: Integer";
   const char *shape = "Variable Origin: TPoint; Method Moved(dx: Integer): TShape; Constructor Create; "
-                      "Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; Method ClassName: String";
+                      "Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; "
+                      "Method ClassNameIs(const Name: String): Boolean; Method ClassName: String";
   struct TCase {
     const char *Name, *Code, *Expected;
   } cases[] = {
@@ -327,7 +331,8 @@ begin
 end.)");
   EXPECT_EQ(SuggestionText(SuggestAt(FEngine, source)).toStdString(),
             "Method Go; Method Put(x: Integer); Method Put(const s: String); Constructor Create; "
-            "Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; Method ClassName: String");
+            "Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; "
+            "Method ClassNameIs(const Name: String): Boolean; Method ClassName: String");
 }
 
 TEST_F(TSymbolsTest, VisibleNamesInnermostScopeFirst)

@@ -272,7 +272,8 @@ TEST_F(SystemData, SuggestionsKnowTheUnit)
             "Method IsNull(const Field: Variant): Boolean; Method AsString(const Field: Variant): String; "
             "Method AsInteger(const Field: Variant): Integer; Method AsFloat(const Field: Variant): Float; "
             "Method AsBoolean(const Field: Variant): Boolean; Method GetField(const Field: Variant): Variant; "
-            "Constructor Create; Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; Method ClassName: String");
+            "Constructor Create; Destructor Destroy; Method AfterConstruction; Method BeforeDestruction; "
+            "Method ClassNameIs(const Name: String): Boolean; Method ClassName: String");
 }
 
 } // namespace
