@@ -408,14 +408,21 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
       const TWord bits = col[0];
       for (size_t f = 0; f < accepted; f++)
         inside |= (bits & ~p.Covers[f]) == 0;
-    } else
+    } else if (accepted) {
+      // Only the words that hold the column's members need a look.
+      int32_t lo = 0, hi = words;
+      while (col[lo] == 0)
+        lo++;
+      while (col[hi - 1] == 0)
+        hi--;
       for (size_t f = 0; f < accepted && !inside; f++) {
         const TWord *acc = p.Covers + f * size_t(words);
-        int32_t w = 0;
-        while (w < words && (col[w] & ~acc[w]) == 0)
+        int32_t w = lo;
+        while (w < hi && (col[w] & ~acc[w]) == 0)
           w++;
-        inside = w == words;
+        inside = w == hi;
       }
+    }
     if (inside)
       continue;
     groups.push_back(p.Attrs[g]);

@@ -144,10 +144,16 @@ inline void PrefetchConcept(const TKXConcept *C)
 // How many concepts ahead a pass asks for.
 constexpr size_t PrefetchAhead = 8;
 
-// Calls AWork(first, last) on the runs of ARun items out of ACount, side by side.
+// Calls AWork(first, last) on the runs of ARun items out of ACount, side by side. A single run
+// is worked here: a busy machine may be slow to hand it to a thread.
 template <typename F>
 void ForRuns(size_t ACount, size_t ARun, F &&AWork)
 {
+  if (ACount <= ARun) {
+    if (ACount > 0)
+      AWork(size_t(0), ACount);
+    return;
+  }
   std::vector<size_t> firsts;
   for (size_t first = 0; first < ACount; first += ARun)
     firsts.push_back(first);

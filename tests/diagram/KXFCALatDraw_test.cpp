@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -103,6 +106,43 @@ TEST(LatticeLayout, LevelValuesOfTheBooleanLattice)
   }
 }
 
+TEST(LatticeLayout, LevelIsTheLongestChainFromTheTop)
+{
+  // The pentagon: top > {2} > {1,2} > bottom and top > {3} > bottom. The bottom is reached first
+  // over the short side but lies on level 3. With the top's cover {3} cut off, {3} is out of the
+  // walk's reach and keeps level 0 while its lower cover still lies on level 3.
+  struct TRow {
+    const char *Name;
+    bool CutShortSide;
+    std::map<std::string, int> Levels; // by intent
+  } rows[] = {
+      {"pentagon", false, {{"{}", 0}, {"{2}", 1}, {"{3}", 1}, {"{1,2}", 2}, {"{1,2,3}", 3}}},
+      {"short side out of reach", true, {{"{}", 0}, {"{2}", 1}, {"{3}", 0}, {"{1,2}", 2}, {"{1,2,3}", 3}}},
+  };
+  for (const TRow &row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto lattice = LatticeFromRows({"XX.", ".X.", "..X"});
+    ASSERT_EQ(lattice->VertexCount(), 5);
+    TKXConcept *top = lattice->RootConcept();
+    TKXConcept *concepts[] = {top, nullptr};
+    TKXLinkBlock block{concepts, std::make_unique<uint32_t[]>(1)};
+    if (row.CutShortSide) {
+      const auto kept = std::find_if(top->Children.begin(), top->Children.end(),
+                                     [](const TKXConcept *C) { return C->Attrs == TIntSet({1}); });
+      ASSERT_NE(kept, top->Children.end());
+      concepts[1] = *kept;
+      block.Numbers[0] = 1;
+      top->Children = TKXConceptLinks(&block, 0, 1);
+    }
+    TLatticeDrawer drawer(lattice.get());
+    drawer.GenLayout();
+    std::map<std::string, int> levels;
+    for (const auto &c : lattice->Concepts)
+      levels[IntSetToShortText(c->Attrs)] = c->Level;
+    EXPECT_EQ(levels, row.Levels);
+  }
+}
+
 TEST(LatticeLayout, WideLevelsAreClampedToThePage)
 {
   struct TRow {
@@ -152,8 +192,8 @@ TEST(LatticeLayout, MoreLevelsThanThePageHasMillimetres)
 
 TEST(LatticeLayout, MushroomPlacesStayAsTheyWere)
 {
-  // Every place, level and rank on a level of a large lattice with many ties, as an FNV-1a hash:
-  // a faster layout must give exactly these.
+  // Every place, level, rank on a level and the two level values of a large lattice with many ties,
+  // as an FNV-1a hash: a faster layout must give exactly these.
   const std::filesystem::path path = SharedDataFile("mushroom.cxt");
   if (path.empty())
     GTEST_SKIP() << "mushroom.cxt is not there";
@@ -173,8 +213,10 @@ TEST(LatticeLayout, MushroomPlacesStayAsTheyWere)
     mix(std::bit_cast<uint32_t>(c->y));
     mix(uint32_t(c->Level));
     mix(uint32_t(c->IndexOnLevel));
+    mix(uint32_t(c->UpperValue));
+    mix(uint32_t(c->LowerValue));
   }
-  EXPECT_EQ(h, 3614618682474671937ull);
+  EXPECT_EQ(h, 12437785135114084189ull);
 }
 
 TEST(LatticeLayout, UngeneratedLatticeKeepsItsCoordinates)
