@@ -259,6 +259,9 @@ private:
   uint32_t FoundCount() const;
   uint32_t Find(TKey AKey, uint64_t AHash) const;
   void Prefetch(uint64_t AHash) const;
+  // Asks for the key in the first slot of AHash when its tag matches (after Prefetch, so that
+  // the keys of several lookups are on their way at once).
+  void PrefetchKey(uint64_t AHash) const;
   // The key of the ascending attributes AAttrs.
   std::vector<uint32_t> KeyOfAttrs(const std::vector<int32_t> &AAttrs) const;
   // S.Key := the key of AKey's intent with the attributes of AGroup added; AWords is that

@@ -407,17 +407,22 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   }
   std::vector<uint8_t> &used = AWorker.Used;
   used.assign(count, 0);
-  std::vector<int32_t> &groups = AWorker.Groups;
-  std::vector<uint32_t> &groupAt = AWorker.GroupAt, &coverRank = AWorker.CoverRank;
-  groups.clear();
-  groupAt.assign(1, 0);
-  coverRank.clear();
+  TScratch &S = AWorker.S;
+  IntentWords(AKey, S);
+  // Each cover's key is made as it is accepted, so that its table slot is on its way while the
+  // rule goes on.
+  std::vector<int32_t> &group = AWorker.Groups;
+  std::vector<uint32_t> &keys = AWorker.Keys, &keyAt = AWorker.KeyAt;
+  std::vector<uint64_t> &hashes = AWorker.Hashes;
+  keys.clear();
+  keyAt.assign(1, 0);
+  hashes.clear();
+  const size_t denseLength = size_t(R.W) * 2;
   size_t accepted = 0;
   for (size_t t = 0; t < count; t++) {
     const uint32_t g = uint32_t(order[t]);
     if (used[g])
       continue;
-    const int32_t r = p.Ranks[g];
     const TWord *col = p.Cols + size_t(g) * size_t(words);
     bool inside = false;
     if (words == 1) {
@@ -442,56 +447,42 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
     }
     if (inside)
       continue;
-    groups.push_back(p.Attrs[g]);
+    group.assign(1, p.Attrs[g]);
     for (size_t u = t + 1; u < count && order[u] >> 32 == order[t] >> 32; u++) {
       const uint32_t a = uint32_t(order[u]);
       if (!used[a] && SameWords(p.Cols + size_t(a) * size_t(words), col, words)) {
         used[a] = 1;
-        groups.push_back(p.Attrs[a]);
+        group.push_back(p.Attrs[a]);
       }
     }
-    groupAt.push_back(uint32_t(groups.size()));
-    coverRank.push_back(uint32_t(r));
     std::copy(col, col + words, p.Covers + accepted * size_t(words));
     accepted++;
-  }
-  TScratch &S = AWorker.S;
-  IntentWords(AKey, S);
-  std::vector<uint32_t> &kids = AWorker.Kids;
-  kids.clear();
-  // The covers' keys first, so that their table slots are on their way while others are
-  // looked up.
-  std::vector<uint32_t> &keys = AWorker.Keys;
-  std::vector<uint64_t> &hashes = AWorker.Hashes;
-  keys.clear();
-  hashes.clear();
-  const std::span<const int32_t> allGroups(groups);
-  const size_t denseLength = size_t(R.W) * 2;
-  if (R.DenseKeys)
-    keys.resize(accepted * denseLength);
-  for (size_t f = 0; f < accepted; f++) {
-    const std::span<const int32_t> group = allGroups.subspan(groupAt[f], groupAt[f + 1] - groupAt[f]);
+    const size_t at = keys.size();
     if (R.DenseKeys) {
-      // The intent's words with the group's bits, written in place.
+      // The intent's words with the group's bits.
       TWord y[4];
       std::memcpy(y, S.IntentWords.data(), size_t(R.W) * sizeof(TWord));
       for (int32_t a : group)
         y[a / 64] |= TWord(1) << (a % 64);
-      std::memcpy(keys.data() + f * denseLength, y, size_t(R.W) * sizeof(TWord));
-      hashes.push_back(HashKey(TKey(keys.data() + f * denseLength, denseLength)));
-      groupAt[f] = uint32_t(f * denseLength);
+      keys.resize(at + denseLength);
+      std::memcpy(keys.data() + at, y, size_t(R.W) * sizeof(TWord));
     } else {
       GroupKey(AKey, S.IntentWords.data(), group, S);
-      hashes.push_back(HashKey(S.Key));
-      groupAt[f] = uint32_t(keys.size());
       keys.insert(keys.end(), S.Key.begin(), S.Key.end());
     }
+    keyAt.push_back(uint32_t(keys.size()));
+    hashes.push_back(HashKey(TKey(keys.data() + at, keys.size() - at)));
     Prefetch(hashes.back());
   }
-  groupAt[accepted] = uint32_t(keys.size());
+  // Then the keys those slots point to, all before the first lookup waits for one.
+  if (accepted > 1)
+    for (size_t f = 0; f < accepted; f++)
+      PrefetchKey(hashes[f]);
+  std::vector<uint32_t> &kids = AWorker.Kids;
+  kids.clear();
   for (size_t f = 0; f < accepted; f++)
     kids.push_back(
-        CoverOf(TKey(keys.data() + groupAt[f], groupAt[f + 1] - groupAt[f]), hashes[f], AWorker, AProj, uint32_t(f)));
+        CoverOf(TKey(keys.data() + keyAt[f], keyAt[f + 1] - keyAt[f]), hashes[f], AWorker, AProj, uint32_t(f)));
   Finish(AId, kids, AWorker);
 }
 

@@ -85,7 +85,7 @@ struct TLatticeBuilder::TWorker {
   TArena KeyStore, KidStore;
   std::vector<uint32_t> Kids;
   std::vector<int32_t> Groups;
-  std::vector<uint32_t> GroupAt, CoverRank, RankStart;
+  std::vector<uint32_t> KeyAt, RankStart;
   std::vector<uint64_t> Order, Hashes;
   std::vector<uint32_t> Keys;
   std::vector<uint8_t> Used;
