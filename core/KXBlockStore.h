@@ -2,6 +2,8 @@
 
 // Room for many small objects that all go at once: handed out in order from chunks that never
 // move, and freed only with the store. What is made in it is destroyed by its owner first.
+// Objects aligned to 8 bytes come from a chunk's start, bytes aligned to 2 from its end, so that
+// neither pads the other.
 
 #include <cstddef>
 #include <memory>
@@ -37,11 +39,20 @@ public:
   {
     ABytes = (ABytes + 7) & ~size_t(7);
     if (ABytes > FLeft)
-      return AllocInNewChunk(ABytes);
+      return AllocInNewChunk(ABytes, false);
     std::byte *out = FAt;
     FAt += ABytes;
     FLeft -= ABytes;
     return out;
+  }
+  // ABytes of room at an even address.
+  void *AllocEven(size_t ABytes)
+  {
+    ABytes = (ABytes + 1) & ~size_t(1);
+    if (ABytes > FLeft)
+      return AllocInNewChunk(ABytes, true);
+    FLeft -= ABytes;
+    return FAt + FLeft;
   }
   // Bytes of the chunks taken.
   size_t Bytes() const { return FBytes; }
@@ -49,7 +60,7 @@ public:
 private:
   static constexpr size_t ChunkBytes = size_t(1) << 16;
 
-  void *AllocInNewChunk(size_t ABytes)
+  void *AllocInNewChunk(size_t ABytes, bool AAtEnd)
   {
     // A large request gets a chunk of its own; the current chunk keeps its room.
     if (ABytes > ChunkBytes / 8) {
@@ -59,8 +70,12 @@ private:
     }
     FChunks.push_back(std::make_unique_for_overwrite<std::byte[]>(ChunkBytes));
     FBytes += ChunkBytes;
-    FAt = FChunks.back().get() + ABytes;
     FLeft = ChunkBytes - ABytes;
+    if (AAtEnd) {
+      FAt = FChunks.back().get();
+      return FAt + FLeft;
+    }
+    FAt = FChunks.back().get() + ABytes;
     return FChunks.back().get();
   }
 

@@ -25,12 +25,150 @@ TIntSet::TIntSet(std::initializer_list<int32_t> AValues)
     Include(v);
 }
 
-TIntSet::TIntSet(const TIntSet &ASet) : FBlocks(ASet.FBlocks)
-{
-  if (ASet.FPacked) {
-    const size_t size = PackedSize(ASet.FPacked.get());
-    std::memcpy(StartPacked(FPacked, size, nullptr), ASet.FPacked.get() + SizeBytes, size - SizeBytes);
+// The plain form being changed: owns its room, and goes back into a set when done.
+class TIntSetBlocks {
+public:
+  TIntSetBlocks() = default;
+  TIntSetBlocks(const TIntSetBlocks &) = delete;
+  TIntSetBlocks &operator=(const TIntSetBlocks &) = delete;
+  TIntSetBlocks(TIntSetBlocks &&AOther) noexcept : FPlain(std::exchange(AOther.FPlain, nullptr)) {}
+  TIntSetBlocks &operator=(TIntSetBlocks &&AOther) noexcept
+  {
+    std::swap(FPlain, AOther.FPlain);
+    return *this;
   }
+  ~TIntSetBlocks() { ::operator delete(FPlain); }
+
+  // The set's blocks (unpacked when packed); the set is left empty.
+  static TIntSetBlocks Take(TIntSet &ASet)
+  {
+    TIntSetBlocks result;
+    if (ASet.IsPacked()) {
+      result = CopyOf(ASet);
+      ASet.Free();
+    } else if (ASet.FWord) {
+      result.FPlain = reinterpret_cast<TIntSetPlain *>(std::exchange(ASet.FWord, 0));
+    }
+    return result;
+  }
+  // The set's blocks as a list: its own when plain, else those of an unpacked copy made in ACopy.
+  static std::span<const TIntSetBlock> Of(const TIntSet &ASet, TIntSetBlocks &ACopy)
+  {
+    if (!ASet.IsPacked())
+      return ASet.PlainBlocks();
+    ACopy = CopyOf(ASet);
+    return ACopy.Span();
+  }
+  static TIntSetBlocks CopyOf(const TIntSet &ASet)
+  {
+    TIntSetBlocks result;
+    if (ASet.IsPacked()) {
+      result.Reserve(size_t(ASet.BlockCount()));
+      TIntSetCursor cursor(ASet);
+      while (cursor.Next()) {
+        TIntSetBlock block;
+        block.Node = cursor.Node;
+        std::memcpy(block.Bits, cursor.Bits, sizeof block.Bits);
+        result.PushBack(block);
+      }
+    } else
+      result.Assign(ASet.PlainBlocks());
+    return result;
+  }
+  // ASet holds the blocks (none: ASet is empty); these are left empty.
+  void GiveTo(TIntSet &ASet)
+  {
+    ASet.Free();
+    if (size() != 0)
+      ASet.FWord = reinterpret_cast<uintptr_t>(std::exchange(FPlain, nullptr));
+  }
+
+  size_t size() const { return FPlain ? FPlain->Count : 0; }
+  size_t capacity() const { return FPlain ? FPlain->Room : 0; }
+  bool empty() const { return size() == 0; }
+  TIntSetBlock &operator[](size_t AInd) { return FPlain->Blocks()[AInd]; }
+  std::span<const TIntSetBlock> Span() const
+  {
+    return FPlain ? std::span<const TIntSetBlock>(FPlain->Blocks(), FPlain->Count) : std::span<const TIntSetBlock>();
+  }
+
+  // Room for ARoom blocks at least (exactly ARoom when it grows).
+  void Reserve(size_t ARoom)
+  {
+    if (ARoom <= capacity())
+      return;
+    Regrow(ARoom);
+  }
+  // Room for just the blocks held.
+  void ShrinkToFit()
+  {
+    if (capacity() != size())
+      Regrow(size());
+  }
+  void Assign(std::span<const TIntSetBlock> ABlocks)
+  {
+    SetCount(0);
+    Reserve(ABlocks.size());
+    if (!ABlocks.empty()) {
+      std::memcpy(FPlain->Blocks(), ABlocks.data(), ABlocks.size_bytes());
+      FPlain->Count = uint32_t(ABlocks.size());
+    }
+  }
+  void PushBack(const TIntSetBlock &ABlock)
+  {
+    if (size() == capacity())
+      Reserve(std::max<size_t>(1, 2 * size()));
+    FPlain->Blocks()[FPlain->Count++] = ABlock;
+  }
+  void Insert(size_t APos, const TIntSetBlock &ABlock)
+  {
+    if (size() == capacity())
+      Reserve(std::max<size_t>(1, 2 * size()));
+    TIntSetBlock *blocks = FPlain->Blocks();
+    std::memmove(blocks + APos + 1, blocks + APos, (size() - APos) * sizeof(TIntSetBlock));
+    blocks[APos] = ABlock;
+    ++FPlain->Count;
+  }
+  void Erase(size_t APos)
+  {
+    TIntSetBlock *blocks = FPlain->Blocks();
+    std::memmove(blocks + APos, blocks + APos + 1, (size() - APos - 1) * sizeof(TIntSetBlock));
+    --FPlain->Count;
+  }
+  // At most the room: the blocks past the count are whatever they were.
+  void SetCount(size_t ACount)
+  {
+    if (FPlain)
+      FPlain->Count = uint32_t(ACount);
+  }
+
+private:
+  void Regrow(size_t ARoom)
+  {
+    TIntSetPlain *grown = nullptr;
+    if (ARoom) {
+      grown = static_cast<TIntSetPlain *>(::operator new(PlainBytes(ARoom)));
+      grown->Count = uint32_t(size());
+      grown->Room = uint32_t(ARoom);
+      if (size())
+        std::memcpy(grown->Blocks(), FPlain->Blocks(), size() * sizeof(TIntSetBlock));
+    }
+    ::operator delete(FPlain);
+    FPlain = grown;
+  }
+
+  TIntSetPlain *FPlain = nullptr;
+};
+
+TIntSet::TIntSet(const TIntSet &ASet)
+{
+  if (ASet.IsPacked()) {
+    // A copy of a set held by a store is a set of its own.
+    const TPackedView view = PackedOf(ASet.FWord);
+    const size_t bytes = size_t(view.End - view.Begin);
+    std::memcpy(StartPacked(FWord, bytes, nullptr), view.Begin, bytes);
+  } else if (ASet.FWord)
+    *this = Plain(ASet.PlainBlocks());
 }
 
 TIntSet &TIntSet::operator=(const TIntSet &ASet)
@@ -40,13 +178,32 @@ TIntSet &TIntSet::operator=(const TIntSet &ASet)
   return *this;
 }
 
+void TIntSet::Free()
+{
+  if (IsPacked()) {
+    if (!PackedOf(FWord).InStore)
+      delete[] reinterpret_cast<uint8_t *>(FWord & ~PackedTag);
+  } else
+    ::operator delete(reinterpret_cast<TIntSetPlain *>(FWord));
+  FWord = 0;
+}
+
+TIntSet TIntSet::Plain(std::span<const TIntSetBlock> ABlocks)
+{
+  TIntSet result;
+  TIntSetBlocks blocks;
+  blocks.Assign(ABlocks);
+  blocks.GiveTo(result);
+  return result;
+}
+
 TIntSet TIntSet::FromSorted(std::span<const int32_t> AValues, TKXBlockStore *AStore)
 {
   for (size_t i = 1; i < AValues.size(); ++i)
     if (AValues[i - 1] >= AValues[i]) {
       TIntSet result;
       result.Include(AValues);
-      return Pack(result.FBlocks, AStore);
+      return Pack(result.PlainBlocks(), AStore);
     }
   TIntSetAscending out(AValues.size());
   out.AddAll([&](auto &&AAdd) {
@@ -73,21 +230,21 @@ constexpr size_t BlockRoom = 6 + 256;
 
 TIntSetAscending::TIntSetAscending(size_t AMost)
 {
-  // Room for the byte count and AMost values in blocks of their own.
-  const size_t most = SizeBytes + 6 * std::max<size_t>(AMost, 1);
+  // Room for AMost values in blocks of their own.
+  const size_t most = 6 * std::max<size_t>(AMost, 1);
   if (!AscendingBuffer.Taken && most <= KeptBytes) {
     AscendingBuffer.Taken = FShared = true;
-    if (AscendingBuffer.Bytes.size() < std::max(most, SizeBytes + BlockRoom))
-      AscendingBuffer.Bytes.resize(std::max(most, SizeBytes + BlockRoom));
+    if (AscendingBuffer.Bytes.size() < std::max(most, BlockRoom))
+      AscendingBuffer.Bytes.resize(std::max(most, BlockRoom));
     FStart = AscendingBuffer.Bytes.data();
     FEnd = FStart + AscendingBuffer.Bytes.size();
   } else {
-    const size_t size = std::max(most, SizeBytes + BlockRoom);
+    const size_t size = std::max(most, BlockRoom);
     FOwn = std::make_unique_for_overwrite<uint8_t[]>(size);
     FStart = FOwn.get();
     FEnd = FStart + size;
   }
-  FOut = FStart + SizeBytes;
+  FOut = FStart;
 }
 
 TIntSetAscending::~TIntSetAscending()
@@ -147,13 +304,7 @@ TIntSet TIntSetAscending::Finish(TKXBlockStore *AStore)
   CloseBlock();
   FTag = nullptr;
   const size_t bytes = size_t(FOut - FStart);
-  if (bytes > FBlocks * sizeof(TIntSetBlock)) {
-    // Dense: the plain blocks are smaller.
-    std::memcpy(StartPacked(result.FPacked, bytes, nullptr), FStart + SizeBytes, bytes - SizeBytes);
-    result.Unpack();
-    return result;
-  }
-  std::memcpy(StartPacked(result.FPacked, bytes, AStore), FStart + SizeBytes, bytes - SizeBytes);
+  std::memcpy(StartPacked(result.FWord, bytes, AStore), FStart, bytes);
   return result;
 }
 
@@ -163,14 +314,14 @@ TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords, TKXBlockStore *AStor
   // five bytes, a tag and a mask a block), as FromSorted does.
   TIntSet result;
   const size_t nodes = (AWords.size() + 3) / 4;
-  const size_t most = SizeBytes + 38 * nodes;
+  const size_t most = 38 * nodes;
   thread_local std::vector<uint8_t> kept;
   std::vector<uint8_t> large;
   std::vector<uint8_t> &scratch = most <= (size_t(1) << 16) ? kept : large;
   if (scratch.size() < most)
     scratch.resize(most);
   uint8_t *const start = scratch.data();
-  uint8_t *out = start + SizeBytes;
+  uint8_t *out = start;
   size_t blocks = 0;
   int32_t prev = 0;
   for (size_t n = 0; n < nodes; ++n) {
@@ -198,20 +349,7 @@ TIntSet TIntSet::FromBits(std::span<const uint64_t> AWords, TKXBlockStore *AStor
   if (blocks == 0)
     return result;
   const size_t bytes = size_t(out - start);
-  if (bytes > blocks * sizeof(TIntSetBlock)) {
-    // Dense: the plain blocks are smaller.
-    result.FBlocks.reserve(blocks);
-    for (size_t n = 0; n < nodes; ++n) {
-      TIntSetBlock block;
-      block.Node = int32_t(n);
-      std::memcpy(block.Bits, AWords.data() + 4 * n,
-                  std::min<size_t>(4, AWords.size() - 4 * n) * sizeof(uint64_t));
-      if (!block.Empty())
-        result.FBlocks.push_back(block);
-    }
-    return result;
-  }
-  std::memcpy(StartPacked(result.FPacked, bytes, AStore), start + SizeBytes, bytes - SizeBytes);
+  std::memcpy(StartPacked(result.FWord, bytes, AStore), start, bytes);
   return result;
 }
 
@@ -221,14 +359,10 @@ TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks, TKXBlockStore *ASto
   if (ABlocks.empty())
     return result;
   auto codeOf = [&](size_t k) { return KeyCode(ABlocks[k].Node, k > 0 ? ABlocks[k - 1].Node : 0, k == 0); };
-  size_t bytes = SizeBytes;
+  size_t bytes = 0;
   for (size_t k = 0; k < ABlocks.size(); ++k)
     bytes += PackedBlockBytes(codeOf(k), BlockMembers(ABlocks[k]));
-  if (bytes > ABlocks.size() * sizeof(TIntSetBlock)) {
-    result.FBlocks.assign(ABlocks.begin(), ABlocks.end());
-    return result;
-  }
-  uint8_t *out = StartPacked(result.FPacked, bytes, AStore);
+  uint8_t *out = StartPacked(result.FWord, bytes, AStore);
   for (size_t k = 0; k < ABlocks.size(); ++k) {
     const TIntSetBlock &block = ABlocks[k];
     const int count = BlockMembers(block);
@@ -246,35 +380,17 @@ TIntSet TIntSet::Pack(std::span<const TIntSetBlock> ABlocks, TKXBlockStore *ASto
   return result;
 }
 
-void TIntSet::TPackedFree::operator()(uint8_t *APacked) const
-{
-  if (!(PackedWord(APacked) & InStore))
-    delete[] APacked;
-}
-
-void TIntSet::Unpack()
-{
-  if (!FPacked)
-    return;
-  std::vector<TIntSetBlock> blocks;
-  blocks.reserve(size_t(BlockCount()));
-  TIntSetCursor cursor(*this);
-  while (cursor.Next()) {
-    TIntSetBlock &block = blocks.emplace_back();
-    block.Node = cursor.Node;
-    std::memcpy(block.Bits, cursor.Bits, sizeof block.Bits);
-  }
-  FPacked.reset();
-  FBlocks.swap(blocks);
-}
-
 TIntSetCursor::TIntSetCursor(const TIntSet &ASet)
-  : FBlock(ASet.FBlocks.data()), FLast(ASet.FBlocks.data() + ASet.FBlocks.size())
 {
-  if (ASet.FPacked) {
-    FPos = ASet.FPacked.get() + SizeBytes;
-    FEnd = ASet.FPacked.get() + PackedSize(ASet.FPacked.get());
+  if (ASet.IsPacked()) {
+    const TPackedView view = PackedOf(ASet.FWord);
+    FPos = view.Begin;
+    FEnd = view.End;
+    return;
   }
+  const std::span<const TIntSetBlock> blocks = ASet.PlainBlocks();
+  FBlock = blocks.data();
+  FLast = blocks.data() + blocks.size();
 }
 
 bool TIntSetCursor::NextPacked()
@@ -297,11 +413,11 @@ bool TIntSetCursor::NextPacked()
 
 int32_t TIntSet::BlockCount() const
 {
-  if (!FPacked)
-    return int32_t(FBlocks.size());
+  if (!IsPacked())
+    return int32_t(PlainBlocks().size());
   int32_t count = 0;
-  const uint8_t *end = FPacked.get() + PackedSize(FPacked.get());
-  for (const uint8_t *pos = FPacked.get() + SizeBytes; pos != end; ++count) {
+  const TPackedView view = PackedOf(FWord);
+  for (const uint8_t *pos = view.Begin; pos != view.End; ++count) {
     uint32_t code;
     pos = GetCode(pos, code);
     const uint8_t tag = *pos++;
@@ -312,45 +428,44 @@ int32_t TIntSet::BlockCount() const
 
 size_t TIntSet::HeapBytes() const
 {
-  return FBlocks.capacity() * sizeof(TIntSetBlock) + (FPacked ? PackedSize(FPacked.get()) : 0);
-}
-
-const std::vector<TIntSetBlock> &TIntSet::UnpackedBlocks(TIntSet &ACopy) const
-{
-  if (!FPacked)
-    return FBlocks;
-  ACopy = *this;
-  ACopy.Unpack();
-  return ACopy.FBlocks;
+  if (FWord == 0)
+    return 0;
+  if (IsPacked())
+    return PackedSize(FWord);
+  return PlainBytes(reinterpret_cast<const TIntSetPlain *>(FWord)->Room);
 }
 
 void TIntSet::Clear()
 {
-  std::vector<TIntSetBlock>().swap(FBlocks);
-  FPacked.reset();
+  Free();
 }
 
-void TIntSet::Trim()
+namespace {
+
+// Gives room back when much of it is unused.
+void Trim(TIntSetBlocks &ABlocks)
 {
-  if (FBlocks.capacity() - FBlocks.size() > FBlocks.size() / 4 + 1)
-    FBlocks.shrink_to_fit();
+  if (ABlocks.capacity() - ABlocks.size() > ABlocks.size() / 4 + 1)
+    ABlocks.ShrinkToFit();
 }
 
-size_t TIntSet::FindBlock(int32_t node) const
+// Position of the value's block, or where it would be inserted (first/last checked first, so
+// ascending inserts find their place at once).
+size_t FindBlock(std::span<const TIntSetBlock> ABlocks, int32_t node)
 {
-  if (FBlocks.empty())
+  if (ABlocks.empty())
     return 0;
-  size_t lo = 0, hi = FBlocks.size() - 1;
-  if (FBlocks[lo].Node >= node)
+  size_t lo = 0, hi = ABlocks.size() - 1;
+  if (ABlocks[lo].Node >= node)
     return lo;
-  if (FBlocks[hi].Node == node)
+  if (ABlocks[hi].Node == node)
     return hi;
-  if (FBlocks[hi].Node < node)
+  if (ABlocks[hi].Node < node)
     return hi + 1;
-  // Invariant: FBlocks[lo].Node < node < FBlocks[hi].Node.
+  // Invariant: ABlocks[lo].Node < node < ABlocks[hi].Node.
   while (hi - lo > 1) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (FBlocks[mid].Node < node)
+    if (ABlocks[mid].Node < node)
       lo = mid;
     else
       hi = mid;
@@ -358,38 +473,42 @@ size_t TIntSet::FindBlock(int32_t node) const
   return hi;
 }
 
+} // namespace
+
 void TIntSet::Include(int32_t i)
 {
-  Unpack();
+  TIntSetBlocks blocks = TIntSetBlocks::Take(*this);
   const int32_t node = NodeOf(i);
   const int bit = BitOf(i);
-  const size_t pos = FindBlock(node);
-  if (pos < FBlocks.size() && FBlocks[pos].Node == node) {
-    FBlocks[pos].Bits[bit >> 6] |= uint64_t(1) << (bit & 63);
-    return;
+  const size_t pos = FindBlock(blocks.Span(), node);
+  if (pos < blocks.size() && blocks[pos].Node == node)
+    blocks[pos].Bits[bit >> 6] |= uint64_t(1) << (bit & 63);
+  else {
+    TIntSetBlock block;
+    block.Node = node;
+    block.Bits[bit >> 6] = uint64_t(1) << (bit & 63);
+    if (blocks.size() == blocks.capacity())
+      blocks.Reserve(blocks.size() + std::max<size_t>(1, std::min<size_t>(blocks.size(), 32)));
+    blocks.Insert(pos, block);
   }
-  TIntSetBlock block;
-  block.Node = node;
-  block.Bits[bit >> 6] = uint64_t(1) << (bit & 63);
-  if (FBlocks.size() == FBlocks.capacity())
-    FBlocks.reserve(FBlocks.size() + std::max<size_t>(1, std::min<size_t>(FBlocks.size(), 32)));
-  FBlocks.insert(FBlocks.begin() + long(pos), block);
+  blocks.GiveTo(*this);
 }
 
 void TIntSet::Exclude(int32_t i)
 {
-  Unpack();
+  TIntSetBlocks blocks = TIntSetBlocks::Take(*this);
   const int32_t node = NodeOf(i);
-  const size_t pos = FindBlock(node);
-  if (pos >= FBlocks.size() || FBlocks[pos].Node != node)
-    return;
-  const int bit = BitOf(i);
-  FBlocks[pos].Bits[bit >> 6] &= ~(uint64_t(1) << (bit & 63));
-  if (FBlocks[pos].Empty()) {
-    FBlocks.erase(FBlocks.begin() + long(pos));
-    if (FBlocks.capacity() - FBlocks.size() >= 128)
-      FBlocks.shrink_to_fit();
+  const size_t pos = FindBlock(blocks.Span(), node);
+  if (pos < blocks.size() && blocks[pos].Node == node) {
+    const int bit = BitOf(i);
+    blocks[pos].Bits[bit >> 6] &= ~(uint64_t(1) << (bit & 63));
+    if (blocks[pos].Empty()) {
+      blocks.Erase(pos);
+      if (blocks.capacity() - blocks.size() >= 128)
+        blocks.ShrinkToFit();
+    }
   }
+  blocks.GiveTo(*this);
 }
 
 void TIntSet::Invert(int32_t i)
@@ -418,14 +537,16 @@ void TIntSet::Invert(std::span<const int32_t> a)
     Invert(v);
 }
 
+// The other set's blocks are read before this set's are taken: when both are one plain set, the
+// list stays where it is.
 void TIntSet::Intersection(const TIntSet &setint)
 {
-  Unpack();
-  TIntSet copy;
-  const auto &other = setint.UnpackedBlocks(copy);
+  TIntSetBlocks copy;
+  const std::span<const TIntSetBlock> other = TIntSetBlocks::Of(setint, copy);
+  TIntSetBlocks blocks = TIntSetBlocks::Take(*this);
   size_t w = 0, j = 0;
-  for (size_t i = 0; i < FBlocks.size(); ++i) {
-    const int32_t node = FBlocks[i].Node;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const int32_t node = blocks[i].Node;
     while (j < other.size() && other[j].Node < node)
       ++j;
     if (j == other.size())
@@ -435,22 +556,23 @@ void TIntSet::Intersection(const TIntSet &setint)
     TIntSetBlock block;
     block.Node = node;
     for (int k = 0; k < 4; ++k)
-      block.Bits[k] = FBlocks[i].Bits[k] & other[j].Bits[k];
+      block.Bits[k] = blocks[i].Bits[k] & other[j].Bits[k];
     if (!block.Empty())
-      FBlocks[w++] = block;
+      blocks[w++] = block;
   }
-  FBlocks.resize(w);
-  Trim();
+  blocks.SetCount(w);
+  Trim(blocks);
+  blocks.GiveTo(*this);
 }
 
 void TIntSet::Difference(const TIntSet &setint)
 {
-  Unpack();
-  TIntSet copy;
-  const auto &other = setint.UnpackedBlocks(copy);
+  TIntSetBlocks copy;
+  const std::span<const TIntSetBlock> other = TIntSetBlocks::Of(setint, copy);
+  TIntSetBlocks blocks = TIntSetBlocks::Take(*this);
   size_t w = 0, j = 0;
-  for (size_t i = 0; i < FBlocks.size(); ++i) {
-    TIntSetBlock block = FBlocks[i];
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    TIntSetBlock block = blocks[i];
     while (j < other.size() && other[j].Node < block.Node)
       ++j;
     if (j < other.size() && other[j].Node == block.Node) {
@@ -459,24 +581,26 @@ void TIntSet::Difference(const TIntSet &setint)
       if (block.Empty())
         continue;
     }
-    FBlocks[w++] = block;
+    blocks[w++] = block;
   }
-  FBlocks.resize(w);
-  Trim();
+  blocks.SetCount(w);
+  Trim(blocks);
+  blocks.GiveTo(*this);
 }
 
 void TIntSet::Union(const TIntSet &setint)
 {
-  Unpack();
-  TIntSet copy;
-  const auto &a = FBlocks;
-  const auto &b = setint.UnpackedBlocks(copy);
+  TIntSetBlocks copy;
+  const std::span<const TIntSetBlock> b = TIntSetBlocks::Of(setint, copy);
   if (b.empty())
     return;
-  if (a.empty()) {
-    FBlocks = b;
+  TIntSetBlocks blocks = TIntSetBlocks::Take(*this);
+  if (blocks.empty()) {
+    blocks.Assign(b);
+    blocks.GiveTo(*this);
     return;
   }
+  const std::span<const TIntSetBlock> a = blocks.Span();
   // Count first so the result gets exactly the storage it needs.
   size_t count = 0;
   for (size_t i = 0, j = 0; i < a.size() || j < b.size(); ++count) {
@@ -491,36 +615,39 @@ void TIntSet::Union(const TIntSet &setint)
     for (size_t i = 0, j = 0; j < b.size(); ++i) {
       if (a[i].Node == b[j].Node) {
         for (int k = 0; k < 4; ++k)
-          FBlocks[i].Bits[k] |= b[j].Bits[k];
+          blocks[i].Bits[k] |= b[j].Bits[k];
         ++j;
       }
     }
+    blocks.GiveTo(*this);
     return;
   }
-  std::vector<TIntSetBlock> merged;
-  merged.reserve(count);
+  TIntSetBlocks merged;
+  merged.Reserve(count);
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i].Node < b[j].Node)
-      merged.push_back(a[i++]);
+      merged.PushBack(a[i++]);
     else if (b[j].Node < a[i].Node)
-      merged.push_back(b[j++]);
+      merged.PushBack(b[j++]);
     else {
       TIntSetBlock block = a[i++];
       for (int k = 0; k < 4; ++k)
         block.Bits[k] |= b[j].Bits[k];
       ++j;
-      merged.push_back(block);
+      merged.PushBack(block);
     }
   }
-  merged.insert(merged.end(), a.begin() + long(i), a.end());
-  merged.insert(merged.end(), b.begin() + long(j), b.end());
-  FBlocks.swap(merged);
+  for (; i < a.size(); ++i)
+    merged.PushBack(a[i]);
+  for (; j < b.size(); ++j)
+    merged.PushBack(b[j]);
+  merged.GiveTo(*this);
 }
 
 bool TIntSet::Subset(const TIntSet &setint) const
 {
-  if (!FPacked && !setint.FPacked && FBlocks.size() > setint.FBlocks.size())
+  if (!IsPacked() && !setint.IsPacked() && PlainBlocks().size() > setint.PlainBlocks().size())
     return false;
   TIntSetCursor mine(*this), other(setint);
   bool more = true;
@@ -553,13 +680,12 @@ bool TIntSet::Disjoint(const TIntSet &setint) const
 
 bool operator==(const TIntSet &a, const TIntSet &b)
 {
-  if (!a.FPacked && !b.FPacked && a.FBlocks.size() != b.FBlocks.size())
+  if (!a.IsPacked() && !b.IsPacked() && a.PlainBlocks().size() != b.PlainBlocks().size())
     return false;
-  if (a.FPacked && b.FPacked) {
-    // Both forms follow from the members alone.
-    const size_t size = PackedSize(a.FPacked.get());
-    return size == PackedSize(b.FPacked.get()) &&
-           std::memcmp(a.FPacked.get() + SizeBytes, b.FPacked.get() + SizeBytes, size - SizeBytes) == 0;
+  if (a.IsPacked() && b.IsPacked()) {
+    // The blocks' bytes follow from the members alone.
+    const TPackedView x = PackedOf(a.FWord), y = PackedOf(b.FWord);
+    return x.End - x.Begin == y.End - y.Begin && std::memcmp(x.Begin, y.Begin, size_t(x.End - x.Begin)) == 0;
   }
   TIntSetCursor x(a), y(b);
   for (;;) {
@@ -592,15 +718,16 @@ size_t TIntSet::Hash() const
 bool TIntSet::Contains(int32_t i) const
 {
   const int32_t node = NodeOf(i);
-  if (FPacked) {
+  if (IsPacked()) {
     TIntSetCursor cursor(*this);
     while (cursor.Next())
       if (cursor.Node >= node)
         return cursor.Node == node && (cursor.Bits[BitOf(i) >> 6] >> (BitOf(i) & 63) & 1);
     return false;
   }
-  const size_t pos = FindBlock(node);
-  return pos < FBlocks.size() && FBlocks[pos].Node == node && FBlocks[pos].Has(BitOf(i));
+  const std::span<const TIntSetBlock> blocks = PlainBlocks();
+  const size_t pos = FindBlock(blocks, node);
+  return pos < blocks.size() && blocks[pos].Node == node && blocks[pos].Has(BitOf(i));
 }
 
 int32_t TIntSet::Count() const
@@ -634,18 +761,21 @@ void TIntSet::FillFromZero(int32_t ACount)
 {
   if (ACount <= 0)
     return;
-  TIntSet full;
+  TIntSetBlocks fill;
   const int32_t blocks = (ACount + 255) / 256;
-  full.FBlocks.resize(size_t(blocks));
+  fill.Reserve(size_t(blocks));
   for (int32_t n = 0; n < blocks; ++n) {
-    TIntSetBlock &block = full.FBlocks[size_t(n)];
+    TIntSetBlock block;
     block.Node = n;
     const int32_t bits = std::min(256, ACount - n * 256);
     for (int k = 0; k < 4; ++k) {
       const int inWord = std::clamp(bits - k * 64, 0, 64);
       block.Bits[k] = inWord == 64 ? ~uint64_t(0) : (uint64_t(1) << inWord) - 1;
     }
+    fill.PushBack(block);
   }
+  TIntSet full;
+  fill.GiveTo(full);
   Union(full);
 }
 

@@ -33,14 +33,23 @@ struct TIntSetBlock {
   void SetByte(int k, uint8_t value);
 };
 
+// A set's plain form: block count and room, then the blocks.
+struct TIntSetPlain {
+  uint32_t Count;
+  uint32_t Room;
+  TIntSetBlock *Blocks() { return reinterpret_cast<TIntSetBlock *>(this + 1); }
+  const TIntSetBlock *Blocks() const { return reinterpret_cast<const TIntSetBlock *>(this + 1); }
+};
+static_assert(sizeof(TIntSetPlain) % alignof(TIntSetBlock) == 0);
+
 class TIntSetEnumerator;
 class TIntSetCursor;
 
 // A set of 32-bit integers kept as blocks of 256 values sorted by key, only non-empty blocks
 // stored. A value type: copies, compares with ==, hashes. Set algebra works on whole words.
-// FromSorted and FromBits pack a set when that takes less room: a block with few members keeps
-// their low bytes instead of its 32-byte mask. Changing a packed set unpacks it first; the form
-// never shows in a result.
+// FromSorted and FromBits pack a set: a block with few members keeps their low bytes instead of
+// its 32-byte mask. Changing a packed set unpacks it first; the form never shows in a result.
+// The object is one word: lattices hold millions of sets.
 class TIntSet {
 public:
   class const_iterator;
@@ -49,8 +58,21 @@ public:
   TIntSet(std::initializer_list<int32_t> AValues);
   TIntSet(const TIntSet &ASet);
   TIntSet &operator=(const TIntSet &ASet);
-  TIntSet(TIntSet &&) noexcept = default;
-  TIntSet &operator=(TIntSet &&) noexcept = default;
+  TIntSet(TIntSet &&ASet) noexcept : FWord(ASet.FWord) { ASet.FWord = 0; }
+  TIntSet &operator=(TIntSet &&ASet) noexcept
+  {
+    if (this != &ASet) {
+      Free();
+      FWord = ASet.FWord;
+      ASet.FWord = 0;
+    }
+    return *this;
+  }
+  ~TIntSet()
+  {
+    if (FWord)
+      Free();
+  }
   // The members of a strictly ascending list (any other list is taken member by member), in
   // the smaller form. A packed form goes into AStore when given: the set must then go before
   // the store, and it is never changed (copies are sets of their own).
@@ -84,7 +106,7 @@ public:
 
   bool Contains(int32_t i) const;
   int32_t Count() const;
-  bool IsEmpty() const { return FBlocks.empty() && !FPacked; }
+  bool IsEmpty() const { return FWord == 0; }
   // False for an empty set (i untouched), else the smallest member.
   bool GetFirst(int32_t &i) const;
   TIntArr ExportAsArray() const;
@@ -111,7 +133,7 @@ public:
   int32_t BlockCount() const;
   // Bytes the set holds outside the object.
   size_t HeapBytes() const;
-  bool IsPacked() const { return FPacked != nullptr; }
+  bool IsPacked() const { return FWord & 1; }
   // Calls AFn(node, bits) for every non-empty block in ascending order; bits holds four words.
   template <typename TFn>
   void ForEachBlock(TFn &&AFn) const;
@@ -119,26 +141,21 @@ public:
 private:
   friend class TIntSetCursor;
   friend class TIntSetAscending;
-  // Position of the value's block, or where it would be inserted (first/last checked first,
-  // so ascending inserts find their place at once).
-  size_t FindBlock(int32_t node) const;
-  void Trim();
-  void Unpack();
-  // Own blocks, or those of an unpacked copy made in ACopy.
-  const std::vector<TIntSetBlock> &UnpackedBlocks(TIntSet &ACopy) const;
+  friend class TIntSetBlocks;
+  // Gives the room back unless a store holds it; the set is then empty.
+  void Free();
+  // The blocks of the plain form (none when empty or packed).
+  std::span<const TIntSetBlock> PlainBlocks() const;
+  // A set of the blocks in the plain form.
+  static TIntSet Plain(std::span<const TIntSetBlock> ABlocks);
   static TIntSet Pack(std::span<const TIntSetBlock> ABlocks, TKXBlockStore *AStore = nullptr);
 
-  // Frees a packed form unless a store holds it.
-  struct TPackedFree {
-    void operator()(uint8_t *APacked) const;
-  };
-
-  std::vector<TIntSetBlock> FBlocks;
-  // Packed form (FBlocks then empty): a 32-bit byte count, then per block its key (coded), a tag and
-  // either the tag + 1 low bytes of its members (tag < 31) or its mask (tag 255).
-  // Its byte count's top bit marks a form held by a store.
-  std::unique_ptr<uint8_t[], TPackedFree> FPacked;
+  // 0 when empty, else the address of the plain form (low bit clear) or of the packed form with
+  // its low bit set (mksetintPacked.h tells both).
+  uintptr_t FWord = 0;
 };
+
+static_assert(sizeof(TIntSet) == sizeof(void *));
 
 // Walks the non-empty blocks of a set in ascending order, whatever its form; the set must not
 // change meanwhile.
@@ -213,11 +230,19 @@ private:
   size_t FBlocks = 0;
 };
 
+inline std::span<const TIntSetBlock> TIntSet::PlainBlocks() const
+{
+  if (FWord == 0 || IsPacked())
+    return {};
+  const auto *plain = reinterpret_cast<const TIntSetPlain *>(FWord);
+  return {plain->Blocks(), plain->Count};
+}
+
 template <typename TFn>
 void TIntSet::ForEachBlock(TFn &&AFn) const
 {
-  if (!FPacked) {
-    for (const TIntSetBlock &block : FBlocks)
+  if (!IsPacked()) {
+    for (const TIntSetBlock &block : PlainBlocks())
       AFn(block.Node, static_cast<const uint64_t *>(block.Bits));
     return;
   }

@@ -123,8 +123,7 @@ void TIntSet::LoadFromStream(std::istream &stream)
     Clear();
     throw;
   }
-  blocks.shrink_to_fit();
-  FBlocks.swap(blocks);
+  *this = Plain(blocks);
 }
 
 void TIntSet::SaveToFile(const std::string &FileName) const

@@ -427,13 +427,27 @@ void TExec::NextChunk(int ASize)
     const int size = std::max(MinChunk, ASize);
     FChunks.push_back(std::make_unique<TValue[]>(size_t(size)));
     FChunkSizes.push_back(size);
+    FChunkFrom.push_back(nullptr);
   } else if (FChunkSizes[next] < ASize) {
     FChunks[next] = std::make_unique<TValue[]>(size_t(ASize));
     FChunkSizes[next] = ASize;
   }
+  FChunkFrom[next] = FTop;
   FChunk = next;
-  FTop = FChunks[next].get();
+  FTop = FChunkStart = FChunks[next].get();
   FEnd = FTop + FChunkSizes[next];
+}
+
+void TExec::PrevChunk()
+{
+  if (FChunk == 0) {
+    FTop = FChunkStart;
+    return;
+  }
+  FTop = FChunkFrom[FChunk];
+  --FChunk;
+  FChunkStart = FChunks[FChunk].get();
+  FEnd = FChunkStart + FChunkSizes[FChunk];
 }
 
 bool TCallStack::Grow()

@@ -149,25 +149,26 @@ public:
   void OnCall(const TRoutine *ARoutine, bool AEnter);
 
   // Frames live in chunks that never move, so a frame pointer stays valid for the frame's life.
-  // Slots above the top are always clear, so a new frame starts zeroed.
-  [[gnu::always_inline]] TValue *PushFrame(int ASize, TValue *&ASavedTop, TValue *&ASavedEnd)
+  // Slots above the top are always clear, so a new frame starts zeroed. A frame that starts a
+  // chunk was the one that moved to it (or the first in the first chunk): popping it goes back.
+  [[gnu::always_inline]] TValue *PushFrame(int ASize)
   {
-    ASavedTop = FTop;
-    ASavedEnd = FEnd;
-    if (!FTop || ASize > FEnd - FTop)
+    // compared in bytes: the slot count between the pointers would need a division
+    if (size_t(reinterpret_cast<char *>(FEnd) - reinterpret_cast<char *>(FTop)) < size_t(ASize) * sizeof(TValue))
+      [[unlikely]]
       NextChunk(ASize);
     TValue *base = FTop;
     FTop += ASize;
     return base;
   }
-  [[gnu::always_inline]] void PopFrame(TValue *ABase, int ASize, TValue *ASavedTop, TValue *ASavedEnd)
+  [[gnu::always_inline]] void PopFrame(TValue *ABase, int ASize)
   {
     for (int i = 0; i < ASize; ++i)
       ABase[i].Clear();
-    if (FEnd != ASavedEnd && FChunk > 0)
-      --FChunk;
-    FTop = ASavedTop;
-    FEnd = ASavedEnd;
+    if (ABase == FChunkStart) [[unlikely]]
+      PrevChunk();
+    else
+      FTop = ABase;
   }
 
   [[noreturn]] void Fail(const TSourcePos &APos, const QString &AMessage, const QString &AClass = {});
@@ -220,6 +221,7 @@ private:
   static constexpr int StopFlags = TPasRunControl::FlagAbort | TPasRunControl::FlagTimeout |
                                    TPasRunControl::FlagPoll | TPasRunControl::FlagMemory;
   void NextChunk(int ASize);
+  void PrevChunk();
   [[noreturn]] void DepthError(const TSourcePos &APos);
   void CheckMemory(int64_t ABytes, const TSourcePos &APos);
   // Acts on the stop, time-out, memory and poll flags; APos (when known) is where the run is.
@@ -229,8 +231,9 @@ private:
   QString FOutput;
   std::vector<std::unique_ptr<TValue[]>> FChunks;
   std::vector<int> FChunkSizes;
+  std::vector<TValue *> FChunkFrom; // for each chunk, the top of the one before when it was entered
   size_t FChunk = 0;
-  TValue *FTop = nullptr, *FEnd = nullptr;
+  TValue *FTop = nullptr, *FEnd = nullptr, *FChunkStart = nullptr;
   std::unique_ptr<TValue[]> FGlobals;
   const TStmt *FCurStmt = nullptr;
   int FMaxDepth;

@@ -27,6 +27,15 @@ struct TActivation {
     if (AEx.Flags.load(std::memory_order_relaxed))
       Enter();
   }
+  // Enters without the hook and stop checks: the caller makes them (RunFastBody).
+  struct TUnchecked {};
+  [[gnu::always_inline]] TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR, const TSourcePos &ACallPos,
+                                     TUnchecked)
+    : Ex(AEx), SavedFP(AEx.FP), R(AR)
+  {
+    AEx.PushCall({AR, AFrame, &ACallPos}, ACallPos);
+    AEx.FP = AFrame;
+  }
   // The hook and stop checks on entry; kept out of line so the common path stays small.
   [[gnu::noinline]] void Enter()
   {
@@ -48,6 +57,27 @@ struct TActivation {
     Ex.Flow = TExec::FlowNone;
   }
 };
+
+// The entry hook and stop checks, then the body, each statement checked as usual.
+[[gnu::noinline]] void RunBodyChecked(TExec &AEx, const TRoutine *AR)
+{
+  AEx.OnCall(AR, true);
+  TLoopBody{AR->Body, AR->BodyStmts}.Run(AEx);
+}
+
+// Runs the body of a fast call in its frame AFrame, arguments and Self bound. The stop flags are
+// read once on entry; when none is set, the first statement runs without a second look at them.
+[[gnu::always_inline]] inline void RunFastBody(TExec &AEx, TValue *AFrame, const TRoutine *AR,
+                                               const TSourcePos &ACallPos)
+{
+  TActivation act(AEx, AFrame, AR, ACallPos, TActivation::TUnchecked{});
+  if (AEx.Flags.load(std::memory_order_relaxed)) [[unlikely]]
+    RunBodyChecked(AEx, AR);
+  else
+    TLoopBody{AR->Body, AR->BodyStmts}.RunEntered(AEx);
+  if (AEx.Flags.load(std::memory_order_relaxed))
+    AEx.OnCall(AR, false);
+}
 
 // Evaluates an argument into a parameter slot of a frame that is not active yet.
 void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg)
@@ -293,9 +323,10 @@ struct TCallNode : TExpr {
 enum class TBindOp : uint8_t { Int, IntLocal, Float, FloatLocal, Bool, Str, StrLocal, ValueLocal, Other };
 
 struct TBind {
-  int Slot;   // the parameter's slot in the new frame
+  TExpr *Arg;
+  int Slot; // the parameter's slot in the new frame
   TBindOp Op;
-  int Src;    // the caller's slot, for the Local kinds
+  int Src; // the caller's slot, for the Local kinds
 };
 
 TBind BindFor(const TParamDef &AP, TExpr *AArg)
@@ -304,16 +335,16 @@ TBind BindFor(const TParamDef &AP, TExpr *AArg)
   const int src = local ? local->L.Slot : -1;
   switch (AP.Type->Kind) {
   case TTypeKind::Int:
-  case TTypeKind::Enum: return {AP.Slot, local ? TBindOp::IntLocal : TBindOp::Int, src};
-  case TTypeKind::Float: return {AP.Slot, local ? TBindOp::FloatLocal : TBindOp::Float, src};
-  case TTypeKind::Bool: return {AP.Slot, TBindOp::Bool, -1};
+  case TTypeKind::Enum: return {AArg, AP.Slot, local ? TBindOp::IntLocal : TBindOp::Int, src};
+  case TTypeKind::Float: return {AArg, AP.Slot, local ? TBindOp::FloatLocal : TBindOp::Float, src};
+  case TTypeKind::Bool: return {AArg, AP.Slot, TBindOp::Bool, -1};
   case TTypeKind::Str:
-  case TTypeKind::Char: return {AP.Slot, local ? TBindOp::StrLocal : TBindOp::Str, src};
+  case TTypeKind::Char: return {AArg, AP.Slot, local ? TBindOp::StrLocal : TBindOp::Str, src};
   default:
     // what the variable's Eval gives; a record or static array passed by value is copied instead
     if (local && !(AP.Type->IsValueAggregate() && AP.Mode == TParamMode::Value))
-      return {AP.Slot, TBindOp::ValueLocal, src};
-    return {AP.Slot, TBindOp::Other, -1};
+      return {AArg, AP.Slot, TBindOp::ValueLocal, src};
+    return {AArg, AP.Slot, TBindOp::Other, -1};
   }
 }
 
@@ -321,34 +352,38 @@ TBind BindFor(const TParamDef &AP, TExpr *AArg)
 struct TFastArgs {
   std::vector<TExpr *> Args;
   std::vector<TBind> Binds; // one per argument, read without chasing pointers
-  int NArgs;
-  bool AllInt = true; // every argument is an Integer or an enumeration, evaluated by its node
-  TFastArgs(const TRoutine *AR, std::vector<TExpr *> AArgs) : Args(std::move(AArgs)), NArgs(int(Args.size()))
+  TFastArgs(const TRoutine *AR, std::vector<TExpr *> AArgs) : Args(std::move(AArgs))
   {
-    for (size_t i = 0; i < Args.size(); ++i) {
+    for (size_t i = 0; i < Args.size(); ++i)
       Binds.push_back(BindFor(AR->Params[i], Args[i]));
-      AllInt = AllInt && Binds.back().Op == TBindOp::Int;
-    }
   }
 
   // Evaluates the arguments into the parameter slots of AFrame, which is not active yet: a
   // local of the caller is still at AEx.FP.
   [[gnu::always_inline]] void BindArgs(TExec &AEx, const TRoutine *ATarget, TValue *AFrame)
   {
-    const TBind *binds = Binds.data();
-    for (int i = 0; i < NArgs; ++i) {
-      const TBind &b = binds[i];
-      TValue &slot = AFrame[b.Slot];
-      switch (b.Op) {
-      case TBindOp::IntLocal: slot.I = AEx.FP[b.Src].I; break;
-      case TBindOp::Int: slot.I = Args[i]->EvalInt(AEx); break;
-      case TBindOp::FloatLocal: slot.F = AEx.FP[b.Src].F; break;
-      case TBindOp::Float: slot.F = Args[i]->EvalFloat(AEx); break;
-      case TBindOp::Bool: slot.I = Args[i]->EvalBool(AEx); break;
-      case TBindOp::Str: slot.S = Args[i]->EvalStr(AEx); break;
-      case TBindOp::StrLocal: slot.S = AEx.FP[b.Src].S; break;
-      case TBindOp::ValueLocal: CopyAll(slot, AEx.FP[b.Src]); break;
-      case TBindOp::Other: BindArg(AEx, slot, ATarget->Params[size_t(i)], Args[i]); break;
+    const TBind *b = Binds.data(), *end = b + Binds.size();
+    for (; b != end; ++b) {
+      TValue &slot = AFrame[b->Slot];
+      // Integers first, without the jump table: most arguments are
+      if (b->Op == TBindOp::IntLocal) {
+        slot.I = AEx.FP[b->Src].I;
+        continue;
+      }
+      if (b->Op == TBindOp::Int) {
+        slot.I = b->Arg->EvalInt(AEx);
+        continue;
+      }
+      switch (b->Op) {
+      case TBindOp::IntLocal:
+      case TBindOp::Int: break;
+      case TBindOp::FloatLocal: slot.F = AEx.FP[b->Src].F; break;
+      case TBindOp::Float: slot.F = b->Arg->EvalFloat(AEx); break;
+      case TBindOp::Bool: slot.I = b->Arg->EvalBool(AEx); break;
+      case TBindOp::Str: slot.S = b->Arg->EvalStr(AEx); break;
+      case TBindOp::StrLocal: slot.S = AEx.FP[b->Src].S; break;
+      case TBindOp::ValueLocal: CopyAll(slot, AEx.FP[b->Src]); break;
+      case TBindOp::Other: BindArg(AEx, slot, ATarget->Params[size_t(b - Binds.data())], b->Arg); break;
       }
     }
   }
@@ -392,18 +427,8 @@ struct TFastCallNode : TExpr, TFastArgs {
   {
     TFrameGuard frame(AEx, R->FrameSize);
     TValue *f = frame.Base;
-    if (AllInt) {
-      for (int i = 0; i < NArgs; ++i)
-        f[Binds[i].Slot].I = Args[i]->EvalInt(AEx);
-    } else {
-      BindArgs(AEx, R, f);
-    }
-    {
-      TActivation act(AEx, f, R, Pos);
-      TLoopBody{R->Body, R->BodyStmts}.Run(AEx);
-      if (AEx.Flags.load(std::memory_order_relaxed))
-        AEx.OnCall(R, false);
-    }
+    BindArgs(AEx, R, f);
+    RunFastBody(AEx, f, R, Pos);
     return AGet(f[R->ResultSlot]);
   }
 
@@ -497,14 +522,9 @@ struct TFastCallNode : TExpr, TFastArgs {
     if (r->SelfSlot >= 0)
       f[r->SelfSlot].R = *ASelf;
     BindArgs(AEx, r, f);
-    {
-      TActivation act(AEx, f, r, Pos);
-      if (r == R && SelfKind == NoSelf)
-        PlainBody = r->Body;
-      TLoopBody{r->Body, r->BodyStmts}.Run(AEx);
-      if (AEx.Flags.load(std::memory_order_relaxed))
-        AEx.OnCall(r, false);
-    }
+    if (r == R && SelfKind == NoSelf)
+      PlainBody = r->Body;
+    RunFastBody(AEx, f, r, Pos);
     return AGet(f[r->ResultSlot]);
   }
 
@@ -608,10 +628,7 @@ struct TFastNewNode : TExpr, TFastArgs {
         TValue *f = frame.Base;
         BindArgs(AEx, r, f);
         f[r->SelfSlot].R = obj;
-        TActivation act(AEx, f, r, Pos);
-        TLoopBody{r->Body, r->BodyStmts}.Run(AEx);
-        if (AEx.Flags.load(std::memory_order_relaxed))
-          AEx.OnCall(r, false);
+        RunFastBody(AEx, f, r, Pos);
       }
       CallOverride(AEx, inst, AEx.Prog.AfterConstruction, Pos);
     } catch (const TScriptThrow &) {

@@ -139,12 +139,8 @@ struct TFrameGuard {
   TExec &Ex;
   TValue *Base;
   int Size;
-  TValue *SavedTop, *SavedEnd;
-  [[gnu::always_inline]] TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Size(ASize)
-  {
-    Base = AEx.PushFrame(ASize, SavedTop, SavedEnd);
-  }
-  [[gnu::always_inline]] ~TFrameGuard() { Ex.PopFrame(Base, Size, SavedTop, SavedEnd); }
+  [[gnu::always_inline]] TFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Base(AEx.PushFrame(ASize)), Size(ASize) {}
+  [[gnu::always_inline]] ~TFrameGuard() { Ex.PopFrame(Base, Size); }
 };
 
 // Integer and Float operators: an assignment of one to a local slot, or an if on a comparison,
@@ -199,6 +195,20 @@ struct TLoopBody {
       if (AEx.Flow)
         return;
     }
+  }
+  // Like Run, for a routine body just entered with the stop flags seen clear: its first statement
+  // runs without the per-statement check.
+  [[gnu::always_inline]] void RunEntered(TExec &AEx) const
+  {
+    if (!Stmts) {
+      Body->Exec(AEx);
+      return;
+    }
+    TStmt *const *s = Stmts->data();
+    TStmt *const *end = s + Stmts->size();
+    (*s)->Exec(AEx);
+    while (++s != end && !AEx.Flow)
+      AEx.Step(*s);
   }
 };
 

@@ -34,6 +34,8 @@ function Copy(const S: String; Index: Integer; Count: Integer = 2147483647): Str
 function Pos(const SubStr, S: String; Offset: Integer = 1): Integer; external;
 function UpperCase(const S: String): String; external;
 function LowerCase(const S: String): String; external;
+function AnsiUpperCase(const S: String): String; external;
+function AnsiLowerCase(const S: String): String; external;
 function Trim(const S: String): String; external;
 function TrimLeft(const S: String): String; external;
 function TrimRight(const S: String): String; external;
@@ -43,6 +45,8 @@ function StringReplace(const S, OldPattern, NewPattern: String; const Flags: arr
 function SameText(const A, B: String): Boolean; external;
 function CompareText(const A, B: String): Integer; external;
 function CompareStr(const A, B: String): Integer; external;
+function AnsiSameText(const A, B: String): Boolean; external;
+function AnsiCompareText(const A, B: String): Integer; external;
 function QuotedStr(const S: String): String; external;
 function Sqrt(X: Float): Float; external;
 function Round(X: Float): Integer; external;
@@ -133,6 +137,31 @@ QString Localize(QString AText)
   if (dp != u'.')
     AText.replace(u'.', dp);
   return AText;
+}
+
+// UpperCase, LowerCase, CompareText and SameText change the case of 'a'..'z' only, as Delphi's;
+// the Ansi routines change the case of every letter.
+QString AsciiCase(QString AText, bool AUpper)
+{
+  const char16_t from = AUpper ? u'a' : u'A';
+  for (QChar &c : AText)
+    if (c.unicode() >= from && c.unicode() <= from + 25)
+      c = QChar(char16_t(AUpper ? c.unicode() - 32 : c.unicode() + 32));
+  return AText;
+}
+
+// The difference of the first unequal characters, upper-cased, or of the lengths.
+int64_t AsciiCompareText(const QString &A, const QString &B)
+{
+  const qsizetype n = std::min(A.size(), B.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t a = A[i].unicode(), b = B[i].unicode();
+    a = a >= u'a' && a <= u'z' ? char16_t(a - 32) : a;
+    b = b >= u'a' && b <= u'z' ? char16_t(b - 32) : b;
+    if (a != b)
+      return int64_t(a) - int64_t(b);
+  }
+  return int64_t(A.size()) - int64_t(B.size());
 }
 
 [[noreturn]] void ConvertError(TNativeCall &C, const QString &AText)
@@ -511,8 +540,10 @@ TUnitSource SystemUnit()
         return;
       C.Result.I = C.Args[1].S.indexOf(C.Args[0].S, qsizetype(off - 1)) + 1;
     });
-    add("UpperCase", [](TNativeCall &C) { C.Result.S = C.Args[0].S.toUpper(); });
-    add("LowerCase", [](TNativeCall &C) { C.Result.S = C.Args[0].S.toLower(); });
+    add("UpperCase", [](TNativeCall &C) { C.Result.S = AsciiCase(C.Args[0].S, true); });
+    add("LowerCase", [](TNativeCall &C) { C.Result.S = AsciiCase(C.Args[0].S, false); });
+    add("AnsiUpperCase", [](TNativeCall &C) { C.Result.S = C.Args[0].S.toUpper(); });
+    add("AnsiLowerCase", [](TNativeCall &C) { C.Result.S = C.Args[0].S.toLower(); });
     add("Trim", [](TNativeCall &C) { C.Result.S = C.Args[0].S.trimmed(); });
     add("TrimLeft", [](TNativeCall &C) {
       const QString &s = C.Args[0].S;
@@ -550,9 +581,11 @@ TUnitSource SystemUnit()
       C.Result.S =
           ReplaceString(C, C.Args[1].S, C.Args[2].S, all, icase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     });
-    add("SameText",
+    add("SameText", [](TNativeCall &C) { C.Result.I = AsciiCompareText(C.Args[0].S, C.Args[1].S) == 0; });
+    add("CompareText", [](TNativeCall &C) { C.Result.I = AsciiCompareText(C.Args[0].S, C.Args[1].S); });
+    add("AnsiSameText",
         [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive) == 0; });
-    add("CompareText",
+    add("AnsiCompareText",
         [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S, Qt::CaseInsensitive); });
     add("CompareStr", [](TNativeCall &C) { C.Result.I = C.Args[0].S.compare(C.Args[1].S); });
     add("QuotedStr", [](TNativeCall &C) {

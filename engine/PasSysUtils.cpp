@@ -62,6 +62,11 @@ function LastDelimiter(const Delimiters, S: String): Integer; external;
 function ReverseString(const S: String): String; external;
 function DupeString(const S: String; Count: Integer): String; external;
 function SameStr(const A, B: String): Boolean; external;
+function AnsiPos(const SubStr, S: String): Integer; begin Result := Pos(SubStr, S); end;
+function AnsiQuotedStr(const S: String; Quote: Char): String;
+begin
+  Result := Quote + StringReplace(S, Quote, Quote + Quote, [rfReplaceAll]) + Quote;
+end;
 function LeftStr(const AText: String; ACount: Integer): String; begin Result := Copy(AText, 1, ACount); end;
 function RightStr(const AText: String; ACount: Integer): String;
 begin

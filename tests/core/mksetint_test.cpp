@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <set>
 #include <sstream>
@@ -381,17 +382,64 @@ TEST(TIntSet, BulkBuildersAgreeWithInclude)
     }
     EXPECT_EQ(copy, expected);
   }
-  // A lone full block whose key takes four bytes is smaller plain than packed.
+  // A lone full block whose key takes four bytes: the same form and bytes from either builder.
   std::vector<uint64_t> far((size_t(1) << 22) + 4, 0);
   std::fill(far.end() - 4, far.end(), ~uint64_t(0));
   TIntArr list;
   for (int32_t v = 0; v < 256; ++v)
     list.push_back(int32_t(1 << 28) + v);
-  const TIntSet plain = TIntSet::FromSorted(list), built = TIntSet::FromBits(far);
-  EXPECT_FALSE(plain.IsPacked());
-  EXPECT_FALSE(built.IsPacked());
-  EXPECT_EQ(built, plain);
-  EXPECT_EQ(built.HeapBytes(), plain.HeapBytes());
+  const TIntSet sorted = TIntSet::FromSorted(list), built = TIntSet::FromBits(far);
+  EXPECT_EQ(built.IsPacked(), sorted.IsPacked());
+  EXPECT_EQ(built, sorted);
+  EXPECT_EQ(built.HeapBytes(), sorted.HeapBytes());
+  EXPECT_LE(built.HeapBytes(), sizeof(TIntSetBlock));
+}
+
+// A set combined with itself, in either form, and sets moved from.
+TEST(TIntSet, SelfOperandsAndMoves)
+{
+  const TIntArr lists[] = {{}, {7}, {1, 300, 600, 70000}};
+  for (const TIntArr &list : lists)
+    for (bool packed : {false, true}) {
+      SCOPED_TRACE(::testing::PrintToString(list) + (packed ? " packed" : ""));
+      TIntSet plain;
+      plain.Include(list);
+      const TIntSet start = packed ? Packed(plain) : plain;
+      TIntSet i = start, u = start, d = start;
+      i.Intersection(i);
+      u.Union(u);
+      d.Difference(d);
+      EXPECT_EQ(Members(i), list);
+      EXPECT_EQ(Members(u), list);
+      EXPECT_TRUE(d.IsEmpty());
+      TIntSet from = start;
+      TIntSet to = std::move(from);
+      EXPECT_EQ(Members(to), list);
+      EXPECT_TRUE(from.IsEmpty()); // NOLINT(bugprone-use-after-move): a moved-from set is empty
+      from.Include(5);
+      EXPECT_EQ(Members(from), TIntArr{5});
+      to = std::move(from);
+      EXPECT_EQ(Members(to), TIntArr{5});
+    }
+}
+
+// Objects and packed bytes share a store's chunks without overlapping, each kept aligned.
+TEST(TKXBlockStore, ObjectsAndBytesShareChunks)
+{
+  TKXBlockStore store;
+  std::vector<std::pair<uint8_t *, size_t>> taken;
+  std::mt19937 rng(7);
+  for (int k = 0; k < 5000; ++k) {
+    const bool even = rng() % 2;
+    const size_t bytes = 1 + rng() % (k % 100 == 0 ? 20000 : 60);
+    auto *at = static_cast<uint8_t *>(even ? store.AllocEven(bytes) : store.Alloc(bytes));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % (even ? 2 : 8), 0u);
+    std::memset(at, int(k & 255), bytes);
+    taken.emplace_back(at, bytes);
+  }
+  for (size_t k = 0; k < taken.size(); ++k)
+    for (size_t b = 0; b < taken[k].second; ++b)
+      ASSERT_EQ(taken[k].first[b], uint8_t(k & 255)) << k;
 }
 
 // Values added in order give the set FromSorted gives, whether the builder was told their count,

@@ -274,6 +274,35 @@ TEST(PasExec, CallResultsAndFields)
   ExpectOutputs(cases, std::size(cases));
 }
 
+// Frames live in blocks of slots; a recursion deep enough to fill several of them must give each
+// call a clear frame and find the caller's locals as they were, also after an exception unwinds
+// frames across a block's edge and the blocks are used again.
+TEST(PasExec, DeepFramesKeepTheirLocals)
+{
+  QString vars, sets, sum;
+  for (int i = 0; i < 60; ++i) {
+    vars += QStringLiteral("v%1, ").arg(i);
+    sets += QStringLiteral("v%1 := n + %1; ").arg(i);
+    sum += QStringLiteral("+ v%1 ").arg(i);
+  }
+  const QString source =
+      QStringLiteral("var bad, failAt: Integer; "
+                     "function Down(n: Integer): Integer; var s0: String; %1last: Integer; s1: String; "
+                     "begin if (s0 <> '') or (s1 <> '') or (v30 <> 0) or (last <> 0) then Inc(bad); "
+                     "s0 := IntToStr(n); %2last := n; s1 := s0 + '!'; "
+                     "if n = failAt then raise Exception.Create('deep ' + s1); "
+                     "if n > 0 then Result := Down(n - 1) + 1 else Result := 0; "
+                     "if (0 %3<> 60 * n + 1770) or (last <> n) or (s1 <> IntToStr(n) + '!') then Inc(bad); end; "
+                     "failAt := -1; PrintLn(Down(2000)); PrintLn(Down(1500)); failAt := 3; "
+                     "try Down(2000); except on E: Exception do PrintLn(E.Message); end; failAt := -1; "
+                     "PrintLn(Down(2000)); PrintLn(bad);")
+          .arg(vars, sets, sum);
+  const QByteArray utf8 = source.toUtf8();
+  const TOutputCase cases[] = {{"deep recursion over several blocks of frames", utf8.constData(),
+                                "2000\n1500\ndeep 3!\n2000\n0\n"}};
+  ExpectOutputs(cases, std::size(cases));
+}
+
 TEST(PasExec, Exceptions)
 {
   const TOutputCase cases[] = {

@@ -476,6 +476,12 @@ TEST(PasLanguage, DialectValues)
        "var s: array[1..3] of Integer;\n"
        "begin s[1] := 5; Grow(s); PrintLn(Length(s)); PrintLn(s[1]); PrintLn(High(s)); end.",
        "10\n3\n8\n3\n"},
+      {"UpperCase, LowerCase, SameText and CompareText change the case of a..z only, the Ansi ones of every "
+       "letter",
+       "PrintLn(UpperCase('été ok') + LowerCase(' ÉTÉ OK') + ' ' + AnsiUpperCase('été') + AnsiLowerCase('ÉTÉ'));\n"
+       "PrintLn(SameText('é', 'É')); PrintLn(AnsiSameText('éa', 'ÉA')); PrintLn(CompareText('a', '_'));\n"
+       "PrintLn(AnsiCompareText('é', 'É') = 0); PrintLn(CompareText('Key_1', 'KEY_1'));",
+       "éTé OK ÉtÉ ok ÉTÉété\nFalse\nTrue\n-30\nTrue\n0\n"},
   };
   ExpectOutputs(cases, std::size(cases));
 }
