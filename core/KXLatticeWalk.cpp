@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -148,6 +149,7 @@ void TLatticeBuilder::Publish(TWorker &AWorker)
     AWorker.SharedCount.store(AWorker.Tasks.size(), std::memory_order_relaxed);
   }
   own.erase(own.begin(), own.begin() + std::ptrdiff_t(half));
+  WakeIdle(half);
 }
 
 bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
@@ -156,6 +158,9 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
   // for the thread turning busy.
   const int64_t taken = ABusy ? 1 : 0;
   auto takeShared = [&](TWorker &AFrom, bool AOldest) {
+    // A list seen empty is not locked: a thread that finds none at all checks again before it sleeps.
+    if (AFrom.SharedCount.load(std::memory_order_relaxed) == 0)
+      return false;
     TLock lock(AFrom.Lock);
     if (AFrom.Tasks.empty())
       return false;
@@ -182,31 +187,95 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
   return false;
 }
 
+// Sleeping, not spinning or yielding: on a busy machine those take time from the threads that
+// work. Either a thread that shares tasks or ends the walk sees this one counted in FIdle, or
+// this one sees what it did (each side stores, then fences, then reads the other's).
+void TLatticeBuilder::WaitForTasks(TWorker &AWorker, bool AReporter)
+{
+  std::unique_lock<std::mutex> lock(FIdleLock);
+  FIdle.fetch_add(1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  bool ready = FPending.load(std::memory_order_relaxed) == 0 || FAbort.load(std::memory_order_relaxed);
+  for (size_t k = 0; k < FWorkers.size() && !ready; k++)
+    ready = FWorkers[k]->SharedCount.load(std::memory_order_relaxed) != 0;
+  if (!ready) {
+    // Asleep, the thread holds no table.
+    AWorker.Seen.store(UINT64_MAX, std::memory_order_release);
+    const uint64_t wakes = FWakes;
+    const auto woken = [&] { return FWakes != wakes; };
+    // The reporting thread also tells progress and sees a stop asked.
+    if (AReporter)
+      FIdleWake.wait_for(lock, std::chrono::milliseconds(1), woken);
+    else
+      FIdleWake.wait(lock, woken);
+  }
+  FIdle.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TLatticeBuilder::WakeIdle(size_t AThreads)
+{
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (AThreads == 0 || FIdle.load(std::memory_order_relaxed) == 0)
+    return;
+  {
+    TLock lock(FIdleLock);
+    FWakes++;
+  }
+  if (AThreads >= FWorkers.size())
+    FIdleWake.notify_all();
+  else
+    for (size_t k = 0; k < AThreads; k++)
+      FIdleWake.notify_one();
+}
+
 void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
 {
-  const TFound &found = FFound[ATask.Id];
   const TKey key(ATask.Key, ATask.Key[-1]);
-  const int32_t size = found.Concept->ObjsCount();
-  if (size == FBottomSize + 1) {
+  std::shared_ptr<TProjection> proj;
+  if (ATask.From) {
+    // A cover of a projection: the concept is made now from the extent listed for its own
+    // projection (or, with only the bottom below, for itself).
+    const TProjection &from = *ATask.From;
+    const int32_t size = CutsOf(from, ATask.Cover, AWorker);
+    const int32_t *objs = nullptr;
+    if (size == FBottomSize + 1) {
+      ObjsOfCover(from, size, AWorker);
+      objs = AWorker.S.Ext.data();
+    } else {
+      proj = ProjectFrom(from, size, key, AWorker);
+      objs = proj->Ext;
+    }
+    MakeConcept(
+        ATask.Id, key, size_t(size),
+        [&](auto &&AAdd) {
+          for (int32_t k = 0; k < size; k++)
+            AAdd(objs[k]);
+        },
+        AWorker);
+    if (!proj) {
+      AWorker.Kids.assign(1, CoverBottom(AWorker));
+      Finish(ATask.Id, AWorker.Kids, AWorker);
+      return;
+    }
+    CoversOfProjection(proj, key, ATask.Id, AWorker);
+    return;
+  }
+  const TFound &found = FFound[ATask.Id];
+  if (found.Concept->ObjsCount() == FBottomSize + 1) {
     // Only the bottom lies below.
     AWorker.Kids.assign(1, CoverBottom(AWorker));
     Finish(ATask.Id, AWorker.Kids, AWorker);
     return;
   }
-  std::shared_ptr<TProjection> proj;
-  if (ATask.From)
-    proj = ProjectFrom(*ATask.From, ATask.Cover, key, AWorker);
-  else {
-    std::vector<int32_t> &ext = AWorker.S.Ext;
-    ext.clear();
-    ForEachMember(found.Concept->Objs, [&](int32_t o) { ext.push_back(o); });
-    if (ext.empty()) {
-      AWorker.Kids.clear();
-      Finish(ATask.Id, AWorker.Kids, AWorker);
-      return;
-    }
-    proj = ProjectFromRows(key, AWorker);
+  std::vector<int32_t> &ext = AWorker.S.Ext;
+  ext.clear();
+  ForEachMember(found.Concept->Objs, [&](int32_t o) { ext.push_back(o); });
+  if (ext.empty()) {
+    AWorker.Kids.clear();
+    Finish(ATask.Id, AWorker.Kids, AWorker);
+    return;
   }
+  proj = ProjectFromRows(key, AWorker);
   if (proj)
     CoversOfProjection(proj, key, ATask.Id, AWorker);
   else
@@ -281,7 +350,7 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
         FreeRetired();
       if (FAbort.load(std::memory_order_relaxed))
         return;
-      if (AProgress && step % 8 == 0)
+      if (AProgress && (step % 8 == 0 || !busy))
         Report(*AProgress);
       if (NextTask(AThread, task, busy)) {
         busy = true;
@@ -300,14 +369,17 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
       }
       if (busy) {
         busy = false;
-        FPending.fetch_sub(1, std::memory_order_acq_rel);
+        // The last busy thread ends the walk for the sleeping ones.
+        if (FPending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+          WakeIdle(FWorkers.size());
       }
       if (FPending.load(std::memory_order_acquire) == 0)
         return;
-      std::this_thread::yield();
+      WaitForTasks(worker, AProgress != nullptr);
     }
   } catch (...) {
     FAbort.store(true);
+    WakeIdle(FWorkers.size());
     throw;
   }
 }
@@ -355,7 +427,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
           for (int32_t o = 0; o < R.N; o++)
             AAdd(o);
         },
-        first, nullptr, 0);
+        first);
     // The top waits in a shared list, counted as such.
     FPending.store(1);
     first.NewTasks.front().Share = WholeWalk;
