@@ -297,7 +297,6 @@ constexpr uint64_t WholeWalk = uint64_t(TKXLattice::ProgressSteps) << ShareShift
 
 void TLatticeBuilder::Tell(const TMyProgressProc &AProgress, int32_t ADone, uint32_t AFound)
 {
-  FFoundTold = AFound;
   FLat->FConceptsFound.store(int32_t(AFound), std::memory_order_relaxed);
   AProgress(ADone, TKXLattice::ProgressSteps);
 }
@@ -312,8 +311,8 @@ void TLatticeBuilder::Report(const TMyProgressProc &AProgress)
   for (const auto &worker : FWorkers)
     walked += worker->Walked.load(std::memory_order_relaxed);
   while (AProgress && walked >= FNextReport) {
-    // A number taken and given back counts for a moment: the count told never falls.
-    const uint32_t found = std::max(FoundCount(), FFoundTold);
+    // Each thread's count only grows: the sum read by one thread never falls.
+    const uint32_t found = FoundCount();
     if (FNextReport >= found)
       break;
     uint64_t done = 0;

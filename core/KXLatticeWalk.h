@@ -379,7 +379,6 @@ private:
   std::mutex FRetiredLock;
   std::vector<TRetired> FRetired;
   uint32_t FNextReport = 64;
-  uint32_t FFoundTold = 0;
 };
 
 } // namespace KXWalk

@@ -137,14 +137,12 @@ uint32_t TLatticeBuilder::NewId(TWorker &AWorker)
     AWorker.EndId = AWorker.NextId + IdBlock;
     FFound.Prepare(AWorker.NextId);
   }
-  AWorker.Found.store(AWorker.Found.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   return AWorker.NextId++;
 }
 
 void TLatticeBuilder::TakeBackId(TWorker &AWorker)
 {
   AWorker.NextId--;
-  AWorker.Found.store(AWorker.Found.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
 uint32_t TLatticeBuilder::FoundCount() const
@@ -297,6 +295,8 @@ uint32_t TLatticeBuilder::FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker,
         }
         if (slot.compare_exchange_strong(seen, tag | reinterpret_cast<uint64_t>(key),
                                          std::memory_order_acq_rel, std::memory_order_acquire)) {
+          // Counted once in the table: a number given back is never told as found.
+          AWorker.Found.store(AWorker.Found.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
           ANew = true;
           AStored = key;
           return id;
