@@ -182,7 +182,7 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
   return false;
 }
 
-void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
+void TLatticeBuilder::Walk(TTask &ATask, TWorker &AWorker)
 {
   const TFound &found = FFound[ATask.Id];
   const TKey key(ATask.Key, ATask.Key[-1]);
@@ -194,9 +194,11 @@ void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
     return;
   }
   std::shared_ptr<TProjection> proj;
-  if (ATask.From)
+  if (ATask.From) {
     proj = ProjectFrom(*ATask.From, ATask.Cover, key, AWorker);
-  else {
+    // The last cover walked of a concept frees its projection before making its own covers.
+    ATask.From.reset();
+  } else {
     std::vector<int32_t> &ext = AWorker.S.Ext;
     ext.clear();
     ForEachMember(found.Concept->Objs, [&](int32_t o) { ext.push_back(o); });
