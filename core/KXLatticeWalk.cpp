@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -148,6 +149,7 @@ void TLatticeBuilder::Publish(TWorker &AWorker)
     AWorker.SharedCount.store(AWorker.Tasks.size(), std::memory_order_relaxed);
   }
   own.erase(own.begin(), own.begin() + std::ptrdiff_t(half));
+  WakeIdle(half);
 }
 
 bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
@@ -156,6 +158,9 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
   // for the thread turning busy.
   const int64_t taken = ABusy ? 1 : 0;
   auto takeShared = [&](TWorker &AFrom, bool AOldest) {
+    // A list seen empty is not locked: a thread that finds none at all checks again before it sleeps.
+    if (AFrom.SharedCount.load(std::memory_order_relaxed) == 0)
+      return false;
     TLock lock(AFrom.Lock);
     if (AFrom.Tasks.empty())
       return false;
@@ -180,6 +185,47 @@ bool TLatticeBuilder::NextTask(unsigned AThread, TTask &ATask, bool ABusy)
     if (takeShared(*FWorkers[(AThread + k) % FWorkers.size()], true))
       return true;
   return false;
+}
+
+// Sleeping, not spinning or yielding: on a busy machine those take time from the threads that
+// work. Either a thread that shares tasks or ends the walk sees this one counted in FIdle, or
+// this one sees what it did (each side stores, then fences, then reads the other's).
+void TLatticeBuilder::WaitForTasks(TWorker &AWorker, bool AReporter)
+{
+  std::unique_lock<std::mutex> lock(FIdleLock);
+  FIdle.fetch_add(1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  bool ready = FPending.load(std::memory_order_relaxed) == 0 || FAbort.load(std::memory_order_relaxed);
+  for (size_t k = 0; k < FWorkers.size() && !ready; k++)
+    ready = FWorkers[k]->SharedCount.load(std::memory_order_relaxed) != 0;
+  if (!ready) {
+    // Asleep, the thread holds no table.
+    AWorker.Seen.store(UINT64_MAX, std::memory_order_release);
+    const uint64_t wakes = FWakes;
+    const auto woken = [&] { return FWakes != wakes; };
+    // The reporting thread also tells progress and sees a stop asked.
+    if (AReporter)
+      FIdleWake.wait_for(lock, std::chrono::milliseconds(1), woken);
+    else
+      FIdleWake.wait(lock, woken);
+  }
+  FIdle.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TLatticeBuilder::WakeIdle(size_t AThreads)
+{
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (AThreads == 0 || FIdle.load(std::memory_order_relaxed) == 0)
+    return;
+  {
+    TLock lock(FIdleLock);
+    FWakes++;
+  }
+  if (AThreads >= FWorkers.size())
+    FIdleWake.notify_all();
+  else
+    for (size_t k = 0; k < AThreads; k++)
+      FIdleWake.notify_one();
 }
 
 void TLatticeBuilder::Walk(TTask &ATask, TWorker &AWorker)
@@ -283,7 +329,7 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
         FreeRetired();
       if (FAbort.load(std::memory_order_relaxed))
         return;
-      if (AProgress && step % 8 == 0)
+      if (AProgress && (step % 8 == 0 || !busy))
         Report(*AProgress);
       if (NextTask(AThread, task, busy)) {
         busy = true;
@@ -302,14 +348,17 @@ void TLatticeBuilder::Work(unsigned AThread, const TMyProgressProc *AProgress)
       }
       if (busy) {
         busy = false;
-        FPending.fetch_sub(1, std::memory_order_acq_rel);
+        // The last busy thread ends the walk for the sleeping ones.
+        if (FPending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+          WakeIdle(FWorkers.size());
       }
       if (FPending.load(std::memory_order_acquire) == 0)
         return;
-      std::this_thread::yield();
+      WaitForTasks(worker, AProgress != nullptr);
     }
   } catch (...) {
     FAbort.store(true);
+    WakeIdle(FWorkers.size());
     throw;
   }
 }

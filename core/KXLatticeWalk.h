@@ -10,6 +10,7 @@
 #include "core/KXWorkPool.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -313,6 +314,10 @@ private:
   bool NextTask(unsigned AThread, TTask &ATask, bool ABusy);
   // Queues the tasks of the concepts the worker found, some shared when others need work.
   void Publish(TWorker &AWorker);
+  // An idle thread sleeps until tasks are shared, the walk ends or stops; AReporter wakes now and then.
+  void WaitForTasks(TWorker &AWorker, bool AReporter);
+  // Wakes up to AThreads sleeping threads.
+  void WakeIdle(size_t AThreads);
   size_t Footprint() const;
   void Report(const TMyProgressProc &AProgress);
   // Tells the lattice AFound and AProgress ADone of ProgressSteps.
@@ -356,6 +361,11 @@ private:
 
   // What the threads write keeps off the lines that every step reads.
   alignas(64) std::atomic<int64_t> FPending{0};
+  // Threads asleep in WaitForTasks, and the count of wake-ups given (under FIdleLock).
+  alignas(64) std::atomic<uint32_t> FIdle{0};
+  std::mutex FIdleLock;
+  std::condition_variable FIdleWake;
+  uint64_t FWakes = 0;
   // Concept numbers handed out in blocks (a block never spans two places of FFound's): some
   // numbers at the ends of blocks stay unused.
   static constexpr uint32_t IdBlock = 32;

@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace LatDraw;
 
@@ -20,6 +22,55 @@ struct TNumberLabelHash {
   {
     return std::hash<int64_t>()(AKey.first) * 31 + std::hash<double>()(AKey.second);
   }
+};
+
+// Layouts of number labels shared by every drawer of the program: the same counts come back in
+// every window, and a new window need not measure them again. A layout once stored stays for as
+// long as the program runs, so pages of any drawer may point to it; the store stops growing at
+// a bound, beyond which each drawer keeps its own.
+class TSharedNumberLabels {
+public:
+  static TSharedNumberLabels &Instance()
+  {
+    static TSharedNumberLabels store;
+    return store;
+  }
+  // Only labels of a finite em in a box of a finite width are shared.
+  static bool Shareable(double AEm, double AWidth) { return std::isfinite(AEm) && std::isfinite(AWidth); }
+  const TKXTextLayout *Find(int64_t ANumber, double AEm, double AWidth) const
+  {
+    std::shared_lock lock(FMutex);
+    const auto found = FLayouts.find({ANumber, AEm, AWidth});
+    return found != FLayouts.end() ? found->second.get() : nullptr;
+  }
+  // The layout stored for the label; null when the store is full.
+  const TKXTextLayout *Store(int64_t ANumber, double AEm, double AWidth, TKXTextLayout &&ALayout)
+  {
+    std::unique_lock lock(FMutex);
+    const TKey key{ANumber, AEm, AWidth};
+    if (const auto found = FLayouts.find(key); found != FLayouts.end())
+      return found->second.get();
+    if (FLayouts.size() >= MaxLayouts)
+      return nullptr;
+    return FLayouts.emplace(key, std::make_unique<const TKXTextLayout>(std::move(ALayout))).first->second.get();
+  }
+
+private:
+  static constexpr size_t MaxLayouts = 1 << 16;
+  struct TKey {
+    int64_t Number;
+    double Em, Width;
+    bool operator==(const TKey &) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey &AKey) const
+    {
+      return (std::hash<int64_t>()(AKey.Number) * 31 + std::hash<double>()(AKey.Em)) * 31 +
+             std::hash<double>()(AKey.Width);
+    }
+  };
+  mutable std::shared_mutex FMutex;
+  std::unordered_map<TKey, std::unique_ptr<const TKXTextLayout>, THash> FLayouts;
 };
 
 } // namespace
@@ -205,24 +256,34 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
   FMeasurer.Reserve(2 * n);
   const double em = o.FFontSize;
   using TLabelKey = std::pair<QString, double>;
+  // Labels not cached yet, found by one run of nodes.
+  struct TMisses {
+    QSet<TLabelKey> Texts;
+    std::unordered_set<TNumberLabel, TNumberLabelHash> Numbers;
+  };
+  TSharedNumberLabels &shared = TSharedNumberLabels::Instance();
   // The cached layouts of a run of nodes; labels not cached go to AMisses when given. A number
-  // is written out and looked up once a run for each width: most nodes share a few counts.
-  auto findLayouts = [&](size_t AFirst, size_t ALast, QSet<TLabelKey> *AMisses) {
+  // is looked up once a run for each width: most nodes share a few counts.
+  auto findLayouts = [&](size_t AFirst, size_t ALast, TMisses *AMisses) {
     std::unordered_map<TNumberLabel, const TKXTextLayout *, TNumberLabelHash> numbers;
     auto find = [&](const QString &AText, int64_t ANumber, double ABoxWidth) {
       // A count's box fits it; a circle's number is cut like any word.
       const double width = ANumber >= 0 && !o.FIsSimpleDraw ? 0.0 : ABoxWidth;
-      auto lookUp = [&](const QString &AKey) {
-        const TKXTextLayout *found = FMeasurer.Find(AKey, em, width);
+      if (ANumber < 0) {
+        const TKXTextLayout *found = FMeasurer.Find(AText, em, width);
         if (!found && AMisses)
-          AMisses->insert({AKey, width});
+          AMisses->Texts.insert({AText, width});
         return found;
-      };
-      if (ANumber < 0)
-        return lookUp(AText);
+      }
       const auto [at, added] = numbers.try_emplace({ANumber, width}, nullptr);
-      if (added)
-        at->second = lookUp(QString::number(ANumber));
+      if (added) {
+        const TKXTextLayout *found = TSharedNumberLabels::Shareable(em, width) ? shared.Find(ANumber, em, width) : nullptr;
+        if (!found)
+          found = FMeasurer.Find(QString::number(ANumber), em, width);
+        if (!found && AMisses)
+          AMisses->Numbers.insert({ANumber, width});
+        at->second = found;
+      }
       return at->second;
     };
     const std::vector<TNodeLabels> &labels = runLabels[AFirst / LabelRun];
@@ -235,7 +296,7 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
         g.LowerText = find(l.Lower, l.LowerNumber, l.Width);
     }
   };
-  std::vector<QSet<TLabelKey>> runMisses((count + LabelRun - 1) / LabelRun);
+  std::vector<TMisses> runMisses((count + LabelRun - 1) / LabelRun);
   ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
     std::vector<TNodeLabels> &labels = runLabels[AFirst / LabelRun];
     labels.reserve(ALast - AFirst);
@@ -253,17 +314,30 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
     findLayouts(AFirst, ALast, &runMisses[AFirst / LabelRun]);
   });
   QSet<TLabelKey> missing;
-  for (const QSet<TLabelKey> &misses : runMisses)
-    missing.unite(misses);
-  if (!missing.isEmpty()) {
-    const std::vector<TLabelKey> keys(missing.begin(), missing.end());
+  std::unordered_set<TNumberLabel, TNumberLabelHash> missingNumbers;
+  for (const TMisses &misses : runMisses) {
+    missing.unite(misses.Texts);
+    missingNumbers.insert(misses.Numbers.begin(), misses.Numbers.end());
+  }
+  if (!missing.isEmpty() || !missingNumbers.empty()) {
+    // Texts first, then the numbers, written out.
+    std::vector<TLabelKey> keys(missing.begin(), missing.end());
+    const size_t textCount = keys.size();
+    const std::vector<TNumberLabel> numberKeys(missingNumbers.begin(), missingNumbers.end());
+    for (const TNumberLabel &number : numberKeys)
+      keys.emplace_back(QString::number(number.first), number.second);
     std::vector<TKXTextLayout> measured(keys.size());
     ForRuns(keys.size(), 16, [&](size_t AFirst, size_t ALast) {
       for (size_t i = AFirst; i < ALast; ++i)
         measured[i] = FMeasurer.Measure(keys[i].first, em, keys[i].second);
     });
-    for (size_t i = 0; i < keys.size(); ++i)
-      FMeasurer.Store(keys[i].first, em, keys[i].second, std::move(measured[i]));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const double width = keys[i].second;
+      if (i >= textCount && TSharedNumberLabels::Shareable(em, width) &&
+          shared.Store(numberKeys[i - textCount].first, em, width, std::move(measured[i])))
+        continue;
+      FMeasurer.Store(keys[i].first, em, width, std::move(measured[i]));
+    }
     ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) { findLayouts(AFirst, ALast, nullptr); });
   }
   ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {

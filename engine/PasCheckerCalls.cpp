@@ -391,13 +391,19 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
   for (TAst *a : argAsts) {
     // routines and anonymous methods become values once the parameter's procedural type is known
     const size_t i = args.size();
-    bool procParam = false;
+    bool procParam = false, onlyProc = true;
     for (TRoutine *r : ARs)
-      procParam = procParam || (i < r->Params.size() && r->Params[i].Type->Kind == TTypeKind::Proc);
+      if (i < r->Params.size()) {
+        const bool proc = r->Params[i].Type->Kind == TTypeKind::Proc;
+        procParam = procParam || proc;
+        onlyProc = onlyProc && proc;
+      }
     TAst *n = a->Kind == TAstKind::Unary && a->Op == u"@" ? a->Kid(0) : a;
+    // "obj.Method" is a method pointer where only a procedural parameter can take it
     const bool routine =
         n->Kind == TAstKind::AnonRoutine || n != a ||
-        (n->Kind == TAstKind::Name && Find(n->Name) && Find(n->Name)->Kind == TSym::SymRoutines);
+        (n->Kind == TAstKind::Name && Find(n->Name) && Find(n->Name)->Kind == TSym::SymRoutines) ||
+        (n->Kind == TAstKind::Member && onlyProc);
     FOpenArgument = a; // Slice may stand here
     args.push_back(a->Kind == TAstKind::Bracket || (procParam && routine) ? nullptr : Expr(a));
     asts.push_back(a);
@@ -440,7 +446,12 @@ TExpr *TChecker::CallRoutines(const std::vector<TRoutine *> &ARs, const QString 
                           .arg(p.Name, TypeName(p.Type), TypeName(args[i]->Type));
         continue;
       }
-      const int c = Cost(args[i], p.Type);
+      int c = Cost(args[i], p.Type);
+      // a one-character literal is a Char first, as Delphi types it
+      if (c >= 0 && args[i]->Type->Kind == TTypeKind::Str && args[i]->IsConst() &&
+          (p.Type->Kind == TTypeKind::Char || p.Type->Kind == TTypeKind::Str) &&
+          args[i]->EvalStr(Scratch).size() == 1)
+        c = p.Type->Kind == TTypeKind::Char ? 0 : 1;
       if (c < 0) {
         ok = false;
         why = QStringLiteral("Incompatible types: Cannot assign \"%1\" to \"%2\"")

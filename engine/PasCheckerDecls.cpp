@@ -241,6 +241,10 @@ TRoutineCtx *TChecker::Body(TRoutine *R, TAst *ABody, TClassInfo *AClass, bool A
       R->InitSlots.emplace_back(R->ResultSlot, R->Result);
   }
   std::vector<TStmt *> stmts;
+  for (const TParamDef &p : R->Params)
+    if (p.Mode == TParamMode::Out)
+      if (TSym *s = FScope->Names.value(Key(p.Name)))
+        ClearOut(VarExpr(s, R->Pos), p.Type, R->Pos, stmts, 0);
   for (auto &k : ABody->Kids) {
     if (k->Kind == TAstKind::Block) {
       Items(k.get(), stmts); // the body's statements join the routine's block directly
@@ -561,6 +565,23 @@ bool TChecker::Declaration(TAst *A, std::vector<TStmt *> &AOut)
   case TAstKind::Routine: RoutineDecl(A); return true;
   case TAstKind::Uses: Uses(A); return true;
   default: return false;
+  }
+}
+
+// An out parameter starts without the strings, dynamic arrays and interfaces it held (also
+// those in its record fields); other values stay as the caller left them, as in Delphi.
+void TChecker::ClearOut(TExpr *ATarget, TPasType *AType, const TSourcePos &APos, std::vector<TStmt *> &AOut,
+                        int ADepth)
+{
+  const TTypeKind k = AType->Kind;
+  if (k == TTypeKind::Str || k == TTypeKind::DynArray || k == TTypeKind::Interface) {
+    TStmt *s = PasNodes::Assign(P, APos, ATarget, PasNodes::Const(P, APos, AType, TValue()));
+    s->Silent = true;
+    AOut.push_back(s);
+  } else if (k == TTypeKind::Record && AType->Class && ADepth < TPasParser::MaxNesting) {
+    for (size_t f = 0; f < AType->Fields.size(); ++f)
+      if (AType->Fields[f].Alias < 0)
+        ClearOut(FieldOf(ATarget, AType->Class, int(f), APos), AType->Fields[f].Type, APos, AOut, ADepth + 1);
   }
 }
 

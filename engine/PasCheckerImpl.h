@@ -205,6 +205,7 @@ private:
   void Members(TClassInfo *C, TAst *A);
   void FieldDecl(TClassInfo *C, TAst *A);   // a VarDecl among a class's or record's members
   void VariantPart(TClassInfo *C, TAst *A); // a record's "case" part
+  void ClearOut(TExpr *ATarget, TPasType *AType, const TSourcePos &APos, std::vector<TStmt *> &AOut, int ADepth);
   // A field of an object or a record.
   TExpr *FieldOf(TExpr *AObj, TClassInfo *C, int AIndex, const TSourcePos &APos)
   {

@@ -93,9 +93,9 @@ struct TValue {
     double F;
     struct TValue *P; // a var parameter's target
   };
-  QString S;
-  TRef R;
+  TRef R; // next to I: a field read of either kind touches the value's first 16 bytes
   TVK K = TVK::Empty;
+  QString S;
 
   void Clear()
   {
@@ -123,11 +123,12 @@ struct TClassInfo;
 // A class instance, made with its fields in one allocation; the fields keep their place for the
 // instance's life, so pointers into them stay valid.
 struct TInstance final : THeap {
-  TClassInfo *Class = nullptr;
-  void *External = nullptr;  // the host object wrapped, if any
-  bool OwnsExternal = false; // made by a script constructor: the class's clean-up runs on release
+  // the members every method call and field access reads come first
   bool Destroyed = false;
+  bool OwnsExternal = false; // made by a script constructor: the class's clean-up runs on release
+  TClassInfo *Class = nullptr;
   int IntfRefs = 0; // interface references to this object
+  void *External = nullptr;  // the host object wrapped, if any
   struct TExecList *Owner = nullptr;
   TInstance *Prev = nullptr, *Next = nullptr;
 

@@ -176,6 +176,7 @@ private slots:
   void PictureShowsEveryNode();
   void LabelsAreNeverBrokenInsideAWord_data();
   void LabelsAreNeverBrokenInsideAWord();
+  void NumberLabelsSharedBetweenDrawersKeepTheirOwnSize();
 };
 
 void TLatticeDrawerTest::EdgePens_data()
@@ -992,4 +993,42 @@ void TLatticeDrawerTest::PictureAtPrintResolution()
   QVERIFY(qint64(small.width()) * small.height() <= 100000);
   QVERIFY(small.width() > 100);
   QVERIFY(qRound(small.dotsPerMeterX() * 0.0254) < 300);
+}
+
+void TLatticeDrawerTest::NumberLabelsSharedBetweenDrawersKeepTheirOwnSize()
+{
+  // Count labels are measured once for every drawer of the program. A drawer with another font
+  // size gets labels of its own size, and still draws them after the first drawer and its
+  // lattice are gone.
+  auto first = Contranominal8();
+  auto second = Contranominal8();
+  auto a = Drawer(first.get());
+  auto b = Drawer(second.get());
+  b->DrawOptions.FFontSize = a->DrawOptions.FFontSize * 1.5f;
+  auto texts = [](TLatticeDrawer &ADrawer) {
+    TKXRecordingCanvas canvas;
+    ADrawer.PictureChanged();
+    ADrawer.DrawToCanvas(&canvas, 0, 0);
+    std::vector<TItem> out;
+    for (const TItem &item : canvas.Items())
+      if (item.Kind == TKXRecordingCanvas::rkText)
+        out.push_back(item);
+    return out;
+  };
+  const std::vector<TItem> ofA = texts(*a), ofB = texts(*b);
+  QCOMPARE(ofA.size(), ofB.size());
+  QVERIFY(ofA.size() > 256);
+  for (size_t i = 0; i < ofA.size(); ++i) {
+    QCOMPARE(ofB[i].Text, ofA[i].Text);
+    QVERIFY2(std::abs(ofB[i].Em - 1.5 * ofA[i].Em) < 1e-6 * ofB[i].Em, qPrintable(ofB[i].Text));
+  }
+  a.reset();
+  first.reset();
+  const std::vector<TItem> again = texts(*b);
+  QCOMPARE(again.size(), ofB.size());
+  for (size_t i = 0; i < again.size(); ++i) {
+    QCOMPARE(again[i].Text, ofB[i].Text);
+    QCOMPARE(again[i].Origin, ofB[i].Origin);
+    QCOMPARE(again[i].Em, ofB[i].Em);
+  }
 }

@@ -443,6 +443,46 @@ const TOutputCase LanguageCases[] = {
      "1,234,567\n"
      "1\n"
      "2.5000\n"},
+    {"an out parameter starts without the strings and arrays it held",
+     "type TRec = record Name: string; Count: Integer; Tags: array of string; end; TInts = array of Integer;\n"
+     "procedure Fill(out S: string; out A: TInts; out R: TRec; out N: Integer);\n"
+     "begin\n"
+     "  PrintLn('[' + S + '] ' + IntToStr(Length(A)) + ' [' + R.Name + '] ' + IntToStr(R.Count) + ' ' +\n"
+     "    IntToStr(Length(R.Tags)) + ' ' + IntToStr(N));\n"
+     "  S := 'new'; SetLength(A, 1); A[0] := 5; R.Name := 'r'; N := 1;\n"
+     "end;\n"
+     "var s: string; a: TInts; r: TRec; n: Integer;\n"
+     "begin\n"
+     "  s := 'old'; a := [1, 2, 3]; r.Name := 'old'; r.Count := 7; SetLength(r.Tags, 2); n := 9;\n"
+     "  Fill(s, a, r, n);\n"
+     "  PrintLn(s + ' ' + IntToStr(a[0]) + ' ' + r.Name + ' ' + IntToStr(r.Count) + ' ' + IntToStr(n));\n"
+     "end.\n",
+     "[] 0 [] 7 0 9\n"
+     "new 5 r 7 1\n"},
+    {"a one-character literal picks the Char overload; a method is passed where a method pointer is expected",
+     "type\n"
+     "  TCheck = function(N: Integer): Boolean of object;\n"
+     "  TFilter = class Limit: Integer; function Above(N: Integer): Boolean; end;\n"
+     "function TFilter.Above(N: Integer): Boolean; begin Result := N > Limit; end;\n"
+     "function Kind(C: Char): string; overload; begin Result := 'char ' + C; end;\n"
+     "function Kind(const S: string): string; overload; begin Result := 'string ' + S; end;\n"
+     "function Count(const A: array of Integer; Check: TCheck): Integer;\n"
+     "var x: Integer;\n"
+     "begin Result := 0; for x in A do if Check(x) then Inc(Result); end;\n"
+     "const Sep = ';';\n"
+     "var f: TFilter;\n"
+     "begin\n"
+     "  PrintLn(Kind('a')); PrintLn(Kind('ab')); PrintLn(Kind(Sep)); PrintLn(Kind(''));\n"
+     "  f := TFilter.Create; f.Limit := 2;\n"
+     "  PrintLn(Count([1, 2, 3, 4], f.Above)); f.Limit := 0; PrintLn(Count([1, 2, 3, 4], f.Above));\n"
+     "  f.Free;\n"
+     "end.\n",
+     "char a\n"
+     "string ab\n"
+     "char ;\n"
+     "string \n"
+     "2\n"
+     "4\n"},
 };
 
 TEST(PasLanguage, Features)
