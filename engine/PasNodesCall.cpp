@@ -780,19 +780,25 @@ void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TV
   TFrameGuard frame(AEx, r->FrameSize);
   for (int i = 0; i < ACount; ++i)
     CopyAll(frame.Base[r->Params[size_t(i)].Slot], AArgs[i]);
+  SetProcSelf(frame.Base, AProc);
   RunProcFrame(AEx, AProc, frame.Base, AResult, APos);
+}
+
+void SetProcSelf(TValue *AFrame, const TProcObj *AProc)
+{
+  const TRoutine *r = AProc->Routine;
+  if (r->SelfSlot >= 0 && r->IsClassMethod)
+    AFrame[r->SelfSlot].I = ClassSelf(r, AProc->Self.As<TInstance>());
+  else if (r->SelfSlot >= 0)
+    AFrame[r->SelfSlot].R = AProc->Self;
+  if (r->EnvSlot >= 0)
+    AFrame[r->EnvSlot].R = TRef(const_cast<TProcObj *>(AProc));
 }
 
 void RunProcFrame(TExec &AEx, const TProcObj *AProc, TValue *AFrame, TValue &AResult, const TSourcePos &APos)
 {
   const TRoutine *r = AProc->Routine;
   TValue *f = AFrame;
-  if (r->SelfSlot >= 0 && r->IsClassMethod)
-    f[r->SelfSlot].I = ClassSelf(r, AProc->Self.As<TInstance>());
-  else if (r->SelfSlot >= 0)
-    f[r->SelfSlot].R = AProc->Self;
-  if (r->EnvSlot >= 0)
-    f[r->EnvSlot].R = TRef(const_cast<TProcObj *>(AProc));
   for (const auto &init : r->InitSlots)
     AEx.InitAggregate(f[init.first], init.second);
   BoxSlots(f, r);

@@ -222,7 +222,10 @@ TStmt *AssignCallObject(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget
 // Calls the routine of a procedural value with evaluated arguments.
 void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
                 const TSourcePos &APos);
-// Runs the script routine of a procedural value in AFrame, whose parameters are bound already.
+// Stores what the routine of a procedural value needs of it into AFrame: its Self, and the value
+// itself for an anonymous method (whose captured cells it holds).
+void SetProcSelf(TValue *AFrame, const TProcObj *AProc);
+// Runs the script routine of a procedural value in AFrame, whose parameters and Self are bound.
 void RunProcFrame(TExec &AEx, const TProcObj *AProc, TValue *AFrame, TValue &AResult, const TSourcePos &APos);
 
 double VariantToFloat(TExec &AEx, const TValue &AV, const TSourcePos &APos);

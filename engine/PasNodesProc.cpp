@@ -40,6 +40,15 @@ struct TProcCallNode : TExpr {
   TProcCallNode(TExpr *AFn, std::vector<TExpr *> AArgs) : Fn(AFn), Args(std::move(AArgs)) {}
   void Call(TExec &AEx, TValue &AOut)
   {
+    // a variable is read in place: what the call needs of the value goes into the new frame
+    // before the arguments, which may change the variable, are evaluated
+    if (Fn->IsVar) {
+      const auto *p = Fn->Ref(AEx)->R.As<TProcObj>();
+      if (p && !p->Routine->Native) {
+        CallScript(AEx, p, AOut);
+        return;
+      }
+    }
     TValue fv;
     Fn->Eval(AEx, fv);
     const auto *p = fv.R.As<TProcObj>();
@@ -47,15 +56,7 @@ struct TProcCallNode : TExpr {
       AEx.Fail(Pos, QStringLiteral("Procedural variable not assigned"));
     const TRoutine *sig = Fn->Type->Sig;
     if (!p->Routine->Native) {
-      // script routines: arguments go straight into the new frame, with no list of their own
-      const TRoutine *r = p->Routine;
-      TFrameGuard frame(AEx, r->FrameSize);
-      for (size_t i = 0; i < Args.size(); ++i) {
-        TValue v;
-        Args[i]->Eval(AEx, v);
-        StoreValue(frame.Base[r->Params[i].Slot], std::move(v), sig->Params[i].Type);
-      }
-      RunProcFrame(AEx, p, frame.Base, AOut, Pos);
+      CallScript(AEx, p, AOut);
       return;
     }
     std::vector<TValue> args(Args.size());
@@ -65,6 +66,32 @@ struct TProcCallNode : TExpr {
       StoreValue(args[i], std::move(v), sig->Params[i].Type);
     }
     InvokeProc(AEx, p, args.data(), int(args.size()), AOut, Pos);
+  }
+  // A script routine: arguments go straight into the new frame, with no list of their own.
+  void CallScript(TExec &AEx, const TProcObj *AProc, TValue &AOut)
+  {
+    const TRoutine *r = AProc->Routine;
+    const TRoutine *sig = Fn->Type->Sig;
+    TFrameGuard frame(AEx, r->FrameSize);
+    TValue *f = frame.Base;
+    SetProcSelf(f, AProc);
+    for (size_t i = 0; i < Args.size(); ++i) {
+      TValue &slot = f[r->Params[i].Slot];
+      const TParamDef &p = sig->Params[i];
+      // scalars by their typed evaluation, as StoreValue would keep them
+      if (p.Mode == TParamMode::Value || p.Mode == TParamMode::Const) {
+        switch (p.Type->Kind) {
+        case TTypeKind::Int:
+        case TTypeKind::Enum: slot.I = Args[i]->EvalInt(AEx); continue;
+        case TTypeKind::Float: slot.F = Args[i]->EvalFloat(AEx); continue;
+        default: break;
+        }
+      }
+      TValue v;
+      Args[i]->Eval(AEx, v);
+      StoreValue(slot, std::move(v), p.Type);
+    }
+    RunProcFrame(AEx, AProc, f, AOut, Pos);
   }
   void Eval(TExec &AEx, TValue &AOut) override { Call(AEx, AOut); }
   int64_t EvalInt(TExec &AEx) override

@@ -105,7 +105,8 @@ struct TAssignNode : TStmt {
       T->Ref(AEx)->S = std::move(v);
       break;
     }
-    case TTypeKind::Class: { // an object reference: no string and nothing to copy
+    case TTypeKind::Class:
+    case TTypeKind::Proc: { // an object or procedural reference: no string and nothing to copy
       TValue v;
       V->Eval(AEx, v);
       TValue *d = T->Ref(AEx);
@@ -610,11 +611,11 @@ TStmt *Assign(TProgramData &AP, const TSourcePos &APos, TExpr *ATarget, TExpr *A
     if (store)
       return store;
   }
-  if (k == TTypeKind::Class) {
+  if (k == TTypeKind::Class || k == TTypeKind::Proc) {
     if (TStmt *call = AssignCallObject(AP, APos, ATarget, AValue))
       return call;
   }
-  if (k == TTypeKind::Class || k == TTypeKind::Interface)
+  if (k == TTypeKind::Class || k == TTypeKind::Interface || k == TTypeKind::Proc)
     if (TStmt *store = NewForPlace<TAssignObject>(AP, APos, ATarget, AValue))
       return store;
   return New<TAssignNode>(AP, APos, nullptr, ATarget, AValue);

@@ -249,6 +249,19 @@ TEST(PasExec, CallResultsAndFields)
        "PrintLn(m.Next.Next = g); try z.Next := l.Grow(5); except on E: Exception do PrintLn(E.Message); end; "
        "l := l.Grow(1); PrintLn(l.V); PrintLn(l.Next.V); PrintLn(calls); end; P;",
        "3\n6\n10\nTrue\nObject not instantiated\n2\n1\n5\n"},
+      {"procedural variables replaced by an argument or by the call: the value read first runs, with its "
+       "captured variables and Self alive until it returns",
+       "type TF = reference to function(x: Integer): Integer; TC = class N: Integer; "
+       "function Add(x: Integer): Integer; end; function TC.Add(x: Integer): Integer; begin Result := N + x; end; "
+       "var f, g, m: TF; c: TC; function Swap(x: Integer): Integer; begin "
+       "f := function(y: Integer): Integer begin Result := -y; end; Result := x; end; "
+       "function Make(k: Integer): TF; begin Result := function(x: Integer): Integer begin Result := x + k; end; "
+       "end; function Dropper(k: Integer): TF; begin Result := function(x: Integer): Integer begin f := nil; "
+       "Result := x + k; end; end; "
+       "f := Make(10); PrintLn(f(Swap(1))); PrintLn(f(2)); f := Dropper(5); PrintLn(f(1)); PrintLn(Assigned(f)); "
+       "c := TC.Create; c.N := 7; m := c.Add; c := nil; PrintLn(m(1)); g := Make(3); f := g; g := nil; "
+       "PrintLn(f(f(1))); try PrintLn(g(1)); except on E: Exception do PrintLn(E.Message); end;",
+       "11\n-2\n6\nFalse\n8\n7\nProcedural variable not assigned\n"},
       {"interface method on a variable",
        "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
        "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "
