@@ -230,29 +230,52 @@ void TLatticeBuilder::WakeIdle(size_t AThreads)
 
 void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
 {
-  const TFound &found = FFound[ATask.Id];
   const TKey key(ATask.Key, ATask.Key[-1]);
-  const int32_t size = found.Concept->ObjsCount();
-  if (size == FBottomSize + 1) {
+  std::shared_ptr<TProjection> proj;
+  if (ATask.From) {
+    // A cover of a projection: the concept is made now from the extent listed for its own
+    // projection (or, with only the bottom below, for itself).
+    const TProjection &from = *ATask.From;
+    const int32_t size = CutsOf(from, ATask.Cover, AWorker);
+    const int32_t *objs = nullptr;
+    if (size == FBottomSize + 1) {
+      ObjsOfCover(from, size, AWorker);
+      objs = AWorker.S.Ext.data();
+    } else {
+      proj = ProjectFrom(from, size, key, AWorker);
+      objs = proj->Ext;
+    }
+    MakeConcept(
+        ATask.Id, key, size_t(size),
+        [&](auto &&AAdd) {
+          for (int32_t k = 0; k < size; k++)
+            AAdd(objs[k]);
+        },
+        AWorker);
+    if (!proj) {
+      AWorker.Kids.assign(1, CoverBottom(AWorker));
+      Finish(ATask.Id, AWorker.Kids, AWorker);
+      return;
+    }
+    CoversOfProjection(proj, key, ATask.Id, AWorker);
+    return;
+  }
+  const TFound &found = FFound[ATask.Id];
+  if (found.Concept->ObjsCount() == FBottomSize + 1) {
     // Only the bottom lies below.
     AWorker.Kids.assign(1, CoverBottom(AWorker));
     Finish(ATask.Id, AWorker.Kids, AWorker);
     return;
   }
-  std::shared_ptr<TProjection> proj;
-  if (ATask.From)
-    proj = ProjectFrom(*ATask.From, ATask.Cover, key, AWorker);
-  else {
-    std::vector<int32_t> &ext = AWorker.S.Ext;
-    ext.clear();
-    ForEachMember(found.Concept->Objs, [&](int32_t o) { ext.push_back(o); });
-    if (ext.empty()) {
-      AWorker.Kids.clear();
-      Finish(ATask.Id, AWorker.Kids, AWorker);
-      return;
-    }
-    proj = ProjectFromRows(key, AWorker);
+  std::vector<int32_t> &ext = AWorker.S.Ext;
+  ext.clear();
+  ForEachMember(found.Concept->Objs, [&](int32_t o) { ext.push_back(o); });
+  if (ext.empty()) {
+    AWorker.Kids.clear();
+    Finish(ATask.Id, AWorker.Kids, AWorker);
+    return;
   }
+  proj = ProjectFromRows(key, AWorker);
   if (proj)
     CoversOfProjection(proj, key, ATask.Id, AWorker);
   else
@@ -404,7 +427,7 @@ std::vector<std::unique_ptr<TKXConcept>> TLatticeBuilder::Run(const TMyProgressP
           for (int32_t o = 0; o < R.N; o++)
             AAdd(o);
         },
-        first, nullptr, 0);
+        first);
     // The top waits in a shared list, counted as such.
     FPending.store(1);
     first.NewTasks.front().Share = WholeWalk;

@@ -260,6 +260,9 @@ private:
   uint32_t FoundCount() const;
   uint32_t Find(TKey AKey, uint64_t AHash) const;
   void Prefetch(uint64_t AHash) const;
+  // Asks for the key in the first slot of AHash when its tag matches (after Prefetch, so that
+  // the keys of several lookups are on their way at once).
+  void PrefetchKey(uint64_t AHash) const;
   // The key of the ascending attributes AAttrs.
   std::vector<uint32_t> KeyOfAttrs(const std::vector<int32_t> &AAttrs) const;
   // S.Key := the key of AKey's intent with the attributes of AGroup added; AWords is that
@@ -276,17 +279,27 @@ private:
   std::shared_ptr<TProjection> ProjectFromRows(TKey AKey, TWorker &AWorker);
   // The same without asking whether it takes little room: S.Ext holds the extent.
   std::shared_ptr<TProjection> ProjectRows(TKey AKey, TWorker &AWorker);
-  // The projection of cover ACover of AFrom, whose intent is AKey: cut from AFrom's columns or
-  // made from its rows, whichever costs less.
-  std::shared_ptr<TProjection> ProjectFrom(const TProjection &AFrom, uint32_t ACover, TKey AKey, TWorker &AWorker);
+  // Cuts := the words of cover ACover of AFrom; returns its members.
+  int32_t CutsOf(const TProjection &AFrom, uint32_t ACover, TWorker &AWorker) const;
+  // The projection of that cover (Cuts, ASize members), whose intent is AKey: cut from AFrom's
+  // columns or made from its rows, whichever costs less.
+  std::shared_ptr<TProjection> ProjectFrom(const TProjection &AFrom, int32_t ASize, TKey AKey, TWorker &AWorker);
+  // S.Ext := the objects of the cover in Cuts.
+  void ObjsOfCover(const TProjection &AFrom, int32_t ASize, TWorker &AWorker) const;
   void CoversOfProjection(const std::shared_ptr<TProjection> &AProj, TKey AKey, uint32_t AId,
                           TWorker &AWorker);
   void CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker);
-  // The cover AKey of concept AId with the extent of ACount objects that AFill(add) adds in
-  // ascending order: listed, and queued when new.
+  // The concept AId of intent AKey with the extent of ACount objects that AFill(add) adds in
+  // ascending order.
   template <class TFill>
-  uint32_t Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
-                 const std::shared_ptr<TProjection> &AProj, uint32_t ACover);
+  void MakeConcept(uint32_t AId, TKey AKey, size_t ACount, TFill &&AFill, TWorker &AWorker);
+  // The number of the cover AKey with that extent: made and queued when new.
+  template <class TFill>
+  uint32_t Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker);
+  // The same for cover ACover of the projection AProj: a new one is queued with no concept yet,
+  // made when walked from the extent its own projection lists.
+  uint32_t CoverOf(TKey AKey, uint64_t AHash, TWorker &AWorker, const std::shared_ptr<TProjection> &AProj,
+                   uint32_t ACover);
   // The bottom as a cover: the objects that have every attribute.
   uint32_t CoverBottom(TWorker &AWorker);
   void Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker);

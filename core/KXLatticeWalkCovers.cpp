@@ -226,7 +226,7 @@ uint32_t TLatticeBuilder::CoverBottom(TWorker &AWorker)
         for (int32_t o : FBottomObjs)
           AAdd(o);
       },
-      AWorker, nullptr, 0);
+      AWorker);
 }
 
 void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, TWorker &AWorker)
@@ -241,8 +241,7 @@ void TLatticeBuilder::Finish(uint32_t AId, const std::vector<uint32_t> &AKids, T
   }
 }
 
-std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFrom, uint32_t ACover, TKey AKey,
-                                                          TWorker &AWorker)
+int32_t TLatticeBuilder::CutsOf(const TProjection &AFrom, uint32_t ACover, TWorker &AWorker) const
 {
   const TWord *cover = AFrom.Covers + size_t(ACover) * size_t(AFrom.Words);
   std::vector<TCut> &cuts = AWorker.Cuts;
@@ -254,33 +253,51 @@ std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFr
       cuts.push_back(TCut{w, size, count, cover[w]});
       size += count;
     }
-  auto objsOfCuts = [&](int32_t *AOut) {
+  return size;
+}
+
+namespace {
+
+int32_t *ObjsOfCutsAny(const int32_t *AFrom, const TCut *ACuts, size_t ACount, int32_t *AOut)
+{
 #if defined(__x86_64__)
-    if (BitInstructions && HasCompress)
-      return ObjsOfCutsCompress(AFrom.Ext, cuts.data(), cuts.size(), AOut);
+  if (BitInstructions && HasCompress)
+    return ObjsOfCutsCompress(AFrom, ACuts, ACount, AOut);
 #endif
-    return ObjsOfCuts(AFrom.Ext, cuts.data(), cuts.size(), AOut);
-  };
+  return ObjsOfCuts(AFrom, ACuts, ACount, AOut);
+}
+
+} // namespace
+
+void TLatticeBuilder::ObjsOfCover(const TProjection &AFrom, int32_t ASize, TWorker &AWorker) const
+{
+  AWorker.S.Ext.resize(size_t(ASize));
+  ObjsOfCutsAny(AFrom.Ext, AWorker.Cuts.data(), AWorker.Cuts.size(), AWorker.S.Ext.data());
+}
+
+std::shared_ptr<TProjection> TLatticeBuilder::ProjectFrom(const TProjection &AFrom, int32_t ASize, TKey AKey,
+                                                          TWorker &AWorker)
+{
+  const std::vector<TCut> &cuts = AWorker.Cuts;
   // Cutting costs a step per column and word of the cover: a cover of few members in many
   // words of a wide parent is cheaper to project from its objects' rows.
   const size_t cutWork = size_t(AFrom.Count) * cuts.size();
   const std::vector<int32_t> &ext = AWorker.S.Ext;
   bool extReady = false;
-  if (cutWork > RowsFirstLook * size_t(size)) {
-    AWorker.S.Ext.resize(size_t(size));
-    objsOfCuts(AWorker.S.Ext.data());
+  if (cutWork > RowsFirstLook * size_t(ASize)) {
+    ObjsOfCover(AFrom, ASize, AWorker);
     extReady = true;
     size_t rowWork = 0;
     for (int32_t o : ext)
       rowWork += size_t(R.RowSize(o));
-    if (RowsStep * rowWork + size_t(AFrom.Count) * size_t((size + 63) / 64) < cutWork)
+    if (RowsStep * rowWork + size_t(AFrom.Count) * size_t((ASize + 63) / 64) < cutWork)
       return ProjectRows(AKey, AWorker);
   }
-  auto proj = std::make_shared<TProjection>(size, AFrom.Count, AWorker.Held);
+  auto proj = std::make_shared<TProjection>(ASize, AFrom.Count, AWorker.Held);
   if (extReady)
     std::copy(ext.begin(), ext.end(), proj->Ext);
   else
-    objsOfCuts(proj->Ext);
+    ObjsOfCutsAny(AFrom.Ext, cuts.data(), cuts.size(), proj->Ext);
 #if defined(__x86_64__)
   if (BitInstructions)
     CutColumnsFast(AFrom, cuts.data(), cuts.size(), *proj);
@@ -390,17 +407,22 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   }
   std::vector<uint8_t> &used = AWorker.Used;
   used.assign(count, 0);
-  std::vector<int32_t> &groups = AWorker.Groups;
-  std::vector<uint32_t> &groupAt = AWorker.GroupAt, &coverRank = AWorker.CoverRank;
-  groups.clear();
-  groupAt.assign(1, 0);
-  coverRank.clear();
+  TScratch &S = AWorker.S;
+  IntentWords(AKey, S);
+  // Each cover's key is made as it is accepted, so that its table slot is on its way while the
+  // rule goes on.
+  std::vector<int32_t> &group = AWorker.Groups;
+  std::vector<uint32_t> &keys = AWorker.Keys, &keyAt = AWorker.KeyAt;
+  std::vector<uint64_t> &hashes = AWorker.Hashes;
+  keys.clear();
+  keyAt.assign(1, 0);
+  hashes.clear();
+  const size_t denseLength = size_t(R.W) * 2;
   size_t accepted = 0;
   for (size_t t = 0; t < count; t++) {
     const uint32_t g = uint32_t(order[t]);
     if (used[g])
       continue;
-    const int32_t r = p.Ranks[g];
     const TWord *col = p.Cols + size_t(g) * size_t(words);
     bool inside = false;
     if (words == 1) {
@@ -425,64 +447,42 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
     }
     if (inside)
       continue;
-    groups.push_back(p.Attrs[g]);
+    group.assign(1, p.Attrs[g]);
     for (size_t u = t + 1; u < count && order[u] >> 32 == order[t] >> 32; u++) {
       const uint32_t a = uint32_t(order[u]);
       if (!used[a] && SameWords(p.Cols + size_t(a) * size_t(words), col, words)) {
         used[a] = 1;
-        groups.push_back(p.Attrs[a]);
+        group.push_back(p.Attrs[a]);
       }
     }
-    groupAt.push_back(uint32_t(groups.size()));
-    coverRank.push_back(uint32_t(r));
     std::copy(col, col + words, p.Covers + accepted * size_t(words));
     accepted++;
-  }
-  TScratch &S = AWorker.S;
-  IntentWords(AKey, S);
-  std::vector<uint32_t> &kids = AWorker.Kids;
-  kids.clear();
-  // The covers' keys first, so that their table slots are on their way while others are
-  // looked up.
-  std::vector<uint32_t> &keys = AWorker.Keys;
-  std::vector<uint64_t> &hashes = AWorker.Hashes;
-  keys.clear();
-  hashes.clear();
-  const std::span<const int32_t> allGroups(groups);
-  const size_t denseLength = size_t(R.W) * 2;
-  if (R.DenseKeys)
-    keys.resize(accepted * denseLength);
-  for (size_t f = 0; f < accepted; f++) {
-    const std::span<const int32_t> group = allGroups.subspan(groupAt[f], groupAt[f + 1] - groupAt[f]);
+    const size_t at = keys.size();
     if (R.DenseKeys) {
-      // The intent's words with the group's bits, written in place.
+      // The intent's words with the group's bits.
       TWord y[4];
       std::memcpy(y, S.IntentWords.data(), size_t(R.W) * sizeof(TWord));
       for (int32_t a : group)
         y[a / 64] |= TWord(1) << (a % 64);
-      std::memcpy(keys.data() + f * denseLength, y, size_t(R.W) * sizeof(TWord));
-      hashes.push_back(HashKey(TKey(keys.data() + f * denseLength, denseLength)));
-      groupAt[f] = uint32_t(f * denseLength);
+      keys.resize(at + denseLength);
+      std::memcpy(keys.data() + at, y, size_t(R.W) * sizeof(TWord));
     } else {
       GroupKey(AKey, S.IntentWords.data(), group, S);
-      hashes.push_back(HashKey(S.Key));
-      groupAt[f] = uint32_t(keys.size());
       keys.insert(keys.end(), S.Key.begin(), S.Key.end());
     }
+    keyAt.push_back(uint32_t(keys.size()));
+    hashes.push_back(HashKey(TKey(keys.data() + at, keys.size() - at)));
     Prefetch(hashes.back());
   }
-  groupAt[accepted] = uint32_t(keys.size());
-  for (size_t f = 0; f < accepted; f++) {
-    const TWord *cover = p.Covers + f * size_t(words);
-    kids.push_back(Cover(
-        TKey(keys.data() + groupAt[f], groupAt[f + 1] - groupAt[f]), hashes[f], coverRank[f],
-        [&](auto &&AAdd) {
-          for (int32_t w = 0; w < words; w++)
-            for (TWord bits = cover[w]; bits; bits &= bits - 1)
-              AAdd(p.Ext[size_t(w) * 64 + size_t(std::countr_zero(bits))]);
-        },
-        AWorker, AProj, uint32_t(f)));
-  }
+  // Then the keys those slots point to, all before the first lookup waits for one.
+  if (accepted > 1)
+    for (size_t f = 0; f < accepted; f++)
+      PrefetchKey(hashes[f]);
+  std::vector<uint32_t> &kids = AWorker.Kids;
+  kids.clear();
+  for (size_t f = 0; f < accepted; f++)
+    kids.push_back(
+        CoverOf(TKey(keys.data() + keyAt[f], keyAt[f + 1] - keyAt[f]), hashes[f], AWorker, AProj, uint32_t(f)));
   Finish(AId, kids, AWorker);
 }
 
@@ -500,7 +500,7 @@ void TLatticeBuilder::CoversInGeneral(TKey AKey, uint32_t AId, TWorker &AWorker)
           for (uint32_t k = 0; k < cand.ObjsCount; k++)
             AAdd(item.Objs[cand.ObjsAt + k]);
         },
-        AWorker, nullptr, 0));
+        AWorker));
   }
   // Large buffers from the top levels are not kept for the rest of the walk.
   if (item.Objs.capacity() > (size_t(1) << 16))

@@ -50,12 +50,12 @@ int32_t TLatticeBuilder::ListInOrder(uint32_t ABottom, size_t AIds,
   return index[ABottom];
 }
 
-// Children come from the lists in order. Each concept's parents are counted, placed in any
-// order and sorted by position, so each Parents list keeps the walk's order with every cover
-// read twice in all. Concepts whose walk found no cover get the bottom as their last child, and
-// it gets them as its last parents. The lists of a batch of concepts share a block of the links
-// returned: blocks of the size of the heap's holes, not one block as large as all. Covers are
-// list positions, half the room of pointers.
+// Children come from the lists in order. Each concept's parents are counted and then written
+// by one pass over the lists in order, so each Parents list keeps the walk's order without a
+// sort, with every cover read twice in all. Concepts whose walk found no cover get the bottom as
+// their last child, and it gets them as its last parents. The lists of a batch of concepts share
+// a block of the links returned: blocks of the size of the heap's holes, not one block as large
+// as all. Covers are list positions, half the room of pointers.
 std::vector<TKXLinkBlock> TLatticeBuilder::LinkPositions(std::vector<std::unique_ptr<TKXConcept>> &AConcepts,
                                                          TKXConcept **AByPosition, const uint32_t *AStart,
                                                          const int32_t *AList, int32_t ABottom)
@@ -67,60 +67,52 @@ std::vector<TKXLinkBlock> TLatticeBuilder::LinkPositions(std::vector<std::unique
   for (size_t i = 0; i < n; i++)
     if (int32_t(i) != ABottom && start[i] == start[i + 1])
       late.push_back(int32_t(i));
-  auto left = std::make_unique<std::atomic<uint32_t>[]>(n);
-  auto at = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
-  auto parents = std::make_unique_for_overwrite<uint32_t[]>(std::max<uint32_t>(start[n], 1));
+  auto isLate = [&](size_t AConcept) {
+    return int32_t(AConcept) != ABottom && start[AConcept] == start[AConcept + 1];
+  };
+  auto parents = std::make_unique<uint32_t[]>(n);
+  for (uint32_t e = 0; e < start[n]; e++)
+    parents[size_t(list[e])]++;
   constexpr size_t Batch = 1024;
   const size_t batches = (n + Batch - 1) / Batch;
-  FPool->For(batches, 4, [&](size_t b, unsigned) {
-    for (uint32_t e = start[b * Batch], end = start[std::min(n, (b + 1) * Batch)]; e < end; e++)
-      left[size_t(list[e])].fetch_add(1, std::memory_order_relaxed);
-    for (size_t c = b * Batch, end = std::min(n, (b + 1) * Batch); c < end; c++)
-      AByPosition[c] = AConcepts[c].get();
-  });
-  at[0] = 0;
-  for (size_t c = 0; c < n; c++)
-    at[c + 1] = at[c] + left[c].load(std::memory_order_relaxed);
-  FPool->For(batches, 4, [&](size_t b, unsigned) {
-    for (size_t i = b * Batch, end = std::min(n, (b + 1) * Batch); i < end; i++)
-      for (uint32_t e = start[i]; e < start[i + 1]; e++) {
-        const size_t c = size_t(list[e]);
-        parents[at[c] + left[c].fetch_sub(1, std::memory_order_relaxed) - 1] = uint32_t(i);
-      }
-  });
   // The views keep the addresses of the blocks: the vector is made at its size and only moved whole.
   std::vector<TKXLinkBlock> links(batches);
+  // Each concept's next parent goes to place[c] of its block: children first, then parents.
+  auto place = std::make_unique_for_overwrite<uint32_t[]>(n);
+  for (size_t b = 0; b < batches; b++) {
+    uint32_t size = 0;
+    for (size_t c = b * Batch, end = std::min(n, (b + 1) * Batch); c < end; c++) {
+      size += start[c + 1] - start[c] + (isLate(c) ? 1 : 0);
+      place[c] = size;
+      size += parents[c] + (int32_t(c) == ABottom ? uint32_t(late.size()) : 0);
+    }
+    links[b].Concepts = AByPosition;
+    links[b].Numbers = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(size, 1));
+  }
+  for (size_t i = 0; i < n; i++)
+    for (uint32_t e = start[i]; e < start[i + 1]; e++) {
+      const size_t c = size_t(list[e]);
+      links[c / Batch].Numbers[place[c]++] = uint32_t(i);
+    }
   FPool->For(batches, 4, [&](size_t b, unsigned) {
-    const size_t first = b * Batch, end = std::min(n, (b + 1) * Batch);
-    const auto lateFrom = std::lower_bound(late.begin(), late.end(), int32_t(first));
-    const auto lateTo = std::lower_bound(lateFrom, late.end(), int32_t(end));
-    const bool hasBottom = size_t(ABottom) >= first && size_t(ABottom) < end;
-    const size_t size = (start[end] - start[first]) + size_t(lateTo - lateFrom) + (at[end] - at[first]) +
-                        (hasBottom ? late.size() : 0);
     TKXLinkBlock &block = links[b];
-    block.Concepts = AByPosition;
-    block.Numbers = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(size, 1));
     uint32_t *const numbers = block.Numbers.get();
     uint32_t *out = numbers;
-    auto nextLate = lateFrom;
-    for (size_t c = first; c < end; c++) {
+    for (size_t c = b * Batch, end = std::min(n, (b + 1) * Batch); c < end; c++) {
       if (c + 8 < end)
         // Concepts lie scattered over the heap: their lines are asked for ahead.
         __builtin_prefetch(AConcepts[c + 8].get(), 1);
       TKXConcept &node = *AConcepts[c];
+      AByPosition[c] = &node;
       node.Index = int32_t(c);
       uint32_t *const kids = out;
       for (uint32_t e = start[c]; e < start[c + 1]; e++)
         *out++ = uint32_t(list[e]);
-      if (nextLate != lateTo && *nextLate == int32_t(c)) {
+      if (isLate(c))
         *out++ = uint32_t(ABottom);
-        ++nextLate;
-      }
       node.Children = TKXConceptLinks(&block, uint32_t(kids - numbers), uint32_t(out - kids));
-      uint32_t *from = parents.get() + at[c], *to = parents.get() + at[c + 1];
-      std::sort(from, to);
       uint32_t *const ups = out;
-      out = std::copy(from, to, out);
+      out += parents[c];
       if (int32_t(c) == ABottom)
         for (int32_t p : late)
           *out++ = uint32_t(p);

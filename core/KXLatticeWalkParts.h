@@ -85,7 +85,7 @@ struct TLatticeBuilder::TWorker {
   TArena KeyStore, KidStore;
   std::vector<uint32_t> Kids;
   std::vector<int32_t> Groups;
-  std::vector<uint32_t> GroupAt, CoverRank, RankStart;
+  std::vector<uint32_t> KeyAt, RankStart;
   std::vector<uint64_t> Order, Hashes;
   std::vector<uint32_t> Keys;
   std::vector<uint8_t> Used;
@@ -93,18 +93,8 @@ struct TLatticeBuilder::TWorker {
 };
 
 template <class TFill>
-uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker,
-                                const std::shared_ptr<TProjection> &AProj, uint32_t ACover)
+void TLatticeBuilder::MakeConcept(uint32_t AId, TKey AKey, size_t ACount, TFill &&AFill, TWorker &AWorker)
 {
-  // Most covers are known already: a plain lookup first (the bottom's key is added under a lock).
-  const uint32_t seen = Find(AKey, AHash);
-  if (seen != UINT32_MAX)
-    return seen;
-  bool isNew = false;
-  const uint32_t *stored = nullptr;
-  const uint32_t id = FindOrAdd(AKey, AHash, AWorker, isNew, stored);
-  if (!isNew)
-    return id;
   TIntSetAscending extent(ACount);
   extent.AddAll(AFill);
   TIntSet objs = extent.Finish(AWorker.Store);
@@ -120,9 +110,38 @@ uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill 
   AWorker.Made.store(AWorker.Made.load(std::memory_order_relaxed) + sizeof(TKXConcept) + objs.HeapBytes() +
                          attrs.HeapBytes() + sizeof(TFound),
                      std::memory_order_relaxed);
-  FFound[id].Concept = TKXConcept::MakeIn(*AWorker.Store, FLat, std::move(objs), int32_t(ACount), std::move(attrs),
-                                          KeyMembers(AKey));
-  AWorker.NewTasks.push_back(TTask{id, stored, AProj, ACover});
+  FFound[AId].Concept = TKXConcept::MakeIn(*AWorker.Store, FLat, std::move(objs), int32_t(ACount), std::move(attrs),
+                                           KeyMembers(AKey));
+}
+
+template <class TFill>
+uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker)
+{
+  // Most covers are known already: a plain lookup first (the bottom's key is added under a lock).
+  const uint32_t seen = Find(AKey, AHash);
+  if (seen != UINT32_MAX)
+    return seen;
+  bool isNew = false;
+  const uint32_t *stored = nullptr;
+  const uint32_t id = FindOrAdd(AKey, AHash, AWorker, isNew, stored);
+  if (!isNew)
+    return id;
+  MakeConcept(id, AKey, ACount, AFill, AWorker);
+  AWorker.NewTasks.push_back(TTask{id, stored, nullptr, 0});
+  return id;
+}
+
+inline uint32_t TLatticeBuilder::CoverOf(TKey AKey, uint64_t AHash, TWorker &AWorker,
+                                         const std::shared_ptr<TProjection> &AProj, uint32_t ACover)
+{
+  const uint32_t seen = Find(AKey, AHash);
+  if (seen != UINT32_MAX)
+    return seen;
+  bool isNew = false;
+  const uint32_t *stored = nullptr;
+  const uint32_t id = FindOrAdd(AKey, AHash, AWorker, isNew, stored);
+  if (isNew)
+    AWorker.NewTasks.push_back(TTask{id, stored, AProj, ACover});
   return id;
 }
 

@@ -161,6 +161,16 @@ void TLatticeBuilder::Prefetch(uint64_t AHash) const
     __builtin_prefetch(&SlotAt(table, HomeOf(AHash, table)));
 }
 
+void TLatticeBuilder::PrefetchKey(uint64_t AHash) const
+{
+  const uintptr_t table = FShards[AHash >> 56].Current.load(std::memory_order_acquire);
+  if (!table)
+    return;
+  const uint64_t slot = SlotAt(table, HomeOf(AHash, table)).load(std::memory_order_acquire);
+  if (slot > MovedSlot && (slot & ~AddressBits) == TagOf(AHash))
+    __builtin_prefetch(KeyIn(slot) - 2);
+}
+
 uint32_t TLatticeBuilder::Find(TKey AKey, uint64_t AHash) const
 {
   const uintptr_t table = FShards[AHash >> 56].Current.load(std::memory_order_acquire);

@@ -49,10 +49,7 @@ void TLatticeDrawer::DrawToCanvas(IKXCanvas *ACan, int x, int y)
     std::unique_ptr<TPage> page = fresh ? std::move(fresh) : PreparedPage(opts);
     const double sx = double(opts.FScale) / opts.FScalingFactor.X,
                  sy = double(opts.FScale) / opts.FScalingFactor.Y;
-    QRectF content(0, 0, XRange(), YRange());
-    for (const TNodeGeom &node : page->Nodes)
-      if (std::isfinite(node.UpperBox.left()) && std::isfinite(node.UpperBox.top()))
-        content = content.united(node.UpperBox.united(node.LowerBox));
+    const QRectF content = QRectF(0, 0, XRange(), YRange()).united(page->NodeBounds);
     const QRect contentPx =
         QRectF(content.left() * sx, content.top() * sy, content.width() * sx, content.height() * sy)
             .toAlignedRect()

@@ -75,6 +75,8 @@ struct TLatticeDrawer::TPage {
   std::array<TKXPen, 4> Pens;
   std::vector<TEdge> Edges;
   LatDraw::TFillVector<TNodeGeom> Nodes; // back to front
+  // The united boxes of the nodes whose boxes start at a finite place; null when there is none.
+  QRectF NodeBounds;
 
   size_t EdgeCount() const { return Links ? Links->size() : Edges.size(); }
   TEdge Edge(size_t i) const

@@ -340,13 +340,22 @@ TLatticeDrawer::TPage TLatticeDrawer::PreparePage()
     }
     ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) { findLayouts(AFirst, ALast, nullptr); });
   }
+  // The boxes, and their bounds a run at a time: a union of boxes does not depend on its order.
+  std::vector<QRectF> runBounds((count + LabelRun - 1) / LabelRun);
   ForRuns(count, LabelRun, [&](size_t AFirst, size_t ALast) {
+    QRectF bounds;
     for (size_t i = AFirst; i < ALast; ++i) {
       if (i + PrefetchAhead < ALast)
         PrefetchConcept(Concept(page.Nodes[i + PrefetchAhead].Index));
-      PlaceNode(*Concept(page.Nodes[i].Index), page.Nodes[i]);
+      TNodeGeom &node = page.Nodes[i];
+      PlaceNode(*Concept(node.Index), node);
+      if (std::isfinite(node.UpperBox.left()) && std::isfinite(node.UpperBox.top()))
+        bounds = bounds.united(node.UpperBox.united(node.LowerBox));
     }
+    runBounds[AFirst / LabelRun] = bounds;
   });
+  for (const QRectF &bounds : runBounds)
+    page.NodeBounds = page.NodeBounds.united(bounds);
 
   enum { pPlain, pParents, pChildren, pLight };
   page.Pens = {TKXPen{Black, 1.0}, TKXPen{ColorToRgb(o.FCParentsHL), 2.0}, TKXPen{ColorToRgb(o.FCChildrenHL), 2.0},

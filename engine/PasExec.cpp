@@ -364,33 +364,21 @@ void TExecList::Remove(TInstance *AObj)
 
 void TExecList::ReleaseAll()
 {
-  // Hold every instance first, so clearing fields cannot free one we still walk.
-  std::vector<TRef> all;
-  try {
-    for (TInstance *p = Head; p; p = p->Next)
-      all.emplace_back(p);
-  } catch (const std::bad_alloc &) {
-    std::vector<TRef>().swap(all);
-    ReleaseAllInPlace();
-    return;
-  }
-  for (TRef &r : all)
-    r.As<TInstance>()->DropFields();
+  // Every instance gets a count of its own first, so clearing fields cannot free one we still
+  // walk; nothing is allocated. Instances made meanwhile go before First and are left alone.
+  TInstance *const first = Head;
+  for (TInstance *p = first; p; p = p->Next)
+    ++p->Refs;
+  for (TInstance *p = first; p; p = p->Next)
+    p->DropFields();
   // host objects may hold script objects too (a string list's objects): drop them as well
-  for (TRef &r : all)
-    DropExternal(r.As<TInstance>());
-  all.clear();
-}
-
-void TExecList::ReleaseAllInPlace()
-{
-  // holds the instance being cleared and the next one, so clearing cannot free the one we step to
-  TRef cur(Head);
-  while (cur) {
-    TRef next(cur.As<TInstance>()->Next);
-    cur.As<TInstance>()->DropFields();
-    DropExternal(cur.As<TInstance>());
-    cur = std::move(next);
+  for (TInstance *p = first; p; p = p->Next)
+    DropExternal(p);
+  for (TInstance *p = first; p;) {
+    TInstance *next = p->Next; // held by its own count until its turn
+    if (--p->Refs == 0)
+      THeap::Free(p);
+    p = next;
   }
 }
 

@@ -285,10 +285,9 @@ struct TExecList {
   QHash<void *, TInstance *> Wrappers; // host object -> its one wrapper
   void Add(TInstance *AObj);
   void Remove(TInstance *AObj);
-  // Breaks reference cycles at the end of a run; allocates nothing when memory has run out.
+  // Breaks reference cycles at the end of a run; allocates nothing.
   void ReleaseAll();
 
 private:
-  void ReleaseAllInPlace();
   void DropExternal(TInstance *AInst);
 };
