@@ -228,7 +228,7 @@ void TLatticeBuilder::WakeIdle(size_t AThreads)
       FIdleWake.notify_one();
 }
 
-void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
+void TLatticeBuilder::Walk(TTask &ATask, TWorker &AWorker)
 {
   const TKey key(ATask.Key, ATask.Key[-1]);
   std::shared_ptr<TProjection> proj;
@@ -252,6 +252,8 @@ void TLatticeBuilder::Walk(const TTask &ATask, TWorker &AWorker)
             AAdd(objs[k]);
         },
         AWorker);
+    // The last cover walked of a concept frees its projection before making its own covers.
+    ATask.From.reset();
     if (!proj) {
       AWorker.Kids.assign(1, CoverBottom(AWorker));
       Finish(ATask.Id, AWorker.Kids, AWorker);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -120,20 +121,22 @@ struct TScratch {
 // makes and drops a projection for almost every concept.
 class TBlockCache {
 public:
+  // Blocks larger than this are never kept.
+  static constexpr size_t KeptWords = size_t(1) << 16;
   // A block of at least AWords words; AClass tells its size when given back.
   std::unique_ptr<uint64_t[]> Take(size_t AWords, int &AClass);
   void Give(std::unique_ptr<uint64_t[]> ABlock, int AClass);
 
 private:
   static constexpr int Classes = 24;
-  static constexpr size_t KeptWords = size_t(1) << 16;
   std::vector<std::unique_ptr<uint64_t[]>> FFree[Classes];
   size_t FKept = 0;
 };
 
 // The columns of a walked concept cut to its extent: bit k of a column stands for the k-th
 // object of the extent. Its lower covers' extents are kept in the same bits, so that each
-// cover projects its own columns from them. One block holds it all.
+// cover projects its own columns from them. One block holds it all: the extent, attributes
+// and ranks, then the columns, then the covers.
 struct TProjection {
   int32_t Words = 0;        // per column and per cover
   int32_t Size = 0;         // objects of the extent
@@ -151,12 +154,26 @@ struct TProjection {
   TProjection &operator=(const TProjection &) = delete;
   ~TProjection();
 
+  // The covers follow the Count columns kept.
+  void PlaceCovers() { Covers = Cols + size_t(Count) * size_t(Words); }
+  // Once ACovers covers are written: a block of its own gives the room past them back (a
+  // projection lives until its last cover is walked).
+  void Fit(size_t ACovers);
+
   // The cache of the thread running a walk's task, if any: blocks come from it and return to it.
   static thread_local TBlockCache *Cache;
 
 private:
-  std::unique_ptr<TWord[]> FBlock;
+  struct TFree {
+    void operator()(TWord *ABlock) const { std::free(ABlock); }
+  };
+  void Place(TWord *ABlock, int32_t ACount);
+
+  std::unique_ptr<TWord[]> FBlock; // from the cache
+  std::unique_ptr<TWord, TFree> FOwn; // too large for it: sized to the need
   int FClass = 0;
+  size_t FIntWords = 0;
+  int32_t FRoom = 0; // columns the ranks and attributes have room for
   std::atomic<size_t> &FHeld;
   size_t FCharged = 0;
 };
@@ -273,7 +290,7 @@ private:
   // Attributes of the intent AKey.
   int32_t KeyMembers(TKey AKey) const;
 
-  void Walk(const TTask &ATask, TWorker &AWorker);
+  void Walk(TTask &ATask, TWorker &AWorker);
   // The projection of a concept walked without one: from the rows of its extent, when its
   // columns take little room.
   std::shared_ptr<TProjection> ProjectFromRows(TKey AKey, TWorker &AWorker);

@@ -172,21 +172,51 @@ void CountColumns(const TWord *ACols, size_t ACount, int32_t AWords, int32_t *AR
 TProjection::TProjection(int32_t ASize, int32_t ACount, std::atomic<size_t> &AHeld)
   : Words((ASize + 63) / 64), Size(ASize), FHeld(AHeld)
 {
-  const size_t ints = size_t(ASize) + 2 * size_t(ACount), columns = 2 * size_t(ACount) * size_t(Words);
-  const size_t total = (ints + 1) / 2 + columns;
-  if (Cache)
+  FIntWords = (size_t(ASize) + 2 * size_t(ACount) + 1) / 2;
+  const size_t total = FIntWords + 2 * size_t(ACount) * size_t(Words);
+  size_t room = total;
+  if (Cache && total <= TBlockCache::KeptWords) {
     FBlock = Cache->Take(total, FClass);
-  else {
-    FBlock = std::make_unique_for_overwrite<TWord[]>(std::max<size_t>(1, total));
+    room = size_t(1) << FClass;
+    Place(FBlock.get(), ACount);
+  } else {
+    FOwn.reset(static_cast<TWord *>(std::malloc(std::max<size_t>(1, total) * sizeof(TWord))));
+    if (!FOwn)
+      throw std::bad_alloc();
     FClass = -1;
+    Place(FOwn.get(), ACount);
   }
-  Cols = FBlock.get();
-  Covers = Cols + size_t(ACount) * size_t(Words);
-  Ext = reinterpret_cast<int32_t *>(Covers + size_t(ACount) * size_t(Words));
-  Attrs = Ext + ASize;
-  Ranks = Attrs + ACount;
-  FCharged = sizeof(TProjection) + 64 + (FClass >= 0 ? size_t(1) << FClass : total) * sizeof(TWord);
+  FCharged = sizeof(TProjection) + 64 + room * sizeof(TWord);
   FHeld.fetch_add(FCharged, std::memory_order_relaxed);
+}
+
+void TProjection::Place(TWord *ABlock, int32_t ACount)
+{
+  FRoom = ACount;
+  Ext = reinterpret_cast<int32_t *>(ABlock);
+  Attrs = Ext + Size;
+  Ranks = Attrs + ACount;
+  Cols = ABlock + FIntWords;
+  Covers = Cols + size_t(ACount) * size_t(Words);
+}
+
+void TProjection::Fit(size_t ACovers)
+{
+  if (!FOwn)
+    return;
+  const size_t need = FIntWords + (size_t(Count) + ACovers) * size_t(Words);
+  const size_t charged = sizeof(TProjection) + 64 + need * sizeof(TWord);
+  if (charged >= FCharged)
+    return;
+  auto *block = static_cast<TWord *>(std::realloc(FOwn.get(), std::max<size_t>(1, need) * sizeof(TWord)));
+  if (!block)
+    return;
+  (void)FOwn.release();
+  FOwn.reset(block);
+  Place(block, FRoom);
+  PlaceCovers();
+  FHeld.fetch_sub(FCharged - charged, std::memory_order_relaxed);
+  FCharged = charged;
 }
 
 TProjection::~TProjection()
@@ -388,6 +418,7 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
   TProjection &p = *AProj;
   const int32_t n = p.Size, words = p.Words;
   const size_t count = size_t(p.Count);
+  p.PlaceCovers();
   std::vector<uint64_t> &order = AWorker.Order;
   order.resize(count);
   if (size_t(n) <= 4 * count + 64) {
@@ -474,6 +505,8 @@ void TLatticeBuilder::CoversOfProjection(const std::shared_ptr<TProjection> &APr
     hashes.push_back(HashKey(TKey(keys.data() + at, keys.size() - at)));
     Prefetch(hashes.back());
   }
+  // The covers' walks need no room for more.
+  p.Fit(accepted);
   // Then the keys those slots point to, all before the first lookup waits for one.
   if (accepted > 1)
     for (size_t f = 0; f < accepted; f++)
