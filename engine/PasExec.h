@@ -165,10 +165,17 @@ public:
   {
     for (int i = 0; i < ASize; ++i)
       ABase[i].Clear();
-    if (ABase == FChunkStart) [[unlikely]]
-      PrevChunk();
-    else
-      FTop = ABase;
+    PopTo(ABase);
+  }
+  // A frame whose slots hold Integer, Boolean or Float values only: no string or reference to
+  // let go of, so two stores a slot clear it.
+  [[gnu::always_inline]] void PopScalarFrame(TValue *ABase, int ASize)
+  {
+    for (int i = 0; i < ASize; ++i) {
+      ABase[i].I = 0;
+      ABase[i].K = TVK::Empty;
+    }
+    PopTo(ABase);
   }
 
   [[noreturn]] void Fail(const TSourcePos &APos, const QString &AMessage, const QString &AClass = {});
@@ -222,6 +229,13 @@ private:
                                    TPasRunControl::FlagPoll | TPasRunControl::FlagMemory;
   void NextChunk(int ASize);
   void PrevChunk();
+  [[gnu::always_inline]] void PopTo(TValue *ABase)
+  {
+    if (ABase == FChunkStart) [[unlikely]]
+      PrevChunk();
+    else
+      FTop = ABase;
+  }
   [[noreturn]] void DepthError(const TSourcePos &APos);
   void CheckMemory(int64_t ABytes, const TSourcePos &APos);
   // Acts on the stop, time-out, memory and poll flags; APos (when known) is where the run is.

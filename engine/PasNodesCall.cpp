@@ -79,6 +79,31 @@ struct TActivation {
     AEx.OnCall(AR, false);
 }
 
+// Whether every slot of AR's frame is a parameter passed by value, a variable or the result of
+// type Integer, enumeration, Boolean or Float (nothing hidden, boxed or captured).
+bool ScalarSlotsOnly(const TRoutine *AR)
+{
+  if (AR->SelfSlot >= 0 || AR->EnvSlot >= 0 || !AR->BoxedSlots.empty() || !AR->InitSlots.empty())
+    return false;
+  for (const TParamDef &p : AR->Params)
+    if (p.ByRef())
+      return false;
+  std::vector<bool> seen(size_t(std::max(AR->FrameSize, 0)), false);
+  for (const TLocalInfo &l : AR->Locals) {
+    if (l.Slot < 0 || l.Slot >= AR->FrameSize || l.Boxed || !l.Type)
+      return false;
+    switch (l.Type->Kind) {
+    case TTypeKind::Int:
+    case TTypeKind::Enum:
+    case TTypeKind::Bool:
+    case TTypeKind::Float: break;
+    default: return false;
+    }
+    seen[size_t(l.Slot)] = true;
+  }
+  return std::find(seen.begin(), seen.end(), false) == seen.end();
+}
+
 // Evaluates an argument into a parameter slot of a frame that is not active yet.
 void BindArg(TExec &AEx, TValue &ASlot, const TParamDef &AP, TExpr *AArg)
 {
@@ -421,11 +446,19 @@ struct TFastCallNode : TExpr, TFastArgs {
   // A plain routine of ours (no self, no aggregate locals, no boxes, a body) is called on the
   // shortest path once a first call has seen it; PlainBody is the body that was checked.
   TStmt *PlainBody = nullptr;
+  bool ScalarFrame = false; // its frame holds scalars only (ScalarSlotsOnly)
 
   template <class TGet>
   auto RunPlain(TExec &AEx, TGet &AGet)
   {
-    TFrameGuard frame(AEx, R->FrameSize);
+    if (ScalarFrame)
+      return RunPlainIn<TScalarFrameGuard>(AEx, AGet);
+    return RunPlainIn<TFrameGuard>(AEx, AGet);
+  }
+  template <class TGuard, class TGet>
+  [[gnu::always_inline]] auto RunPlainIn(TExec &AEx, TGet &AGet)
+  {
+    TGuard frame(AEx, R->FrameSize);
     TValue *f = frame.Base;
     BindArgs(AEx, R, f);
     RunFastBody(AEx, f, R, Pos);
@@ -522,8 +555,10 @@ struct TFastCallNode : TExpr, TFastArgs {
     if (r->SelfSlot >= 0)
       f[r->SelfSlot].R = *ASelf;
     BindArgs(AEx, r, f);
-    if (r == R && SelfKind == NoSelf)
+    if (r == R && SelfKind == NoSelf && PlainBody != r->Body) {
       PlainBody = r->Body;
+      ScalarFrame = ScalarSlotsOnly(r);
+    }
     RunFastBody(AEx, f, r, Pos);
     return AGet(f[r->ResultSlot]);
   }

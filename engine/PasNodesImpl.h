@@ -143,6 +143,16 @@ struct TFrameGuard {
   [[gnu::always_inline]] ~TFrameGuard() { Ex.PopFrame(Base, Size); }
 };
 
+// A TFrameGuard for a frame whose slots all hold Integer, enumeration, Boolean or Float values.
+struct TScalarFrameGuard {
+  TExec &Ex;
+  TValue *Base;
+  int Size;
+  [[gnu::always_inline]] TScalarFrameGuard(TExec &AEx, int ASize) : Ex(AEx), Base(AEx.PushFrame(ASize)), Size(ASize)
+  {}
+  [[gnu::always_inline]] ~TScalarFrameGuard() { Ex.PopScalarFrame(Base, Size); }
+};
+
 // Integer and Float operators: an assignment of one to a local slot, or an if on a comparison,
 // can compute it in place.
 struct TArithExpr : TExpr {

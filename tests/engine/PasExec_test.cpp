@@ -262,6 +262,16 @@ TEST(PasExec, CallResultsAndFields)
        "c := TC.Create; c.N := 7; m := c.Add; c := nil; PrintLn(m(1)); g := Make(3); f := g; g := nil; "
        "PrintLn(f(f(1))); try PrintLn(g(1)); except on E: Exception do PrintLn(E.Message); end;",
        "11\n-2\n6\nFalse\n8\n7\nProcedural variable not assigned\n"},
+      {"frames of scalars hand their slots on clear to the string, object and Variant locals of the next call",
+       "function Calc(n: Integer): Integer; var a: Integer; f: Float; b: Boolean; begin "
+       "if (a <> 0) or (f <> 0) or b then Result := -100 else Result := 0; a := n * 3; f := n / 2; b := n > 0; "
+       "Result := Result + a + Trunc(f) + Ord(b); end; "
+       "function Fresh(n: Integer): String; var s: String; o: TObject; v: Variant; i: Integer; begin "
+       "Result := s + '|' + IntToStr(Ord(o = nil)) + '|' + VarToStr(v) + '|' + IntToStr(i); s := 'x'; "
+       "o := TObject.Create; v := n; i := n; end; "
+       "var t, i: Integer; for i := 1 to 3 do t := t + Calc(i); PrintLn(t); PrintLn(Fresh(1)); "
+       "for i := 1 to 2 do t := t + Calc(i); PrintLn(t); PrintLn(Fresh(2));",
+       "23\n|1||0\n35\n|1||0\n"},
       {"interface method on a variable",
        "type I = interface function Get: Integer; end; TC = class(TInterfacedObject, I) N: Integer; "
        "function Get: Integer; end; function TC.Get: Integer; begin N := N + 1; Result := N; end; "
