@@ -229,6 +229,9 @@ TAstPtr TPasParser::ParseType()
 {
   TDepthGuard guard{FDepth};
   Deeper();
+  // "packed" only asks for a memory layout, which values here do not have.
+  if (Cur().Lower == u"packed" && (Peek().Lower == u"record" || Peek().Lower == u"array" || Peek().Lower == u"set"))
+    ++FPos;
   if (AcceptKw("array")) {
     auto t = Node(TAstKind::ArrayType);
     std::vector<TAstPtr> ranges;

@@ -483,6 +483,18 @@ const TOutputCase LanguageCases[] = {
      "string \n"
      "2\n"
      "4\n"},
+    {"packed records, arrays and sets are declared like the plain ones",
+     "type\n"
+     "  TPoint = packed record X, Y: SmallInt; end;\n"
+     "  TFlags = packed array[0..3] of Boolean;\n"
+     "  TDigits = packed set of 0..9;\n"
+     "var p: TPoint; f: TFlags; d: TDigits; i, n: Integer;\n"
+     "begin\n"
+     "  p.X := 3; p.Y := -4; f[2] := True; d := [1, 5];\n"
+     "  n := 0; for i := 0 to 3 do if f[i] then Inc(n);\n"
+     "  PrintLn(IntToStr(p.X * p.Y) + ' ' + IntToStr(n) + ' ' + BoolToStr(5 in d, True));\n"
+     "end.\n",
+     "-12 1 True\n"},
 };
 
 TEST(PasLanguage, Features)
