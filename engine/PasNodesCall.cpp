@@ -1,4 +1,4 @@
-#include "engine/PasNodesImpl.h"
+#include "engine/PasNodesActivation.h"
 
 #include <exception>
 #include <new>
@@ -6,57 +6,6 @@
 using namespace PasNodesImpl;
 
 namespace {
-
-// The class a class method runs on when no call names one: the object's, or the declaring class.
-int64_t ClassSelf(const TRoutine *ARoutine, const TInstance *AObj)
-{
-  const TClassInfo *c = AObj && AObj->Class ? AObj->Class : ARoutine->Owner;
-  return int64_t(reinterpret_cast<intptr_t>(c));
-}
-
-struct TActivation {
-  TExec &Ex;
-  TValue *SavedFP;
-  const TRoutine *R;
-  [[gnu::always_inline]] TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR,
-                                     const TSourcePos &ACallPos)
-    : Ex(AEx), SavedFP(AEx.FP), R(AR)
-  {
-    AEx.PushCall({AR, AFrame, &ACallPos}, ACallPos);
-    AEx.FP = AFrame;
-    if (AEx.Flags.load(std::memory_order_relaxed))
-      Enter();
-  }
-  // Enters without the hook and stop checks: the caller makes them (RunFastBody).
-  struct TUnchecked {};
-  [[gnu::always_inline]] TActivation(TExec &AEx, TValue *AFrame, const TRoutine *AR, const TSourcePos &ACallPos,
-                                     TUnchecked)
-    : Ex(AEx), SavedFP(AEx.FP), R(AR)
-  {
-    AEx.PushCall({AR, AFrame, &ACallPos}, ACallPos);
-    AEx.FP = AFrame;
-  }
-  // The hook and stop checks on entry; kept out of line so the common path stays small.
-  [[gnu::noinline]] void Enter()
-  {
-    try {
-      Ex.OnCall(R, true);
-    } catch (...) {
-      Undo();
-      throw;
-    }
-  }
-  [[gnu::always_inline]] void Undo()
-  {
-    Ex.FP = SavedFP;
-    Ex.CallStack.pop_back();
-  }
-  [[gnu::always_inline]] ~TActivation()
-  {
-    Undo();
-    Ex.Flow = TExec::FlowNone;
-  }
-};
 
 // The entry hook and stop checks, then the body, each statement checked as usual.
 [[gnu::noinline]] void RunBodyChecked(TExec &AEx, const TRoutine *AR)
@@ -801,51 +750,3 @@ void Invoke(TExec &AEx, const TRoutine *ARoutine, TValue *AArgs, int ACount, TIn
 }
 
 } // namespace PasNodes
-
-namespace PasNodesImpl {
-
-void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
-                const TSourcePos &APos)
-{
-  const TRoutine *r = AProc->Routine;
-  if (r->Native) {
-    PasNodes::Invoke(AEx, r, AArgs, ACount, AProc->Self.As<TInstance>(), AResult, APos);
-    return;
-  }
-  TFrameGuard frame(AEx, r->FrameSize);
-  for (int i = 0; i < ACount; ++i)
-    CopyAll(frame.Base[r->Params[size_t(i)].Slot], AArgs[i]);
-  SetProcSelf(frame.Base, AProc);
-  RunProcFrame(AEx, AProc, frame.Base, AResult, APos);
-}
-
-void SetProcSelf(TValue *AFrame, const TProcObj *AProc)
-{
-  const TRoutine *r = AProc->Routine;
-  if (r->SelfSlot >= 0 && r->IsClassMethod)
-    AFrame[r->SelfSlot].I = ClassSelf(r, AProc->Self.As<TInstance>());
-  else if (r->SelfSlot >= 0)
-    AFrame[r->SelfSlot].R = AProc->Self;
-  if (r->EnvSlot >= 0)
-    AFrame[r->EnvSlot].R = TRef(const_cast<TProcObj *>(AProc));
-}
-
-void RunProcFrame(TExec &AEx, const TProcObj *AProc, TValue *AFrame, TValue &AResult, const TSourcePos &APos)
-{
-  const TRoutine *r = AProc->Routine;
-  TValue *f = AFrame;
-  for (const auto &init : r->InitSlots)
-    AEx.InitAggregate(f[init.first], init.second);
-  BoxSlots(f, r);
-  {
-    TActivation act(AEx, f, r, APos);
-    AEx.Step(r->Body);
-    if (AEx.Flags.load(std::memory_order_relaxed))
-      AEx.OnCall(r, false);
-  }
-  // the frame is cleared next, so its result can be moved out
-  if (r->ResultSlot >= 0)
-    MoveAll(AResult, f[r->ResultSlot]);
-}
-
-} // namespace PasNodesImpl

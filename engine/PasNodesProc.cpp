@@ -1,4 +1,4 @@
-#include "engine/PasNodesImpl.h"
+#include "engine/PasNodesActivation.h"
 
 using namespace PasNodesImpl;
 
@@ -137,3 +137,51 @@ TExpr *ProcCall(TProgramData &AP, const TSourcePos &APos, TPasType *AResult, TEx
 }
 
 } // namespace PasNodes
+
+namespace PasNodesImpl {
+
+void InvokeProc(TExec &AEx, const TProcObj *AProc, TValue *AArgs, int ACount, TValue &AResult,
+                const TSourcePos &APos)
+{
+  const TRoutine *r = AProc->Routine;
+  if (r->Native) {
+    PasNodes::Invoke(AEx, r, AArgs, ACount, AProc->Self.As<TInstance>(), AResult, APos);
+    return;
+  }
+  TFrameGuard frame(AEx, r->FrameSize);
+  for (int i = 0; i < ACount; ++i)
+    CopyAll(frame.Base[r->Params[size_t(i)].Slot], AArgs[i]);
+  SetProcSelf(frame.Base, AProc);
+  RunProcFrame(AEx, AProc, frame.Base, AResult, APos);
+}
+
+void SetProcSelf(TValue *AFrame, const TProcObj *AProc)
+{
+  const TRoutine *r = AProc->Routine;
+  if (r->SelfSlot >= 0 && r->IsClassMethod)
+    AFrame[r->SelfSlot].I = ClassSelf(r, AProc->Self.As<TInstance>());
+  else if (r->SelfSlot >= 0)
+    AFrame[r->SelfSlot].R = AProc->Self;
+  if (r->EnvSlot >= 0)
+    AFrame[r->EnvSlot].R = TRef(const_cast<TProcObj *>(AProc));
+}
+
+void RunProcFrame(TExec &AEx, const TProcObj *AProc, TValue *AFrame, TValue &AResult, const TSourcePos &APos)
+{
+  const TRoutine *r = AProc->Routine;
+  TValue *f = AFrame;
+  for (const auto &init : r->InitSlots)
+    AEx.InitAggregate(f[init.first], init.second);
+  BoxSlots(f, r);
+  {
+    TActivation act(AEx, f, r, APos);
+    AEx.Step(r->Body);
+    if (AEx.Flags.load(std::memory_order_relaxed))
+      AEx.OnCall(r, false);
+  }
+  // the frame is cleared next, so its result can be moved out
+  if (r->ResultSlot >= 0)
+    MoveAll(AResult, f[r->ResultSlot]);
+}
+
+} // namespace PasNodesImpl
