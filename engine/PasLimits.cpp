@@ -19,6 +19,7 @@
 
 #if defined(BAXEL_SANITIZER_HEAP)
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 #include <fcntl.h>
@@ -156,6 +157,11 @@ void OnScriptStack(const std::function<void()> &ABody)
   TStackSwitch s;
   s.Body = &ABody;
   s.Low = guard + page;
+#if defined(BAXEL_SANITIZER_HEAP) && !defined(BAXEL_THREAD_SANITIZER)
+  // A new mapping may lie where an earlier run's stack was, and frames an exception unwound there
+  // are still marked in the sanitizer's shadow (it leaves stacks this large to us).
+  __asan_unpoison_memory_region(s.Low, ScriptStackSize);
+#endif
   getcontext(&s.Callee);
   s.Callee.uc_stack.ss_sp = s.Low;
   s.Callee.uc_stack.ss_size = ScriptStackSize;
