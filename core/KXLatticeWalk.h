@@ -264,6 +264,9 @@ private:
   // The concept of intent AKey: its number, found or made; ANew tells which. A new one gets
   // the key stored in AArena (AStored) and no concept yet.
   uint32_t FindOrAdd(TKey AKey, uint64_t AHash, TWorker &AWorker, bool &ANew, const uint32_t *&AStored);
+  // The same after a plain lookup (most covers are known already); AStored is set only for a
+  // new one.
+  uint32_t Claim(TKey AKey, uint64_t AHash, TWorker &AWorker, const uint32_t *&AStored);
   // Replaces the shard's table ASeen by one twice its size, unless another thread did.
   void Grow(TShard &AShard, uintptr_t ASeen);
   // A replaced table of ABytes: freed once every thread has been between two tasks since.

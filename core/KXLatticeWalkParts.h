@@ -114,26 +114,9 @@ void TLatticeBuilder::MakeConcept(uint32_t AId, TKey AKey, size_t ACount, TFill 
                                            KeyMembers(AKey));
 }
 
-template <class TFill>
-uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker)
+inline uint32_t TLatticeBuilder::Claim(TKey AKey, uint64_t AHash, TWorker &AWorker, const uint32_t *&AStored)
 {
-  // Most covers are known already: a plain lookup first (the bottom's key is added under a lock).
-  const uint32_t seen = Find(AKey, AHash);
-  if (seen != UINT32_MAX)
-    return seen;
-  bool isNew = false;
-  const uint32_t *stored = nullptr;
-  const uint32_t id = FindOrAdd(AKey, AHash, AWorker, isNew, stored);
-  if (!isNew)
-    return id;
-  MakeConcept(id, AKey, ACount, AFill, AWorker);
-  AWorker.NewTasks.push_back(TTask{id, stored, nullptr, 0});
-  return id;
-}
-
-inline uint32_t TLatticeBuilder::CoverOf(TKey AKey, uint64_t AHash, TWorker &AWorker,
-                                         const std::shared_ptr<TProjection> &AProj, uint32_t ACover)
-{
+  // The bottom's key is added under a lock.
   const uint32_t seen = Find(AKey, AHash);
   if (seen != UINT32_MAX)
     return seen;
@@ -141,6 +124,28 @@ inline uint32_t TLatticeBuilder::CoverOf(TKey AKey, uint64_t AHash, TWorker &AWo
   const uint32_t *stored = nullptr;
   const uint32_t id = FindOrAdd(AKey, AHash, AWorker, isNew, stored);
   if (isNew)
+    AStored = stored;
+  return id;
+}
+
+template <class TFill>
+uint32_t TLatticeBuilder::Cover(TKey AKey, uint64_t AHash, size_t ACount, TFill &&AFill, TWorker &AWorker)
+{
+  const uint32_t *stored = nullptr;
+  const uint32_t id = Claim(AKey, AHash, AWorker, stored);
+  if (stored) {
+    MakeConcept(id, AKey, ACount, AFill, AWorker);
+    AWorker.NewTasks.push_back(TTask{id, stored, nullptr, 0});
+  }
+  return id;
+}
+
+inline uint32_t TLatticeBuilder::CoverOf(TKey AKey, uint64_t AHash, TWorker &AWorker,
+                                         const std::shared_ptr<TProjection> &AProj, uint32_t ACover)
+{
+  const uint32_t *stored = nullptr;
+  const uint32_t id = Claim(AKey, AHash, AWorker, stored);
+  if (stored)
     AWorker.NewTasks.push_back(TTask{id, stored, AProj, ACover});
   return id;
 }
